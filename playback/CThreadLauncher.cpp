@@ -1,0 +1,72 @@
+#include "playback/CThreadLauncher.h"
+
+#include "platform/core/WinTime.h"
+
+#include <chrono>
+#include <system_error>
+
+CThreadLauncher::~CThreadLauncher()
+{
+    Stop(INFINITE);
+    // Destroyed from inside its own Run: nobody is left to wait for the thread.
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+void CThreadLauncher::ThreadEntry(CThreadLauncher* self, std::shared_ptr<Completion> completion)
+{
+    self->Run();
+    {
+        std::lock_guard<std::mutex> lock(completion->mutex);
+        completion->done = true;
+    }
+    completion->cv.notify_all();
+}
+
+void CThreadLauncher::WaitAndForget()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();  // a worker restarting itself cannot wait for itself
+    else
+        m_thread.join();
+    m_completion.reset();
+}
+
+bool CThreadLauncher::Start()
+{
+    if (IsRunning())
+        return false;
+    // A thread left by a stop that timed out ends its turn first.
+    WaitAndForget();
+
+    auto completion = std::make_shared<Completion>();
+    m_running.store(true, std::memory_order_release);
+    try {
+        m_thread = std::thread(&CThreadLauncher::ThreadEntry, this, completion);
+    } catch (const std::system_error&) {
+        m_running.store(false, std::memory_order_release);
+        return false;
+    }
+    m_completion = std::move(completion);
+    return true;
+}
+
+void CThreadLauncher::Stop(uint32_t ms)
+{
+    m_running.store(false, std::memory_order_release);
+    if (!m_thread.joinable())
+        return;
+    // On the worker's own thread: the thread ends when Run returns; whoever
+    // starts or destroys the object next waits for it.
+    if (m_thread.get_id() == std::this_thread::get_id())
+        return;
+    if (ms != INFINITE) {
+        std::unique_lock<std::mutex> lock(m_completion->mutex);
+        if (!m_completion->cv.wait_for(lock, std::chrono::milliseconds(ms),
+                                       [this] { return m_completion->done; }))
+            return;  // still busy: keep the thread
+    }
+    WaitAndForget();
+}

@@ -1,0 +1,123 @@
+#include "playback/CThreadLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A worker whose turn can be held open by the test.
+class CBusyWorker : public CThreadLauncher {
+public:
+    ~CBusyWorker() override { Stop(0xFFFFFFFF); }
+
+    std::atomic<int> runsStarted{0};
+    std::atomic<int> runsFinished{0};
+    std::atomic<int> turns{0};
+    std::atomic<bool> holdTurn{false};
+    std::atomic<bool> inTurn{false};
+    std::atomic<bool> stopFromInside{false};
+
+protected:
+    void Run() override
+    {
+        ++runsStarted;
+        while (IsRunning()) {
+            inTurn = true;
+            while (holdTurn)
+                std::this_thread::sleep_for(1ms);
+            inTurn = false;
+            ++turns;
+            if (stopFromInside) {
+                Stop(0xFFFFFFFF);  // must not wait for itself
+                break;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        ++runsFinished;
+    }
+};
+
+template <class Pred>
+bool WaitFor(Pred pred)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+TEST(CThreadLauncher, SecondStartWithoutStopIsRefused)
+{
+    CBusyWorker w;
+    ASSERT_TRUE(w.Start());
+    EXPECT_FALSE(w.Start());
+    ASSERT_TRUE(WaitFor([&] { return w.turns > 0; }));
+    w.Stop(0xFFFFFFFF);
+    EXPECT_EQ(w.runsStarted, 1);
+    EXPECT_EQ(w.runsFinished, 1);
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_FALSE(w.HasThread());
+}
+
+TEST(CThreadLauncher, StopThatTimesOutKeepsThreadAndNextStartWaitsForIt)
+{
+    CBusyWorker w;
+    w.holdTurn = true;
+    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(WaitFor([&] { return w.inTurn.load(); }));
+
+    w.Stop(20);
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_TRUE(w.HasThread()) << "a timed-out stop keeps the thread";
+    EXPECT_EQ(w.runsFinished, 0);
+
+    // Release the old turn only after Start has begun waiting for it.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(30ms);
+        w.holdTurn = false;
+    });
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(w.runsFinished, 1) << "the old thread ended before the new one started";
+    ASSERT_TRUE(WaitFor([&] { return w.runsStarted == 2; }));
+    releaser.join();
+    w.Stop(0xFFFFFFFF);
+    EXPECT_EQ(w.runsFinished, 2);
+}
+
+TEST(CThreadLauncher, StopFromInsideRunReturnsAtOnce)
+{
+    CBusyWorker w;
+    w.stopFromInside = true;
+    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(WaitFor([&] { return w.runsFinished == 1; }));
+    EXPECT_FALSE(w.IsRunning());
+    // The owner may start it again; that start waits for the ended thread.
+    w.stopFromInside = false;
+    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(WaitFor([&] { return w.runsStarted == 2; }));
+    w.Stop(0xFFFFFFFF);
+    EXPECT_EQ(w.runsFinished, 2);
+}
+
+TEST(CThreadLauncher, StopWithoutThreadAndDestroyWhileRunning)
+{
+    {
+        CBusyWorker idle;
+        idle.Stop(10);  // nothing to stop
+        EXPECT_FALSE(idle.HasThread());
+    }
+    auto* w = new CBusyWorker;
+    ASSERT_TRUE(w->Start());
+    ASSERT_TRUE(WaitFor([&] { return w->turns > 0; }));
+    delete w;  // the derived destructor stops the thread before members go
+    SUCCEED();
+}
+
+}  // namespace
