@@ -5,10 +5,10 @@
 
 #include "backup/CKavFile.h"
 #include "backup/KavCoding.h"
+#include "backup/KavEntryBlock.h"
 #include "platform/core/DebugSink.h"
 
 namespace {
-constexpr int kEntrySize = 11;
 constexpr int kMaskAreaSize = 18;
 constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
 }  // namespace
@@ -17,29 +17,17 @@ CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
 
 int CKavFrameIndex::ReadIndex()
 {
-    CFileStream& stream = m_owner.GetStream();
     m_entries.clear();
-    const int64_t position = stream.Tell();
-    uint8_t head[5];
-    if (position < 0 || !stream.ReadExact(head, sizeof head))
-        return 0;
-    const int64_t room = m_owner.GetTailLimit() - (position + 5);
-    const int64_t count = std::min<int64_t>(kav::DecodeMarker(head) / kEntrySize,
-                                            std::max<int64_t>(room, 0) / kEntrySize);
-    if (count <= 0)
-        return 0;
     std::vector<uint8_t> raw;
+    if (!ReadEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &raw))
+        return 0;
     try {
-        raw.resize(size_t(count) * kEntrySize);
-        m_entries.reserve(size_t(count));
+        m_entries.reserve(raw.size() / kEntryBlockEntrySize);
     } catch (const std::bad_alloc&) {
-        m_entries.clear();
         return 0;
     }
-    if (!stream.ReadExact(raw.data(), raw.size()))
-        return 0;
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t* e = raw.data() + i * kEntrySize;
+    for (size_t at = 0; at < raw.size(); at += kEntryBlockEntrySize) {
+        const uint8_t* e = raw.data() + at;
         m_entries.push_back({int64_t(int32_t(kav::DecodeOffset(e + 1))), kav::DecodeMarker(e + 6)});
     }
     return 1;

@@ -6,10 +6,9 @@
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/KavCoding.h"
+#include "backup/KavEntryBlock.h"
 
 namespace {
-constexpr int kEntrySize = 11;
-
 // The start moves to the first key frame at or after it, so that playing a
 // segment begins on a picture that can be decoded.
 uint32_t SnapToKeyFrame(uint32_t start, const std::vector<KeyFrameEntry>& keys)
@@ -28,32 +27,21 @@ CKavSegmentList::CKavSegmentList(CKavFile& owner) : m_owner(owner) {}
 
 int CKavSegmentList::Read()
 {
-    CFileStream& stream = m_owner.GetStream();
-    const int64_t position = stream.Tell();
-    uint8_t head[5];
-    if (position < 0 || !stream.ReadExact(head, sizeof head))
-        return 0;
-    const int64_t room = m_owner.GetTailLimit() - (position + 5);
-    const int64_t count = std::min<int64_t>(kav::DecodeMarker(head) / kEntrySize,
-                                            std::max<int64_t>(room, 0) / kEntrySize);
-    if (count <= 0)
-        return 0;
     std::vector<uint8_t> raw;
     std::vector<Segment> segments;
+    if (!ReadEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &raw))
+        return 0;
     try {
-        raw.resize(size_t(count) * kEntrySize);
-        segments.reserve(size_t(count));
+        segments.reserve(raw.size() / kEntryBlockEntrySize);
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (!stream.ReadExact(raw.data(), raw.size()))
-        return 0;
     const CKavFrameIndex* index = m_owner.GetFrameIndex();
     static const std::vector<KeyFrameEntry> kNoKeys;
     const std::vector<KeyFrameEntry>& keys = index ? index->GetEntries() : kNoKeys;
     int32_t channel = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t* e = raw.data() + i * kEntrySize;
+    for (size_t at = 0; at < raw.size(); at += kEntryBlockEntrySize) {
+        const uint8_t* e = raw.data() + at;
         if (e[0] != 0)
             channel = e[0];
         Segment s{kav::DecodeOffset(e + 1), kav::DecodeMarker(e + 6)};

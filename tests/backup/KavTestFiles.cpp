@@ -23,7 +23,8 @@ std::string CTempFolder::Write(const std::string& name, const std::vector<uint8_
     const std::string path = m_path + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     return path;
