@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 CTestAudioEncoder::CTestAudioEncoder() = default;
@@ -19,6 +20,7 @@ CTestAudioEncoder::~CTestAudioEncoder()
 bool CTestAudioEncoder::Open(double toneHz)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_MULAW);
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are noise here
     if (!codec)
         return false;
     m_context = avcodec_alloc_context3(codec);

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/log.h>
 }
 
 CTestVideoEncoder::CTestVideoEncoder() = default;
@@ -18,6 +19,7 @@ CTestVideoEncoder::~CTestVideoEncoder()
 bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are noise here
     if (!codec)
         return false;
     m_context = avcodec_alloc_context3(codec);
