@@ -1,4 +1,4 @@
-#include "backup/KavTime.h"
+#include "backup/TimeZone.h"
 
 #include <chrono>
 
@@ -14,12 +14,6 @@ int DaysInMonth(int64_t year, int month1to12)
 
 // Days before the first of each month (0-11) in a common year.
 const int kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-bool IsValidRule(const SYSTEMTIME& r)
-{
-    return r.wMonth >= 1 && r.wMonth <= 12 && r.wDay >= 1 && r.wDay <= 5 && r.wDayOfWeek <= 6 &&
-           r.wHour <= 23;
-}
 
 bool SameRule(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
@@ -43,6 +37,12 @@ int64_t RuleMoment(int year, const SYSTEMTIME& rule)
 }
 
 }  // namespace
+
+bool IsValidTransitionRule(const SYSTEMTIME& r)
+{
+    return r.wMonth >= 1 && r.wMonth <= 12 && r.wDay >= 1 && r.wDay <= 5 && r.wDayOfWeek <= 6 &&
+           r.wHour <= 23;
+}
 
 std::tm SecondsToCalendar(int64_t seconds)
 {
@@ -91,7 +91,7 @@ int64_t CalendarToSeconds(int second, int minute, int hour, int day, int month, 
 
 int HasDaylightRule(const TIME_ZONE_INFORMATION& zone)
 {
-    if (!IsValidRule(zone.DaylightDate) || !IsValidRule(zone.StandardDate))
+    if (!IsValidTransitionRule(zone.DaylightDate) || !IsValidTransitionRule(zone.StandardDate))
         return 0;
     return !SameRule(zone.DaylightDate, zone.StandardDate) && zone.DaylightBias != 0 ? 1 : 0;
 }

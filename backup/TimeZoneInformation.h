@@ -1,5 +1,5 @@
-// The Win32-shaped calendar and time-zone records that backup files carry
-// their recorder's zone in. Plain data; the field names are the platform's.
+// The recorder's time zone in the shape of the Win32 record the format copies
+// (172 bytes): bias, names, transition dates, biases. Plain data.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@ struct SYSTEMTIME {
     uint16_t wYear;
     uint16_t wMonth;
     uint16_t wDayOfWeek;
-    uint16_t wDay;
+    uint16_t wDay;  // week of the month (1-5, 5 = last) in a transition rule
     uint16_t wHour;
     uint16_t wMinute;
     uint16_t wSecond;
@@ -16,7 +16,7 @@ struct SYSTEMTIME {
 };
 
 struct TIME_ZONE_INFORMATION {
-    int32_t Bias;  // minutes; UTC = local time + Bias
+    int32_t Bias;  // minutes; UTC = local time + bias
     char16_t StandardName[32];
     SYSTEMTIME StandardDate;
     int32_t StandardBias;
@@ -25,5 +25,4 @@ struct TIME_ZONE_INFORMATION {
     int32_t DaylightBias;
 };
 
-static_assert(sizeof(SYSTEMTIME) == 16);
-static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
+static_assert(sizeof(TIME_ZONE_INFORMATION) == 172, "the record keeps its 172-byte shape");

@@ -4,7 +4,7 @@
 // Seconds count from 1970 (UTC); times before 1970 are not converted.
 #pragma once
 
-#include "platform/core/WinTimeZone.h"
+#include "backup/TimeZoneInformation.h"
 
 #include <cstdint>
 #include <ctime>
@@ -14,6 +14,9 @@ std::tm SecondsToCalendar(int64_t seconds);
 // month 0-11, year minus 1900.
 int64_t CalendarToSeconds(int second, int minute, int hour, int day, int month, int year);
 
+// A rule whose fields lie outside month 1-12, week 1-5, weekday 0-6 or hour
+// 0-23 is no rule: such values would otherwise index the month tables.
+bool IsValidTransitionRule(const SYSTEMTIME& rule);
 // 1 when the zone has a usable daylight-saving rule: both transition rules
 // valid (month 1-12, week 1-5, weekday 0-6, hour 0-23), different from each
 // other, and a daylight bias other than 0.

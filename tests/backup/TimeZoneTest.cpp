@@ -1,4 +1,4 @@
-#include "backup/KavTime.h"
+#include "backup/TimeZone.h"
 
 #include <gtest/gtest.h>
 
