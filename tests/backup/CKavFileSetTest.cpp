@@ -37,6 +37,8 @@ void WriteList(const CTempFolder& folder, const std::string& name, const std::st
 TEST(CKavFileSet, MakePathAndSingleNameChannel)
 {
     CKavFileSet set;
+    // By default the names come from the running executable.
+    EXPECT_EQ(std::filesystem::path(set.GetProgramPath()).filename(), "backup_listfile_test");
     set.SetProgramPath("/media/cd/Rec0102.exe");
     EXPECT_EQ(set.MakePath(-1, "kavlist"), "/media/cd/Rec0102.kavlist");
     EXPECT_EQ(set.MakePath(-1, "kav"), "/media/cd/Rec0102.kav");
