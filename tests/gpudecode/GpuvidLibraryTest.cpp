@@ -89,6 +89,7 @@ TEST(GpuvidLibrary, ADriverThatCannotStartLeavesHardwareDecodingOff)
         GTEST_SKIP() << "this machine has a working NVIDIA driver";
     }
     EXPECT_EQ(printed.rfind(expected, 0), 0u) << printed;
+    EXPECT_NE(printed.find("Init failed ("), std::string::npos) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
     EXPECT_EQ(printed.substr(printed.size() - 2), ")\n");
     EXPECT_EQ(creatable, 0);
