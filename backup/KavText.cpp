@@ -1,5 +1,7 @@
 #include "backup/KavText.h"
 
+#include "backup/TextCoding.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -53,25 +55,6 @@ size_t FieldLength(const uint8_t* text, size_t size)
     return n;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::u16string Utf8ToWide(const uint8_t* text, size_t size)
@@ -94,28 +77,7 @@ std::u16string Utf8ToWide(const uint8_t* text, size_t size)
 
 std::string Utf8ToAnsi(const uint8_t* text, size_t size)
 {
-    std::string out;
-    if (!text)
-        return out;
-    const size_t end = FieldLength(text, size);
-    for (size_t i = 0; i < end;)
-        AppendUtf8(out, NextCodePoint(text, end, i));
-    return out;
-}
-
-std::string WideToUtf8(const std::u16string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacement;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
+    // Through UTF-16, as the platform's conversion does: broken sequences
+    // come out as U+FFFD.
+    return Utf16ToUtf8(Utf8ToWide(text, size));
 }

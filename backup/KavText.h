@@ -10,4 +10,3 @@
 
 std::u16string Utf8ToWide(const uint8_t* text, size_t size);
 std::string Utf8ToAnsi(const uint8_t* text, size_t size);
-std::string WideToUtf8(const std::u16string& text);

@@ -7,7 +7,7 @@
 #include "backup/CKavSegmentList.h"
 #include "backup/KavCoding.h"
 #include "backup/KavFrameHeader.h"
-#include "backup/KavText.h"
+#include "backup/TextCoding.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(KavFixture, Version1FileHasSixtyByteHeadersAndDefaultTitle)
     EXPECT_EQ(kav->GetHeaderSize(), 60);
     EXPECT_EQ(kav->HasVersion2Trailer(), 0);
     EXPECT_EQ(kav->IsAesEra(), 0);
-    EXPECT_EQ(WideToUtf8(kav->GetChannelTitle()), "Channel 03");
+    EXPECT_EQ(Utf16ToUtf8(kav->GetChannelTitle()), "Channel 03");
     EXPECT_EQ(kav->GetChannelNumber(), 2);
     EXPECT_EQ(kav->GetFrameDataEnd(), 64);
 
@@ -135,7 +135,7 @@ TEST(KavFixture, Version3TrailerEndingAfterEncryptionByteZero)
     EXPECT_EQ(kav->GetHeaderSize(), 53);
     EXPECT_EQ(kav->IsAesEra(), 1);
     EXPECT_EQ(kav->IsEncrypted(), 0);
-    EXPECT_EQ(WideToUtf8(kav->GetChannelTitle()), "Gate");
+    EXPECT_EQ(Utf16ToUtf8(kav->GetChannelTitle()), "Gate");
     EXPECT_EQ(kav->GetDeviceName(), "NVR");
     EXPECT_EQ(kav->GetViewIndex(), 0);
     EXPECT_EQ(kav->GetMountType(), 1);
