@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include "media/audio/AdtsHeader.h"
 #include "media/audio/AudioDecodeResult.h"
 #include "platform/kits/voice/ImaAdpcm.h"
@@ -16,35 +20,65 @@ extern "C" {
 
 namespace {
 
-// Float sample to 16 bits: scaled by 2^15, rounded to nearest, limited.
-int16_t FloatToSample(float value)
+constexpr int kMaxChannels = 8;
+
+// Float sample to 16 bits: scaled by 2^15, limited, rounded to nearest (even on
+// ties), as FFmpeg's own float-to-16-bit conversion does.
+inline int16_t FloatToSample(float value)
 {
-    const long scaled = std::lrintf(value * 32768.0f);
-    return static_cast<int16_t>(std::clamp(scaled, -32768L, 32767L));
+    const float scaled = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+#if defined(__SSE__) || defined(__x86_64__)
+    return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(scaled)));
+#else
+    return static_cast<int16_t>(std::lrintf(scaled));
+#endif
 }
 
-float SampleAt(const AVFrame* frame, int channel, int index)
+inline float AsFloat(float v)
 {
-    const int channels = frame->ch_layout.nb_channels;
-    switch (frame->format) {
-    case AV_SAMPLE_FMT_FLTP:
-        return reinterpret_cast<const float*>(frame->extended_data[channel])[index];
-    case AV_SAMPLE_FMT_FLT:
-        return reinterpret_cast<const float*>(frame->extended_data[0])[index * channels + channel];
-    case AV_SAMPLE_FMT_S16P:
-        return reinterpret_cast<const int16_t*>(frame->extended_data[channel])[index] / 32768.0f;
-    case AV_SAMPLE_FMT_S16:
-        return reinterpret_cast<const int16_t*>(
-                   frame->extended_data[0])[index * channels + channel] / 32768.0f;
-    default:
-        return 0.0f;
+    return v;
+}
+
+inline float AsFloat(int16_t v)
+{
+    return static_cast<float>(v) / 32768.0f;
+}
+
+// Writes samples of outChannels channels: each source channel as it is, or, for
+// one output channel, the mean of all source channels. step is the distance
+// between a channel's successive samples (1 planar, channels packed).
+template <typename T>
+void Convert(const T* const* channel, int sourceChannels, int step, int samples, int outChannels,
+             uint8_t* out)
+{
+    for (int i = 0; i < samples; ++i) {
+        const int at = i * step;
+        if (outChannels == 1) {
+            float sum = AsFloat(channel[0][at]);
+            for (int c = 1; c < sourceChannels; ++c) {
+                sum += AsFloat(channel[c][at]);
+            }
+            voice::PutSample(out, FloatToSample(sourceChannels == 1 ? sum : sum / static_cast<float>(sourceChannels)));
+            out += 2;
+        } else {
+            for (int c = 0; c < outChannels; ++c) {
+                voice::PutSample(out, FloatToSample(AsFloat(channel[c][at])));
+                out += 2;
+            }
+        }
     }
 }
 
-bool SupportedFormat(int format)
+template <typename T>
+void ConvertFrameAs(const AVFrame* frame, bool planar, int outChannels, uint8_t* out)
 {
-    return format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT ||
-           format == AV_SAMPLE_FMT_S16P || format == AV_SAMPLE_FMT_S16;
+    const int channels = frame->ch_layout.nb_channels;
+    const T* channel[kMaxChannels];
+    for (int c = 0; c < channels; ++c) {
+        channel[c] = planar ? reinterpret_cast<const T*>(frame->extended_data[c])
+                            : reinterpret_cast<const T*>(frame->extended_data[0]) + c;
+    }
+    Convert(channel, channels, planar ? 1 : channels, frame->nb_samples, outChannels, out);
 }
 
 }  // namespace
@@ -170,30 +204,21 @@ int AacDecoder::DecodeFrame(int sampleRate, int channels, int /*bitsPerSample*/,
 int AacDecoder::ConvertFrame(int channels, uint8_t* output, int outputCapacity, int* written)
 {
     const int sourceChannels = m_frame->ch_layout.nb_channels;
-    const int samples = m_frame->nb_samples;
-    if (!SupportedFormat(m_frame->format) || sourceChannels < 1 ||
+    const int format = m_frame->format;
+    const bool known = format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT ||
+                       format == AV_SAMPLE_FMT_S16P || format == AV_SAMPLE_FMT_S16;
+    if (!known || sourceChannels < 1 || sourceChannels > kMaxChannels ||
         (channels != 1 && channels != sourceChannels)) {
         return audio::kAudioDecodeFailed;
     }
-    const int64_t bytes = static_cast<int64_t>(samples) * channels * 2;
+    const int64_t bytes = static_cast<int64_t>(m_frame->nb_samples) * channels * 2;
     if (bytes > outputCapacity) {
         return audio::kAudioDecodeFailed;
     }
-    uint8_t* out = output;
-    for (int i = 0; i < samples; ++i) {
-        if (channels == 1) {
-            float sum = 0.0f;
-            for (int c = 0; c < sourceChannels; ++c) {
-                sum += SampleAt(m_frame, c, i);
-            }
-            voice::PutSample(out, FloatToSample(sum / static_cast<float>(sourceChannels)));
-            out += 2;
-        } else {
-            for (int c = 0; c < channels; ++c) {
-                voice::PutSample(out, FloatToSample(SampleAt(m_frame, c, i)));
-                out += 2;
-            }
-        }
+    if (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT) {
+        ConvertFrameAs<float>(m_frame, format == AV_SAMPLE_FMT_FLTP, channels, output);
+    } else {
+        ConvertFrameAs<int16_t>(m_frame, format == AV_SAMPLE_FMT_S16P, channels, output);
     }
     *written += static_cast<int>(bytes);
     return audio::kAudioOk;

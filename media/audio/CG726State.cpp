@@ -57,14 +57,14 @@ const RateTables& TablesFor(int bitsPerCode)
     }
 }
 
-// Number of powers of two (1, 2, 4 ... 0x4000) not above val: the exponent of val.
+// Number of powers of two (1, 2, 4 ... 0x4000) not above val: the exponent of
+// val, 0 for 0 and at most 15.
 int Exponent(int val)
 {
-    int i = 0;
-    while (i < 15 && val >= (1 << i)) {
-        ++i;
+    if (val <= 0) {
+        return 0;
     }
-    return i;
+    return std::min(15, 32 - __builtin_clz(static_cast<unsigned>(val)));
 }
 
 // Product of a predictor coefficient and a value in the floating form (FMULT).

@@ -13,21 +13,24 @@ namespace {
 
 using audiotest::Bytes;
 
-// The table the engine fills from the libraries it binds; here the linked functions.
+// The functions as linked into the test, under their own names, as the engine's
+// binding holds them.
+struct LinkedFunctions {
+    decltype(&::avcodec_find_decoder) avcodec_find_decoder = ::avcodec_find_decoder;
+    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = ::avcodec_alloc_context3;
+    decltype(&::avcodec_open2) avcodec_open2 = ::avcodec_open2;
+    decltype(&::avcodec_free_context) avcodec_free_context = ::avcodec_free_context;
+    decltype(&::av_packet_alloc) av_packet_alloc = ::av_packet_alloc;
+    decltype(&::av_packet_free) av_packet_free = ::av_packet_free;
+    decltype(&::avcodec_send_packet) avcodec_send_packet = ::avcodec_send_packet;
+    decltype(&::avcodec_receive_frame) avcodec_receive_frame = ::avcodec_receive_frame;
+    decltype(&::av_frame_alloc) av_frame_alloc = ::av_frame_alloc;
+    decltype(&::av_frame_free) av_frame_free = ::av_frame_free;
+};
+
 AacCodecApi LinkedApi()
 {
-    AacCodecApi api;
-    api.avcodec_find_decoder = avcodec_find_decoder;
-    api.avcodec_alloc_context3 = avcodec_alloc_context3;
-    api.avcodec_open2 = avcodec_open2;
-    api.avcodec_free_context = avcodec_free_context;
-    api.av_packet_alloc = av_packet_alloc;
-    api.av_packet_free = av_packet_free;
-    api.avcodec_send_packet = avcodec_send_packet;
-    api.avcodec_receive_frame = avcodec_receive_frame;
-    api.av_frame_alloc = av_frame_alloc;
-    api.av_frame_free = av_frame_free;
-    return api;
+    return MakeAacCodecApi(LinkedFunctions{});
 }
 
 struct AacFixture {

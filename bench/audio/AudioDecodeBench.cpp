@@ -1,0 +1,301 @@
+// Samples decoded per second by each audio decoder, against sox decoding the same
+// bytes (the same codes, for the most-significant-bit-first G.726 packing, which
+// sox does not read) and, for AAC, against a bare libavcodec decode loop. Prints
+// one line per codec with the ratio ours / reference; sox's time includes its
+// start-up, which the large inputs make small.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media/audio/AacDecoder.h"
+#include "media/audio/AdtsHeader.h"
+#include "media/audio/CADPCMDecoder.h"
+#include "media/audio/CDVIADPCMDecoder.h"
+#include "media/audio/CG711IPcamDecoder.h"
+#include "media/audio/CG711UDecoder.h"
+#include "media/audio/CG723Decoder.h"
+#include "media/audio/CG726Decoder.h"
+#include "media/audio/CIMAADPCMDecoder.h"
+#include "media/audio/CNotDecode.h"
+#include "media/audio/CPCMDecoder.h"
+#include "media/audio/G726Packing.h"
+#include "media/audio/OracleFiles.h"
+
+namespace {
+
+using audiotest::Bytes;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kInputBytes = 8 << 20;
+constexpr size_t kG726InputBytes = 1 << 20;  // G.726 is far slower per sample
+
+double BestSeconds(int runs, const std::function<void()>& work)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// Decodes the input in frames of frameBytes; returns samples per second.
+double OurRate(CAudioDecoder& decoder, const Bytes& input, size_t frameBytes, int64_t* samples)
+{
+    Bytes out(frameBytes * 12);
+    const double seconds = BestSeconds(5, [&] {
+        decoder.Init();
+        *samples = 0;
+        for (size_t pos = 0; pos + frameBytes <= input.size(); pos += frameBytes) {
+            int written = 0;
+            decoder.Decode(input.data() + pos, static_cast<int>(frameBytes), out.data(),
+                           static_cast<int>(out.size()), &written);
+            *samples += written / 2;
+        }
+    });
+    return static_cast<double>(*samples) / seconds;
+}
+
+double SoxRate(audiotest::CTempFolder& folder, const std::string& inputOptions, const Bytes& file,
+               int64_t samples)
+{
+    const std::string path = folder.Path("sox.in");
+    audiotest::WriteFile(path, file);
+    const std::string command = "sox -D " + inputOptions + " " + path +
+                                " -t raw -e signed -b 16 -L /dev/null";
+    bool ok = true;
+    const double seconds = BestSeconds(3, [&] { ok = ok && audiotest::RunTool(command, nullptr); });
+    return ok ? static_cast<double>(samples) / seconds : 0.0;
+}
+
+// Marks a codec slower than sox; the bare libavcodec loop for AAC does less work
+// (no copy, no conversion to 16 bits), so its ratio is only shown.
+void Report(const char* codec, double ours, double reference, const char* referenceName)
+{
+    if (reference > 0) {
+        const bool sox = std::string(referenceName).rfind("sox", 0) == 0;
+        std::printf("%-28s %10.1f Msamples/s   %-16s %10.1f Msamples/s   ratio %5.2f%s\n", codec,
+                    ours / 1e6, referenceName, reference / 1e6, ours / reference,
+                    sox && ours < reference ? "   SLOWER THAN SOX" : "");
+    } else {
+        std::printf("%-28s %10.1f Msamples/s   (no reference)\n", codec, ours / 1e6);
+    }
+}
+
+Bytes SunAudio(int encoding, const Bytes& codes)
+{
+    Bytes file;
+    for (uint32_t v : {0x2E736E64u, 24u, static_cast<uint32_t>(codes.size()),
+                       static_cast<uint32_t>(encoding), 8000u, 1u}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            file.push_back(static_cast<uint8_t>(v >> shift));
+        }
+    }
+    file.insert(file.end(), codes.begin(), codes.end());
+    return file;
+}
+
+Bytes RepackLsbFirst(const Bytes& msbFirst, int bits)
+{
+    Bytes out;
+    uint32_t acc = 0;
+    int held = 0;
+    audio::ForEachCode(msbFirst.data(), static_cast<int>(msbFirst.size()), bits, true,
+                       [&](unsigned code) {
+                           acc |= code << held;
+                           held += bits;
+                           while (held >= 8) {
+                               out.push_back(static_cast<uint8_t>(acc));
+                               acc >>= 8;
+                               held -= 8;
+                           }
+                       });
+    return out;
+}
+
+Bytes ImaWave(const Bytes& blocks)
+{
+    Bytes file;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) {
+            file.push_back(static_cast<uint8_t>(t[i]));
+        }
+    };
+    tag("RIFF");
+    put(static_cast<uint32_t>(4 + 28 + 12 + 8 + blocks.size()), 4);
+    tag("WAVE");
+    tag("fmt ");
+    for (auto [v, n] : {std::pair{20u, 4}, {0x11u, 2}, {1u, 2}, {8000u, 4}, {4055u, 4}, {256u, 2},
+                        {4u, 2}, {2u, 2}, {505u, 2}}) {
+        put(v, n);
+    }
+    tag("fact");
+    put(4, 4);
+    put(static_cast<uint32_t>(blocks.size() / 256 * 505), 4);
+    tag("data");
+    put(static_cast<uint32_t>(blocks.size()), 4);
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    return file;
+}
+
+// Voice frames around the payload, payloadPerFrame bytes each.
+Bytes VoiceFrames(const Bytes& payload, size_t payloadPerFrame)
+{
+    Bytes frames;
+    for (size_t pos = 0; pos + payloadPerFrame <= payload.size(); pos += payloadPerFrame) {
+        for (uint8_t b : {uint8_t{0}, uint8_t{1}, static_cast<uint8_t>(payloadPerFrame / 2), uint8_t{0}}) {
+            frames.push_back(b);
+        }
+        frames.insert(frames.end(), payload.begin() + pos, payload.begin() + pos + payloadPerFrame);
+    }
+    return frames;
+}
+
+void BenchAac(audiotest::CTempFolder& folder)
+{
+    const std::string aac = folder.Path("bench.aac");
+    if (!audiotest::RunTool("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc=0.4*sin(2*PI*440*t)"
+                            "+0.2*sin(2*PI*(300+400*t)*t):s=16000:d=120\" -c:a aac -b:a 32k -f adts " +
+                                aac,
+                            nullptr)) {
+        std::printf("AAC: ffmpeg could not make the stream\n");
+        return;
+    }
+    const Bytes stream = audiotest::ReadFile(aac);
+    std::vector<std::pair<size_t, int>> frames;
+    for (size_t pos = 0; pos < stream.size();) {
+        const int length = audio::AdtsFrameLength(stream.data() + pos, static_cast<int>(stream.size() - pos));
+        if (length <= 0) {
+            break;
+        }
+        frames.emplace_back(pos, length);
+        pos += length;
+    }
+    struct Linked {
+        decltype(&::avcodec_find_decoder) avcodec_find_decoder = ::avcodec_find_decoder;
+        decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = ::avcodec_alloc_context3;
+        decltype(&::avcodec_open2) avcodec_open2 = ::avcodec_open2;
+        decltype(&::avcodec_free_context) avcodec_free_context = ::avcodec_free_context;
+        decltype(&::av_packet_alloc) av_packet_alloc = ::av_packet_alloc;
+        decltype(&::av_packet_free) av_packet_free = ::av_packet_free;
+        decltype(&::avcodec_send_packet) avcodec_send_packet = ::avcodec_send_packet;
+        decltype(&::avcodec_receive_frame) avcodec_receive_frame = ::avcodec_receive_frame;
+        decltype(&::av_frame_alloc) av_frame_alloc = ::av_frame_alloc;
+        decltype(&::av_frame_free) av_frame_free = ::av_frame_free;
+    };
+    const AacCodecApi api = MakeAacCodecApi(Linked{});
+    int64_t samples = 0;
+    Bytes out(AacDecoder::kMaxFrameBytes);
+    const double ours = BestSeconds(3, [&] {
+        AacDecoder decoder(&api);
+        decoder.Init();
+        samples = 0;
+        for (const auto& [pos, length] : frames) {
+            int written = 0;
+            decoder.DecodeFrame(16000, 1, 16, stream.data() + pos, length, out.data(),
+                                static_cast<int>(out.size()), &written);
+            samples += written / 2;
+        }
+    });
+    // The bare loop: the same packets through libavcodec, no copying or conversion.
+    const double bare = BestSeconds(3, [&] {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        avcodec_open2(context, codec, nullptr);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        Bytes padded(AacDecoder::kMaxFrameBytes + AV_INPUT_BUFFER_PADDING_SIZE);
+        for (const auto& [pos, length] : frames) {
+            std::copy_n(stream.begin() + static_cast<long>(pos), length, padded.begin());
+            packet->data = padded.data();
+            packet->size = length;
+            avcodec_send_packet(context, packet);
+            while (avcodec_receive_frame(context, frame) == 0) {
+            }
+        }
+        packet->data = nullptr;
+        packet->size = 0;
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+    });
+    Report("AAC (16 kHz mono)", samples / ours, samples / bare, "bare libavcodec");
+}
+
+}  // namespace
+
+int main()
+{
+    audiotest::CTempFolder folder;
+    const Bytes random = audiotest::RandomBytes(kInputBytes, 99);
+    int64_t samples = 0;
+
+    {
+        CPCMDecoder decoder;
+        const double ours = OurRate(decoder, random, 320, &samples);
+        Report("G.711 u-law (PCM, G711-Cam)", ours,
+               SoxRate(folder, "-t raw -r 8000 -c 1 -e mu-law -b 8", random, samples), "sox");
+        CG711UDecoder voice;
+        const Bytes frames = VoiceFrames(random, 160);
+        const double oursVoice = OurRate(voice, frames, 4 * 164, &samples);
+        // sox decodes the frames' payload: the same bytes less the frame headers.
+        const Bytes payload(random.begin(), random.begin() + static_cast<long>(samples));
+        Report("G.711 u-law voice frames", oursVoice,
+               SoxRate(folder, "-t raw -r 8000 -c 1 -e mu-law -b 8", payload, samples), "sox (payload)");
+    }
+    const Bytes g726Input(random.begin(), random.begin() + kG726InputBytes);
+    struct G726Rate {
+        const char* name;
+        int mode;
+        int bits;
+        int sunEncoding;
+    };
+    for (const G726Rate& r : {G726Rate{"G.726 16 kbit/s", 2, 2, 0}, G726Rate{"G.726 24 kbit/s", 3, 3, 25},
+                              G726Rate{"G.726 32 kbit/s", 4, 4, 23}, G726Rate{"G.726 40 kbit/s", 5, 5, 26}}) {
+        CG726Decoder decoder;
+        decoder.SetMode(r.mode);
+        const double ours = OurRate(decoder, g726Input, 240, &samples);
+        const double sox = r.sunEncoding == 0
+                               ? 0.0
+                               : SoxRate(folder, "-t au", SunAudio(r.sunEncoding, RepackLsbFirst(g726Input, r.bits)),
+                                         samples);
+        Report(r.name, ours, sox, "sox");
+    }
+    {
+        CG723Decoder decoder;
+        const double ours = OurRate(decoder, g726Input, 240, &samples);
+        Report("G.726 24 kbit/s LSB first", ours, SoxRate(folder, "-t au", SunAudio(25, g726Input), samples), "sox");
+    }
+    {
+        Bytes blocks = random;
+        for (size_t b = 0; b + 256 <= blocks.size(); b += 256) {
+            blocks[b + 2] = static_cast<uint8_t>(blocks[b + 2] % 89);
+            blocks[b + 3] = 0;
+        }
+        CIMAADPCMDecoder decoder;
+        const double ours = OurRate(decoder, blocks, 512, &samples);
+        const double sox = SoxRate(folder, "-t wav", ImaWave(blocks), samples);
+        Report("IMA ADPCM (WAVE blocks)", ours, sox, "sox");
+        CADPCMDecoder header(32);
+        Report("ADPCM, 32-byte header", OurRate(header, random, 32 + 160, &samples), 0.0, "");
+        CDVIADPCMDecoder dvi;
+        Report("DVI4 voice frames", OurRate(dvi, VoiceFrames(random, 164), 4 * 168, &samples), 0.0, "");
+    }
+    {
+        CNotDecode decoder;
+        const double ours = OurRate(decoder, random, 640, &samples);
+        Report("raw PCM", ours, SoxRate(folder, "-t raw -r 8000 -c 1 -e signed -b 16 -L", random, samples),
+               "sox");
+    }
+    BenchAac(folder);
+    return 0;
+}
