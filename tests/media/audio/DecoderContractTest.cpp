@@ -101,6 +101,30 @@ TEST(AudioDecoderContract, ChecksModePointersLengthAndRoom)
     }
 }
 
+TEST(AudioDecoderContract, ArbitraryBytesStayInsideTheBuffers)
+{
+    // Random payloads of random lengths, with outputs sized exactly as the port sizes
+    // them and as small as a few bytes; the sanitizer builds catch any stray access.
+    uint32_t seed = 1;
+    for (const ContractCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CAudioDecoder> decoder = c.make();
+        decoder->Init();
+        for (int round = 0; round < 150; ++round) {
+            const Bytes sizes = audiotest::RandomBytes(2, ++seed);
+            const int length = 1 + sizes[0] * 8 + sizes[1] % 8;
+            const Bytes in = audiotest::RandomBytes(static_cast<size_t>(length), ++seed);
+            const int capacity = round % 3 == 0 ? 1 + sizes[1] : length * 12;
+            std::vector<uint8_t> out(static_cast<size_t>(capacity));
+            int written = -1;
+            const int result = decoder->Decode(in.data(), length, out.data(), capacity, &written);
+            EXPECT_TRUE(result == 0 || result == 4) << result;
+            EXPECT_GE(written, 0);
+            EXPECT_LE(written, capacity);
+        }
+    }
+}
+
 TEST(AudioDecoderContract, RawPcmIsCopiedUnchanged)
 {
     CNotDecode decoder;
