@@ -21,8 +21,7 @@
 #include "media/audio/CIMAADPCMDecoder.h"
 #include "media/audio/CNotDecode.h"
 #include "media/audio/CPCMDecoder.h"
-#include "media/audio/G726Packing.h"
-#include "media/audio/OracleFiles.h"
+#include "media/audio/AudioFixtures.h"
 
 namespace {
 
@@ -86,67 +85,6 @@ void Report(const char* codec, double ours, double reference, const char* refere
     }
 }
 
-Bytes SunAudio(int encoding, const Bytes& codes)
-{
-    Bytes file;
-    for (uint32_t v : {0x2E736E64u, 24u, static_cast<uint32_t>(codes.size()),
-                       static_cast<uint32_t>(encoding), 8000u, 1u}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            file.push_back(static_cast<uint8_t>(v >> shift));
-        }
-    }
-    file.insert(file.end(), codes.begin(), codes.end());
-    return file;
-}
-
-Bytes RepackLsbFirst(const Bytes& msbFirst, int bits)
-{
-    Bytes out;
-    uint32_t acc = 0;
-    int held = 0;
-    audio::ForEachCode(msbFirst.data(), static_cast<int>(msbFirst.size()), bits, true,
-                       [&](unsigned code) {
-                           acc |= code << held;
-                           held += bits;
-                           while (held >= 8) {
-                               out.push_back(static_cast<uint8_t>(acc));
-                               acc >>= 8;
-                               held -= 8;
-                           }
-                       });
-    return out;
-}
-
-Bytes ImaWave(const Bytes& blocks)
-{
-    Bytes file;
-    auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            file.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) {
-            file.push_back(static_cast<uint8_t>(t[i]));
-        }
-    };
-    tag("RIFF");
-    put(static_cast<uint32_t>(4 + 28 + 12 + 8 + blocks.size()), 4);
-    tag("WAVE");
-    tag("fmt ");
-    for (auto [v, n] : {std::pair{20u, 4}, {0x11u, 2}, {1u, 2}, {8000u, 4}, {4055u, 4}, {256u, 2},
-                        {4u, 2}, {2u, 2}, {505u, 2}}) {
-        put(v, n);
-    }
-    tag("fact");
-    put(4, 4);
-    put(static_cast<uint32_t>(blocks.size() / 256 * 505), 4);
-    tag("data");
-    put(static_cast<uint32_t>(blocks.size()), 4);
-    file.insert(file.end(), blocks.begin(), blocks.end());
-    return file;
-}
-
 // Voice frames around the payload, payloadPerFrame bytes each.
 Bytes VoiceFrames(const Bytes& payload, size_t payloadPerFrame)
 {
@@ -180,19 +118,7 @@ void BenchAac(audiotest::CTempFolder& folder)
         frames.emplace_back(pos, length);
         pos += length;
     }
-    struct Linked {
-        decltype(&::avcodec_find_decoder) avcodec_find_decoder = ::avcodec_find_decoder;
-        decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = ::avcodec_alloc_context3;
-        decltype(&::avcodec_open2) avcodec_open2 = ::avcodec_open2;
-        decltype(&::avcodec_free_context) avcodec_free_context = ::avcodec_free_context;
-        decltype(&::av_packet_alloc) av_packet_alloc = ::av_packet_alloc;
-        decltype(&::av_packet_free) av_packet_free = ::av_packet_free;
-        decltype(&::avcodec_send_packet) avcodec_send_packet = ::avcodec_send_packet;
-        decltype(&::avcodec_receive_frame) avcodec_receive_frame = ::avcodec_receive_frame;
-        decltype(&::av_frame_alloc) av_frame_alloc = ::av_frame_alloc;
-        decltype(&::av_frame_free) av_frame_free = ::av_frame_free;
-    };
-    const AacCodecApi api = MakeAacCodecApi(Linked{});
+    const AacCodecApi api = audiotest::LinkedAacApi();
     int64_t samples = 0;
     Bytes out(AacDecoder::kMaxFrameBytes);
     const double ours = BestSeconds(3, [&] {
@@ -266,24 +192,20 @@ int main()
         const double ours = OurRate(decoder, g726Input, 240, &samples);
         const double sox = r.sunEncoding == 0
                                ? 0.0
-                               : SoxRate(folder, "-t au", SunAudio(r.sunEncoding, RepackLsbFirst(g726Input, r.bits)),
+                               : SoxRate(folder, "-t au", audiotest::SunAudioFile(r.sunEncoding, audiotest::RepackLsbFirst(g726Input, r.bits)),
                                          samples);
         Report(r.name, ours, sox, "sox");
     }
     {
         CG723Decoder decoder;
         const double ours = OurRate(decoder, g726Input, 240, &samples);
-        Report("G.726 24 kbit/s LSB first", ours, SoxRate(folder, "-t au", SunAudio(25, g726Input), samples), "sox");
+        Report("G.726 24 kbit/s LSB first", ours, SoxRate(folder, "-t au", audiotest::SunAudioFile(25, g726Input), samples), "sox");
     }
     {
-        Bytes blocks = random;
-        for (size_t b = 0; b + 256 <= blocks.size(); b += 256) {
-            blocks[b + 2] = static_cast<uint8_t>(blocks[b + 2] % 89);
-            blocks[b + 3] = 0;
-        }
+        const Bytes blocks = audiotest::ImaBlocks(static_cast<int>(kInputBytes / 256), 99);
         CIMAADPCMDecoder decoder;
         const double ours = OurRate(decoder, blocks, 512, &samples);
-        const double sox = SoxRate(folder, "-t wav", ImaWave(blocks), samples);
+        const double sox = SoxRate(folder, "-t wav", audiotest::ImaWaveFile(blocks), samples);
         Report("IMA ADPCM (WAVE blocks)", ours, sox, "sox");
         CADPCMDecoder header(32);
         Report("ADPCM, 32-byte header", OurRate(header, random, 32 + 160, &samples), 0.0, "");

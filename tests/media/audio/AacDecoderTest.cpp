@@ -7,31 +7,11 @@
 
 #include "media/audio/AacDecoder.h"
 #include "media/audio/AdtsHeader.h"
-#include "media/audio/OracleFiles.h"
+#include "media/audio/AudioFixtures.h"
 
 namespace {
 
 using audiotest::Bytes;
-
-// The functions as linked into the test, under their own names, as the engine's
-// binding holds them.
-struct LinkedFunctions {
-    decltype(&::avcodec_find_decoder) avcodec_find_decoder = ::avcodec_find_decoder;
-    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = ::avcodec_alloc_context3;
-    decltype(&::avcodec_open2) avcodec_open2 = ::avcodec_open2;
-    decltype(&::avcodec_free_context) avcodec_free_context = ::avcodec_free_context;
-    decltype(&::av_packet_alloc) av_packet_alloc = ::av_packet_alloc;
-    decltype(&::av_packet_free) av_packet_free = ::av_packet_free;
-    decltype(&::avcodec_send_packet) avcodec_send_packet = ::avcodec_send_packet;
-    decltype(&::avcodec_receive_frame) avcodec_receive_frame = ::avcodec_receive_frame;
-    decltype(&::av_frame_alloc) av_frame_alloc = ::av_frame_alloc;
-    decltype(&::av_frame_free) av_frame_free = ::av_frame_free;
-};
-
-AacCodecApi LinkedApi()
-{
-    return MakeAacCodecApi(LinkedFunctions{});
-}
 
 struct AacFixture {
     std::vector<Bytes> frames;      // the ADTS frames of the stream, header included
@@ -100,7 +80,7 @@ TEST(AacDecoder, AdtsFramesMatchFfmpegCommandLine)
     for (int rate : {8000, 16000, 44100}) {
         const AacFixture fixture = MakeStream(rate, 1);
         ASSERT_GT(fixture.frames.size(), 5u);
-        const AacCodecApi api = LinkedApi();
+        const AacCodecApi api = audiotest::LinkedAacApi();
         AacDecoder decoder(&api);
         ASSERT_EQ(decoder.Init(), 0);
         EXPECT_EQ(audiotest::FirstDifference(
@@ -114,7 +94,7 @@ TEST(AacDecoder, AdtsFramesMatchFfmpegCommandLine)
 TEST(AacDecoder, RawFramesGetABuiltHeaderAndDecodeTheSame)
 {
     const AacFixture fixture = MakeStream(8000, 1);
-    const AacCodecApi api = LinkedApi();
+    const AacCodecApi api = audiotest::LinkedAacApi();
     AacDecoder decoder(&api);
     ASSERT_EQ(decoder.Init(), 0);
     EXPECT_EQ(DecodeAll(decoder, fixture.frames, 8000, 1, true), fixture.referencePcm);
@@ -123,7 +103,7 @@ TEST(AacDecoder, RawFramesGetABuiltHeaderAndDecodeTheSame)
 TEST(AacDecoder, StereoKeepsOrMixesChannels)
 {
     const AacFixture fixture = MakeStream(16000, 2);
-    const AacCodecApi api = LinkedApi();
+    const AacCodecApi api = audiotest::LinkedAacApi();
     AacDecoder decoder(&api);
     ASSERT_EQ(decoder.Init(), 0);
     EXPECT_EQ(DecodeAll(decoder, fixture.frames, 16000, 2, false), fixture.referencePcm);
@@ -143,7 +123,7 @@ TEST(AacDecoder, StereoKeepsOrMixesChannels)
 
 TEST(AacDecoder, RefusesWhatItCannotDecode)
 {
-    const AacCodecApi api = LinkedApi();
+    const AacCodecApi api = audiotest::LinkedAacApi();
     AacDecoder decoder(&api);
     ASSERT_EQ(decoder.Init(), 0);
     Bytes out(AacDecoder::kMaxFrameBytes);
@@ -223,7 +203,7 @@ TEST(AdtsHeader, RecognisesOnlyAWholeValidFrame)
     EXPECT_EQ(audio::AdtsFrameLength(tiny.data(), 27), -1);
 
     // A frame whose declared length differs from the input gets a header of its own.
-    const AacCodecApi api = LinkedApi();
+    const AacCodecApi api = audiotest::LinkedAacApi();
     AacDecoder decoder(&api);
     ASSERT_EQ(decoder.Init(), 0);
     const AacFixture fixture = MakeStream(8000, 1);

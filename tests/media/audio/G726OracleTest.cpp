@@ -10,8 +10,7 @@ extern "C" {
 
 #include "media/audio/CG723Decoder.h"
 #include "media/audio/CG726Decoder.h"
-#include "media/audio/G726Packing.h"
-#include "media/audio/OracleFiles.h"
+#include "media/audio/AudioFixtures.h"
 
 namespace {
 
@@ -159,46 +158,10 @@ TEST(G726Oracle, LsbFirst24kMatchesSpandsp)
     EXPECT_GT(limited, 0);
 }
 
-// sox reads G.72x codes from Sun audio files, least significant bit first.
-Bytes SunAudioFile(int encoding, const Bytes& lsbFirstCodes)
-{
-    Bytes file;
-    auto put32 = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            file.push_back(static_cast<uint8_t>(v >> shift));
-        }
-    };
-    put32(0x2E736E64);
-    put32(24);
-    put32(static_cast<uint32_t>(lsbFirstCodes.size()));
-    put32(static_cast<uint32_t>(encoding));
-    put32(8000);
-    put32(1);
-    file.insert(file.end(), lsbFirstCodes.begin(), lsbFirstCodes.end());
-    return file;
-}
-
-Bytes RepackLsbFirst(const Bytes& msbFirst, int bits)
-{
-    Bytes out;
-    uint32_t acc = 0;
-    int held = 0;
-    audio::ForEachCode(msbFirst.data(), static_cast<int>(msbFirst.size()), bits, true, [&](unsigned code) {
-        acc |= code << held;
-        held += bits;
-        while (held >= 8) {
-            out.push_back(static_cast<uint8_t>(acc & 0xFF));
-            acc >>= 8;
-            held -= 8;
-        }
-    });
-    return out;
-}
-
 std::vector<int16_t> SoxDecode(int encoding, const Bytes& lsbFirstCodes)
 {
     audiotest::CTempFolder folder;
-    audiotest::WriteFile(folder.Path("in.au"), SunAudioFile(encoding, lsbFirstCodes));
+    audiotest::WriteFile(folder.Path("in.au"), audiotest::SunAudioFile(encoding, lsbFirstCodes));
     std::string log;
     EXPECT_TRUE(audiotest::RunTool("sox -D " + folder.Path("in.au") + " -t raw -e signed -b 16 -L " +
                                        folder.Path("out.raw"),
@@ -221,7 +184,7 @@ TEST(G726Oracle, MatchesSoxAt24And32And40k)
         CG726Decoder decoder;
         decoder.Init();
         decoder.SetMode(rate.mode);
-        EXPECT_EQ(audiotest::FirstDifference(DecodeInChunks(decoder, msbFirst), SoxDecode(rate.sunEncoding, RepackLsbFirst(msbFirst, rate.bits))), "")
+        EXPECT_EQ(audiotest::FirstDifference(DecodeInChunks(decoder, msbFirst), SoxDecode(rate.sunEncoding, audiotest::RepackLsbFirst(msbFirst, rate.bits))), "")
             << "mode " << rate.mode;
     }
     const Bytes lsbFirst = SpandspEncode(24000, G726_PACKING_RIGHT, TestSignal(16000, 1.0));

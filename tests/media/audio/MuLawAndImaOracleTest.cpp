@@ -5,7 +5,7 @@
 #include "media/audio/CG711UDecoder.h"
 #include "media/audio/CIMAADPCMDecoder.h"
 #include "media/audio/CPCMDecoder.h"
-#include "media/audio/OracleFiles.h"
+#include "media/audio/AudioFixtures.h"
 
 namespace {
 
@@ -73,67 +73,19 @@ TEST(MuLawOracle, VoiceLibraryFramesMatchSox)
     EXPECT_EQ(Decode(decoder, frames), SoxToSamples("-t raw -r 8000 -c 1 -e mu-law -b 8", AllCodes()));
 }
 
-// A one-channel IMA ADPCM WAVE file with 256-byte blocks around the given blocks.
-Bytes ImaWave(const Bytes& blocks)
-{
-    Bytes file;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            file.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) {
-            file.push_back(static_cast<uint8_t>(t[i]));
-        }
-    };
-    const uint32_t samples = static_cast<uint32_t>(blocks.size() / 256 * 505);
-    tag("RIFF");
-    put(static_cast<uint32_t>(4 + 28 + 12 + 8 + blocks.size()), 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(20, 4);
-    put(0x11, 2);     // IMA ADPCM
-    put(1, 2);        // channels
-    put(8000, 4);     // sample rate
-    put(4055, 4);     // bytes per second
-    put(256, 2);      // block size
-    put(4, 2);        // bits per sample
-    put(2, 2);        // extra bytes
-    put(505, 2);      // samples per block
-    tag("fact");
-    put(4, 4);
-    put(samples, 4);
-    tag("data");
-    put(static_cast<uint32_t>(blocks.size()), 4);
-    file.insert(file.end(), blocks.begin(), blocks.end());
-    return file;
-}
-
-// Random blocks with valid headers: first sample, step index 0..88, zero reserved byte.
-Bytes ImaBlocks(int count, uint32_t seed)
-{
-    Bytes blocks = audiotest::RandomBytes(static_cast<size_t>(count) * 256, seed);
-    for (int b = 0; b < count; ++b) {
-        blocks[b * 256 + 2] = static_cast<uint8_t>(blocks[b * 256 + 2] % 89);
-        blocks[b * 256 + 3] = 0;
-    }
-    return blocks;
-}
-
 TEST(ImaAdpcmOracle, BlocksMatchSoxWaveDecode)
 {
-    const Bytes blocks = ImaBlocks(40, 11);
+    const Bytes blocks = audiotest::ImaBlocks(40, 11);
     CIMAADPCMDecoder decoder;
     const std::vector<int16_t> ours = Decode(decoder, blocks);
-    const std::vector<int16_t> reference = SoxToSamples("-t wav", ImaWave(blocks));
+    const std::vector<int16_t> reference = SoxToSamples("-t wav", audiotest::ImaWaveFile(blocks));
     EXPECT_EQ(ours.size(), 40u * 505u);
     EXPECT_EQ(audiotest::FirstDifference(ours, reference), "");
 }
 
 TEST(ImaAdpcmOracle, PartialBlockIsIgnoredAndIndexIsClamped)
 {
-    Bytes input = ImaBlocks(1, 3);
+    Bytes input = audiotest::ImaBlocks(1, 3);
     input.resize(300, 0x77);
     CIMAADPCMDecoder decoder;
     Bytes out(300 * 12);
@@ -142,7 +94,7 @@ TEST(ImaAdpcmOracle, PartialBlockIsIgnoredAndIndexIsClamped)
     EXPECT_EQ(written, 1010);
 
     // A header index above 88 decodes as 88.
-    Bytes high = ImaBlocks(1, 5);
+    Bytes high = audiotest::ImaBlocks(1, 5);
     Bytes clamped = high;
     high[2] = 200;
     clamped[2] = 88;
