@@ -24,8 +24,8 @@ struct AacCodecApi {
     bool Complete() const
     {
         return avcodec_find_decoder && avcodec_alloc_context3 && avcodec_open2 &&
-               avcodec_free_context && av_packet_alloc && av_packet_free &&
-               avcodec_send_packet && avcodec_receive_frame && av_frame_alloc && av_frame_free;
+               avcodec_free_context && av_packet_alloc && av_packet_free && avcodec_send_packet &&
+               avcodec_receive_frame && av_frame_alloc && av_frame_free;
     }
 };
 

@@ -58,7 +58,9 @@ void Convert(const T* const* channel, int sourceChannels, int step, int samples,
             for (int c = 1; c < sourceChannels; ++c) {
                 sum += AsFloat(channel[c][at]);
             }
-            voice::PutSample(out, FloatToSample(sourceChannels == 1 ? sum : sum / static_cast<float>(sourceChannels)));
+            voice::PutSample(
+                out, FloatToSample(sourceChannels == 1 ? sum
+                                                       : sum / static_cast<float>(sourceChannels)));
             out += 2;
         } else {
             for (int c = 0; c < outChannels; ++c) {
@@ -139,8 +141,8 @@ int AacDecoder::Decode(const uint8_t*, int, uint8_t*, int, int* outBytes)
 }
 
 int AacDecoder::DecodeFrame(int sampleRate, int channels, int /*bitsPerSample*/,
-                            const uint8_t* input, int length, uint8_t* output,
-                            int outputCapacity, int* outBytes)
+                            const uint8_t* input, int length, uint8_t* output, int outputCapacity,
+                            int* outBytes)
 {
     if (length < 1 || output == nullptr || outBytes == nullptr) {
         return audio::kAudioBadSize;
@@ -186,8 +188,8 @@ int AacDecoder::DecodeFrame(int sampleRate, int channels, int /*bitsPerSample*/,
         if (received < 0) {
             return audio::kAudioDecodeFailed;
         }
-        const int result = ConvertFrame(channels, output + written, outputCapacity - written,
-                                        &written);
+        const int result =
+            ConvertFrame(channels, output + written, outputCapacity - written, &written);
         if (result != audio::kAudioOk) {
             return result;
         }

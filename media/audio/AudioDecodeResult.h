@@ -5,10 +5,10 @@
 namespace audio {
 
 constexpr int kAudioOk = 0;
-constexpr int kAudioBadArgument = 2;     // a null input or output pointer
-constexpr int kAudioBadSize = 4;         // a length below 1, or a voice-library failure
+constexpr int kAudioBadArgument = 2;  // a null input or output pointer
+constexpr int kAudioBadSize = 4;      // a length below 1, or a voice-library failure
 constexpr int kAudioOutOfMemory = 12292;
 constexpr int kAudioDecodeFailed = 12293;
-constexpr int kAudioBadMode = 12296;     // a mode the decoder does not accept
+constexpr int kAudioBadMode = 12296;  // a mode the decoder does not accept
 
 }  // namespace audio

@@ -42,32 +42,32 @@ constexpr FlagEntry kFlags[] = {
 std::unique_ptr<CAudioDecoder> DecoderFor(uint32_t flag, const AacCodecApi* aac)
 {
     switch (flag) {
-    case 0x10000:
-        return std::make_unique<CADPCMDecoder>(32);
-    case 0x20000:
-    case 0x8000000:
-        return std::make_unique<CG726Decoder>();
-    case 0x40000:
-        return std::make_unique<CPCMDecoder>();
-    case 0x80000:
-        return std::make_unique<CADPCMDecoder>(64);
-    case 0x100000:
-        return std::make_unique<CIMAADPCMDecoder>();
-    case 0x200000:
-    case 0x400000:
-        return std::make_unique<CG723Decoder>();
-    case 0x800000:
-        return std::make_unique<CNotDecode>();
-    case 0x2000000:
-        return std::make_unique<CDVIADPCMDecoder>();
-    case 0x4000000:
-        return std::make_unique<CG711UDecoder>();
-    case 0x10000000:
-        return std::make_unique<CG711IPcamDecoder>();
-    case 0x20000000:
-        return std::make_unique<AacDecoder>(aac);
-    default:
-        return nullptr;
+        case 0x10000:
+            return std::make_unique<CADPCMDecoder>(32);
+        case 0x20000:
+        case 0x8000000:
+            return std::make_unique<CG726Decoder>();
+        case 0x40000:
+            return std::make_unique<CPCMDecoder>();
+        case 0x80000:
+            return std::make_unique<CADPCMDecoder>(64);
+        case 0x100000:
+            return std::make_unique<CIMAADPCMDecoder>();
+        case 0x200000:
+        case 0x400000:
+            return std::make_unique<CG723Decoder>();
+        case 0x800000:
+            return std::make_unique<CNotDecode>();
+        case 0x2000000:
+            return std::make_unique<CDVIADPCMDecoder>();
+        case 0x4000000:
+            return std::make_unique<CG711UDecoder>();
+        case 0x10000000:
+            return std::make_unique<CG711IPcamDecoder>();
+        case 0x20000000:
+            return std::make_unique<AacDecoder>(aac);
+        default:
+            return nullptr;
     }
 }
 

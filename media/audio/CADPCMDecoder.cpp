@@ -23,9 +23,7 @@ int16_t DecodeNibble(int& predictor, int& index, unsigned nibble)
 
 }  // namespace
 
-CADPCMDecoder::CADPCMDecoder(int headerSize) : m_headerSize(std::max(headerSize, kMinHeaderSize))
-{
-}
+CADPCMDecoder::CADPCMDecoder(int headerSize) : m_headerSize(std::max(headerSize, kMinHeaderSize)) {}
 
 int CADPCMDecoder::Init()
 {

@@ -3,8 +3,8 @@
 #include "media/audio/AudioDecodeResult.h"
 #include "platform/kits/voice/G711MuLaw.h"
 
-int CG711IPcamDecoder::Decode(const uint8_t* input, int length, uint8_t* output,
-                              int outputCapacity, int* outBytes)
+int CG711IPcamDecoder::Decode(const uint8_t* input, int length, uint8_t* output, int outputCapacity,
+                              int* outBytes)
 {
     if (int result = CheckCall(input, length, output, outBytes); result != audio::kAudioOk) {
         return result;

@@ -13,14 +13,14 @@ int CG726Decoder::Init()
 int CG726Decoder::BitsForMode(int mode)
 {
     switch (mode) {
-    case 2:
-        return 2;
-    case 3:
-        return 3;
-    case 5:
-        return 5;
-    default:
-        return 4;
+        case 2:
+            return 2;
+        case 3:
+            return 3;
+        case 5:
+            return 5;
+        default:
+            return 4;
     }
 }
 

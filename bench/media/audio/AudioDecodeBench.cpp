@@ -12,6 +12,7 @@
 
 #include "media/audio/AacDecoder.h"
 #include "media/audio/AdtsHeader.h"
+#include "media/audio/AudioFixtures.h"
 #include "media/audio/CADPCMDecoder.h"
 #include "media/audio/CDVIADPCMDecoder.h"
 #include "media/audio/CG711IPcamDecoder.h"
@@ -21,7 +22,6 @@
 #include "media/audio/CIMAADPCMDecoder.h"
 #include "media/audio/CNotDecode.h"
 #include "media/audio/CPCMDecoder.h"
-#include "media/audio/AudioFixtures.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ double SoxRate(audiotest::CTempFolder& folder, const std::string& inputOptions, 
 {
     const std::string path = folder.Path("sox.in");
     audiotest::WriteFile(path, file);
-    const std::string command = "sox -D " + inputOptions + " " + path +
-                                " -t raw -e signed -b 16 -L /dev/null";
+    const std::string command =
+        "sox -D " + inputOptions + " " + path + " -t raw -e signed -b 16 -L /dev/null";
     bool ok = true;
     const double seconds = BestSeconds(3, [&] { ok = ok && audiotest::RunTool(command, nullptr); });
     return ok ? static_cast<double>(samples) / seconds : 0.0;
@@ -90,7 +90,8 @@ Bytes VoiceFrames(const Bytes& payload, size_t payloadPerFrame)
 {
     Bytes frames;
     for (size_t pos = 0; pos + payloadPerFrame <= payload.size(); pos += payloadPerFrame) {
-        for (uint8_t b : {uint8_t{0}, uint8_t{1}, static_cast<uint8_t>(payloadPerFrame / 2), uint8_t{0}}) {
+        for (uint8_t b :
+             {uint8_t{0}, uint8_t{1}, static_cast<uint8_t>(payloadPerFrame / 2), uint8_t{0}}) {
             frames.push_back(b);
         }
         frames.insert(frames.end(), payload.begin() + pos, payload.begin() + pos + payloadPerFrame);
@@ -101,17 +102,19 @@ Bytes VoiceFrames(const Bytes& payload, size_t payloadPerFrame)
 void BenchAac(audiotest::CTempFolder& folder)
 {
     const std::string aac = folder.Path("bench.aac");
-    if (!audiotest::RunTool("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc=0.4*sin(2*PI*440*t)"
-                            "+0.2*sin(2*PI*(300+400*t)*t):s=16000:d=120\" -c:a aac -b:a 32k -f adts " +
-                                aac,
-                            nullptr)) {
+    if (!audiotest::RunTool(
+            "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc=0.4*sin(2*PI*440*t)"
+            "+0.2*sin(2*PI*(300+400*t)*t):s=16000:d=120\" -c:a aac -b:a 32k -f adts " +
+                aac,
+            nullptr)) {
         std::printf("AAC: ffmpeg could not make the stream\n");
         return;
     }
     const Bytes stream = audiotest::ReadFile(aac);
     std::vector<std::pair<size_t, int>> frames;
     for (size_t pos = 0; pos < stream.size();) {
-        const int length = audio::AdtsFrameLength(stream.data() + pos, static_cast<int>(stream.size() - pos));
+        const int length =
+            audio::AdtsFrameLength(stream.data() + pos, static_cast<int>(stream.size() - pos));
         if (length <= 0) {
             break;
         }
@@ -176,7 +179,8 @@ int main()
         // sox decodes the frames' payload: the same bytes less the frame headers.
         const Bytes payload(random.begin(), random.begin() + static_cast<long>(samples));
         Report("G.711 u-law voice frames", oursVoice,
-               SoxRate(folder, "-t raw -r 8000 -c 1 -e mu-law -b 8", payload, samples), "sox (payload)");
+               SoxRate(folder, "-t raw -r 8000 -c 1 -e mu-law -b 8", payload, samples),
+               "sox (payload)");
     }
     const Bytes g726Input(random.begin(), random.begin() + kG726InputBytes);
     struct G726Rate {
@@ -185,21 +189,26 @@ int main()
         int bits;
         int sunEncoding;
     };
-    for (const G726Rate& r : {G726Rate{"G.726 16 kbit/s", 2, 2, 0}, G726Rate{"G.726 24 kbit/s", 3, 3, 25},
-                              G726Rate{"G.726 32 kbit/s", 4, 4, 23}, G726Rate{"G.726 40 kbit/s", 5, 5, 26}}) {
+    for (const G726Rate& r :
+         {G726Rate{"G.726 16 kbit/s", 2, 2, 0}, G726Rate{"G.726 24 kbit/s", 3, 3, 25},
+          G726Rate{"G.726 32 kbit/s", 4, 4, 23}, G726Rate{"G.726 40 kbit/s", 5, 5, 26}}) {
         CG726Decoder decoder;
         decoder.SetMode(r.mode);
         const double ours = OurRate(decoder, g726Input, 240, &samples);
-        const double sox = r.sunEncoding == 0
-                               ? 0.0
-                               : SoxRate(folder, "-t au", audiotest::SunAudioFile(r.sunEncoding, audiotest::RepackLsbFirst(g726Input, r.bits)),
-                                         samples);
+        const double sox =
+            r.sunEncoding == 0
+                ? 0.0
+                : SoxRate(folder, "-t au",
+                          audiotest::SunAudioFile(r.sunEncoding,
+                                                  audiotest::RepackLsbFirst(g726Input, r.bits)),
+                          samples);
         Report(r.name, ours, sox, "sox");
     }
     {
         CG723Decoder decoder;
         const double ours = OurRate(decoder, g726Input, 240, &samples);
-        Report("G.726 24 kbit/s LSB first", ours, SoxRate(folder, "-t au", audiotest::SunAudioFile(25, g726Input), samples), "sox");
+        Report("G.726 24 kbit/s LSB first", ours,
+               SoxRate(folder, "-t au", audiotest::SunAudioFile(25, g726Input), samples), "sox");
     }
     {
         const Bytes blocks = audiotest::ImaBlocks(static_cast<int>(kInputBytes / 256), 99);
@@ -210,13 +219,14 @@ int main()
         CADPCMDecoder header(32);
         Report("ADPCM, 32-byte header", OurRate(header, random, 32 + 160, &samples), 0.0, "");
         CDVIADPCMDecoder dvi;
-        Report("DVI4 voice frames", OurRate(dvi, VoiceFrames(random, 164), 4 * 168, &samples), 0.0, "");
+        Report("DVI4 voice frames", OurRate(dvi, VoiceFrames(random, 164), 4 * 168, &samples), 0.0,
+               "");
     }
     {
         CNotDecode decoder;
         const double ours = OurRate(decoder, random, 640, &samples);
-        Report("raw PCM", ours, SoxRate(folder, "-t raw -r 8000 -c 1 -e signed -b 16 -L", random, samples),
-               "sox");
+        Report("raw PCM", ours,
+               SoxRate(folder, "-t raw -r 8000 -c 1 -e signed -b 16 -L", random, samples), "sox");
     }
     BenchAac(folder);
     return 0;

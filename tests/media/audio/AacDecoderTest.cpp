@@ -14,8 +14,8 @@ namespace {
 using audiotest::Bytes;
 
 struct AacFixture {
-    std::vector<Bytes> frames;      // the ADTS frames of the stream, header included
-    Bytes referencePcm;             // ffmpeg's 16-bit decode, channels interleaved
+    std::vector<Bytes> frames;  // the ADTS frames of the stream, header included
+    Bytes referencePcm;         // ffmpeg's 16-bit decode, channels interleaved
     std::vector<float> referenceFloat;
 };
 
@@ -25,8 +25,10 @@ AacFixture MakeStream(int sampleRate, int channels)
 {
     audiotest::CTempFolder folder;
     const std::string aac = folder.Path("in.aac");
-    const std::string source = "aevalsrc='0.4*sin(2*PI*440*t)+0.2*sin(2*PI*(300+400*t)*t)|"
-                               "0.3*sin(2*PI*660*t)':s=" + std::to_string(sampleRate) + ":d=1";
+    const std::string source =
+        "aevalsrc='0.4*sin(2*PI*440*t)+0.2*sin(2*PI*(300+400*t)*t)|"
+        "0.3*sin(2*PI*660*t)':s=" +
+        std::to_string(sampleRate) + ":d=1";
     std::string log;
     EXPECT_TRUE(audiotest::RunTool("ffmpeg -nostdin -v error -y -f lavfi -i \"" + source +
                                        "\" -ac " + std::to_string(channels) +
@@ -34,13 +36,15 @@ AacFixture MakeStream(int sampleRate, int channels)
                                    &log))
         << log;
     EXPECT_TRUE(audiotest::RunTool("ffmpeg -nostdin -v error -y -i " + aac + " -f s16le " +
-                                       folder.Path("ref.raw") + " -f f32le " + folder.Path("ref.f32"),
+                                       folder.Path("ref.raw") + " -f f32le " +
+                                       folder.Path("ref.f32"),
                                    &log))
         << log;
     AacFixture fixture;
     const Bytes stream = audiotest::ReadFile(aac);
     for (size_t pos = 0; pos < stream.size();) {
-        const int length = audio::AdtsFrameLength(stream.data() + pos, static_cast<int>(stream.size() - pos));
+        const int length =
+            audio::AdtsFrameLength(stream.data() + pos, static_cast<int>(stream.size() - pos));
         if (length <= 0 || pos + length > stream.size()) {
             ADD_FAILURE() << "bad ADTS frame at " << pos;
             break;
@@ -56,8 +60,8 @@ AacFixture MakeStream(int sampleRate, int channels)
 }
 
 // Decodes every frame; strip drops the ADTS header first so the decoder builds one.
-Bytes DecodeAll(AacDecoder& decoder, const std::vector<Bytes>& frames, int sampleRate,
-                int channels, bool strip)
+Bytes DecodeAll(AacDecoder& decoder, const std::vector<Bytes>& frames, int sampleRate, int channels,
+                bool strip)
 {
     Bytes pcm;
     Bytes out(AacDecoder::kMaxFrameBytes);
@@ -112,12 +116,13 @@ TEST(AacDecoder, StereoKeepsOrMixesChannels)
     std::vector<int16_t> mixed;
     for (size_t i = 0; i + 1 < fixture.referenceFloat.size(); i += 2) {
         const float mean = (fixture.referenceFloat[i] + fixture.referenceFloat[i + 1]) / 2.0f;
-        mixed.push_back(static_cast<int16_t>(std::clamp(std::lrintf(mean * 32768.0f), -32768L, 32767L)));
+        mixed.push_back(
+            static_cast<int16_t>(std::clamp(std::lrintf(mean * 32768.0f), -32768L, 32767L)));
     }
     AacDecoder mono(&api);
     ASSERT_EQ(mono.Init(), 0);
-    EXPECT_EQ(audiotest::FirstDifference(audiotest::Samples(DecodeAll(mono, fixture.frames, 16000, 1, false)),
-                                         mixed),
+    EXPECT_EQ(audiotest::FirstDifference(
+                  audiotest::Samples(DecodeAll(mono, fixture.frames, 16000, 1, false)), mixed),
               "");
 }
 
@@ -147,10 +152,10 @@ TEST(AacDecoder, RefusesWhatItCannotDecode)
               0);
     EXPECT_EQ(written, 2048);
     // Too small an output buffer for a frame's 1,024 samples.
-    EXPECT_EQ(decoder.DecodeFrame(8000, 1, 16, fixture.frames[4].data(),
-                                  static_cast<int>(fixture.frames[4].size()), out.data(), 2000,
-                                  &written),
-              12293);
+    EXPECT_EQ(
+        decoder.DecodeFrame(8000, 1, 16, fixture.frames[4].data(),
+                            static_cast<int>(fixture.frames[4].size()), out.data(), 2000, &written),
+        12293);
 
     // Without FFmpeg (nothing bound) there is no decoder object.
     AacDecoder unbound(nullptr);
@@ -168,13 +173,14 @@ TEST(AacDecoder, RefusesWhatItCannotDecode)
 TEST(AdtsHeader, BuiltHeaderAndFrequencyIndex)
 {
     const auto header = audio::BuildAdtsHeader(8000, 1, 300);
-    EXPECT_EQ(Bytes(header.begin(), header.end()), (Bytes{0xFF, 0xF1, 0x6C, 0x40, 0x26, 0x7F, 0xFC}));
+    EXPECT_EQ(Bytes(header.begin(), header.end()),
+              (Bytes{0xFF, 0xF1, 0x6C, 0x40, 0x26, 0x7F, 0xFC}));
     EXPECT_EQ(audio::AdtsFrameLength(header.data(), 7), 307);
 
-    const std::pair<int, int> rates[] = {{96000, 0}, {88200, 1}, {64000, 2}, {48000, 3},
-                                         {44100, 4}, {32000, 5}, {24000, 6}, {22050, 7},
+    const std::pair<int, int> rates[] = {{96000, 0}, {88200, 1}, {64000, 2},  {48000, 3},
+                                         {44100, 4}, {32000, 5}, {24000, 6},  {22050, 7},
                                          {16000, 8}, {12000, 9}, {11025, 10}, {8000, 11},
-                                         {7350, 12}, {0, 8}, {44000, 8}};
+                                         {7350, 12}, {0, 8},     {44000, 8}};
     for (const auto& [rate, index] : rates) {
         EXPECT_EQ(audio::AdtsFrequencyIndex(rate), index) << rate;
     }
@@ -219,8 +225,9 @@ TEST(AdtsHeader, RecognisesOnlyAWholeValidFrame)
     single.assign(out.begin(), out.begin() + written);
     AacDecoder second(&api);
     ASSERT_EQ(second.Init(), 0);
-    const int wrapped = second.DecodeFrame(8000, 1, 16, longer.data(), static_cast<int>(longer.size()),
-                                           out.data(), static_cast<int>(out.size()), &written);
+    const int wrapped =
+        second.DecodeFrame(8000, 1, 16, longer.data(), static_cast<int>(longer.size()), out.data(),
+                           static_cast<int>(out.size()), &written);
     EXPECT_TRUE(wrapped != 0 || Bytes(out.begin(), out.begin() + written) != single)
         << "a frame with a trailing byte is not taken as it stands";
 }

@@ -56,7 +56,9 @@ TEST(CADPCMDecoder, HandComputedVectors)
             CADPCMDecoder decoder(headerSize);
             ASSERT_EQ(decoder.Init(), 0);
             Bytes out;
-            ASSERT_EQ(DecodeFrame(decoder, FrameWith(headerSize, c.predictor, c.index, c.payload), &out), 0)
+            ASSERT_EQ(
+                DecodeFrame(decoder, FrameWith(headerSize, c.predictor, c.index, c.payload), &out),
+                0)
                 << c.what;
             EXPECT_EQ(audiotest::Samples(out), c.samples) << c.what << ", header " << headerSize;
         }

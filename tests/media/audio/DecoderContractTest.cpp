@@ -28,9 +28,9 @@ struct ContractCase {
     const char* name;
     std::function<std::unique_ptr<CAudioDecoder>()> make;
     Bytes validInput;
-    int badMode;          // a mode the class refuses (0: it checks no mode)
-    int lengthCode;       // the answer to a length below 1
-    int tinyOutputCode;   // the answer when the output has room for one byte
+    int badMode;         // a mode the class refuses (0: it checks no mode)
+    int lengthCode;      // the answer to a length below 1
+    int tinyOutputCode;  // the answer when the output has room for one byte
 };
 
 Bytes VoiceFrame()
@@ -41,15 +41,19 @@ Bytes VoiceFrame()
 std::vector<ContractCase> Cases()
 {
     return {
-        {"CADPCMDecoder", [] { return std::make_unique<CADPCMDecoder>(32); }, Bytes(40, 0x33), 3, 4, 4},
-        {"CG711IPcamDecoder", [] { return std::make_unique<CG711IPcamDecoder>(); }, Bytes(8, 0x33), 3, 4, 4},
+        {"CADPCMDecoder", [] { return std::make_unique<CADPCMDecoder>(32); }, Bytes(40, 0x33), 3, 4,
+         4},
+        {"CG711IPcamDecoder", [] { return std::make_unique<CG711IPcamDecoder>(); }, Bytes(8, 0x33),
+         3, 4, 4},
         {"CPCMDecoder", [] { return std::make_unique<CPCMDecoder>(); }, Bytes(8, 0x33), 3, 4, 4},
         {"CG726Decoder", [] { return std::make_unique<CG726Decoder>(); }, Bytes(8, 0x33), 0, 2, 4},
         {"CG723Decoder", [] { return std::make_unique<CG723Decoder>(); }, Bytes(9, 0x33), 3, 4, 4},
-        {"CIMAADPCMDecoder", [] { return std::make_unique<CIMAADPCMDecoder>(); }, Bytes(256, 0x33), 3, 4, 4},
+        {"CIMAADPCMDecoder", [] { return std::make_unique<CIMAADPCMDecoder>(); }, Bytes(256, 0x33),
+         3, 4, 4},
         {"CNotDecode", [] { return std::make_unique<CNotDecode>(); }, Bytes(8, 0x33), 2, 4, 4},
         // The voice walk stops before a frame that does not fit: success, no bytes.
-        {"CDVIADPCMDecoder", [] { return std::make_unique<CDVIADPCMDecoder>(); }, Bytes{0, 1, 3, 0, 0, 0, 9, 0, 0x12, 0x34}, 3, 4, 0},
+        {"CDVIADPCMDecoder", [] { return std::make_unique<CDVIADPCMDecoder>(); },
+         Bytes{0, 1, 3, 0, 0, 0, 9, 0, 0x12, 0x34}, 3, 4, 0},
         {"CG711UDecoder", [] { return std::make_unique<CG711UDecoder>(); }, VoiceFrame(), 3, 4, 0},
     };
 }
@@ -144,7 +148,9 @@ TEST(AudioDecoderContract, LsbFirst24kCodeCounts)
         Bytes in(length, 0x5C);
         Bytes out(length * 12);
         int written = 0;
-        ASSERT_EQ(decoder.Decode(in.data(), length, out.data(), static_cast<int>(out.size()), &written), 0);
+        ASSERT_EQ(
+            decoder.Decode(in.data(), length, out.data(), static_cast<int>(out.size()), &written),
+            0);
         EXPECT_EQ(written, 2 * samples) << length << " bytes";
     }
 }
@@ -157,11 +163,14 @@ TEST(AudioDecoderContract, InitResetsTheCarriedG726State)
     Bytes first(in.size() * 12);
     Bytes second(in.size() * 12);
     int written = 0;
-    ASSERT_EQ(decoder.Decode(in.data(), 60, first.data(), static_cast<int>(first.size()), &written), 0);
-    ASSERT_EQ(decoder.Decode(in.data(), 60, second.data(), static_cast<int>(second.size()), &written), 0);
+    ASSERT_EQ(decoder.Decode(in.data(), 60, first.data(), static_cast<int>(first.size()), &written),
+              0);
+    ASSERT_EQ(
+        decoder.Decode(in.data(), 60, second.data(), static_cast<int>(second.size()), &written), 0);
     EXPECT_NE(first, second) << "the state carries over between frames";
     decoder.Init();
-    ASSERT_EQ(decoder.Decode(in.data(), 60, second.data(), static_cast<int>(second.size()), &written), 0);
+    ASSERT_EQ(
+        decoder.Decode(in.data(), 60, second.data(), static_cast<int>(second.size()), &written), 0);
     EXPECT_EQ(first, second);
 }
 
@@ -186,7 +195,8 @@ TEST(AudioDecoderFactory, ChoosesByCodecFlag)
         {0x2000000, typeid(CDVIADPCMDecoder), 1, 16000, "[Vidrune3] DVI4 Audio Codec Decode\n"},
         {0x4000000, typeid(CG711UDecoder), 1, 8000, "[Vidrune3] G711U Audio Codec Decode\n"},
         {0x8000000, typeid(CG726Decoder), 2, 11025, "[Vidrune3] G726-VER Audio Codec Decode\n"},
-        {0x10000000, typeid(CG711IPcamDecoder), 1, 8000, "[Vidrune3] G711-Cam Audio Codec Decode\n"},
+        {0x10000000, typeid(CG711IPcamDecoder), 1, 8000,
+         "[Vidrune3] G711-Cam Audio Codec Decode\n"},
         {0x20000000, typeid(AacDecoder), 1, 11025, "[Vidrune3] AAC Audio Codec Decode\n"},
     };
     for (const Expected& e : table) {

@@ -8,9 +8,9 @@ extern "C" {
 #include <spandsp.h>
 }
 
+#include "media/audio/AudioFixtures.h"
 #include "media/audio/CG723Decoder.h"
 #include "media/audio/CG726Decoder.h"
-#include "media/audio/AudioFixtures.h"
 
 namespace {
 
@@ -35,12 +35,14 @@ std::vector<int16_t> TestSignal(int count, double level)
     for (int i = 0; i < count; ++i) {
         noise = noise * 1103515245u + 12345u;
         const double t = i / 8000.0;
-        double v = 9000 * std::sin(2 * M_PI * 440 * t) + 6000 * std::sin(2 * M_PI * (300 + 900 * t) * t) +
+        double v = 9000 * std::sin(2 * M_PI * 440 * t) +
+                   6000 * std::sin(2 * M_PI * (300 + 900 * t) * t) +
                    static_cast<int>((noise >> 16) % 4001) - 2000;
         if ((i / 2000) % 3 == 2) {
             v *= 0.01;
         }
-        pcm[i] = static_cast<int16_t>(std::lround(std::max(-32000.0, std::min(32000.0, v * level))));
+        pcm[i] =
+            static_cast<int16_t>(std::lround(std::max(-32000.0, std::min(32000.0, v * level))));
     }
     return pcm;
 }
@@ -73,8 +75,8 @@ std::vector<int16_t> DecodeInChunks(Decoder& decoder, const Bytes& data)
     for (size_t pos = 0; pos < data.size(); pos += kChunk) {
         const int length = static_cast<int>(std::min<size_t>(kChunk, data.size() - pos));
         int written = -1;
-        EXPECT_EQ(decoder.Decode(data.data() + pos, length, out.data(), static_cast<int>(out.size()),
-                                 &written),
+        EXPECT_EQ(decoder.Decode(data.data() + pos, length, out.data(),
+                                 static_cast<int>(out.size()), &written),
                   0);
         all.insert(all.end(), out.begin(), out.begin() + written);
     }
@@ -86,7 +88,8 @@ std::vector<int16_t> DecodeInChunks(Decoder& decoder, const Bytes& data)
 std::vector<Bytes> InputsFor(int bitRate, int packing)
 {
     return {SpandspEncode(bitRate, packing, TestSignal(24000, 1.0)),
-            SpandspEncode(bitRate, packing, TestSignal(24000, 2.5)), audiotest::RandomBytes(6000, 7)};
+            SpandspEncode(bitRate, packing, TestSignal(24000, 2.5)),
+            audiotest::RandomBytes(6000, 7)};
 }
 
 // The references keep the low 16 bits of a reconstructed signal beyond the 16-bit
@@ -163,9 +166,9 @@ std::vector<int16_t> SoxDecode(int encoding, const Bytes& lsbFirstCodes)
     audiotest::CTempFolder folder;
     audiotest::WriteFile(folder.Path("in.au"), audiotest::SunAudioFile(encoding, lsbFirstCodes));
     std::string log;
-    EXPECT_TRUE(audiotest::RunTool("sox -D " + folder.Path("in.au") + " -t raw -e signed -b 16 -L " +
-                                       folder.Path("out.raw"),
-                                   &log))
+    EXPECT_TRUE(audiotest::RunTool(
+        "sox -D " + folder.Path("in.au") + " -t raw -e signed -b 16 -L " + folder.Path("out.raw"),
+        &log))
         << log;
     return audiotest::Samples(audiotest::ReadFile(folder.Path("out.raw")));
 }
@@ -178,19 +181,24 @@ TEST(G726Oracle, MatchesSoxAt24And32And40k)
         int bitRate;
         int sunEncoding;
     };
-    for (const SoxRate& rate : {SoxRate{3, 3, 24000, 25}, SoxRate{4, 4, 32000, 23},
-                                SoxRate{5, 5, 40000, 26}}) {
-        const Bytes msbFirst = SpandspEncode(rate.bitRate, G726_PACKING_LEFT, TestSignal(16000, 1.0));
+    for (const SoxRate& rate :
+         {SoxRate{3, 3, 24000, 25}, SoxRate{4, 4, 32000, 23}, SoxRate{5, 5, 40000, 26}}) {
+        const Bytes msbFirst =
+            SpandspEncode(rate.bitRate, G726_PACKING_LEFT, TestSignal(16000, 1.0));
         CG726Decoder decoder;
         decoder.Init();
         decoder.SetMode(rate.mode);
-        EXPECT_EQ(audiotest::FirstDifference(DecodeInChunks(decoder, msbFirst), SoxDecode(rate.sunEncoding, audiotest::RepackLsbFirst(msbFirst, rate.bits))), "")
+        EXPECT_EQ(audiotest::FirstDifference(
+                      DecodeInChunks(decoder, msbFirst),
+                      SoxDecode(rate.sunEncoding, audiotest::RepackLsbFirst(msbFirst, rate.bits))),
+                  "")
             << "mode " << rate.mode;
     }
     const Bytes lsbFirst = SpandspEncode(24000, G726_PACKING_RIGHT, TestSignal(16000, 1.0));
     CG723Decoder decoder;
     decoder.Init();
-    EXPECT_EQ(audiotest::FirstDifference(DecodeInChunks(decoder, lsbFirst), SoxDecode(25, lsbFirst)), "");
+    EXPECT_EQ(
+        audiotest::FirstDifference(DecodeInChunks(decoder, lsbFirst), SoxDecode(25, lsbFirst)), "");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // µ-law and IMA ADPCM decoding compared bit for bit with sox on the same bytes.
 #include <gtest/gtest.h>
 
+#include "media/audio/AudioFixtures.h"
 #include "media/audio/CG711IPcamDecoder.h"
 #include "media/audio/CG711UDecoder.h"
 #include "media/audio/CIMAADPCMDecoder.h"
 #include "media/audio/CPCMDecoder.h"
-#include "media/audio/AudioFixtures.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ TEST(MuLawOracle, VoiceLibraryFramesMatchSox)
         }
     }
     CG711UDecoder decoder;
-    EXPECT_EQ(Decode(decoder, frames), SoxToSamples("-t raw -r 8000 -c 1 -e mu-law -b 8", AllCodes()));
+    EXPECT_EQ(Decode(decoder, frames),
+              SoxToSamples("-t raw -r 8000 -c 1 -e mu-law -b 8", AllCodes()));
 }
 
 TEST(ImaAdpcmOracle, BlocksMatchSoxWaveDecode)
@@ -90,7 +91,8 @@ TEST(ImaAdpcmOracle, PartialBlockIsIgnoredAndIndexIsClamped)
     CIMAADPCMDecoder decoder;
     Bytes out(300 * 12);
     int written = 0;
-    ASSERT_EQ(decoder.Decode(input.data(), 300, out.data(), static_cast<int>(out.size()), &written), 0);
+    ASSERT_EQ(decoder.Decode(input.data(), 300, out.data(), static_cast<int>(out.size()), &written),
+              0);
     EXPECT_EQ(written, 1010);
 
     // A header index above 88 decodes as 88.

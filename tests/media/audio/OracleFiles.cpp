@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -15,7 +15,8 @@ namespace audiotest {
 
 CTempFolder::CTempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantory-audio-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vantory-audio-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary folder");
     }
@@ -31,7 +32,8 @@ CTempFolder::~CTempFolder()
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadFile(const std::string& path)

@@ -37,5 +37,6 @@ Bytes RandomBytes(size_t count, uint32_t seed);
 
 namespace audiotest {
 // "" when equal; else the sizes and the first differing sample, for messages.
-std::string FirstDifference(const std::vector<int16_t>& ours, const std::vector<int16_t>& reference);
+std::string FirstDifference(const std::vector<int16_t>& ours,
+                            const std::vector<int16_t>& reference);
 }  // namespace audiotest

@@ -38,7 +38,7 @@ Result DecodeAll(CAudioDecoder& decoder, const Bytes& input, int capacity)
 TEST(VoiceFrameDecoder, WalksFramesAndStopsAtTruncatedOnes)
 {
     Bytes threeFrames;
-    AppendFrame(threeFrames, 0, 0);    // an empty frame consumes its 4 header bytes
+    AppendFrame(threeFrames, 0, 0);  // an empty frame consumes its 4 header bytes
     AppendFrame(threeFrames, 3, 0x10);
     AppendFrame(threeFrames, 2, 0x40);
     struct Case {
@@ -63,7 +63,8 @@ TEST(VoiceFrameDecoder, WalksFramesAndStopsAtTruncatedOnes)
     // The samples are the payload bytes expanded, in order.
     CG711UDecoder decoder;
     const Result r = DecodeAll(decoder, threeFrames, 512);
-    const std::vector<int16_t> samples = audiotest::Samples(Bytes(r.out.begin(), r.out.begin() + r.bytes));
+    const std::vector<int16_t> samples =
+        audiotest::Samples(Bytes(r.out.begin(), r.out.begin() + r.bytes));
     ASSERT_EQ(samples.size(), 10u);
     EXPECT_EQ(samples[0], voice::kMuLawToLinear[0x10]);
     EXPECT_EQ(samples[5], voice::kMuLawToLinear[0x15]);
@@ -80,7 +81,8 @@ TEST(VoiceFrameDecoder, OutputIsBoundedByTheBuffer)
     const Result r = DecodeAll(decoder, input, 24);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.bytes, 16);
-    EXPECT_EQ(Bytes(r.out.begin() + 24, r.out.end()), Bytes(16, 0xAB)) << "nothing past the capacity";
+    EXPECT_EQ(Bytes(r.out.begin() + 24, r.out.end()), Bytes(16, 0xAB))
+        << "nothing past the capacity";
 }
 
 TEST(VoiceFrameDecoder, CountsPastTheSixteenBitLimit)

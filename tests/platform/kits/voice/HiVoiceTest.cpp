@@ -99,8 +99,9 @@ TEST(HiVoice, DviFramesMatchSpandsp)
                                           5000 * std::sin(2 * M_PI * 2100 * t));
         }
         std::vector<uint8_t> payload(4 + pcm.size() / 2);
-        ASSERT_EQ(ima_adpcm_encode(encoder, payload.data(), pcm.data(), static_cast<int>(pcm.size())),
-                  static_cast<int>(payload.size()));
+        ASSERT_EQ(
+            ima_adpcm_encode(encoder, payload.data(), pcm.data(), static_cast<int>(pcm.size())),
+            static_cast<int>(payload.size()));
 
         ima_adpcm_state_t* decoder = ima_adpcm_init(nullptr, IMA_ADPCM_DVI4, 0);
         std::vector<int16_t> reference(pcm.size() + 8);
