@@ -46,8 +46,9 @@ struct LinkedFunctions {
 Bytes SunAudioFile(int encoding, const Bytes& lsbFirstCodes)
 {
     Bytes file;
-    for (uint32_t v : {0x2E736E64u, 24u, static_cast<uint32_t>(lsbFirstCodes.size()),
-                       static_cast<uint32_t>(encoding), 8000u, 1u}) {
+    // A 28-byte header: the six fields and an empty 4-byte annotation.
+    for (uint32_t v : {0x2E736E64u, 28u, static_cast<uint32_t>(lsbFirstCodes.size()),
+                       static_cast<uint32_t>(encoding), 8000u, 1u, 0u}) {
         PutBigEndian(file, v);
     }
     file.insert(file.end(), lsbFirstCodes.begin(), lsbFirstCodes.end());
