@@ -10,6 +10,7 @@
 namespace {
 
 FfmpegBinding g_ffmpeg;
+std::atomic<const FfmpegBinding*> g_current{&g_ffmpeg};
 std::mutex g_bindMutex;
 std::atomic<bool> g_systemFallback{true};
 
@@ -93,7 +94,12 @@ bool FfmpegBinding::ScalerReady() const
            sws_freeContext;
 }
 
-const FfmpegBinding& VidruneFfmpeg() { return g_ffmpeg; }
+const FfmpegBinding& VidruneFfmpeg() { return *g_current.load(std::memory_order_acquire); }
+
+void SetFfmpegBinding(const FfmpegBinding* replacement)
+{
+    g_current.store(replacement ? replacement : &g_ffmpeg, std::memory_order_release);
+}
 
 void LoadFfmpegLibraries(const char* folder)
 {

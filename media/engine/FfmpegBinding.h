@@ -59,6 +59,9 @@ struct FfmpegBinding {
 // The engine's table. Empty (all null) until LoadFfmpegLibraries.
 const FfmpegBinding& VidruneFfmpeg();
 
+// Tests: use `replacement` in place of the loaded table; null returns to it.
+void SetFfmpegBinding(const FfmpegBinding* replacement);
+
 // Loads avutil, swscale and avcodec in that order (so each library's FFmpeg
 // dependencies resolve to the ones already loaded), each from `folder` first
 // and then under its system name, and binds their names. A library whose
