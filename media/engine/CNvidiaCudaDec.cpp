@@ -138,7 +138,7 @@ int CNvidiaCudaDec::Decode(const uint8_t* payload, int length, int width, int he
     if (!m_session && gpu.NVIDIA_DEC_Create) {
         const VideoCodecEntry* entry = FindVideoCodec(m_codecFlag);
         m_session = gpu.NVIDIA_DEC_Create(entry ? entry->fourcc : 0, width, height,
-                                          MakeFourcc("RGBA"), payload, length);
+                                          MakeFourcc('R', 'G', 'B', 'A'), payload, length);
     }
     const int result = PushAndFetch(gpu, payload, length, width, height, frameKind);
     if (result != VIDRUNE_OK)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "gpudecode/Gpuvid.h"
+#include "gpudecode/GpuvidCodec.h"
 #include "platform/core/CDynamicLibrary.h"
 
 using NvidiaDecSession = void*;
@@ -14,17 +16,13 @@ using NvidiaDecSession = void*;
 struct GpuvidBinding {
     HMODULE hGpuvid = nullptr;
 
-    NvidiaDecSession (*NVIDIA_DEC_Create)(uint32_t fourcc, int width, int height,
-                                          uint32_t outputFourcc, const uint8_t* data,
-                                          int size) = nullptr;
-    void (*NVIDIA_DEC_Release)(NvidiaDecSession session) = nullptr;
-    int (*NVIDIA_DEC_PushVideo)(NvidiaDecSession session, const uint8_t* data, int size,
-                                int flag) = nullptr;
-    int (*NVIDIA_DEC_GetVideo)(NvidiaDecSession session, uint8_t* planes[2], int pitches[2],
-                               uint32_t* fourcc, int width, int height) = nullptr;
-    int (*NVIDIA_DEC_Lock)(NvidiaDecSession session) = nullptr;
-    int (*NVIDIA_DEC_UnLock)(NvidiaDecSession session) = nullptr;
-    int (*NVIDIA_DEC_GetCreatableDecoderCount)(uint32_t fourcc, int* count) = nullptr;
+    PFN_NVIDIA_DEC_Create NVIDIA_DEC_Create = nullptr;
+    PFN_NVIDIA_DEC_Release NVIDIA_DEC_Release = nullptr;
+    PFN_NVIDIA_DEC_PushVideo NVIDIA_DEC_PushVideo = nullptr;
+    PFN_NVIDIA_DEC_GetVideo NVIDIA_DEC_GetVideo = nullptr;
+    PFN_NVIDIA_DEC_Lock NVIDIA_DEC_Lock = nullptr;
+    PFN_NVIDIA_DEC_UnLock NVIDIA_DEC_UnLock = nullptr;
+    PFN_NVIDIA_DEC_GetCreatableDecoderCount NVIDIA_DEC_GetCreatableDecoderCount = nullptr;
 };
 
 // The table in force: the loaded library's, or a test's fake.
@@ -36,10 +34,3 @@ void LoadGpuvidLibrary(const char* folder);
 
 // Tests: use `fake` in place of the loaded table; null returns to the loaded one.
 void SetGpuvidBinding(const GpuvidBinding* fake);
-
-// A FOURCC: four characters packed little-endian, the first in the lowest byte.
-constexpr uint32_t MakeFourcc(const char (&s)[5])
-{
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 |
-           uint32_t(uint8_t(s[2])) << 16 | uint32_t(uint8_t(s[3])) << 24;
-}

@@ -5,12 +5,12 @@
 namespace {
 
 constexpr VideoCodecEntry kCodecs[] = {
-    {2, 2, AV_CODEC_ID_MJPEG, MakeFourcc("JPEG"), false},
-    {4, 4, AV_CODEC_ID_MPEG4, MakeFourcc("MPG4"), false},
+    {2, 2, AV_CODEC_ID_MJPEG, MakeFourcc('J', 'P', 'E', 'G'), false},
+    {4, 4, AV_CODEC_ID_MPEG4, MakeFourcc('M', 'P', 'G', '4'), false},
     {16, 4, AV_CODEC_ID_MPEG4, 0, false},
     {32, 4, AV_CODEC_ID_MPEG4, 0, false},
-    {64, 64, AV_CODEC_ID_H264, MakeFourcc("H264"), true},
-    {1024, 1024, AV_CODEC_ID_HEVC, MakeFourcc("HEVC"), true},
+    {64, 64, AV_CODEC_ID_H264, MakeFourcc('H', '2', '6', '4'), true},
+    {1024, 1024, AV_CODEC_ID_HEVC, MakeFourcc('H', 'E', 'V', 'C'), true},
     {2048, 2048, AV_CODEC_ID_VP8, 0, false},
 };
 

@@ -122,7 +122,7 @@ TEST_F(DecoderChoice, HardwarePathConvertsNv12AndWaitsForItsFirstPicture)
                           .seconds = 77, .milliseconds = 5, .hardwareWanted = 1};
     EXPECT_EQ(Decode(call), 8209);
     ASSERT_TRUE(IsHardware());
-    EXPECT_EQ(m_gpu.State().lastCreateFourcc, MakeFourcc("H264"));
+    EXPECT_EQ(m_gpu.State().lastCreateFourcc, MakeFourcc('H', '2', '6', '4'));
     EXPECT_EQ(m_gpu.State().lastPushFlag, 1);
     ASSERT_EQ(Decode(call), 0);
     EXPECT_EQ(m_gpu.State().creates, 1);

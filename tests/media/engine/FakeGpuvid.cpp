@@ -5,7 +5,7 @@ namespace {
 FakeGpuvidState g_state;
 int g_session;  // the one session's address serves as its handle
 
-NvidiaDecSession Create(uint32_t fourcc, int width, int height, uint32_t, const uint8_t*, int)
+NvidiaDecSession Create(uint32_t fourcc, int width, int height, uint32_t, const void*, int)
 {
     ++g_state.creates;
     g_state.lastCreateFourcc = fourcc;
@@ -49,7 +49,7 @@ int GetVideo(NvidiaDecSession, uint8_t* planes[2], int pitches[2], uint32_t* fou
     planes[0] = g_state.nv12.data();
     planes[1] = chroma;
     pitches[0] = pitches[1] = pitch;
-    *fourcc = MakeFourcc("NV12");
+    *fourcc = MakeFourcc('N', 'V', '1', '2');
     return 0;
 }
 
