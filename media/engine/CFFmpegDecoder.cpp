@@ -168,16 +168,18 @@ AVFrame* CFFmpegDecoder::PlanarPicture()
                                      m_frame->height, AV_PIX_FMT_YUV420P, kPointSampling, nullptr,
                                      nullptr, nullptr);
         m_converted = ff.av_frame_alloc();
-        if (!m_scaler || !m_converted)
-            return nullptr;
-        m_converted->format = AV_PIX_FMT_YUV420P;
-        m_converted->width = m_frame->width;
-        m_converted->height = m_frame->height;
-        m_convertedFrom = m_frame->format;
+        if (m_converted) {
+            m_converted->format = AV_PIX_FMT_YUV420P;
+            m_converted->width = m_frame->width;
+            m_converted->height = m_frame->height;
+            m_convertedFrom = m_frame->format;
+        }
         // FFmpeg's own row alignment: its NV12 deinterleaver faults on rows of
         // odd lengths (alignment 1); the plane copy follows the strides anyway.
-        if (ff.av_frame_get_buffer(m_converted, 0) < 0) {
+        if (!m_scaler || !m_converted || ff.av_frame_get_buffer(m_converted, 0) < 0) {
             ff.av_frame_free(&m_converted);
+            ff.sws_freeContext(m_scaler);
+            m_scaler = nullptr;
             return nullptr;
         }
     }

@@ -50,8 +50,9 @@ int CNvidiaCudaDec::Open(int width, int height, int formatCode)
     m_width = width;
     m_height = height;
     m_formatCode = formatCode;
-    if (m_output)
-        ff.av_frame_free(&m_output);
+    ff.av_frame_free(&m_output);
+    ff.sws_freeContext(m_scaler);  // made for the old size
+    m_scaler = nullptr;
     m_output = ff.av_frame_alloc();
     if (!m_output)
         return VIDRUNE_ERR_NO_VIDEO_DECODER;
