@@ -74,30 +74,38 @@ void BM_VidruneDecodeVideo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(packets.size()));
 }
 
-BENCHMARK(BM_BareLibavcodec)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_VidruneDecodeVideo)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// Repeated, and compared by each side's fastest repetition, so that load from
+// other processes on the machine weighs less on the ratio.
+BENCHMARK(BM_BareLibavcodec)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_VidruneDecodeVideo)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 
-// Keeps each benchmark's time per iteration to print the ratio at the end.
+// Keeps each benchmark's fastest time per iteration to print the ratio at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            m_seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime();
+            if (!m_fastest.count(name) || t < m_fastest[name])
+                m_fastest[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double bare = m_seconds["BM_BareLibavcodec/min_time:2.000/real_time"];
-        const double engine = m_seconds["BM_VidruneDecodeVideo/min_time:2.000/real_time"];
+        const double bare = m_fastest["BM_BareLibavcodec"];
+        const double engine = m_fastest["BM_VidruneDecodeVideo"];
         if (bare > 0 && engine > 0)
             std::printf("ratio (engine speed / bare libavcodec speed): %.3f (target >= 0.9)\n",
                         bare / engine);
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_fastest;
 };
 
 }  // namespace
