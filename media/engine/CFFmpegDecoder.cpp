@@ -174,7 +174,9 @@ AVFrame* CFFmpegDecoder::PlanarPicture()
         m_converted->width = m_frame->width;
         m_converted->height = m_frame->height;
         m_convertedFrom = m_frame->format;
-        if (ff.av_frame_get_buffer(m_converted, 1) < 0) {
+        // FFmpeg's own row alignment: its NV12 deinterleaver faults on rows of
+        // odd lengths (alignment 1); the plane copy follows the strides anyway.
+        if (ff.av_frame_get_buffer(m_converted, 0) < 0) {
             ff.av_frame_free(&m_converted);
             return nullptr;
         }
@@ -203,15 +205,8 @@ int CFFmpegDecoder::Decode(const uint8_t* payload, int length, int width, int he
                               m_frame->format);
         return VIDRUNE_ERR_DECODE_REJECTED;
     }
-    *plane1 = picture->data[0];
-    *stride1 = picture->linesize[0];
-    *plane2 = picture->data[2];
-    *stride2 = picture->linesize[2];
-    *plane3 = picture->data[1];
-    *stride3 = picture->linesize[1];
-    *outWidth = m_frame->width;
-    *outHeight = m_frame->height;
-    *outReserved = 0;
+    HandOutPlanes(picture->data, picture->linesize, m_frame->width, m_frame->height, plane1,
+                  stride1, plane2, stride2, plane3, stride3, outWidth, outHeight, outReserved);
     if (m_frame->pts != AV_NOPTS_VALUE)
         UnpackTimes(m_frame->pts, &m_lastPresentationTime, &m_lastDecodeTime);
     return VIDRUNE_OK;

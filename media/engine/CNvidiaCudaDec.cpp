@@ -58,7 +58,9 @@ int CNvidiaCudaDec::Open(int width, int height, int formatCode)
     m_output->format = AV_PIX_FMT_YUV420P;
     m_output->width = width;
     m_output->height = height;
-    if (ff.av_frame_get_buffer(m_output, 1) < 0) {
+    // FFmpeg's own row alignment: its NV12 deinterleaver faults on rows of
+    // odd lengths (alignment 1); the plane copy follows the strides anyway.
+    if (ff.av_frame_get_buffer(m_output, 0) < 0) {
         ff.av_frame_free(&m_output);
         return VIDRUNE_ERR_NO_VIDEO_DECODER;
     }
@@ -141,14 +143,7 @@ int CNvidiaCudaDec::Decode(const uint8_t* payload, int length, int width, int he
     const int result = PushAndFetch(gpu, payload, length, width, height, frameKind);
     if (result != VIDRUNE_OK)
         return result;
-    *plane1 = m_output->data[0];
-    *stride1 = m_output->linesize[0];
-    *plane2 = m_output->data[2];
-    *stride2 = m_output->linesize[2];
-    *plane3 = m_output->data[1];
-    *stride3 = m_output->linesize[1];
-    *outWidth = m_output->width;
-    *outHeight = m_output->height;
-    *outReserved = 0;
+    HandOutPlanes(m_output->data, m_output->linesize, m_output->width, m_output->height, plane1,
+                  stride1, plane2, stride2, plane3, stride3, outWidth, outHeight, outReserved);
     return VIDRUNE_OK;
 }

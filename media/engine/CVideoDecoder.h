@@ -34,11 +34,29 @@ public:
             *decodeTime = m_decodeTime;
     }
 
+    void* UserData() const { return m_userData; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     int FormatCode() const { return m_formatCode; }
 
 protected:
+    // Hands a planar 4:2:0 picture (planes in Y, U, V order) out as Y, V, U.
+    static void HandOutPlanes(uint8_t* const data[], const int linesize[], int width, int height,
+                              uint8_t** plane1, int* stride1, uint8_t** plane2, int* stride2,
+                              uint8_t** plane3, int* stride3, int* outWidth, int* outHeight,
+                              int* outReserved)
+    {
+        *plane1 = data[0];
+        *stride1 = linesize[0];
+        *plane2 = data[2];
+        *stride2 = linesize[2];
+        *plane3 = data[1];
+        *stride3 = linesize[1];
+        *outWidth = width;
+        *outHeight = height;
+        *outReserved = 0;
+    }
+
     int m_width = 0;
     int m_height = 0;
     int m_formatCode = 0;

@@ -5,19 +5,13 @@
 #include <string>
 
 #include "media/engine/DebugLog.h"
-#include "media/engine/LibraryPath.h"
+#include "media/engine/LibraryBinding.h"
 
 namespace {
 
 FfmpegBinding g_ffmpeg;
 std::mutex g_bindMutex;
 std::atomic<bool> g_systemFallback{true};
-
-template <typename Fn>
-void Bind(HMODULE module, Fn& slot, const char* name)
-{
-    slot = reinterpret_cast<Fn>(GetProcAddress(module, name));
-}
 
 // Loads one library whose version function must report `major`; the work
 // folder's copy first, then the system one. A copy of another major version
@@ -49,33 +43,33 @@ HMODULE LoadVersioned(const char* folder, const char* fileName, const char* vers
 
 void BindAvutil(FfmpegBinding& t, HMODULE h)
 {
-    Bind(h, t.avutil_version, "avutil_version");
-    Bind(h, t.av_frame_alloc, "av_frame_alloc");
-    Bind(h, t.av_frame_free, "av_frame_free");
-    Bind(h, t.av_frame_get_buffer, "av_frame_get_buffer");
-    Bind(h, t.av_image_fill_arrays, "av_image_fill_arrays");
-    Bind(h, t.av_pix_fmt_desc_get, "av_pix_fmt_desc_get");
+    BindName(h, t.avutil_version, "avutil_version");
+    BindName(h, t.av_frame_alloc, "av_frame_alloc");
+    BindName(h, t.av_frame_free, "av_frame_free");
+    BindName(h, t.av_frame_get_buffer, "av_frame_get_buffer");
+    BindName(h, t.av_image_fill_arrays, "av_image_fill_arrays");
+    BindName(h, t.av_pix_fmt_desc_get, "av_pix_fmt_desc_get");
 }
 
 void BindSwscale(FfmpegBinding& t, HMODULE h)
 {
-    Bind(h, t.swscale_version, "swscale_version");
-    Bind(h, t.sws_getContext, "sws_getContext");
-    Bind(h, t.sws_scale, "sws_scale");
-    Bind(h, t.sws_freeContext, "sws_freeContext");
+    BindName(h, t.swscale_version, "swscale_version");
+    BindName(h, t.sws_getContext, "sws_getContext");
+    BindName(h, t.sws_scale, "sws_scale");
+    BindName(h, t.sws_freeContext, "sws_freeContext");
 }
 
 void BindAvcodec(FfmpegBinding& t, HMODULE h)
 {
-    Bind(h, t.avcodec_version, "avcodec_version");
-    Bind(h, t.avcodec_free_context, "avcodec_free_context");
-    Bind(h, t.avcodec_find_decoder, "avcodec_find_decoder");
-    Bind(h, t.avcodec_alloc_context3, "avcodec_alloc_context3");
-    Bind(h, t.avcodec_open2, "avcodec_open2");
-    Bind(h, t.av_packet_alloc, "av_packet_alloc");
-    Bind(h, t.av_packet_free, "av_packet_free");
-    Bind(h, t.avcodec_send_packet, "avcodec_send_packet");
-    Bind(h, t.avcodec_receive_frame, "avcodec_receive_frame");
+    BindName(h, t.avcodec_version, "avcodec_version");
+    BindName(h, t.avcodec_free_context, "avcodec_free_context");
+    BindName(h, t.avcodec_find_decoder, "avcodec_find_decoder");
+    BindName(h, t.avcodec_alloc_context3, "avcodec_alloc_context3");
+    BindName(h, t.avcodec_open2, "avcodec_open2");
+    BindName(h, t.av_packet_alloc, "av_packet_alloc");
+    BindName(h, t.av_packet_free, "av_packet_free");
+    BindName(h, t.avcodec_send_packet, "avcodec_send_packet");
+    BindName(h, t.avcodec_receive_frame, "avcodec_receive_frame");
 }
 
 bool AvutilReady(const FfmpegBinding& t)

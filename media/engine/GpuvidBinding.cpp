@@ -4,19 +4,13 @@
 #include <mutex>
 
 #include "media/engine/DebugLog.h"
-#include "media/engine/LibraryPath.h"
+#include "media/engine/LibraryBinding.h"
 
 namespace {
 
 GpuvidBinding g_loaded;
 std::atomic<const GpuvidBinding*> g_current{&g_loaded};
 std::mutex g_loadMutex;
-
-template <typename Fn>
-void Bind(HMODULE module, Fn& slot, const char* name)
-{
-    slot = reinterpret_cast<Fn>(GetProcAddress(module, name));
-}
 
 }  // namespace
 
@@ -34,13 +28,13 @@ void LoadGpuvidLibrary(const char* folder)
         return;
     }
     g_loaded.hGpuvid = h;
-    Bind(h, g_loaded.NVIDIA_DEC_Create, "NVIDIA_DEC_Create");
-    Bind(h, g_loaded.NVIDIA_DEC_Release, "NVIDIA_DEC_Release");
-    Bind(h, g_loaded.NVIDIA_DEC_PushVideo, "NVIDIA_DEC_PushVideo");
-    Bind(h, g_loaded.NVIDIA_DEC_GetVideo, "NVIDIA_DEC_GetVideo");
-    Bind(h, g_loaded.NVIDIA_DEC_Lock, "NVIDIA_DEC_Lock");
-    Bind(h, g_loaded.NVIDIA_DEC_UnLock, "NVIDIA_DEC_UnLock");
-    Bind(h, g_loaded.NVIDIA_DEC_GetCreatableDecoderCount, "NVIDIA_DEC_GetCreatableDecoderCount");
+    BindName(h, g_loaded.NVIDIA_DEC_Create, "NVIDIA_DEC_Create");
+    BindName(h, g_loaded.NVIDIA_DEC_Release, "NVIDIA_DEC_Release");
+    BindName(h, g_loaded.NVIDIA_DEC_PushVideo, "NVIDIA_DEC_PushVideo");
+    BindName(h, g_loaded.NVIDIA_DEC_GetVideo, "NVIDIA_DEC_GetVideo");
+    BindName(h, g_loaded.NVIDIA_DEC_Lock, "NVIDIA_DEC_Lock");
+    BindName(h, g_loaded.NVIDIA_DEC_UnLock, "NVIDIA_DEC_UnLock");
+    BindName(h, g_loaded.NVIDIA_DEC_GetCreatableDecoderCount, "NVIDIA_DEC_GetCreatableDecoderCount");
 }
 
 void SetGpuvidBinding(const GpuvidBinding* fake)

@@ -1,4 +1,4 @@
-#include "media/engine/LibraryPath.h"
+#include "media/engine/LibraryBinding.h"
 
 #include <climits>
 #include <cstring>
