@@ -1,5 +1,7 @@
 #include "media/engine/CVidruneEngine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <new>
 
@@ -14,10 +16,25 @@ CVidruneEngine& CVidruneEngine::Instance()
     return engine;
 }
 
+namespace {
+
+// Every decoded picture goes to its caller in new buffers of several MB that
+// are freed a frame later. Left to the allocator's defaults these come from
+// fresh mappings each time and every page faults on first touch, costing more
+// than the copy itself; keeping freed memory in the heap lets it be reused.
+void KeepPictureMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+}
+
+}  // namespace
+
 void CVidruneEngine::Init(VidruneBitmap* const bitmaps[6], const char* folder)
 {
     std::lock_guard<std::mutex> lock(m_lifeMutex);
     if (m_users == 0) {
+        KeepPictureMemory();
         for (int i = 0; i < 6; ++i)
             m_bitmaps[i] = bitmaps[i] ? *bitmaps[i] : nullptr;
         m_bitmaps[6] = m_bitmaps[2];
