@@ -184,8 +184,7 @@ void CChannelRenderer::RunTurn()
     TakeFrame(*f);
     bool draw;
     if (f->GetSkipLevel() <= 0) {
-        draw = m_stream->GetQueueCount() < 2 || m_lastRender.load() == 0 ||
-               ElapsedSinceRender() >= kRenderInterval;
+        draw = m_stream->GetQueueCount() < 2 || ElapsedSinceRender() >= kRenderInterval;
     } else {
         ITileDisplay* display = s_display.load();
         draw = !(f->IsForced() && display &&
