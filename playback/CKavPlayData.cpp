@@ -133,27 +133,31 @@ void CKavPlayData::Buffer(int32_t count)
     if (!m_group || GetRawCount() > kRawQueueLimit)
         return;
     for (int32_t pass = 0; pass < count; ++pass) {
-        const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
-        const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
-        if (m_direction.load() != 0) {
-            if (slow || speed <= 2) {
-                std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
-                if (!frame) {
-                    OutputDebugStringA(kLastFrameLine);
-                    return;
-                }
-                QueueFrame(std::move(frame), 0);
-            } else if (!BufferForward(speed)) {
-                return;
-            }
-        } else {
-            if (!BufferBackwardStep(speed, slow))
-                return;
-            if (pass + 1 >= kBackwardReadsPerCall)
-                return;
-        }
+        if (!BufferOne(pass))
+            return;
         Sleep(0);
     }
+}
+
+bool CKavPlayData::BufferOne(int32_t pass)
+{
+    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
+    const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
+    // The decode thread asks whether the reader is exhausted under the raw
+    // lock; moving the reader under it too keeps that answer consistent.
+    CAutoLock reading(m_rawLock);
+    if (m_direction.load() == 0)
+        return BufferBackwardStep(speed, slow) && pass + 1 < kBackwardReadsPerCall;
+    if (slow || speed <= 2) {
+        std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
+        if (!frame) {
+            OutputDebugStringA(kLastFrameLine);
+            return false;
+        }
+        QueueFrame(std::move(frame), 0);
+        return true;
+    }
+    return BufferForward(speed);
 }
 
 bool CKavPlayData::BufferForward(int32_t speed)
@@ -173,7 +177,10 @@ bool CKavPlayData::BufferForward(int32_t speed)
         m_lastIndex += 1;
         OutputDebugStringA(kLastFrameLine);
         QueueForcedTail();
+        // Rest outside the raw lock, so the decoder can start on the tail.
+        m_rawLock.Unlock();
         Sleep(10);
+        m_rawLock.Lock();
     }
     return true;
 }
@@ -206,6 +213,7 @@ void CKavPlayData::BufferBackward()
 {
     if (!m_group || m_lastIndex < 0)
         return;
+    CAutoLock reading(m_rawLock);
     m_lastIndex += 1;
     int32_t position = m_lastIndex;
     if (m_group->SeekToFrameIndex(&position))

@@ -92,6 +92,8 @@ protected:
 
 private:
     bool IsSkipping() const;
+    // One read-ahead pass; false ends the call.
+    bool BufferOne(int32_t pass);
     bool BufferForward(int32_t speed);
     bool BufferBackwardStep(int32_t speed, int32_t slow);
     void QueueForcedTail();
