@@ -13,6 +13,7 @@
 #include "playback/CBufferManager.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayData.h"
+#include "playback/CMediaStream.h"
 #include "playback/IKavPlayControl.h"
 #include "platform/core/WinTime.h"
 
@@ -94,6 +95,29 @@ TEST(PipelineThreadTest, FourChannelsAreDecodedAndDrawnInTimeOrder)
             EXPECT_EQ(r.frameTime2, int32_t(1'700'000'000 + i / 5)) << i;
         }
     }
+}
+
+// Stopping and restarting the render worker while frames arrive, then
+// destroying it: one thread at a time, joined before the next.
+TEST(PipelineThreadTest, TheRenderWorkerRestartsAndStopsCleanly)
+{
+    CFakeTileDisplay display;
+    CFakeViewer viewer;
+    CChannelRenderer::SetTileDisplay(&display);
+    {
+        CMediaStream stream(&viewer);
+        stream.SetTile(0);
+        for (int round = 0; round < 20; ++round) {
+            auto f = MakeFrame(uint8_t(round), 1, 100 + uint32_t(round), 0, 16, 8);
+            for (int i = 0; i < 3; ++i)
+                f->AttachPlane(i, ByteBuffer(new uint8_t[16 * 8]()), i == 0 ? 16 : 8);
+            stream.PushFrame(std::move(f), 0);  // starts the worker when stopped
+            if (round % 3 == 0)
+                stream.StopRenderer();
+        }
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    EXPECT_LE(display.RenderedCount(), 20u);
 }
 
 }  // namespace
