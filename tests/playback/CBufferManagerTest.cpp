@@ -44,7 +44,7 @@ TEST_F(BufferManagerTest, APassFillsEveryStreamOnlyWhileActive)
     CBufferManager manager(&m_control);
     manager.Pass();
     EXPECT_EQ(m_streams[0]->GetRawCount(), 0);
-    manager.Resume();  // as the play command does: unlocked and active
+    manager.SetActive(1);  // as the play command does
     manager.Pass();
     for (auto& s : m_streams)
         EXPECT_EQ(s->GetRawCount(), 60);
