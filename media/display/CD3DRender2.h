@@ -122,8 +122,9 @@ public:
     SIZE WindowSize() const { return m_szWindow; }
     SIZE BackbufferSize() const { return m_szBackbufferSize; }
     int FlashingTile() const { return m_flashingTile; }
-    // The corner rectangle of a tile (zeros out of range).
+    // The corner rectangle and zoom source of a tile (zeros out of range).
     RECT CornerRect(int32_t tile);
+    RECT ZoomSource(int32_t tile);
 
 private:
     bool ValidTile(int32_t tile) const { return m_tiles && static_cast<uint32_t>(tile) < m_tileCount; }

@@ -211,6 +211,14 @@ RECT CD3DRender2::CornerRect(int32_t tile)
     return m_tiles[tile].cornerRect;
 }
 
+RECT CD3DRender2::ZoomSource(int32_t tile)
+{
+    if (!ValidTile(tile))
+        return RECT{};
+    CAutoLock tileLock(m_tiles[tile].lock);
+    return m_tiles[tile].zoomSource;
+}
+
 void CD3DRender2::ComputeAspectRect(int32_t index)
 {
     if (!ValidTile(index))

@@ -6,27 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/Bt601Reference.h"
+
 namespace {
-
-// BT.601 studio range in floating point: an oracle independent of the
-// layer's integer converter.
-uint32_t ReferenceArgb(int y, int u, int v)
-{
-    auto clamp = [](double c) { return static_cast<uint32_t>(std::lround(std::min(255.0, std::max(0.0, c)))); };
-    const double c = 1.164383 * (y - 16);
-    const uint32_t r = clamp(c + 1.596027 * (v - 128));
-    const uint32_t g = clamp(c - 0.391762 * (u - 128) - 0.812968 * (v - 128));
-    const uint32_t b = clamp(c + 2.017232 * (u - 128));
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
 
 struct Yuv {
     uint8_t y, u, v;
@@ -71,7 +53,7 @@ TEST_F(D3D9Stretch, Yv12ConvertsWithBt601AndKeepsQuadrantsWhenScaled)
     const int probes[4][2] = {{8, 6}, {28, 6}, {8, 16}, {28, 16}};
     for (int k = 0; k < 4; ++k) {
         const uint32_t expected = ReferenceArgb(colours[k].y, colours[k].u, colours[k].v);
-        EXPECT_TRUE(Near(Pixel(target, probes[k][0], probes[k][1]), expected, 2))
+        EXPECT_TRUE(NearArgb(Pixel(target, probes[k][0], probes[k][1]), expected, 2))
             << "quadrant " << k << std::hex << " got " << Pixel(target, probes[k][0], probes[k][1]) << " want "
             << expected;
     }
@@ -118,7 +100,7 @@ TEST_F(D3D9Stretch, Yuy2UsesThePairsChroma)
             std::memcpy(source->Bits() + y * source->Pitch() + 4 * x, pair, 4);
     IDirect3DSurface9* target = MakeTarget(4, 2);
     ASSERT_EQ(m_device->StretchRect(source, nullptr, target, nullptr, D3DTEXF_LINEAR), D3D_OK);
-    EXPECT_TRUE(Near(Pixel(target, 1, 1), ReferenceArgb(145, 54, 34), 2));
+    EXPECT_TRUE(NearArgb(Pixel(target, 1, 1), ReferenceArgb(145, 54, 34), 2));
     source->Release();
     target->Release();
 }
@@ -187,7 +169,7 @@ TEST_F(D3D9Stretch, BoundScalerTakesYuvJobsAndMayHandThemBack)
     EXPECT_EQ(scaler.last.planes[1], source->Bits() + source->Pitch() * 8 + source->Pitch() / 2 * 4);
     scaler.take = false;
     ASSERT_EQ(m_device->StretchRect(source, nullptr, target, nullptr, D3DTEXF_LINEAR), D3D_OK);
-    EXPECT_TRUE(Near(Pixel(target, 3, 3), ReferenceArgb(126, 128, 128), 1));
+    EXPECT_TRUE(NearArgb(Pixel(target, 3, 3), ReferenceArgb(126, 128, 128), 1));
     EXPECT_EQ(scaler.calls, 2);
     CStretchBlitter::SetBoundScaler(nullptr);
     source->Release();
