@@ -119,10 +119,11 @@ void CDisplayLib::PostNotify(const DisplayNotify& record)
 void CDisplayLib::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QImage frame = m_present.Frame();
     painter.fillRect(rect(), Qt::black);
-    if (!frame.isNull())
-        painter.drawImage(QPoint(0, 0), frame);
+    m_present.PaintFrame([&](const QImage& frame) {
+        if (!frame.isNull())
+            painter.drawImage(QPoint(0, 0), frame);
+    });
 }
 
 void CDisplayLib::resizeEvent(QResizeEvent* event)

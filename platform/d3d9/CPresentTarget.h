@@ -24,7 +24,10 @@ public:
     // Layer side: copies source's rectangle as the new frame.
     void Show(const QImage& source, const QRect& sourceRect);
 
+    // A copy of the last frame.
     QImage Frame() const;
+    // Hands the last frame to paint without copying it (under the lock).
+    void PaintFrame(const std::function<void(const QImage&)>& paint) const;
     uint64_t PresentCount() const;
 
 private:

@@ -38,9 +38,43 @@ Axis MakeAxis(int32_t sourceStart, int32_t sourceCount, int32_t destinationCount
     return axis;
 }
 
-inline uint8_t Clamp8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
 inline int Lerp(int a, int b, int w) { return a + (((b - a) * w) >> 8); }
+
+// Per-value parts of the BT.601 sums, so that a pixel costs three table
+// reads and additions instead of multiplications.
+struct Bt601Tables {
+    int32_t luma[256];
+    int32_t rv[256], gu[256], gv[256], bu[256];
+    Bt601Tables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            luma[i] = 298 * (i - 16) + 128;
+            rv[i] = 409 * (i - 128);
+            gu[i] = -100 * (i - 128);
+            gv[i] = -208 * (i - 128);
+            bu[i] = 516 * (i - 128);
+        }
+    }
+};
+
+const Bt601Tables& Tables()
+{
+    static const Bt601Tables tables;
+    return tables;
+}
+
+inline uint32_t Saturate(int32_t v)
+{
+    v >>= 8;
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+struct Column {
+    int32_t first;
+    int32_t second;
+    int32_t weight;
+    int32_t chroma;
+};
 
 void StretchYv12(const StretchYuvJob& job)
 {
@@ -48,6 +82,10 @@ void StretchYv12(const StretchYuvJob& job)
     const int32_t sh = RectHeight(job.source);
     const Axis ax = MakeAxis(job.source.left, sw, static_cast<int32_t>(job.destinationWidth));
     const Axis ay = MakeAxis(job.source.top, sh, static_cast<int32_t>(job.destinationHeight));
+    std::vector<Column> columns(job.destinationWidth);
+    for (uint32_t dx = 0; dx < job.destinationWidth; ++dx)
+        columns[dx] = Column{ax.first[dx], ax.second[dx], ax.weight[dx], ax.nearest[dx] / 2};
+    const Bt601Tables& t = Tables();
     for (uint32_t dy = 0; dy < job.destinationHeight; ++dy) {
         const uint8_t* y0 = job.planes[0] + static_cast<size_t>(ay.first[dy]) * job.pitches[0];
         const uint8_t* y1 = job.planes[0] + static_cast<size_t>(ay.second[dy]) * job.pitches[0];
@@ -57,13 +95,14 @@ void StretchYv12(const StretchYuvJob& job)
         const int wy = ay.weight[dy];
         uint32_t* out = reinterpret_cast<uint32_t*>(job.destination + static_cast<size_t>(dy) * job.destinationPitch);
         for (uint32_t dx = 0; dx < job.destinationWidth; ++dx) {
-            const int32_t x0 = ax.first[dx];
-            const int32_t x1 = ax.second[dx];
-            const int wx = ax.weight[dx];
-            const int top = Lerp(y0[x0], y0[x1], wx);
-            const int bottom = Lerp(y1[x0], y1[x1], wx);
-            const int32_t cx = ax.nearest[dx] / 2;
-            out[dx] = CStretchBlitter::YuvToArgb(Lerp(top, bottom, wy), u[cx], v[cx]);
+            const Column& c = columns[dx];
+            const int top = Lerp(y0[c.first], y0[c.second], c.weight);
+            const int bottom = Lerp(y1[c.first], y1[c.second], c.weight);
+            const int32_t luma = t.luma[Lerp(top, bottom, wy)];
+            const uint8_t cu = u[c.chroma];
+            const uint8_t cv = v[c.chroma];
+            out[dx] = 0xFF000000u | (Saturate(luma + t.rv[cv]) << 16) | (Saturate(luma + t.gu[cu] + t.gv[cv]) << 8) |
+                      Saturate(luma + t.bu[cu]);
         }
     }
 }
@@ -163,17 +202,6 @@ bool Inside(const RECT& r, uint32_t width, uint32_t height)
 }  // namespace
 
 void CStretchBlitter::SetBoundScaler(IBoundScaler* scaler) { g_boundScaler.store(scaler); }
-
-uint32_t CStretchBlitter::YuvToArgb(int y, int u, int v)
-{
-    const int c = 298 * (y - 16) + 128;
-    const int d = u - 128;
-    const int e = v - 128;
-    const uint32_t r = Clamp8((c + 409 * e) >> 8);
-    const uint32_t g = Clamp8((c - 100 * d - 208 * e) >> 8);
-    const uint32_t b = Clamp8((c + 516 * d) >> 8);
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
 
 HRESULT CStretchBlitter::Stretch(IDirect3DSurface9& source, const RECT& sourceRect, IDirect3DSurface9& destination,
                                  const RECT& destinationRect)

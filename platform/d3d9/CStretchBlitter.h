@@ -18,5 +18,15 @@ public:
                            const RECT& destinationRect);
 
     // One BT.601 studio-range pixel as X8R8G8B8.
-    static uint32_t YuvToArgb(int y, int u, int v);
+    static uint32_t YuvToArgb(int y, int u, int v)
+    {
+        const int c = 298 * (y - 16) + 128;
+        const int d = u - 128;
+        const int e = v - 128;
+        return 0xFF000000u | (Clamp8((c + 409 * e) >> 8) << 16) | (Clamp8((c - 100 * d - 208 * e) >> 8) << 8) |
+               Clamp8((c + 516 * d) >> 8);
+    }
+
+private:
+    static uint32_t Clamp8(int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 };

@@ -112,6 +112,6 @@ QImage IDirect3DSurface9::View()
                       static_cast<qsizetype>(m_pitch), QImage::Format_RGB32);
     if (m_desc.Format == D3DFMT_A8R8G8B8)
         return QImage(m_bits.data(), static_cast<int>(m_desc.Width), static_cast<int>(m_desc.Height),
-                      static_cast<qsizetype>(m_pitch), QImage::Format_ARGB32);
+                      static_cast<qsizetype>(m_pitch), QImage::Format_ARGB32_Premultiplied);
     return QImage();
 }

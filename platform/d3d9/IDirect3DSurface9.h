@@ -3,7 +3,9 @@
 // YUY2, planar YV12 with the V and U planes at half pitch after the Y plane).
 // Lock and Unlock hand the memory to the caller, who may copy into it without
 // the device lock; drawing goes through View(), a QImage over the same memory
-// (32-bit formats only). Created by IDirect3DDevice9 or by a texture.
+// (32-bit formats only; A8R8G8B8 holds premultiplied alpha, which is what
+// QPainter blends fastest and what the OSD layer's opaque and fully
+// transparent pixels are either way). Created by IDirect3DDevice9 or by a texture.
 #pragma once
 
 #include "platform/d3d9/CDeviceCore.h"

@@ -44,7 +44,7 @@ TEST_F(D3DXDraw, SpriteBlendsByAlphaAtItsPosition)
     ASSERT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, 0, &texture, nullptr), D3D_OK);
     IDirect3DSurface9* level = nullptr;
     texture->GetSurfaceLevel(0, &level);
-    m_device->ColorFill(level, nullptr, 0x80FF0000u);  // half-transparent red
+    m_device->ColorFill(level, nullptr, 0x80800000u);  // half-transparent red, premultiplied
     const RECT opaque{0, 0, 2, 4};
     m_device->ColorFill(level, &opaque, 0xFF00FF00u);
     IDirect3DSurface9* back = nullptr;
