@@ -129,7 +129,10 @@ int CD3DRender2::Start(CPresentTarget* window, uint32_t tileCount, uint32_t back
         backBufferHeight = kDefaultScreenHeight;
     }
     const QSize client = window ? window->ClientSize() : QSize();
-    m_clientRect = RECT{0, 0, client.width(), client.height()};
+    {
+        CAutoLock lock(m_lock);
+        m_clientRect = RECT{0, 0, client.width(), client.height()};
+    }
     if (!keepLayout)
         m_layout = DefaultLayoutFor(tileCount);
     if (!m_pd3d && FAILED(CreateDirect3D())) {
@@ -556,10 +559,14 @@ void CD3DRender2::SetWindowSize(uint32_t width, uint32_t height)
     Unlock(true);
     if (failed) {
         PostError(kErrorResize);
+        CAutoLock lock(m_lock);  // the render thread presents the client rectangle
         m_clientRect = RECT{};
     } else {
-        m_szWindow = SIZE{static_cast<int32_t>(width), static_cast<int32_t>(height)};
-        m_clientRect = RECT{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+        {
+            CAutoLock lock(m_lock);
+            m_szWindow = SIZE{static_cast<int32_t>(width), static_cast<int32_t>(height)};
+            m_clientRect = RECT{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+        }
         ApplyLayout(m_layout);
     }
     TRACE("\r[ D3DRender2::SetWindowSize() ] <<스텝12>>  m_szWindow.cx: %d, m_szWindow.cy: %d \r\n", m_szWindow.cx,
