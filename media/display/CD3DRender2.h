@@ -121,6 +121,7 @@ public:
     RECT ClientRect() const { return m_clientRect; }
     SIZE WindowSize() const { return m_szWindow; }
     SIZE BackbufferSize() const { return m_szBackbufferSize; }
+    const D3DPRESENT_PARAMETERS& PresentParameters() const { return m_presentParams; }
     int FlashingTile() const { return m_flashingTile; }
     // The corner rectangle and zoom source of a tile (zeros out of range).
     RECT CornerRect(int32_t tile);

@@ -2,18 +2,31 @@
 // with the callback order and every posted error code.
 #include "DisplayTestSupport.h"
 
+#include "platform/core/DebugSink.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 
 #include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using Strings = std::vector<std::string>;
 using RendererDevice = RendererFixture;
 
 TEST_F(RendererDevice, ExModeIsASettingAndPlainModeStaysSelectable)
 {
-    EXPECT_TRUE(StartRenderer(4, 320, 240, true).IsExtMode());
+    const CD3DRender2& ex = StartRenderer(4, 320, 240, true);
+    EXPECT_TRUE(ex.IsExtMode());
+    EXPECT_EQ(ex.PresentParameters().BackBufferCount, 4u);
+    EXPECT_EQ(ex.PresentParameters().SwapEffect, D3DSWAPEFFECT_FLIPEX);
+    EXPECT_EQ(ex.PresentParameters().BackBufferFormat, D3DFMT_X8R8G8B8) << "filled in by the device";
     m_renderer.reset();
-    EXPECT_FALSE(StartRenderer(4, 320, 240, false).IsExtMode());
+    const CD3DRender2& plain = StartRenderer(4, 320, 240, false);
+    EXPECT_FALSE(plain.IsExtMode());
+    EXPECT_EQ(plain.PresentParameters().BackBufferCount, 1u);
+    EXPECT_EQ(plain.PresentParameters().SwapEffect, D3DSWAPEFFECT_COPY);
+    EXPECT_EQ(plain.PresentParameters().Windowed, 1);
     m_renderer.reset();
     CD3D9TestHooks::SetExAvailable(false);
     EXPECT_FALSE(StartRenderer(4, 320, 240, true).IsExtMode()) << "falls back where 9Ex is missing";
@@ -185,6 +198,40 @@ TEST_F(RendererDevice, RenderThreadComposesAndPresentsUntilReleased)
         QThread::msleep(10);
     ASSERT_GE(m_target.PresentCount(), start + 3);
     EXPECT_EQ(m_target.Frame().pixel(32, 32), 0xFF0000FFu);
+    m_renderer.reset();
+    platform::SetClockSource(&m_clock);
+}
+
+namespace {
+std::atomic<bool> g_osdEntered{false};
+void SlowOsd(const OsdDrawContext*)
+{
+    if (!g_osdEntered.exchange(true))
+        std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+}
+}  // namespace
+
+TEST_F(RendererDevice, AStopThatOutlastsItsWaitIsLoggedAndJoinedNeverCutShort)
+{
+    platform::SetClockSource(nullptr);
+    m_renderer = std::make_unique<CD3DRender2>();
+    m_renderer->SetOsdDrawCallback(&SlowOsd);
+    m_target.SetClientSize(64, 64);
+    ASSERT_EQ(m_renderer->Start(&m_target, 1, 64, 64, 0), 1);
+    g_osdEntered = false;
+    m_renderer->InvalidateOsd(-1);
+    for (int i = 0; i < 500 && !g_osdEntered; ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(g_osdEntered) << "the render thread is inside the OSD callback";
+    platform::CDebugSink::StartCapture();
+    m_renderer->ReleaseResources(0);
+    const auto lines = platform::CDebugSink::TakeCaptured();
+    platform::CDebugSink::StopCapture();
+    bool logged = false;
+    for (const std::string& line : lines)
+        logged |= line.find("still running after 3000 ms; waiting") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(m_renderer->IsRunning());
     m_renderer.reset();
     platform::SetClockSource(&m_clock);
 }
