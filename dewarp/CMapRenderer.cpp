@@ -1,0 +1,180 @@
+#include "dewarp/CMapRenderer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace warplens {
+
+namespace {
+
+// One output pixel from one map entry. IB, OB: input and output bytes.
+template <int IB, int OB, bool FINE>
+inline void PutPixel(const PictureRef& in, unsigned char* o, int32_t mx, int32_t my,
+                     bool blackAtOrigin) {
+    const bool origin = blackAtOrigin && mx == 0 && my == 0;
+    if constexpr (FINE) {
+        const int32_t x0 = mx >> 5, y0 = my >> 5;
+        if (!origin && x0 >= 0 && y0 >= 0 && x0 <= in.width - 2 && y0 <= in.height - 2) {
+            const int32_t fx = mx & 31, fy = my & 31;
+            const int32_t w00 = (32 - fy) * (32 - fx) * 32, w01 = (32 - fy) * fx * 32;
+            const int32_t w10 = fy * (32 - fx) * 32, w11 = fy * fx * 32;
+            const unsigned char* p = in.data + (static_cast<size_t>(y0) * in.width + x0) * IB;
+            const unsigned char* q = p + static_cast<size_t>(in.width) * IB;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t v =
+                    (w00 * p[c] + w01 * p[IB + c] + w10 * q[c] + w11 * q[IB + c] + 16384) >> 15;
+                o[c] = static_cast<unsigned char>(std::min(v, 255));
+            }
+        } else {
+            o[0] = o[1] = o[2] = 0;
+        }
+    } else {
+        const int32_t x = std::clamp<int32_t>(mx, -32768, 32767);
+        const int32_t y = std::clamp<int32_t>(my, -32768, 32767);
+        if (!origin && x >= 0 && y >= 0 && x < in.width && y < in.height) {
+            const unsigned char* p = in.data + (static_cast<size_t>(y) * in.width + x) * IB;
+            o[0] = p[0];
+            o[1] = p[1];
+            o[2] = p[2];
+        } else {
+            o[0] = o[1] = o[2] = 0;
+        }
+    }
+    if constexpr (OB == 4) o[3] = 255;
+}
+
+template <int IB, int OB, bool FINE>
+void RenderRows(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
+                bool blackAtOrigin, int first, int end) {
+    const int width = std::min(out.width, maps.width);
+    for (int y = first; y < end; ++y) {
+        const int32_t* mx = maps.mapX + maps.Index(0, y);
+        const int32_t* my = maps.mapY + maps.Index(0, y);
+        unsigned char* o = out.Pixel(0, y);
+        for (int x = 0; x < width; ++x, o += OB)
+            PutPixel<IB, OB, FINE>(in, o, mx[x], my[x], blackAtOrigin);
+    }
+}
+
+// The double panorama: output strip position m shows map strip position
+// (m - shift) mod 2W; a strip is row r of the top half followed by row r of
+// the bottom half.
+template <int IB, int OB, bool FINE>
+void RenderStripRows(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
+                     int shift, int first, int end) {
+    const int W = out.width;
+    const int n = out.height / 2;
+    for (int r = first; r < end; ++r) {
+        for (int m = 0; m < 2 * W; ++m) {
+            int k = m - shift;
+            if (k < 0) k += 2 * W;
+            const int mapRow = k < W ? r : n + r;
+            const int mapCol = k < W ? k : k - W;
+            const int outRow = m < W ? r : n + r;
+            const int outCol = m < W ? m : m - W;
+            const int32_t i = maps.Index(mapCol, mapRow);
+            PutPixel<IB, OB, FINE>(in, out.Pixel(outCol, outRow), maps.mapX[i], maps.mapY[i], true);
+        }
+    }
+}
+
+// Picks the instance for the pixel sizes (3 or 4 each) and the map format.
+template <template <int, int, bool> class Kernel, typename... Args>
+void Dispatch(int inBytes, int outBytes, bool fine, Args&&... args) {
+    const int key = (inBytes == 4 ? 4 : 0) + (outBytes == 4 ? 2 : 0) + (fine ? 1 : 0);
+    switch (key) {
+    case 0: Kernel<3, 3, false>::Run(args...); break;
+    case 1: Kernel<3, 3, true>::Run(args...); break;
+    case 2: Kernel<3, 4, false>::Run(args...); break;
+    case 3: Kernel<3, 4, true>::Run(args...); break;
+    case 4: Kernel<4, 3, false>::Run(args...); break;
+    case 5: Kernel<4, 3, true>::Run(args...); break;
+    case 6: Kernel<4, 4, false>::Run(args...); break;
+    default: Kernel<4, 4, true>::Run(args...); break;
+    }
+}
+
+template <int IB, int OB, bool FINE>
+struct MapKernel {
+    static void Run(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
+                    bool blackAtOrigin, int first, int end) {
+        RenderRows<IB, OB, FINE>(in, out, maps, blackAtOrigin, first, end);
+    }
+};
+
+template <int IB, int OB, bool FINE>
+struct StripKernel {
+    static void Run(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
+                    int shift, int first, int end) {
+        RenderStripRows<IB, OB, FINE>(in, out, maps, shift, first, end);
+    }
+};
+
+bool Drawable(const PictureRef& in, const PictureRef& out) {
+    return in.data && out.data && (in.bytes == 3 || in.bytes == 4) &&
+           (out.bytes == 3 || out.bytes == 4) && in.width >= 1 && in.height >= 1;
+}
+
+}  // namespace
+
+void CMapRenderer::BlackenFirstPixel(const PictureRef& in) {
+    if (in.data && in.bytes >= 3) in.data[0] = in.data[1] = in.data[2] = 0;
+}
+
+void CMapRenderer::Render(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
+                          bool bilinear, bool blackAtOrigin, const CBandSplitter& bands) {
+    if (!Drawable(in, out) || !maps.Allocated()) return;
+    const int rows = std::min(out.height, maps.height);
+    bands.Run(rows, [&](int first, int end) {
+        Dispatch<MapKernel>(in.bytes, out.bytes, bilinear, in, out, maps, blackAtOrigin, first, end);
+    });
+}
+
+void CMapRenderer::RenderDoublePanorama(const PictureRef& in, const PictureRef& out,
+                                        const LookupMaps& maps, bool bilinear, int shift,
+                                        const CBandSplitter& bands) {
+    if (!Drawable(in, out) || !maps.Allocated()) return;
+    if (out.width > maps.width || out.height > maps.height || out.width <= 0) return;
+    const int n = out.height / 2;
+    shift = ((shift % (2 * out.width)) + 2 * out.width) % (2 * out.width);
+    bands.Run(n, [&](int first, int end) {
+        Dispatch<StripKernel>(in.bytes, out.bytes, bilinear, in, out, maps, shift, first, end);
+    });
+}
+
+void CMapRenderer::CopyOrScale(const PictureRef& in, const PictureRef& out) {
+    if (!Drawable(in, out) || out.width < 1 || out.height < 1) return;
+    if (in.width == out.width && in.height == out.height) {
+        const size_t pixels = static_cast<size_t>(in.width) * in.height;
+        if (in.bytes == out.bytes) {
+            std::memcpy(out.data, in.data, pixels * in.bytes);
+            return;
+        }
+        const unsigned char* s = in.data;
+        unsigned char* d = out.data;
+        for (size_t i = 0; i < pixels; ++i, s += in.bytes, d += out.bytes) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            if (out.bytes == 4) d[3] = 255;
+        }
+        return;
+    }
+    // Nearest pixel in 17.15 fixed point; the alpha byte of a 4-byte output
+    // stays as the caller cleared it.
+    const int64_t stepX = (static_cast<int64_t>(in.width) << 15) / out.width;
+    const int64_t stepY = (static_cast<int64_t>(in.height) << 15) / out.height;
+    for (int i = 0; i < out.height; ++i) {
+        const int sy = static_cast<int>((i * stepY) >> 15);
+        unsigned char* d = out.Pixel(0, i);
+        for (int j = 0; j < out.width; ++j, d += out.bytes) {
+            const unsigned char* s = in.Pixel(static_cast<int>((j * stepX) >> 15), sy);
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    }
+}
+
+}  // namespace warplens
