@@ -4,9 +4,47 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace warplens {
 
 namespace {
+
+// Colour bytes of one bilinear sample, weights in 1/1024: the same sums as
+// 15-bit weights ((32 - fy) * (32 - fx) * 32 and so on) with the rounding
+// 16384 >> 15, each divided by 32 exactly.
+template <int IB>
+inline void Bilinear(const unsigned char* p, const unsigned char* q, int32_t fx, int32_t fy,
+                     unsigned char* o) {
+    const int32_t w00 = (32 - fy) * (32 - fx), w01 = (32 - fy) * fx;
+    const int32_t w10 = fy * (32 - fx), w11 = fy * fx;
+#if defined(__SSE2__)
+    if constexpr (IB == 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        // Left and right neighbours side by side per channel, for pairwise madd.
+        const __m128i ab = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
+        const __m128i bb = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+        const __m128i top = _mm_madd_epi16(ab, _mm_set1_epi32((w01 << 16) | w00));
+        const __m128i bottom = _mm_madd_epi16(bb, _mm_set1_epi32((w11 << 16) | w10));
+        __m128i sum = _mm_add_epi32(_mm_add_epi32(top, bottom), _mm_set1_epi32(512));
+        sum = _mm_srai_epi32(sum, 10);
+        sum = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+        const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+        o[0] = static_cast<unsigned char>(v);
+        o[1] = static_cast<unsigned char>(v >> 8);
+        o[2] = static_cast<unsigned char>(v >> 16);
+        return;
+    }
+#endif
+    for (int c = 0; c < 3; ++c) {
+        const int32_t v = (w00 * p[c] + w01 * p[IB + c] + w10 * q[c] + w11 * q[IB + c] + 512) >> 10;
+        o[c] = static_cast<unsigned char>(std::min(v, 255));
+    }
+}
 
 // One output pixel from one map entry. IB, OB: input and output bytes.
 template <int IB, int OB, bool FINE>
@@ -16,16 +54,8 @@ inline void PutPixel(const PictureRef& in, unsigned char* o, int32_t mx, int32_t
     if constexpr (FINE) {
         const int32_t x0 = mx >> 5, y0 = my >> 5;
         if (!origin && x0 >= 0 && y0 >= 0 && x0 <= in.width - 2 && y0 <= in.height - 2) {
-            const int32_t fx = mx & 31, fy = my & 31;
-            const int32_t w00 = (32 - fy) * (32 - fx) * 32, w01 = (32 - fy) * fx * 32;
-            const int32_t w10 = fy * (32 - fx) * 32, w11 = fy * fx * 32;
             const unsigned char* p = in.data + (static_cast<size_t>(y0) * in.width + x0) * IB;
-            const unsigned char* q = p + static_cast<size_t>(in.width) * IB;
-            for (int c = 0; c < 3; ++c) {
-                const int32_t v =
-                    (w00 * p[c] + w01 * p[IB + c] + w10 * q[c] + w11 * q[IB + c] + 16384) >> 15;
-                o[c] = static_cast<unsigned char>(std::min(v, 255));
-            }
+            Bilinear<IB>(p, p + static_cast<size_t>(in.width) * IB, mx & 31, my & 31, o);
         } else {
             o[0] = o[1] = o[2] = 0;
         }
@@ -44,37 +74,42 @@ inline void PutPixel(const PictureRef& in, unsigned char* o, int32_t mx, int32_t
     if constexpr (OB == 4) o[3] = 255;
 }
 
+// count output pixels from count consecutive map entries.
+template <int IB, int OB, bool FINE>
+inline void RenderSpan(const PictureRef& in, unsigned char* o, const int32_t* mx, const int32_t* my,
+                       int count, bool blackAtOrigin) {
+    for (int x = 0; x < count; ++x, o += OB) PutPixel<IB, OB, FINE>(in, o, mx[x], my[x], blackAtOrigin);
+}
+
 template <int IB, int OB, bool FINE>
 void RenderRows(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
                 bool blackAtOrigin, int first, int end) {
     const int width = std::min(out.width, maps.width);
     for (int y = first; y < end; ++y) {
-        const int32_t* mx = maps.mapX + maps.Index(0, y);
-        const int32_t* my = maps.mapY + maps.Index(0, y);
-        unsigned char* o = out.Pixel(0, y);
-        for (int x = 0; x < width; ++x, o += OB)
-            PutPixel<IB, OB, FINE>(in, o, mx[x], my[x], blackAtOrigin);
+        const int32_t i = maps.Index(0, y);
+        RenderSpan<IB, OB, FINE>(in, out.Pixel(0, y), maps.mapX + i, maps.mapY + i, width, blackAtOrigin);
     }
 }
 
 // The double panorama: output strip position m shows map strip position
 // (m - shift) mod 2W; a strip is row r of the top half followed by row r of
-// the bottom half.
+// the bottom half. The strip splits into at most four runs that are each
+// contiguous in the maps and in the output.
 template <int IB, int OB, bool FINE>
 void RenderStripRows(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
                      int shift, int first, int end) {
     const int W = out.width;
     const int n = out.height / 2;
+    int cuts[5] = {0, W, shift, (W + shift) % (2 * W), 2 * W};
+    std::sort(cuts, cuts + 5);
     for (int r = first; r < end; ++r) {
-        for (int m = 0; m < 2 * W; ++m) {
-            int k = m - shift;
-            if (k < 0) k += 2 * W;
-            const int mapRow = k < W ? r : n + r;
-            const int mapCol = k < W ? k : k - W;
-            const int outRow = m < W ? r : n + r;
-            const int outCol = m < W ? m : m - W;
-            const int32_t i = maps.Index(mapCol, mapRow);
-            PutPixel<IB, OB, FINE>(in, out.Pixel(outCol, outRow), maps.mapX[i], maps.mapY[i], true);
+        for (int c = 0; c < 4; ++c) {
+            const int a = cuts[c], b = cuts[c + 1];
+            if (a >= b) continue;
+            const int k = ((a - shift) % (2 * W) + 2 * W) % (2 * W);
+            const int32_t i = maps.Index(k % W, k < W ? r : n + r);
+            RenderSpan<IB, OB, FINE>(in, out.Pixel(a % W, a < W ? r : n + r), maps.mapX + i,
+                                     maps.mapY + i, b - a, true);
         }
     }
 }

@@ -145,12 +145,12 @@ void MeshBuilder::FillCellRows(const SubViewJob& job, const Grid& grid, LookupMa
                     int32_t mx = 0, my = 0;
                     if (std::isfinite(fu) && std::isfinite(fv) && std::fabs(fu) < kMaxFixed &&
                         std::fabs(fv) < kMaxFixed) {
-                        const auto E = static_cast<int32_t>(std::lround(fu));
-                        const auto F = static_cast<int32_t>(std::lround(fv));
+                        const auto E = static_cast<int32_t>(std::lrint(fu));
+                        const auto F = static_cast<int32_t>(std::lrint(fv));
                         const int32_t ex = Shift5Limited(E), fy = Shift5Limited(F);
                         if (ex >= 0 && ex <= limitX && fy >= 0 && fy <= limitY) {
                             const int32_t xv = job.fine ? E : ex;
-                            mx = job.scaled ? static_cast<int32_t>(std::lround(s * xv)) : xv;
+                            mx = job.scaled ? static_cast<int32_t>(std::lrint(s * xv)) : xv;
                             my = job.fine ? F : fy;
                         }
                     }

@@ -26,7 +26,8 @@ int EngineRig::Prepare(const RenderSetup& s, int bands) {
     engine.Bands().SetBands(bands);
     if (in.size() != static_cast<size_t>(s.inW) * s.inH * s.inBytes)
         in = MakePattern(s.inW, s.inH, s.inBytes);
-    out.assign(static_cast<size_t>(s.outW) * s.outH * s.outBytes, 0);
+    const size_t outBytes = static_cast<size_t>(s.outW) * s.outH * s.outBytes;
+    if (out.size() != outBytes) out.assign(outBytes, 0);
     engine.SetCameraMaxResolution(s.largeSensor ? 2560 : 1920, s.largeSensor ? 2048 : 1080);
     engine.SetViewQuality(s.quality);
     int rc = engine.SetCameraPosition(s.position);

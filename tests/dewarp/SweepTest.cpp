@@ -1,6 +1,6 @@
 // Every allowed input and output pair, in every position, view and quality:
 // under AddressSanitizer this shows that no builder or renderer reads or
-// writes outside its pictures and maps.
+// writes outside its pictures and maps, and every answer is a defined code.
 #include "DewarpFixture.h"
 #include "dewarp/DewarpSizes.h"
 
@@ -22,34 +22,39 @@ constexpr int kOutputs[][2] = {{160, 120},  {240, 180},   {320, 120},  {320, 240
                                {1600, 600}, {1600, 1200}, {1920, 960}, {1920, 1080}, {1920, 1440},
                                {2048, 768}, {2048, 1536}, {2560, 2048}};
 
-TEST(Sweep, EveryAllowedPairPositionViewAndQuality) {
+// One case per input size and position, so that ctest can spread them.
+class Sweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(Sweep, EveryAllowedOutputViewAndQuality) {
+    const int* i = kInputs[GetParam() / 3];
+    const int position = GetParam() % 3;
+    EngineRig rig;
     int rendered = 0;
-    for (const auto& i : kInputs) {
-        EngineRig rig;  // one per input size: its pictures are reused
-        for (const auto& o : kOutputs) {
-            if (!DewarpSizes::IsOutputSize(i[0], i[1], o[0], o[1])) continue;
-            for (int position = 0; position < 3; ++position) {
-                for (int view = 0; view <= 8; ++view) {
-                    for (int quality = 0; quality < 2; ++quality) {
-                        RenderSetup s{position, view, i[0], i[1], 4, o[0], o[1], 4, quality,
-                                      (i[0] + o[0]) % 3 == 0};
-                        const int prepared = rig.Prepare(s);
-                        if (prepared != 1) {
-                            EXPECT_EQ(prepared, 1006) << i[0] << "x" << i[1] << " view " << view;
-                            continue;
-                        }
-                        const int rc = rig.Update();
-                        const bool big = o[0] > 2048 || o[1] > 1536;
-                        EXPECT_TRUE(rc == 1 || rc == 1006 || (big && rc == 1004))
-                            << i[0] << "x" << i[1] << " -> " << o[0] << "x" << o[1] << " pos "
-                            << position << " view " << view << " rc " << rc;
-                        rendered += rc == 1;
-                    }
+    for (const auto& o : kOutputs) {
+        if (!DewarpSizes::IsOutputSize(i[0], i[1], o[0], o[1])) continue;
+        for (int view = 0; view <= 8; ++view) {
+            for (int quality = 0; quality < 2; ++quality) {
+                RenderSetup s{position, view, i[0], i[1], 4, o[0], o[1], 4, quality,
+                              (i[0] + o[0] + view) % 3 == 0};
+                // One band: the split itself is checked elsewhere, and starting
+                // threads would cost more than the work here.
+                const int prepared = rig.Prepare(s, 1);
+                if (prepared != 1) {
+                    EXPECT_EQ(prepared, 1006) << i[0] << "x" << i[1] << " view " << view;
+                    continue;
                 }
+                const int rc = rig.Update();
+                const bool big = o[0] > 2048 || o[1] > 1536;
+                EXPECT_TRUE(rc == 1 || rc == 1006 || (big && rc == 1004))
+                    << i[0] << "x" << i[1] << " -> " << o[0] << "x" << o[1] << " pos " << position
+                    << " view " << view << " rc " << rc;
+                rendered += rc == 1;
             }
         }
     }
-    EXPECT_GT(rendered, 1000);
+    EXPECT_GT(rendered, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(InputsAndPositions, Sweep, ::testing::Range(0, 3 * 13));
 
 }  // namespace
