@@ -74,7 +74,7 @@ public:
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) ms[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e6;
+        for (const Run& r : runs) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
 };
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("quad/remap", Remap, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("panorama/warplens", Warplens, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("panorama/remap", Remap, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("quad/rebuild+frame", QuadRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("quad/rebuild", QuadRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
     if (ms.count("panorama/warplens") && ms.count("panorama/remap"))
         std::printf("double panorama:  warplens / remap = %.2f (target <= 1.5)\n",
                     ms["panorama/warplens"] / ms["panorama/remap"]);
-    if (ms.count("quad/rebuild+frame") && ms.count("quad/warplens"))
+    if (ms.count("quad/rebuild") && ms.count("quad/warplens"))
         std::printf("quad full map rebuild: %.1f ms (one rendered frame: %.1f ms)\n",
-                    ms["quad/rebuild+frame"] - ms["quad/warplens"], ms["quad/warplens"]);
+                    ms["quad/rebuild"] - ms["quad/warplens"], ms["quad/warplens"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,7 +15,7 @@ namespace {
 // Colour bytes of one bilinear sample, weights in 1/1024: the same sums as
 // 15-bit weights ((32 - fy) * (32 - fx) * 32 and so on) with the rounding
 // 16384 >> 15, each divided by 32 exactly.
-template <int IB>
+template <int IB, int OB>
 inline void Bilinear(const unsigned char* p, const unsigned char* q, int32_t fx, int32_t fy,
                      unsigned char* o) {
     const int32_t w00 = (32 - fy) * (32 - fx), w01 = (32 - fy) * fx;
@@ -34,9 +34,14 @@ inline void Bilinear(const unsigned char* p, const unsigned char* q, int32_t fx,
         sum = _mm_srai_epi32(sum, 10);
         sum = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
         const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
-        o[0] = static_cast<unsigned char>(v);
-        o[1] = static_cast<unsigned char>(v >> 8);
-        o[2] = static_cast<unsigned char>(v >> 16);
+        if constexpr (OB == 4) {
+            const uint32_t opaque = v | 0xFF000000u;
+            std::memcpy(o, &opaque, 4);
+        } else {
+            o[0] = static_cast<unsigned char>(v);
+            o[1] = static_cast<unsigned char>(v >> 8);
+            o[2] = static_cast<unsigned char>(v >> 16);
+        }
         return;
     }
 #endif
@@ -46,24 +51,33 @@ inline void Bilinear(const unsigned char* p, const unsigned char* q, int32_t fx,
     }
 }
 
+// The input as plain values: byte stores into the output may alias anything,
+// so a loop that read the picture's fields through a reference would reload
+// them after every pixel.
+struct Source {
+    const unsigned char* data;
+    size_t stride;
+    uint32_t lastX, lastY;  // the last valid top-left corner (bilinear) or pixel
+};
+
 // One output pixel from one map entry. IB, OB: input and output bytes.
 template <int IB, int OB, bool FINE>
-inline void PutPixel(const PictureRef& in, unsigned char* o, int32_t mx, int32_t my,
-                     bool blackAtOrigin) {
+inline void PutPixel(const Source src, unsigned char* o, int32_t mx, int32_t my, bool blackAtOrigin) {
     const bool origin = blackAtOrigin && mx == 0 && my == 0;
     if constexpr (FINE) {
         const int32_t x0 = mx >> 5, y0 = my >> 5;
-        if (!origin && x0 >= 0 && y0 >= 0 && x0 <= in.width - 2 && y0 <= in.height - 2) {
-            const unsigned char* p = in.data + (static_cast<size_t>(y0) * in.width + x0) * IB;
-            Bilinear<IB>(p, p + static_cast<size_t>(in.width) * IB, mx & 31, my & 31, o);
+        if (!origin && static_cast<uint32_t>(x0) <= src.lastX && static_cast<uint32_t>(y0) <= src.lastY) {
+            const unsigned char* p = src.data + static_cast<size_t>(y0) * src.stride + static_cast<size_t>(x0) * IB;
+            Bilinear<IB, OB>(p, p + src.stride, mx & 31, my & 31, o);
+            if constexpr (IB == 4 && OB == 4) return;  // alpha already set
         } else {
             o[0] = o[1] = o[2] = 0;
         }
     } else {
         const int32_t x = std::clamp<int32_t>(mx, -32768, 32767);
         const int32_t y = std::clamp<int32_t>(my, -32768, 32767);
-        if (!origin && x >= 0 && y >= 0 && x < in.width && y < in.height) {
-            const unsigned char* p = in.data + (static_cast<size_t>(y) * in.width + x) * IB;
+        if (!origin && static_cast<uint32_t>(x) <= src.lastX && static_cast<uint32_t>(y) <= src.lastY) {
+            const unsigned char* p = src.data + static_cast<size_t>(y) * src.stride + static_cast<size_t>(x) * IB;
             o[0] = p[0];
             o[1] = p[1];
             o[2] = p[2];
@@ -78,16 +92,35 @@ inline void PutPixel(const PictureRef& in, unsigned char* o, int32_t mx, int32_t
 template <int IB, int OB, bool FINE>
 inline void RenderSpan(const PictureRef& in, unsigned char* o, const int32_t* mx, const int32_t* my,
                        int count, bool blackAtOrigin) {
-    for (int x = 0; x < count; ++x, o += OB) PutPixel<IB, OB, FINE>(in, o, mx[x], my[x], blackAtOrigin);
+    const int margin = FINE ? 2 : 1;
+    const Source src{in.data, static_cast<size_t>(in.width) * IB,
+                     static_cast<uint32_t>(in.width - margin), static_cast<uint32_t>(in.height - margin)};
+    if (in.width < margin || in.height < margin) {
+        for (int x = 0; x < count; ++x, o += OB) PutPixel<IB, OB, FINE>(src, o, 0, 0, true);
+        return;
+    }
+    for (int x = 0; x < count; ++x, o += OB) PutPixel<IB, OB, FINE>(src, o, mx[x], my[x], blackAtOrigin);
 }
+
+// Rows are drawn in tiles of kTileRows x kTileColumns pixels, so that the
+// input samples of neighbouring rows are still in the cache.
+constexpr int kTileRows = 16;
+constexpr int kTileColumns = 128;
 
 template <int IB, int OB, bool FINE>
 void RenderRows(const PictureRef& in, const PictureRef& out, const LookupMaps& maps,
                 bool blackAtOrigin, int first, int end) {
     const int width = std::min(out.width, maps.width);
-    for (int y = first; y < end; ++y) {
-        const int32_t i = maps.Index(0, y);
-        RenderSpan<IB, OB, FINE>(in, out.Pixel(0, y), maps.mapX + i, maps.mapY + i, width, blackAtOrigin);
+    for (int top = first; top < end; top += kTileRows) {
+        const int bottom = std::min(top + kTileRows, end);
+        for (int left = 0; left < width; left += kTileColumns) {
+            const int count = std::min(kTileColumns, width - left);
+            for (int y = top; y < bottom; ++y) {
+                const int32_t i = maps.Index(left, y);
+                RenderSpan<IB, OB, FINE>(in, out.Pixel(left, y), maps.mapX + i, maps.mapY + i, count,
+                                         blackAtOrigin);
+            }
+        }
     }
 }
 
@@ -102,14 +135,18 @@ void RenderStripRows(const PictureRef& in, const PictureRef& out, const LookupMa
     const int n = out.height / 2;
     int cuts[5] = {0, W, shift, (W + shift) % (2 * W), 2 * W};
     std::sort(cuts, cuts + 5);
-    for (int r = first; r < end; ++r) {
+    for (int top = first; top < end; top += kTileRows) {
+        const int bottom = std::min(top + kTileRows, end);
         for (int c = 0; c < 4; ++c) {
-            const int a = cuts[c], b = cuts[c + 1];
-            if (a >= b) continue;
-            const int k = ((a - shift) % (2 * W) + 2 * W) % (2 * W);
-            const int32_t i = maps.Index(k % W, k < W ? r : n + r);
-            RenderSpan<IB, OB, FINE>(in, out.Pixel(a % W, a < W ? r : n + r), maps.mapX + i,
-                                     maps.mapY + i, b - a, true);
+            for (int a = cuts[c]; a < cuts[c + 1]; a += kTileColumns) {
+                const int count = std::min(kTileColumns, cuts[c + 1] - a);
+                const int k = ((a - shift) % (2 * W) + 2 * W) % (2 * W);
+                for (int r = top; r < bottom; ++r) {
+                    const int32_t i = maps.Index(k % W, k < W ? r : n + r);
+                    RenderSpan<IB, OB, FINE>(in, out.Pixel(a % W, a < W ? r : n + r),
+                                             maps.mapX + i, maps.mapY + i, count, true);
+                }
+            }
         }
     }
 }
