@@ -1,14 +1,15 @@
 #include "playback/CThreadLauncher.h"
 
-#include "platform/core/WinTime.h"
-
 #include <chrono>
 #include <system_error>
+
+#include "platform/core/WinTime.h"
 
 CThreadLauncher::~CThreadLauncher()
 {
     Stop(INFINITE);
     // Destroyed from inside its own Run: nobody is left to wait for the thread.
+    std::lock_guard<std::mutex> lock(m_handleMutex);
     if (m_thread.joinable())
         m_thread.detach();
 }
@@ -23,15 +24,28 @@ void CThreadLauncher::ThreadEntry(CThreadLauncher* self, std::shared_ptr<Complet
     completion->cv.notify_all();
 }
 
+bool CThreadLauncher::HasThread() const
+{
+    std::lock_guard<std::mutex> lock(m_handleMutex);
+    return m_thread.joinable();
+}
+
 void CThreadLauncher::WaitAndForget()
 {
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();  // a worker restarting itself cannot wait for itself
-    else
-        m_thread.join();
-    m_completion.reset();
+    std::thread old;
+    {
+        std::lock_guard<std::mutex> lock(m_handleMutex);
+        if (!m_thread.joinable())
+            return;
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();  // a worker restarting itself cannot wait for itself
+        else
+            old = std::move(m_thread);
+        m_completion.reset();
+    }
+    // Joined outside the handle lock: the worker may take it in Stop.
+    if (old.joinable())
+        old.join();
 }
 
 bool CThreadLauncher::Start()
@@ -41,6 +55,9 @@ bool CThreadLauncher::Start()
     // A thread left by a stop that timed out ends its turn first.
     WaitAndForget();
 
+    // The handle lock is held until the handle is stored, so that a Stop from
+    // the new thread sees it.
+    std::lock_guard<std::mutex> lock(m_handleMutex);
     auto completion = std::make_shared<Completion>();
     m_running.store(true, std::memory_order_release);
     try {
@@ -56,16 +73,21 @@ bool CThreadLauncher::Start()
 void CThreadLauncher::Stop(uint32_t ms)
 {
     m_running.store(false, std::memory_order_release);
-    if (!m_thread.joinable())
-        return;
-    // On the worker's own thread: the thread ends when Run returns; whoever
-    // starts or destroys the object next waits for it.
-    if (m_thread.get_id() == std::this_thread::get_id())
-        return;
-    if (ms != INFINITE) {
-        std::unique_lock<std::mutex> lock(m_completion->mutex);
-        if (!m_completion->cv.wait_for(lock, std::chrono::milliseconds(ms),
-                                       [this] { return m_completion->done; }))
+    std::shared_ptr<Completion> completion;
+    {
+        std::lock_guard<std::mutex> lock(m_handleMutex);
+        if (!m_thread.joinable())
+            return;
+        // On the worker's own thread: the thread ends when Run returns; whoever
+        // starts or destroys the object next waits for it.
+        if (m_thread.get_id() == std::this_thread::get_id())
+            return;
+        completion = m_completion;
+    }
+    if (ms != INFINITE && completion) {
+        std::unique_lock<std::mutex> lock(completion->mutex);
+        if (!completion->cv.wait_for(lock, std::chrono::milliseconds(ms),
+                                     [&] { return completion->done; }))
             return;  // still busy: keep the thread
     }
     WaitAndForget();

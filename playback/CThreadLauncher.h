@@ -30,7 +30,7 @@ public:
     void Stop(uint32_t ms);
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
     // True while a thread is held (running, or stopped but not yet waited for).
-    bool HasThread() const { return m_thread.joinable(); }
+    bool HasThread() const;
 
 protected:
     virtual void Run() = 0;
@@ -45,6 +45,7 @@ private:
     static void ThreadEntry(CThreadLauncher* self, std::shared_ptr<Completion> completion);
     void WaitAndForget();
 
+    mutable std::mutex m_handleMutex;  // guards m_thread and m_completion
     std::thread m_thread;
     std::shared_ptr<Completion> m_completion;
     std::atomic<bool> m_running{false};

@@ -1,0 +1,364 @@
+#include "backup/CFileGroup.h"
+
+#include "backup/CKavFrameIndex.h"
+
+namespace {
+
+constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
+
+uint32_t KeyFrameCount(CKavFile& f)
+{
+    CKavFrameIndex* index = f.GetFrameIndex();
+    return index ? index->GetEntryCount() : 0;
+}
+
+}  // namespace
+
+CFileGroup::CFileGroup(int32_t number, int32_t id) : m_number(number), m_id(id) {}
+
+void CFileGroup::AddFile(std::unique_ptr<CKavFile> file)
+{
+    if (!file)
+        return;
+    m_files.push_back(std::move(file));
+    if (m_current < 0)
+        m_current = 0;
+}
+
+void CFileGroup::CloseCurrent()
+{
+    if (CKavFile* f = GetCurrentFile())
+        f->Close();
+}
+
+CKavFile* CFileGroup::GetFile(int32_t i) const
+{
+    return i >= 0 && i < int32_t(m_files.size()) ? m_files[size_t(i)].get() : nullptr;
+}
+
+int32_t CFileGroup::GetChannelNumber() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetChannelNumber() : m_number;
+}
+
+std::u16string CFileGroup::GetChannelTitle() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetChannelTitle() : std::u16string();
+}
+
+std::string CFileGroup::GetDeviceName() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetDeviceName() : std::string();
+}
+
+std::string CFileGroup::GetExtraTitle() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetExtraTitle() : std::string();
+}
+
+int32_t CFileGroup::IsEncrypted() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->IsEncrypted() : 0;
+}
+
+int CFileGroup::GetLensId() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetLensId() : 0;
+}
+
+int32_t CFileGroup::GetMountType() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetMountType() : 0;
+}
+
+int32_t CFileGroup::GetViewIndex() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetViewIndex() : 1;
+}
+
+int32_t CFileGroup::GetViewPositionCount() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetViewPositionCount() : 0;
+}
+
+const uint8_t* CFileGroup::GetViewPositions() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetViewPositions() : nullptr;
+}
+
+void CFileGroup::GetTimeZone(TIME_ZONE_INFORMATION* out) const
+{
+    if (!out)
+        return;
+    const CKavFile* f = GetCurrentFile();
+    *out = f ? f->GetTimeZone() : TIME_ZONE_INFORMATION{};
+}
+
+int32_t CFileGroup::GetFirstFrameWidth() const
+{
+    CKavFile* f = GetCurrentFile();
+    return f && f->GetFrameIndex() ? f->GetFrameIndex()->GetFirstFrameWidth() : 0;
+}
+
+int32_t CFileGroup::GetFirstFrameHeight() const
+{
+    CKavFile* f = GetCurrentFile();
+    return f && f->GetFrameIndex() ? f->GetFrameIndex()->GetFirstFrameHeight() : 0;
+}
+
+CodecFlag CFileGroup::GetFirstFrameCodec() const
+{
+    CKavFile* f = GetCurrentFile();
+    return f && f->GetFrameIndex() ? f->GetFrameIndex()->GetFirstFrameCodec() : 0;
+}
+
+const char* CFileGroup::GetMapKey() const
+{
+    const CKavFile* f = GetCurrentFile();
+    return f ? f->GetMapKey() : nullptr;
+}
+
+void CFileGroup::EnterFile(int32_t i, bool atLastKeyFrame)
+{
+    CKavFile* f = GetFile(i);
+    if (!f)
+        return;
+    m_current = i;
+    if (CKavFrameIndex* index = f->GetFrameIndex())
+        index->SeekToEntry(atLastKeyFrame ? kLastEntry : 0);
+}
+
+std::unique_ptr<CMediaFrame> CFileGroup::ReadNextFrame()
+{
+    CKavFile* f = GetCurrentFile();
+    if (!f || !f->GetFrameIndex())
+        return nullptr;
+    if (auto frame = f->GetFrameIndex()->ReadFrame())
+        return frame;
+    // A file without (more) frames passes the reading on to the next one.
+    while (m_current + 1 < int32_t(m_files.size())) {
+        EnterFile(m_current + 1, false);
+        CKavFrameIndex* index = GetCurrentFile()->GetFrameIndex();
+        if (!index || index->GetEntryCount() == 0)
+            continue;
+        if (auto frame = index->ReadFrame())
+            return frame;
+    }
+    return nullptr;
+}
+
+int CFileGroup::SeekToTime(uint32_t second, int later, int toEnd)
+{
+    if (m_files.empty())
+        return 1;
+    const int32_t count = int32_t(m_files.size());
+    CKavFrameIndex* first = m_files.front()->GetFrameIndex();
+    CKavFrameIndex* last = m_files.back()->GetFrameIndex();
+
+    if (first && first->GetEntryCount() > 0 && first->CompareTime(second) < 0) {
+        EnterFile(0, false);
+        return 1;
+    }
+    if (last && last->GetEntryCount() > 0 && last->CompareTime(second) <= 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            CKavFrameIndex* index = m_files[size_t(i)]->GetFrameIndex();
+            if (index && index->GetEntryCount() > 0 && index->CompareTime(second) == 0) {
+                m_current = i;
+                index->SetPosition(index->FindOffsetByTime(second, later), CFileStream::FromStart);
+                return 1;
+            }
+        }
+        // Between two files (for example in a file's last group of pictures):
+        // the following file's first key frame, or backwards the preceding
+        // file's last one.
+        for (int32_t i = 0; i < count; ++i) {
+            CKavFrameIndex* index = m_files[size_t(i)]->GetFrameIndex();
+            if (!index || index->GetEntryCount() == 0 || index->CompareTime(second) <= 0)
+                continue;
+            int32_t next = i + 1;
+            while (next < count && KeyFrameCount(*m_files[size_t(next)]) == 0)
+                ++next;
+            if (next < count && KeyFrameCount(*m_files[size_t(next)]) > 0 &&
+                m_files[size_t(next)]->GetFrameIndex()->CompareTime(second) < 0) {
+                EnterFile(later ? next : i, !later);
+                return 1;
+            }
+        }
+        return 1;
+    }
+    // After the last key frame of the last file.
+    m_current = count - 1;
+    if (last) {
+        if (toEnd)
+            last->SeekToEntry(kLastEntry);
+        else
+            last->SetPosition(m_files.back()->GetFrameDataEnd(), CFileStream::FromStart);
+    }
+    return 1;
+}
+
+int CFileGroup::SeekToFrameIndex(int32_t* keyFrameNumber)
+{
+    if (!keyFrameNumber || m_files.empty())
+        return 1;
+    const int32_t total = GetTotalKeyFrames();
+    int32_t& n = *keyFrameNumber;
+    if (n <= 0 || total == 0) {
+        EnterFile(0, false);
+        n = 0;
+        return 1;
+    }
+    if (n < total - 1) {
+        int32_t before = 0;
+        for (int32_t i = 0; i < int32_t(m_files.size()); ++i) {
+            const int32_t c = int32_t(KeyFrameCount(*m_files[size_t(i)]));
+            if (n < before + c) {
+                m_current = i;
+                m_files[size_t(i)]->GetFrameIndex()->SeekToEntry(uint32_t(n - before));
+                return 0;
+            }
+            before += c;
+        }
+    }
+    // The last key frame of the last file that has any.
+    for (int32_t i = int32_t(m_files.size()) - 1; i >= 0; --i) {
+        if (KeyFrameCount(*m_files[size_t(i)]) > 0) {
+            EnterFile(i, true);
+            break;
+        }
+    }
+    n = total - 1;
+    return 1;
+}
+
+int32_t CFileGroup::GetTotalKeyFrames() const
+{
+    int64_t total = 0;
+    for (const auto& f : m_files)
+        total += KeyFrameCount(*f);
+    return int32_t(std::min<int64_t>(total, INT32_MAX));
+}
+
+int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
+{
+    CKavFile* f = GetCurrentFile();
+    if (!f || !f->GetFrameIndex())
+        return 0;
+    int64_t before = 0;
+    for (int32_t i = 0; i < m_current; ++i)
+        before += KeyFrameCount(*m_files[size_t(i)]);
+    const int64_t position = f->GetFrameIndex()->Tell();
+    int64_t n = before + f->GetFrameIndex()->FindEntryByPosition(position);
+    const bool pastEnd = atEnd && m_current == int32_t(m_files.size()) - 1 &&
+                         position >= f->GetFrameDataEnd();
+    if (!pastEnd)
+        n -= 1;
+    return int32_t(n);
+}
+
+int CFileGroup::IsAtEdge() const
+{
+    CKavFile* f = GetCurrentFile();
+    if (!f || !f->GetFrameIndex())
+        return 0;
+    const int64_t position = f->GetFrameIndex()->Tell();
+    if (m_current == 0) {
+        // With a single key frame the whole first file is its first group of
+        // pictures: nothing lies before it.
+        const CKavFrameIndex* index = f->GetFrameIndex();
+        const int64_t edge = index->GetEntryCount() > 1 ? index->GetEntryOffset(1)
+                                                        : f->GetFrameDataEnd();
+        if (position <= edge)
+            return 1;
+    }
+    if (m_current == int32_t(m_files.size()) - 1 && position >= f->GetFrameDataEnd())
+        return 1;
+    return 0;
+}
+
+int32_t CFileGroup::GetSegmentCount() const
+{
+    int32_t n = 0;
+    for (const auto& f : m_files)
+        if (CKavSegmentList* s = f->GetSegmentList())
+            n += s->GetCount();
+    return n;
+}
+
+std::vector<Segment> CFileGroup::GetMergedSegments() const
+{
+    std::vector<Segment> out;
+    if (m_current < 0)
+        return out;
+    for (const auto& f : m_files)
+        if (CKavSegmentList* s = f->GetSegmentList())
+            out.insert(out.end(), s->GetSegments(), s->GetSegments() + s->GetCount());
+    return out;
+}
+
+int CFileGroup::ContainsTime(uint32_t second) const
+{
+    for (const auto& f : m_files)
+        if (CKavSegmentList* s = f->GetSegmentList(); s && s->Contains(second))
+            return 1;
+    return 0;
+}
+
+int CFileGroup::ContainsBoth(uint32_t a, uint32_t b) const
+{
+    for (const auto& f : m_files)
+        if (CKavSegmentList* s = f->GetSegmentList(); s && s->ContainsBoth(a, b) == 1)
+            return 1;
+    return 0;
+}
+
+int CFileGroup::HasSegmentStartAt(uint32_t second) const
+{
+    for (const auto& f : m_files)
+        if (CKavSegmentList* s = f->GetSegmentList(); s && s->HasStartAt(second))
+            return 1;
+    return 0;
+}
+
+int CFileGroup::IsBeyondRecording(uint32_t second, int forward) const
+{
+    if (second == 0)
+        return 0;
+    const std::vector<Segment> all = GetMergedSegments();
+    if (all.empty())
+        return 1;
+    return forward ? (second >= all.back().end ? 1 : 0) : (second <= all.front().start ? 1 : 0);
+}
+
+uint32_t CFileGroup::GetLastSegmentEnd() const
+{
+    const std::vector<Segment> all = GetMergedSegments();
+    return all.empty() ? 0 : all.back().end;
+}
+
+uint32_t CFileGroup::NextRecordingTime(uint32_t second, int forward) const
+{
+    if (ContainsTime(second))
+        return second;
+    const std::vector<Segment> all = GetMergedSegments();
+    if (forward) {
+        for (const Segment& s : all)
+            if (s.start > second)
+                return s.start;
+    } else {
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->end < second)
+                return it->end;
+    }
+    return second;
+}

@@ -1,0 +1,87 @@
+// One channel of a backup set: its Kav files in playing order, walked as one
+// continuous recording. Owns its files. Read by the channel's buffering thread
+// and repositioned by playback commands under the play control's stream-map
+// lock, so it has no lock of its own; the two flags that other threads read
+// (keep-aspect, no-video-now) are atomics.
+#pragma once
+
+#include "backup/CKavFile.h"
+#include "backup/CKavSegmentList.h"
+#include "backup/CMediaFrame.h"
+#include "backup/CodecFlag.h"
+#include "backup/TimeZoneInformation.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFileGroup {
+public:
+    CFileGroup(int32_t number, int32_t id);
+    CFileGroup(const CFileGroup&) = delete;
+    CFileGroup& operator=(const CFileGroup&) = delete;
+
+    // Appends; the first file added becomes the current file.
+    void AddFile(std::unique_ptr<CKavFile> file);
+    void CloseCurrent();
+    int32_t GetFileCount() const { return int32_t(m_files.size()); }
+    CKavFile* GetFile(int32_t i) const;
+    CKavFile* GetCurrentFile() const { return GetFile(m_current); }
+    int32_t GetCurrentFileIndex() const { return m_current; }
+    int32_t GetNumber() const { return m_number; }
+    int32_t GetId() const { return m_id; }
+
+    // The current file's values, or the neutral value when there is none.
+    int32_t GetChannelNumber() const;
+    std::u16string GetChannelTitle() const;
+    std::string GetDeviceName() const;
+    std::string GetExtraTitle() const;
+    int32_t IsEncrypted() const;
+    int GetLensId() const;
+    int32_t GetMountType() const;
+    int32_t GetViewIndex() const;
+    int32_t GetViewPositionCount() const;
+    const uint8_t* GetViewPositions() const;
+    void GetTimeZone(TIME_ZONE_INFORMATION* out) const;
+    int32_t GetFirstFrameWidth() const;
+    int32_t GetFirstFrameHeight() const;
+    CodecFlag GetFirstFrameCodec() const;
+    const char* GetMapKey() const;
+
+    int32_t GetKeepAspect() const { return m_keepAspect.load(); }
+    void SetKeepAspect(int32_t on) { m_keepAspect = on ? 1 : 0; }
+    int32_t GetNoVideoNow() const { return m_noVideoNow.load(); }
+    void SetNoVideoNow(int32_t on) { m_noVideoNow = on ? 1 : 0; }
+
+    // The group's next frame, crossing into the following files; null at the end.
+    std::unique_ptr<CMediaFrame> ReadNextFrame();
+    int SeekToTime(uint32_t second, int later, int toEnd);
+    int SeekToFrameIndex(int32_t* keyFrameNumber);
+    int32_t GetTotalKeyFrames() const;
+    int32_t GetCurrentKeyFrameNumber(int atEnd) const;
+    int IsAtEdge() const;
+
+    int32_t GetSegmentCount() const;
+    // Every file's segments in file order; empty when there is no current file
+    // or no segment.
+    std::vector<Segment> GetMergedSegments() const;
+    int ContainsTime(uint32_t second) const;
+    int ContainsBoth(uint32_t a, uint32_t b) const;
+    int HasSegmentStartAt(uint32_t second) const;
+    int IsBeyondRecording(uint32_t second, int forward) const;
+    uint32_t GetLastSegmentEnd() const;
+    uint32_t NextRecordingTime(uint32_t second, int forward) const;
+
+private:
+    // Makes file i current at its first key frame (or its last one).
+    void EnterFile(int32_t i, bool atLastKeyFrame);
+
+    std::vector<std::unique_ptr<CKavFile>> m_files;
+    const int32_t m_number;
+    const int32_t m_id;
+    int32_t m_current = -1;
+    std::atomic<int32_t> m_keepAspect{1};
+    std::atomic<int32_t> m_noVideoNow{0};
+};

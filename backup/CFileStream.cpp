@@ -1,0 +1,120 @@
+#include "backup/CFileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+bool CFileStream::Open(const std::string& path)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_buffer.reset(new (std::nothrow) uint8_t[kBufferSize]);
+    if (!m_buffer) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_length = st.st_size;
+    m_position = 0;
+    m_bufferStart = 0;
+    m_bufferFill = 0;
+    return true;
+}
+
+void CFileStream::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_length = 0;
+    m_position = 0;
+    m_bufferFill = 0;
+    m_buffer.reset();
+}
+
+bool CFileStream::Seek(int64_t position, Origin origin)
+{
+    if (m_fd < 0)
+        return false;
+    const int64_t base = origin == FromStart ? 0 : origin == FromCurrent ? m_position : m_length;
+    const int64_t target = base + position;
+    if (target < 0)
+        return false;
+    m_position = target;
+    return true;
+}
+
+size_t CFileStream::ReadAt(int64_t position, uint8_t* out, size_t count) const
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(m_fd, out + done, count - done, off_t(position) + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+size_t CFileStream::ReadDirect(uint8_t* out, size_t count, size_t ahead)
+{
+    iovec parts[2] = {{out, count}, {m_buffer.get(), ahead}};
+    ssize_t n;
+    do {
+        n = ::preadv(m_fd, parts, 2, off_t(m_position));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return 0;
+    size_t given = std::min(size_t(n), count);
+    if (given < count) {
+        // A short read (a signal, or the end of the file): finish plainly.
+        m_bufferFill = 0;
+        given += ReadAt(m_position + int64_t(given), out + given, count - given);
+    } else {
+        m_bufferStart = m_position + int64_t(count);
+        m_bufferFill = size_t(n) - count;
+    }
+    m_position += int64_t(given);
+    return given;
+}
+
+size_t CFileStream::Read(void* buffer, size_t count)
+{
+    if (m_fd < 0 || count == 0)
+        return 0;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    // What the buffer already holds at the position.
+    if (m_position >= m_bufferStart && m_position < m_bufferStart + int64_t(m_bufferFill)) {
+        const size_t offset = size_t(m_position - m_bufferStart);
+        const size_t n = std::min(count, m_bufferFill - offset);
+        std::memcpy(out, m_buffer.get() + offset, n);
+        done = n;
+        m_position += int64_t(n);
+    }
+    if (done == count)
+        return done;
+    if (count - done >= kDirectRead)
+        return done + ReadDirect(out + done, count - done, kReadAhead);
+    m_bufferStart = m_position;
+    m_bufferFill = ReadAt(m_position, m_buffer.get(), kBufferSize);
+    const size_t n = std::min(count - done, m_bufferFill);
+    std::memcpy(out + done, m_buffer.get(), n);
+    m_position += int64_t(n);
+    return done + n;
+}

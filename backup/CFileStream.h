@@ -1,0 +1,56 @@
+// A read-only binary stream over one regular file, with 64-bit positions and
+// a read buffer of its own: headers come from the buffer, large payloads are
+// read straight into the caller's memory, and a seek inside the buffer costs
+// no system call. Owned by whoever reads through it (a CKavFile, a metadata
+// index); one thread at a time, no lock: the owner serialises reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CFileStream {
+public:
+    enum Origin { FromStart, FromCurrent, FromEnd };
+
+    CFileStream() = default;
+    ~CFileStream() { Close(); }
+    CFileStream(const CFileStream&) = delete;
+    CFileStream& operator=(const CFileStream&) = delete;
+
+    // Opens read-only; refuses anything that is not a regular file.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    int64_t Length() const { return m_length; }
+    // -1 when closed.
+    int64_t Tell() const { return m_fd >= 0 ? m_position : -1; }
+    // Refuses negative positions; a position past the end is allowed (reads
+    // there give nothing).
+    bool Seek(int64_t position, Origin origin);
+    // Reads up to count bytes; answers the bytes read.
+    size_t Read(void* buffer, size_t count);
+    // True when all count bytes were read.
+    bool ReadExact(void* buffer, size_t count) { return Read(buffer, count) == count; }
+
+private:
+    size_t ReadAt(int64_t position, uint8_t* out, size_t count) const;
+    // Reads count bytes into out and up to ahead bytes after them into the
+    // buffer, in one call; answers the bytes given to out.
+    size_t ReadDirect(uint8_t* out, size_t count, size_t ahead);
+
+    static constexpr size_t kBufferSize = 1024 * 1024;
+    // Reads at least this large go straight to the caller's memory, with only
+    // a small read-ahead (enough for the next frame header) into the buffer.
+    static constexpr size_t kDirectRead = kBufferSize;
+    static constexpr size_t kReadAhead = 512;
+
+    int m_fd = -1;
+    int64_t m_length = 0;
+    int64_t m_position = 0;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    int64_t m_bufferStart = 0;  // file position of m_buffer[0]
+    size_t m_bufferFill = 0;
+};

@@ -1,0 +1,122 @@
+#include "backup/CKavFile.h"
+
+#include <cstdio>
+
+#include "backup/CKavFrameIndex.h"
+#include "backup/CKavSegmentList.h"
+#include "backup/KavCoding.h"
+#include "backup/KavText.h"
+
+namespace {
+constexpr int kTailSize = 10;
+
+std::u16string DefaultChannelTitle(int32_t channelNumber)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Channel %02d", channelNumber);
+    return Utf8ToWide(reinterpret_cast<const uint8_t*>(text), sizeof text);
+}
+}  // namespace
+
+CKavFile::CKavFile(std::string path, std::string displayName, int32_t channelNumber,
+                   int32_t groupOrdinal)
+    : m_channelTitle(DefaultChannelTitle(channelNumber)), m_path(std::move(path)),
+      m_displayName(std::move(displayName)), m_channelNumber(channelNumber),
+      m_groupOrdinal(groupOrdinal)
+{
+}
+
+CKavFile::~CKavFile() = default;
+
+int CKavFile::Open()
+{
+    m_frameIndex = std::make_unique<CKavFrameIndex>(*this);
+    m_segmentList = std::make_unique<CKavSegmentList>(*this);
+    if (!m_stream.Open(m_path))
+        return 0;
+    m_open = true;
+
+    const int64_t length = m_stream.Length();
+    m_tailLimit = length - kTailSize;
+    uint8_t tail[kTailSize] = {};
+    if (m_tailLimit < 0 || !m_stream.Seek(m_tailLimit, CFileStream::FromStart) ||
+        !m_stream.ReadExact(tail, sizeof tail)) {
+        // Too short to hold a tail: nothing to read, an empty file.
+        m_tailLimit = 0;
+        m_frameDataEnd = 0;
+        return 1;
+    }
+    const int64_t indexOffset = kav::DecodeMarker(tail + 5);
+    const int64_t segmentOffset = kav::DecodeMarker(tail);
+
+    // Offsets outside the file give an empty index or list; frame data never
+    // reaches into the tail.
+    m_frameDataEnd = indexOffset <= m_tailLimit ? indexOffset : m_tailLimit;
+    if (indexOffset < m_tailLimit && m_stream.Seek(indexOffset, CFileStream::FromStart))
+        m_frameIndex->ReadIndex();
+
+    uint8_t segmentHead[5];
+    if (segmentOffset < m_tailLimit && m_stream.Seek(segmentOffset, CFileStream::FromStart) &&
+        m_stream.ReadExact(segmentHead, sizeof segmentHead)) {
+        m_stream.Seek(segmentOffset, CFileStream::FromStart);
+        m_segmentList->Read();
+        // The trailer follows the whole block as declared; a block that claims
+        // more than the file holds leaves no room for a trailer.
+        const int64_t entries = kav::DecodeMarker(segmentHead) / 11;
+        if (m_stream.Seek(segmentOffset + 5 + entries * 11, CFileStream::FromStart))
+            ReadTrailer();
+    }
+
+    ReadFirstFrame();
+
+    m_channelNumber = m_segmentList->GetChannel();
+    if (m_deviceType == "DVR" || m_deviceType == "NVR")
+        m_channelNumber += 1;
+    return 1;
+}
+
+void CKavFile::ReadFirstFrame()
+{
+    if (m_frameIndex->SeekToEntry(0) != 1)
+        return;
+    FrameInfo info;
+    if (m_frameIndex->GetFrameHeader(&info))
+        m_frameIndex->SetFirstFrame(info.width, info.height, info.codec);
+    m_frameIndex->SeekToEntry(0);
+}
+
+void CKavFile::Close()
+{
+    m_stream.Close();
+    m_open = false;
+    m_channelTitle.clear();
+    m_channelNumber = 0;
+}
+
+int CKavFile::GetLensId() const
+{
+    const int32_t fw = m_frameIndex ? m_frameIndex->GetFirstFrameWidth() : 0;
+    const int32_t fh = m_frameIndex ? m_frameIndex->GetFirstFrameHeight() : 0;
+    const bool sourceLarge = m_sourceWidth == 2560 && m_sourceHeight == 2048;
+    switch (m_lensType) {
+    case 1:
+        return sourceLarge || (fw == 2560 && fh == 2048) ? 2 : 3;
+    case 2:
+        if (sourceLarge)
+            return 2;
+        if (fw == fh || (fw == 4000 && fh == 3000) || (fw == 2944 && fh == 2208) ||
+            (fw == 2560 && fh == 1920))
+            return 1;
+        return 3;
+    case 3:
+        return 1;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return m_lensType + 1;
+    default:
+        return 3;
+    }
+}

@@ -1,0 +1,116 @@
+// One Kav backup file opened read-only: its stream, the trailer data (device
+// and channel texts, encryption, lens fields, masks, time zone, map key) and
+// the key-frame index and segment list it owns. Created and opened on the
+// loading thread; afterwards one thread at a time reads through it (the
+// channel's buffering thread, or the user-interface thread for seeks). No
+// lock: reading moves the one shared stream position.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backup/CFileStream.h"
+#include "backup/TimeZoneInformation.h"
+
+class CKavFrameIndex;
+class CKavSegmentList;
+
+constexpr int kViewPositionBytes = 180;
+constexpr int kMaxViewPositions = 9;
+
+class CKavFile {
+public:
+    CKavFile(std::string path, std::string displayName, int32_t channelNumber,
+             int32_t groupOrdinal);
+    ~CKavFile();
+    CKavFile(const CKavFile&) = delete;
+    CKavFile& operator=(const CKavFile&) = delete;
+
+    // 1 when the file was opened and read, 0 when the path cannot be opened
+    // for reading (or is not a regular file).
+    int Open();
+    void Close();
+
+    int GetLensId() const;
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetDisplayName() const { return m_displayName; }
+    const std::u16string& GetChannelTitle() const { return m_channelTitle; }
+    const std::string& GetDeviceName() const { return m_deviceName; }
+    const std::string& GetExtraTitle() const { return m_extraTitle; }
+    const std::string& GetDeviceType() const { return m_deviceType; }
+    int32_t GetChannelNumber() const { return m_channelNumber; }
+    int32_t GetGroupOrdinal() const { return m_groupOrdinal; }
+    int32_t IsEncrypted() const { return m_encrypted; }
+    int32_t HasSignature() const { return m_signed; }
+    int32_t IsAesEra() const { return m_aesEra; }
+    int32_t HasVersion2Trailer() const { return m_version2; }
+    int32_t GetHeaderSize() const { return m_headerSize; }
+    int32_t HasMetadata() const { return m_metadataFlag; }
+    int64_t GetFrameDataEnd() const { return m_frameDataEnd; }
+    int64_t GetMetadataEnd() const { return m_metadataEnd; }
+    int32_t GetMetadataStart() const { return m_metadataStart; }
+    int64_t GetTailLimit() const { return m_tailLimit; }
+    int32_t GetLensType() const { return m_lensType; }
+    int32_t GetMountType() const { return m_mountType; }
+    int32_t GetViewIndex() const { return m_viewIndex; }
+    int32_t GetViewPositionCount() const { return m_viewPositionCount; }
+    const uint8_t* GetViewPositions() const { return m_viewPositions; }
+    int32_t GetSourceWidth() const { return m_sourceWidth; }
+    int32_t GetSourceHeight() const { return m_sourceHeight; }
+    const TIME_ZONE_INFORMATION& GetTimeZone() const { return m_timeZone; }
+    // Null when the block was absent or empty.
+    const char* GetMapKey() const { return m_hasMapKey ? m_mapKey.c_str() : nullptr; }
+    const std::vector<uint8_t>& GetCheckBlock() const { return m_checkBlock; }
+
+    CFileStream& GetStream() { return m_stream; }
+    CKavFrameIndex* GetFrameIndex() { return m_frameIndex.get(); }
+    CKavSegmentList* GetSegmentList() { return m_segmentList.get(); }
+
+private:
+    void ReadTrailer();
+    bool ReadTrailerVersion2Blocks();
+    bool ReadTrailerVersion3Blocks();
+    bool ReadTrailerLateBlocks();
+    void ReadFirstFrame();
+    // Reads count bytes of the trailer at the stream's position when they end
+    // at or before the tail limit.
+    bool ReadTrailerBytes(void* buffer, int64_t count);
+    bool SkipTrailerBytes(int64_t count);
+    bool BeforeLimit(int64_t margin) const;
+
+    std::unique_ptr<CKavFrameIndex> m_frameIndex;
+    std::unique_ptr<CKavSegmentList> m_segmentList;
+    int64_t m_tailLimit = 0;
+    int32_t m_metadataStart = 0;
+    int64_t m_frameDataEnd = 0;
+    int64_t m_metadataEnd = 0;
+    bool m_open = false;
+    CFileStream m_stream;
+    std::u16string m_channelTitle;
+    std::string m_deviceName;
+    std::string m_path;
+    std::string m_displayName;
+    std::string m_extraTitle;
+    std::string m_deviceType;
+    int32_t m_channelNumber;
+    int32_t m_groupOrdinal;
+    int32_t m_encrypted = 0;
+    std::vector<uint8_t> m_checkBlock;
+    int32_t m_lensType = 0;
+    int32_t m_mountType = 1;
+    int32_t m_viewIndex = 0;
+    int32_t m_viewPositionCount = 0;
+    uint8_t m_viewPositions[kViewPositionBytes] = {};
+    int32_t m_metadataFlag = 0;
+    int32_t m_sourceWidth = 0;
+    int32_t m_sourceHeight = 0;
+    int32_t m_version2 = 0;
+    int32_t m_aesEra = 0;
+    int32_t m_headerSize = 60;
+    int32_t m_signed = 0;
+    TIME_ZONE_INFORMATION m_timeZone = {};
+    bool m_hasMapKey = false;
+    std::string m_mapKey;
+};

@@ -1,0 +1,85 @@
+// The key-frame index of one Kav file, its privacy-mask table and first-frame
+// values, and the reading of frames (headers, payloads, mask records) through
+// the owner's stream. Owned by its CKavFile; one thread at a time per file (the
+// owner serialises reading), so no lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "backup/CFileStream.h"
+#include "backup/CMediaFrame.h"
+#include "backup/FrameInfo.h"
+
+class CKavFile;
+
+struct KeyFrameEntry {
+    int64_t offset;
+    uint32_t time;
+};
+
+struct MaskAreaEntry {
+    int32_t always;
+    int32_t kind;
+    uint32_t start;
+    uint32_t end;
+    int16_t x1, y1, x2, y2;
+};
+
+constexpr int kMaxMaskAreas = 50;
+
+class CKavFrameIndex {
+public:
+    explicit CKavFrameIndex(CKavFile& owner);
+    CKavFrameIndex(const CKavFrameIndex&) = delete;
+    CKavFrameIndex& operator=(const CKavFrameIndex&) = delete;
+
+    // Reads the index block at the stream's position; entries are capped at
+    // the bytes present before the owner's tail limit. 1, or 0 when the block
+    // holds no entry.
+    int ReadIndex();
+    int64_t Tell() const;
+    uint32_t GetEntryCount() const { return uint32_t(m_entries.size()); }
+    const std::vector<KeyFrameEntry>& GetEntries() const { return m_entries; }
+    // index -1 (0xFFFFFFFF) means the last entry; -1 when there is none.
+    int64_t GetEntryOffset(uint32_t index) const;
+    int SeekToEntry(uint32_t index);
+    int SetPosition(int64_t position, CFileStream::Origin origin);
+    int CompareTime(uint32_t time) const;
+    int32_t FindOffsetByTime(uint32_t time, int later) const;
+    uint32_t FindEntryByPosition(int64_t position) const;
+
+    int32_t GetFirstFrameWidth() const { return m_firstWidth; }
+    int32_t GetFirstFrameHeight() const { return m_firstHeight; }
+    CodecFlag GetFirstFrameCodec() const { return m_firstCodec; }
+    void SetFirstFrame(int32_t width, int32_t height, CodecFlag codec);
+
+    // Frames. A header is read only before the frame-data end and only when
+    // its lengths describe a payload that ends there too; otherwise 0 and the
+    // stream stays at the header.
+    int GetFrameHeader(FrameInfo* info);
+    // 1 with the plain payload in buffer. After the read the stream stands at
+    // the next header, whatever the payload held.
+    int ReadPayload(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength);
+    std::unique_ptr<CMediaFrame> ReadFrame();
+    void StepBackOneHeader();
+
+    // Reads the trailer's mask-area table at the stream's position; entries
+    // past the 50 kept are skipped. 1, or 0 when the table does not fit before
+    // the owner's tail limit (the stream then stays where it was).
+    int ReadMaskTable();
+    int32_t GetMaskAreaCount() const { return m_maskAreaCount; }
+    const MaskAreaEntry* GetMaskAreas() const { return m_maskAreas; }
+
+private:
+    void AddMaskBoxes(FrameInfo* info) const;
+
+    CKavFile& m_owner;
+    std::vector<KeyFrameEntry> m_entries;
+    int32_t m_maskAreaCount = 0;
+    MaskAreaEntry m_maskAreas[kMaxMaskAreas] = {};
+    int32_t m_firstWidth = 0;
+    int32_t m_firstHeight = 0;
+    CodecFlag m_firstCodec = 0;
+};

@@ -1,0 +1,91 @@
+#include "backup/CKavSegmentList.h"
+
+#include <algorithm>
+#include <new>
+
+#include "backup/CKavFile.h"
+#include "backup/CKavFrameIndex.h"
+#include "backup/KavCoding.h"
+#include "backup/KavEntryBlock.h"
+
+namespace {
+// The start moves to the first key frame at or after it, so that playing a
+// segment begins on a picture that can be decoded.
+uint32_t SnapToKeyFrame(uint32_t start, const std::vector<KeyFrameEntry>& keys)
+{
+    for (const KeyFrameEntry& key : keys) {
+        if (key.time == start)
+            return start;
+        if (key.time > start)
+            return key.time;
+    }
+    return start;
+}
+}  // namespace
+
+CKavSegmentList::CKavSegmentList(CKavFile& owner) : m_owner(owner) {}
+
+int CKavSegmentList::Read()
+{
+    std::vector<uint8_t> raw;
+    std::vector<Segment> segments;
+    if (!ReadEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &raw))
+        return 0;
+    try {
+        segments.reserve(raw.size() / kEntryBlockEntrySize);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const CKavFrameIndex* index = m_owner.GetFrameIndex();
+    static const std::vector<KeyFrameEntry> kNoKeys;
+    const std::vector<KeyFrameEntry>& keys = index ? index->GetEntries() : kNoKeys;
+    int32_t channel = 0;
+    for (size_t at = 0; at < raw.size(); at += kEntryBlockEntrySize) {
+        const uint8_t* e = raw.data() + at;
+        if (e[0] != 0)
+            channel = e[0];
+        Segment s{kav::DecodeOffset(e + 1), kav::DecodeMarker(e + 6)};
+        if (s.start > s.end)
+            s.end = s.start;
+        s.start = SnapToKeyFrame(s.start, keys);
+        if (s.end < s.start)
+            s.end = s.start;
+        segments.push_back(s);
+    }
+    m_segments.swap(segments);
+    m_channel = channel;
+    return 1;
+}
+
+void CKavSegmentList::Clear()
+{
+    m_segments.clear();
+    m_channel = 0;
+}
+
+int CKavSegmentList::Contains(uint32_t time) const
+{
+    for (const Segment& s : m_segments) {
+        if (s.start <= time && time <= s.end)
+            return 1;
+    }
+    return 0;
+}
+
+int CKavSegmentList::HasStartAt(uint32_t time) const
+{
+    for (const Segment& s : m_segments) {
+        if (s.start == time)
+            return 1;
+    }
+    return 0;
+}
+
+int CKavSegmentList::ContainsBoth(uint32_t a, uint32_t b) const
+{
+    for (const Segment& s : m_segments) {
+        if (s.start <= a && a <= s.end)
+            return (s.start <= b && b <= s.end) ? 1 : 0;
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Text conversions at the edge of the program: files carry UTF-16LE text, the
+// program works in UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(const std::u16string& text);
+// little-endian UTF-16 bytes to code units; an odd last byte is dropped.
+std::u16string Utf16LeBytes(const uint8_t* data, size_t size);
+// Removes spaces and tabs at both ends.
+std::string TrimBlanks(const std::string& s);
+// ASCII case-insensitive equality.
+bool EqualsNoCase(const std::string& a, const std::string& b);

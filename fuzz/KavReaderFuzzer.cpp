@@ -1,0 +1,94 @@
+// libFuzzer target: opens the input as a Kav file and reads every frame it
+// can reach, from each key-frame entry and from the start of the data.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "backup/CKavFile.h"
+#include "backup/CKavFrameIndex.h"
+#include "backup/CKavSegmentList.h"
+
+namespace {
+
+// Bounds the work of one input: an index may list the same frames many times.
+constexpr int kMaxFramesPerInput = 4000;
+
+const std::string& InputPath()
+{
+    static const std::string path = [] {
+        // Memory-backed when the system has it: every input is written anew.
+        char shm[] = "/dev/shm/vantory-fuzz-XXXXXX";
+        char tmp[] = "/tmp/vantory-fuzz-XXXXXX";
+        char* pattern = access("/dev/shm", W_OK) == 0 ? shm : tmp;
+        const int fd = mkstemp(pattern);
+        if (fd < 0)
+            std::abort();
+        close(fd);
+        return std::string(pattern);
+    }();
+    static const bool cleanup = std::atexit([] { unlink(InputPath().c_str()); }) == 0;
+    (void)cleanup;
+    return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(InputPath().c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+int ReadFrom(CKavFrameIndex* index, int budget)
+{
+    while (budget > 0) {
+        auto frame = index->ReadFrame();
+        if (!frame)
+            break;
+        --budget;
+        // Touch the payload's ends so that a wrong length shows under ASan.
+        volatile uint8_t sink = 0;
+        if (frame->GetPayloadLength() > 0)
+            sink = frame->GetPayload()[0] ^ frame->GetPayload()[frame->GetPayloadLength() - 1];
+        if (frame->GetMaskDataLength() > 0)
+            sink = frame->GetMaskData()[frame->GetMaskDataLength() - 1];
+        (void)sink;
+    }
+    return budget;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!WriteInput(data, size))
+        return 0;
+    CKavFile file(InputPath(), "fuzz", 1, 0);
+    if (!file.Open())
+        return 0;
+    CKavFrameIndex* index = file.GetFrameIndex();
+    int budget = kMaxFramesPerInput;
+    for (uint32_t e = 0; e < index->GetEntryCount() && budget > 0; ++e) {
+        if (index->SeekToEntry(e) == 1)
+            budget = ReadFrom(index, budget);
+    }
+    if (index->SetPosition(0, CFileStream::FromStart) == 1)
+        ReadFrom(index, budget);
+
+    const CKavSegmentList* segments = file.GetSegmentList();
+    if (segments->GetCount() > 0) {
+        const uint32_t t = segments->GetSegments()[0].start;
+        segments->ContainsBoth(t, segments->GetLastEnd());
+        if (index->GetEntryCount() > 0) {
+            index->FindOffsetByTime(t, 0);
+            index->FindOffsetByTime(t, 1);
+            index->CompareTime(t);
+            index->FindEntryByPosition(t);
+        }
+    }
+    file.GetLensId();
+    return 0;
+}

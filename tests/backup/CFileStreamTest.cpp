@@ -1,0 +1,54 @@
+// CFileStream: reads of every size across the buffer's edges, seeks, reads
+// past the end, and the refusal of anything but a regular file.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "KavTestFiles.h"
+#include "backup/CFileStream.h"
+
+TEST(CFileStream, RandomReadsMatchTheFile)
+{
+    std::vector<uint8_t> data(3 * 1024 * 1024 + 123);
+    std::mt19937 random(7);
+    for (uint8_t& b : data)
+        b = uint8_t(random());
+    CTempFolder folder;
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(folder.Write("data.bin", data)));
+    EXPECT_EQ(stream.Length(), int64_t(data.size()));
+
+    std::vector<uint8_t> out;
+    const size_t sizes[] = {0, 1, 53, 4096, 70000, 1024 * 1024, 1024 * 1024 + 5, 2500000};
+    for (int i = 0; i < 400; ++i) {
+        const int64_t at = int64_t(random() % (data.size() + 10));
+        const size_t size = sizes[random() % std::size(sizes)];
+        if (i % 3 == 0) {
+            ASSERT_TRUE(stream.Seek(at, CFileStream::FromStart));
+        }
+        const int64_t from = stream.Tell();
+        out.assign(size, 0xEE);
+        const size_t got = stream.Read(out.data(), size);
+        const size_t expect = from >= int64_t(data.size())
+                                  ? 0
+                                  : std::min(size, data.size() - size_t(from));
+        ASSERT_EQ(got, expect) << "at " << from << " size " << size;
+        ASSERT_TRUE(std::equal(out.begin(), out.begin() + long(got), data.begin() + from));
+        ASSERT_EQ(stream.Tell(), from + int64_t(got));
+    }
+    EXPECT_FALSE(stream.Seek(-1, CFileStream::FromStart));
+    EXPECT_TRUE(stream.Seek(-10, CFileStream::FromEnd));
+    EXPECT_EQ(stream.Tell(), int64_t(data.size()) - 10);
+    EXPECT_TRUE(stream.Seek(-5, CFileStream::FromCurrent));
+    EXPECT_EQ(stream.Tell(), int64_t(data.size()) - 15);
+}
+
+TEST(CFileStream, OnlyRegularFilesOpen)
+{
+    CTempFolder folder;
+    CFileStream stream;
+    EXPECT_FALSE(stream.Open(folder.Path()));
+    EXPECT_FALSE(stream.Open(folder.Path() + "/missing"));
+    EXPECT_FALSE(stream.Open("/dev/null"));
+    EXPECT_EQ(stream.Tell(), -1);
+}

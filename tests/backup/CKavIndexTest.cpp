@@ -1,0 +1,140 @@
+// Key-frame index lookups, seeking, and the segment list with its snapping to
+// key frames.
+#include <gtest/gtest.h>
+
+#include "KavTestFiles.h"
+#include "backup/CKavFrameIndex.h"
+#include "backup/CKavSegmentList.h"
+
+namespace {
+
+// Frames with room for any index offsets the test names.
+std::unique_ptr<CKavFile> OpenWithIndex(const CTempFolder& folder,
+                                        std::vector<KavIndexEntry> entries,
+                                        std::vector<KavSegmentEntry> segments = {})
+{
+    CKavWriter w(3);
+    w.AddVideo(3, 1, 0, 10, 0, 64, 64, std::vector<uint8_t>(20000, 1));
+    w.SetIndex(std::move(entries));
+    for (const KavSegmentEntry& s : segments)
+        w.AddSegment(s.channel, s.start, s.end);
+    return OpenWriter(folder, w);
+}
+
+}  // namespace
+
+TEST(CKavFrameIndex, FindOffsetByTime)
+{
+    CTempFolder folder;
+    auto kav = OpenWithIndex(folder, {{1000, 10}, {5000, 20}, {9000, 30}});
+    ASSERT_TRUE(kav);
+    const CKavFrameIndex* index = kav->GetFrameIndex();
+    struct Case {
+        uint32_t time;
+        int later;
+        int32_t expect;
+    };
+    for (const Case& c : {Case{25, 0, 5000}, Case{25, 1, 9000}, Case{20, 0, 5000},
+                          Case{20, 1, 5000}, Case{31, 0, -1}, Case{10, 0, 1000}}) {
+        EXPECT_EQ(index->FindOffsetByTime(c.time, c.later), c.expect) << c.time << "," << c.later;
+    }
+    // Before the first entry there is no entry before it: the first one serves.
+    EXPECT_EQ(index->FindOffsetByTime(5, 0), 1000);
+    EXPECT_EQ(index->CompareTime(5), -1);
+    EXPECT_EQ(index->CompareTime(10), 0);
+    EXPECT_EQ(index->CompareTime(30), 0);
+    EXPECT_EQ(index->CompareTime(31), 1);
+}
+
+TEST(CKavFrameIndex, FindEntryByPosition)
+{
+    CTempFolder folder;
+    auto kav = OpenWithIndex(folder, {{1000, 10}, {5000, 20}, {9000, 30}});
+    ASSERT_TRUE(kav);
+    const CKavFrameIndex* index = kav->GetFrameIndex();
+    struct Case {
+        int64_t position;
+        uint32_t expect;
+    };
+    for (const Case& c : {Case{10, 0}, Case{4999, 0}, Case{5000, 1}, Case{8999, 1},
+                          Case{9000, 2}, Case{20000, 2}})
+        EXPECT_EQ(index->FindEntryByPosition(c.position), c.expect) << c.position;
+}
+
+TEST(CKavFrameIndex, SeekToEntry)
+{
+    CTempFolder folder;
+    auto kav = OpenWithIndex(folder, {{1000, 10}, {5000, 20}, {9000, 30}});
+    ASSERT_TRUE(kav);
+    CKavFrameIndex* index = kav->GetFrameIndex();
+    EXPECT_EQ(index->SeekToEntry(0xFFFFFFFFu), 1);
+    EXPECT_EQ(index->Tell(), 9000);
+    EXPECT_EQ(index->SeekToEntry(3), -1);
+    EXPECT_EQ(index->Tell(), 9000);  // a refused seek does not move
+    EXPECT_EQ(index->SeekToEntry(1), 1);
+    EXPECT_EQ(index->Tell(), 5000);
+    EXPECT_EQ(index->GetEntryOffset(0xFFFFFFFFu), 9000);
+    // Positions beyond the frame data are refused.
+    EXPECT_EQ(index->SetPosition(kav->GetFrameDataEnd() + 1, CFileStream::FromStart), -1);
+    EXPECT_EQ(index->SetPosition(-1, CFileStream::FromStart), -1);
+    EXPECT_EQ(index->SetPosition(kav->GetFrameDataEnd(), CFileStream::FromStart), 1);
+}
+
+TEST(CKavSegmentList, SegmentsSnapToKeyFrames)
+{
+    CTempFolder folder;
+    struct Case {
+        uint32_t start, end, expectStart, expectEnd;
+    };
+    const Case cases[] = {
+        {100, 200, 105, 200},  // moves to the first key frame after it
+        {105, 200, 105, 200},  // a key frame at the start: unchanged
+        {140, 150, 140, 150},  // after every key frame: unchanged
+        {100, 102, 105, 105},  // the end follows the moved start
+        {120, 110, 130, 130},  // end below start: end = start, then snapped
+    };
+    for (const Case& c : cases) {
+        auto kav = OpenWithIndex(folder, {{0, 90}, {0, 105}, {0, 130}}, {{0, c.start, c.end}});
+        ASSERT_TRUE(kav);
+        const CKavSegmentList* list = kav->GetSegmentList();
+        ASSERT_EQ(list->GetCount(), 1);
+        EXPECT_EQ(list->GetSegments()[0].start, c.expectStart) << c.start;
+        EXPECT_EQ(list->GetSegments()[0].end, c.expectEnd) << c.start;
+    }
+}
+
+TEST(CKavSegmentList, ChannelByteAndLookups)
+{
+    CTempFolder folder;
+    auto kav = OpenWithIndex(folder, {{0, 0}},
+                             {{0, 0, 10}, {3, 20, 30}, {0, 40, 41}, {5, 50, 60}});
+    ASSERT_TRUE(kav);
+    const CKavSegmentList* list = kav->GetSegmentList();
+    EXPECT_EQ(list->GetChannel(), 5);
+    EXPECT_EQ(kav->GetChannelNumber(), 5);
+    EXPECT_EQ(list->ContainsBoth(5, 8), 1);
+    EXPECT_EQ(list->ContainsBoth(5, 25), 0);
+    EXPECT_EQ(list->ContainsBoth(15, 25), 0);
+    EXPECT_EQ(list->Contains(30), 1);
+    EXPECT_EQ(list->Contains(31), 0);
+    EXPECT_EQ(list->HasStartAt(20), 1);
+    EXPECT_EQ(list->HasStartAt(21), 0);
+    EXPECT_EQ(list->GetLastEnd(), 60u);
+}
+
+TEST(CKavSegmentList, CountsAreCappedAtTheBytesPresent)
+{
+    CTempFolder folder;
+    std::vector<uint8_t> bytes;
+    {
+        CKavWriter w(1);
+        w.AddVideo(3, 1, 0, 10, 0, 64, 64, {1, 2, 3});
+        bytes = w.Build();
+    }
+    // The index block starts at the frame's end (63); claim a huge length.
+    bytes[63] = 0xFF;
+    bytes[64] = 0xFF;
+    auto kav = OpenBytes(folder, bytes);
+    ASSERT_TRUE(kav);
+    EXPECT_LE(kav->GetFrameIndex()->GetEntryCount(), bytes.size() / 11);
+}

@@ -1,0 +1,40 @@
+#include "KavTestFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+CTempFolder::CTempFolder()
+{
+    char pattern[] = "/tmp/vantory-backup-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    m_path = made ? made : "/tmp";
+}
+
+CTempFolder::~CTempFolder()
+{
+    std::error_code ec;
+    if (m_path != "/tmp")
+        std::filesystem::remove_all(m_path, ec);
+}
+
+std::string CTempFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    const std::string path = m_path + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+std::unique_ptr<CKavFile> OpenBytes(const CTempFolder& folder, const std::vector<uint8_t>& bytes,
+                                    int32_t channel, const std::string& name)
+{
+    auto file = std::make_unique<CKavFile>(folder.Write(name, bytes), name, channel, 7);
+    if (!file->Open())
+        return nullptr;
+    return file;
+}

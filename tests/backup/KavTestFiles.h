@@ -1,0 +1,30 @@
+// Helpers for the reader tests: a private temporary folder and opening bytes
+// or a writer's output as a CKavFile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backup/CKavFile.h"
+#include "support/CKavWriter.h"
+
+class CTempFolder {
+public:
+    CTempFolder();
+    ~CTempFolder();
+    const std::string& Path() const { return m_path; }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+
+private:
+    std::string m_path;
+};
+
+// Writes bytes to a file in the folder and opens it; null when Open fails.
+std::unique_ptr<CKavFile> OpenBytes(const CTempFolder& folder, const std::vector<uint8_t>& bytes,
+                                    int32_t channel = 3, const std::string& name = "test.kav");
+inline std::unique_ptr<CKavFile> OpenWriter(const CTempFolder& folder, const CKavWriter& writer)
+{
+    return OpenBytes(folder, writer.Build());
+}

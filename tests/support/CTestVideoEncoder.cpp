@@ -1,0 +1,88 @@
+#include "support/CTestVideoEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/log.h>
+}
+
+CTestVideoEncoder::CTestVideoEncoder() = default;
+
+CTestVideoEncoder::~CTestVideoEncoder()
+{
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+    avcodec_free_context(&m_context);
+}
+
+bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are noise here
+    if (!codec)
+        return false;
+    m_context = avcodec_alloc_context3(codec);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_context || !m_frame || !m_packet)
+        return false;
+    m_hue = hue;
+    m_context->width = width;
+    m_context->height = height;
+    m_context->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_context->time_base = {1, fps};
+    m_context->framerate = {fps, 1};
+    m_context->gop_size = gop;
+    m_context->keyint_min = gop;
+    m_context->max_b_frames = 0;
+    m_context->thread_count = 1;
+    av_opt_set(m_context->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
+    av_opt_set(m_context->priv_data, "x264-params", "scenecut=0:repeat-headers=1", 0);
+    if (avcodec_open2(m_context, codec, nullptr) < 0)
+        return false;
+    m_frame->format = AV_PIX_FMT_YUV420P;
+    m_frame->width = width;
+    m_frame->height = height;
+    return av_frame_get_buffer(m_frame, 0) >= 0;
+}
+
+void CTestVideoEncoder::Paint(int64_t index)
+{
+    const int w = m_frame->width;
+    const int h = m_frame->height;
+    // A diagonal gradient that scrolls, with a bright bar that moves across.
+    const int bar = int((index * 4) % w);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = m_frame->data[0] + y * m_frame->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            const bool onBar = x >= bar && x < bar + 16;
+            row[x] = onBar ? 235 : uint8_t(16 + ((x + y + index * 2) & 0x7F));
+        }
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        uint8_t* u = m_frame->data[1] + y * m_frame->linesize[1];
+        uint8_t* v = m_frame->data[2] + y * m_frame->linesize[2];
+        for (int x = 0; x < w / 2; ++x) {
+            u[x] = uint8_t(64 + (m_hue * 37 + y) % 128);
+            v[x] = uint8_t(64 + (m_hue * 71 + x) % 128);
+        }
+    }
+}
+
+bool CTestVideoEncoder::Encode(EncodedPicture* out)
+{
+    if (!m_context || av_frame_make_writable(m_frame) < 0)
+        return false;
+    Paint(m_next);
+    m_frame->pts = m_next++;
+    if (avcodec_send_frame(m_context, m_frame) < 0)
+        return false;
+    if (avcodec_receive_packet(m_context, m_packet) < 0)
+        return false;
+    out->data.assign(m_packet->data, m_packet->data + m_packet->size);
+    out->key = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
+    av_packet_unref(m_packet);
+    return true;
+}

@@ -1,0 +1,40 @@
+// Test-only H.264 source: encodes a moving test picture with FFmpeg's libx264
+// encoder (no B-frames, one packet per picture, parameter sets in-band before
+// every key frame) so that fixtures carry video a real decoder can decode.
+// One thread per encoder; no lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+struct EncodedPicture {
+    std::vector<uint8_t> data;
+    bool key = false;
+};
+
+class CTestVideoEncoder {
+public:
+    CTestVideoEncoder();
+    ~CTestVideoEncoder();
+    CTestVideoEncoder(const CTestVideoEncoder&) = delete;
+    CTestVideoEncoder& operator=(const CTestVideoEncoder&) = delete;
+
+    // gop: pictures from one key frame to the next. hue picks the colours.
+    bool Open(int width, int height, int fps, int gop, int hue = 0);
+    // Encodes the next picture; false when the encoder fails.
+    bool Encode(EncodedPicture* out);
+
+private:
+    void Paint(int64_t index);
+
+    AVCodecContext* m_context = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    int64_t m_next = 0;
+    int m_hue = 0;
+};

@@ -1,0 +1,114 @@
+// The demo set reads back through the reader: four channels of decodable
+// H.264, G.711 audio on the first, masks, segments, the time zone with its
+// daylight rule, metadata regions and the list file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "backup/CKavFile.h"
+#include "backup/CKavFrameIndex.h"
+#include "backup/CKavSegmentList.h"
+#include "backup/KavText.h"
+#include "backup/TimeZone.h"
+#include "tools/demoset/CDemoSetWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+struct DecodeCount {
+    int pictures = 0;
+    int failures = 0;
+};
+
+// Decodes a channel's video with FFmpeg's H.264 decoder: an independent check
+// that the payloads are real, complete pictures.
+DecodeCount DecodeVideo(CKavFrameIndex* index)
+{
+    DecodeCount count;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (!context || avcodec_open2(context, codec, nullptr) < 0)
+        return {0, 1};
+    index->SeekToEntry(0);
+    while (auto media = index->ReadFrame()) {
+        if (media->GetInfo().streamType != STREAM_TYPE_VIDEO ||
+            media->GetInfo().kind == FRAME_KIND_MASK_RECORD)
+            continue;
+        packet->data = const_cast<uint8_t*>(media->GetPayload());
+        packet->size = media->GetPayloadLength();
+        if (avcodec_send_packet(context, packet) < 0)
+            ++count.failures;
+        while (avcodec_receive_frame(context, frame) == 0) {
+            if (frame->width == 640 && frame->height == 360)
+                ++count.pictures;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return count;
+}
+
+}  // namespace
+
+TEST(DemoSet, ReadsBackThroughTheReader)
+{
+    char pattern[] = "/tmp/vantory-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(CDemoSetWriter(folder).Write());
+
+    for (int channel = 1; channel <= 4; ++channel) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/channel%02d.kav", folder.c_str(), channel);
+        CKavFile kav(name, name, 0, channel - 1);
+        ASSERT_EQ(kav.Open(), 1);
+        EXPECT_EQ(kav.GetChannelNumber(), channel);
+        EXPECT_EQ(kav.GetHeaderSize(), 53);
+        EXPECT_EQ(kav.GetSegmentList()->GetCount(), 2);
+        EXPECT_EQ(HasDaylightRule(kav.GetTimeZone()), 1);
+        EXPECT_EQ(kav.HasMetadata(), channel == 1 || channel == 3 ? 1 : 0);
+        EXPECT_EQ(kav.GetFrameIndex()->GetMaskAreaCount(), channel == 3 ? 2 : 0);
+        CKavFrameIndex* index = kav.GetFrameIndex();
+        EXPECT_EQ(index->GetEntryCount(), 50u);
+        EXPECT_EQ(index->GetFirstFrameCodec(), codec::H264);
+
+        int audio = 0;
+        int masks = 0;
+        bool repeatedHour = false;
+        int32_t lastLocal = 0;
+        index->SeekToEntry(0);
+        while (auto media = index->ReadFrame()) {
+            const FrameInfo& info = media->GetInfo();
+            if (info.streamType == STREAM_TYPE_AUDIO) {
+                ++audio;
+                EXPECT_EQ(info.codec, codec::G711_CAM);
+                EXPECT_EQ(info.audioSampleRate, 8000);
+            }
+            masks += media->GetMaskDataLength() > 0;
+            repeatedHour |= info.recorderLocalTime < lastLocal;
+            lastLocal = info.recorderLocalTime;
+        }
+        EXPECT_EQ(audio, channel == 1 ? 50 * 25 : 0);
+        EXPECT_EQ(masks, channel == 4 ? 50 : 0);
+        EXPECT_TRUE(repeatedHour) << "clocks go back during the recording";
+
+        const DecodeCount decoded = DecodeVideo(index);
+        EXPECT_EQ(decoded.failures, 0);
+        EXPECT_GE(decoded.pictures, 50 * 25 - 2);  // a decoder may hold the last pictures
+    }
+
+    std::ifstream list(folder + "/vantory.kavlist", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(list)), {});
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::filesystem::remove_all(folder);
+}

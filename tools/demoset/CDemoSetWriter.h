@@ -1,0 +1,24 @@
+// Writes the demo backup set: four channels of H.264 video (G.711 audio on
+// the first), GPS sentences and text pages as metadata, privacy masks, and a
+// recorder time zone whose daylight saving ends during the recording, beside
+// the list file that names the channels. Runs once on the tool's main thread.
+#pragma once
+
+#include <string>
+
+class CKavWriter;
+
+class CDemoSetWriter {
+public:
+    explicit CDemoSetWriter(std::string folder);
+    // False with a message on stderr when a file cannot be written.
+    bool Write();
+
+private:
+    bool WriteChannel(int channel);
+    bool AddVideoAndAudio(CKavWriter& writer, int channel);
+    void AddMetadata(CKavWriter& writer, int channel) const;
+    bool WriteListFile() const;
+
+    std::string m_folder;
+};
