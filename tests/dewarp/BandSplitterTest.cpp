@@ -53,6 +53,26 @@ TEST(BandSplitter, BandCountIsLimitedTo32) {
     EXPECT_LE(automatic, 32);
 }
 
+// The helper threads outlive a Run: reuse, fewer and more units, and a change
+// of band count must each still cover every unit exactly once.
+TEST(BandSplitter, KeptHelpersServeEveryLaterRun) {
+    CBandSplitter splitter(8);
+    const int plan[][2] = {{8, 100}, {8, 3}, {8, 0}, {8, 15}, {4, 40}, {32, 64}, {32, 7}, {2, 9}, {8, 800}};
+    for (const auto& step : plan) {
+        splitter.SetBands(step[0]);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            std::vector<int> hits(step[1], 0);
+            std::mutex m;
+            splitter.Run(step[1], [&](int first, int end) {
+                std::lock_guard<std::mutex> lock(m);
+                for (int u = first; u < end; ++u) ++hits[u];
+            });
+            for (int u = 0; u < step[1]; ++u)
+                ASSERT_EQ(hits[u], 1) << "bands " << step[0] << " units " << step[1] << " unit " << u;
+        }
+    }
+}
+
 TEST(BandSplitter, AThrowingBandStaysInsideItsThread) {
     CBandSplitter splitter(4);
     EXPECT_NO_THROW(splitter.Run(8, [](int first, int) {
