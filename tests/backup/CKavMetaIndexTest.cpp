@@ -167,3 +167,19 @@ TEST(CKavMetaIndex, EncryptedFileBuildsOnceThePassPhraseIsAccepted)
     index->GetFormatText(kT + 1, &format, &content);
     EXPECT_EQ(content, "$GP");
 }
+
+TEST(CKavMetaIndex, ContentTableStopsWhenFull)
+{
+    // 86,401 pages shown 3 seconds each would need 259,203 entries.
+    std::string lines;
+    lines.reserve(86401 * 19 * 2);
+    for (int i = 0; i < 86401 * 19; ++i)
+        lines += "x\n";
+    CTempFolder folder;
+    auto kav = OpenWithMetadata(folder, {{kT, Content(lines)}}, kT + 300000);
+    ASSERT_TRUE(kav);
+    CKavMetaIndex* index = kav->GetMetaIndex();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->GetContentCount(), kMetaTableSize);
+    EXPECT_EQ(index->GetContentEntries().back().page, 86400);
+}
