@@ -1,9 +1,9 @@
 #include "playback/CThreadLauncher.h"
 
-#include "platform/core/WinTime.h"
-
 #include <chrono>
 #include <system_error>
+
+#include "platform/core/WinTime.h"
 
 CThreadLauncher::~CThreadLauncher()
 {

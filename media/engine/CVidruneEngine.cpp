@@ -1,0 +1,127 @@
+#include "media/engine/CVidruneEngine.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <new>
+
+#include "media/engine/CYMediaDecoder.h"
+#include "media/engine/FfmpegBinding.h"
+#include "media/engine/GpuvidBinding.h"
+#include "playback/CAutoLock.h"
+
+CVidruneEngine& CVidruneEngine::Instance()
+{
+    static CVidruneEngine engine;
+    return engine;
+}
+
+namespace {
+
+// Every decoded picture goes to its caller in new buffers of several MB that
+// are freed a frame later. Left to the allocator's defaults these come from
+// fresh mappings each time and every page faults on first touch, costing more
+// than the copy itself; keeping freed memory in the heap lets it be reused.
+void KeepPictureMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+}
+
+}  // namespace
+
+void CVidruneEngine::Init(VidruneBitmap* const bitmaps[6], const char* folder)
+{
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    if (m_users == 0) {
+        KeepPictureMemory();
+        for (int i = 0; i < 6; ++i)
+            m_bitmaps[i] = bitmaps[i] ? *bitmaps[i] : nullptr;
+        m_bitmaps[6] = m_bitmaps[2];
+        LoadFfmpegLibraries(folder);
+        LoadGpuvidLibrary(folder);
+    }
+    ++m_users;
+}
+
+void CVidruneEngine::Term()
+{
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    if (m_users == 0)
+        return;
+    if (--m_users > 0)
+        return;
+    // The ports own what draws with the bitmaps; they and the bitmaps' release
+    // belong to the engine port.
+    m_bitmaps.fill(nullptr);
+    FreeCodecLibraries();
+}
+
+int CVidruneEngine::UserCount()
+{
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    return m_users;
+}
+
+VidruneBitmap CVidruneEngine::Bitmap(int index)
+{
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    return index >= 0 && index < int(m_bitmaps.size()) ? m_bitmaps[index] : nullptr;
+}
+
+void CVidruneEngine::InitDecoder()
+{
+    CAutoLock lock(m_decoderLock);
+    ++m_decoderUsers;
+}
+
+void CVidruneEngine::TermDecoder()
+{
+    std::vector<CYMediaDecoder*> doomed;
+    {
+        CAutoLock lock(m_decoderLock);
+        if (m_decoderUsers > 0)
+            --m_decoderUsers;
+        if (m_decoderUsers == 0)
+            doomed.swap(m_decoders);
+    }
+    for (CYMediaDecoder* d : doomed)
+        delete d;
+}
+
+CYMediaDecoder* CVidruneEngine::CreateDecoder(void* callerValue)
+{
+    CAutoLock lock(m_decoderLock);
+    auto* decoder = new (std::nothrow) CYMediaDecoder(callerValue, m_nextDecoderIndex.Next());
+    if (decoder)
+        m_decoders.push_back(decoder);
+    return decoder;
+}
+
+void CVidruneEngine::DestroyDecoder(CYMediaDecoder* handle)
+{
+    bool found = false;
+    {
+        CAutoLock lock(m_decoderLock);
+        std::erase(m_decoders, nullptr);
+        auto it = std::find(m_decoders.begin(), m_decoders.end(), handle);
+        if (handle && it != m_decoders.end()) {
+            m_decoders.erase(it);
+            found = true;
+        }
+    }
+    if (found)
+        delete handle;
+}
+
+int CVidruneEngine::DecoderUserCount()
+{
+    CAutoLock lock(m_decoderLock);
+    return m_decoderUsers;
+}
+
+size_t CVidruneEngine::DecoderCount()
+{
+    CAutoLock lock(m_decoderLock);
+    return m_decoders.size();
+}

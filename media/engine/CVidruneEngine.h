@@ -1,0 +1,44 @@
+// The engine's process-wide state behind the facade: the user counts, the
+// icon bitmaps, the decoder list and the index counters. One instance.
+// m_lifeMutex guards the engine user count and the bitmaps (engine life runs
+// on the user-interface thread, but nothing relies on that); m_decoderLock
+// guards the decoder user count, the decoder list and its index counter.
+// Decoders are deleted outside the lock.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+#include "media/engine/CIndexCounter.h"
+#include "media/engine/Vidrune.h"
+#include "playback/CLock.h"
+
+class CVidruneEngine {
+public:
+    static CVidruneEngine& Instance();
+
+    void Init(VidruneBitmap* const bitmaps[6], const char* folder);
+    void Term();
+    int UserCount();
+    VidruneBitmap Bitmap(int index);
+
+    void InitDecoder();
+    void TermDecoder();
+    CYMediaDecoder* CreateDecoder(void* callerValue);
+    void DestroyDecoder(CYMediaDecoder* handle);
+    int DecoderUserCount();
+    size_t DecoderCount();
+
+private:
+    CVidruneEngine() = default;
+
+    std::mutex m_lifeMutex;
+    int m_users = 0;
+    std::array<VidruneBitmap, 7> m_bitmaps{};
+
+    CLock m_decoderLock;
+    int m_decoderUsers = 0;
+    std::vector<CYMediaDecoder*> m_decoders;
+    CIndexCounter m_nextDecoderIndex;
+};

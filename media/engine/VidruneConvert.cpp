@@ -1,0 +1,135 @@
+// The facade's three picture converters over the bound scaler. Stateless.
+#include <cstring>
+
+#include "media/engine/FfmpegBinding.h"
+#include "media/engine/Vidrune.h"
+#include "platform/core/DebugSink.h"
+
+namespace {
+
+constexpr int kPointSampling = 16;  // SWS_POINT
+constexpr int kSincFilter = 256;    // SWS_SINC
+constexpr size_t kLogLine = 256;
+
+struct SourcePicture {
+    const uint8_t* data[4];
+    int linesize[4];
+};
+
+// The planes in the scaler's order Y, U, V.
+SourcePicture FromYuvPlanes(const YuvPlanes& p)
+{
+    return {{p.pY, p.pU, p.pV, nullptr}, {p.strideY, p.strideU, p.strideV, 0}};
+}
+
+// Moves each plane's start `left` pixels to the right, the chroma planes by
+// their subsampled share. False for formats whose planes cannot be offset so.
+bool OffsetLeft(const FfmpegBinding& ff, SourcePicture& pic, int format, int left)
+{
+    const AVPixFmtDescriptor* desc = ff.av_pix_fmt_desc_get(AVPixelFormat(format));
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)))
+        return false;
+    for (int c = 0; c < desc->nb_components; ++c) {
+        const AVComponentDescriptor& comp = desc->comp[c];
+        const bool chroma = !(desc->flags & AV_PIX_FMT_FLAG_RGB) && (c == 1 || c == 2);
+        const int shift = chroma ? desc->log2_chroma_w : 0;
+        if (comp.plane > 3 || !pic.data[comp.plane])
+            return false;
+        // Components sharing a plane move it once; the first one decides.
+        bool firstOnPlane = true;
+        for (int e = 0; e < c; ++e)
+            firstOnPlane = firstOnPlane && desc->comp[e].plane != comp.plane;
+        if (firstOnPlane)
+            pic.data[comp.plane] += (left >> shift) * comp.step;
+    }
+    return true;
+}
+
+int Convert(int width, int height, YuvPlanes* planes, int sourceFormat, int destWidth,
+            int destHeight, uint8_t** dest, int destFormat, bool crop)
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
+    if (!ff.ScalerReady())
+        return -1;
+    if (!planes || !dest || !*dest || width < 1 || height < 1 || destWidth < 1 || destHeight < 1)
+        return -1;
+    SourcePicture source = FromYuvPlanes(*planes);
+    int sourceWidth = width;
+    if (crop) {
+        // The square of side `height` that starts width / 8 from the left must
+        // lie inside the picture.
+        const int left = width / 8;
+        if (int64_t(left) + height > width || !OffsetLeft(ff, source, sourceFormat, left))
+            return -1;
+        sourceWidth = height;
+    }
+    uint8_t* destData[4] = {};
+    int destLinesize[4] = {};
+    if (ff.av_image_fill_arrays(destData, destLinesize, *dest, AVPixelFormat(destFormat),
+                                destWidth, destHeight, 1) < 0)
+        return -1;
+    SwsContext* ctx = ff.sws_getContext(sourceWidth, height, AVPixelFormat(sourceFormat),
+                                        destWidth, destHeight, AVPixelFormat(destFormat),
+                                        kPointSampling, nullptr, nullptr, nullptr);
+    if (!ctx)
+        return -1;
+    ff.sws_scale(ctx, source.data, source.linesize, 0, height, destData, destLinesize);
+    ff.sws_freeContext(ctx);
+    return 0;
+}
+
+}  // namespace
+
+int Vidrune_convert_yuv_image(int width, int height, YuvPlanes* planes, int sourceFormat,
+                              int destWidth, int destHeight, uint8_t** dest, int destFormat)
+{
+    return Convert(width, height, planes, sourceFormat, destWidth, destHeight, dest, destFormat,
+                   false);
+}
+
+int Vidrune_convert_yuv_image_crop(int width, int height, YuvPlanes* planes, int sourceFormat,
+                                   int destWidth, int destHeight, uint8_t** dest, int destFormat)
+{
+    return Convert(width, height, planes, sourceFormat, destWidth, destHeight, dest, destFormat,
+                   true);
+}
+
+int Vidrune_scale_image_RGB24(const uint8_t* source, int sourceWidth, int sourceHeight,
+                              uint8_t* dest, int destWidth, int destHeight)
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
+    if (!ff.ScalerReady())
+        return -1;
+    OutputDebugStringA("Vidrune_scale_image_RGB24 start\r\n");
+    if (!source || !dest) {
+        OutputDebugStringA("Src or dst is NULL.\r\n");
+        return -1;
+    }
+    platform::DebugPrintf(kLogLine, "Vidrune_scale_image_RGB24 srcW=%d, srcH=%d, dstW=%d, dstH=%d\r\n",
+                          sourceWidth, sourceHeight, destWidth, destHeight);
+    SwsContext* ctx = ff.sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_RGB24, destWidth,
+                                        destHeight, AV_PIX_FMT_RGB24, kSincFilter, nullptr,
+                                        nullptr, nullptr);
+    if (!ctx) {
+        OutputDebugStringA("Vidrune_scale_image_RGB24 sws_ctx is NULL.\r\n");
+        return -1;
+    }
+    const uint8_t* sourcePlanes[8] = {source};
+    int sourceStrides[8] = {sourceWidth * 3};
+    uint8_t* destPlanes[8] = {dest};
+    int destStrides[8] = {destWidth * 3};
+    const int rows =
+        ff.sws_scale(ctx, sourcePlanes, sourceStrides, 0, sourceHeight, destPlanes, destStrides);
+    if (rows == destHeight) {
+        platform::DebugPrintf(kLogLine, "Vidrune_scale_image_RGB24 SWS_SCALE RETURN=%d, destH=%d\r\n",
+                              rows, destHeight);
+        ff.sws_freeContext(ctx);
+        OutputDebugStringA("Vidrune_scale_image_RGB24 end\r\n");
+        return 0;
+    }
+    platform::DebugPrintf(kLogLine, "Vidrune_scale_image_RGB24 SWS_SCALE FAIL RETURN=%d, destH%d\r\n",
+                          rows, destHeight);
+    ff.sws_freeContext(ctx);
+    OutputDebugStringA("Vidrune_scale_image_RGB24 KAVUTIL_scale_image_RGB24 end\r\n");
+    return -1;
+}
