@@ -1,6 +1,7 @@
 #include "backup/CFileGroup.h"
 
 #include "backup/CKavFrameIndex.h"
+#include "backup/CKavMetaIndex.h"
 
 namespace {
 
@@ -126,6 +127,36 @@ const char* CFileGroup::GetMapKey() const
 {
     const CKavFile* f = GetCurrentFile();
     return f ? f->GetMapKey() : nullptr;
+}
+
+int CFileGroup::CheckPassword(const char* passPhrase)
+{
+    if (!GetCurrentFile())
+        return 0;
+    for (auto& f : m_files)
+        if (!f->CheckPassword(passPhrase))
+            return 0;
+    return 1;
+}
+
+void CFileGroup::GetMetaText(uint32_t second, std::string* label, std::u16string* text) const
+{
+    CKavFile* f = GetCurrentFile();
+    if (f && f->GetMetaIndex())
+        f->GetMetaIndex()->GetPageText(second, label, text);
+}
+
+int CFileGroup::HasFormatText() const
+{
+    CKavFile* f = GetCurrentFile();
+    return f && f->GetMetaIndex() ? f->GetMetaIndex()->HasFormatText() : 0;
+}
+
+void CFileGroup::GetFormatText(uint32_t second, std::string* format, std::string* content) const
+{
+    CKavFile* f = GetCurrentFile();
+    if (f && f->GetMetaIndex())
+        f->GetMetaIndex()->GetFormatText(second, format, content);
 }
 
 void CFileGroup::EnterFile(int32_t i, bool atLastKeyFrame)

@@ -49,6 +49,14 @@ public:
     int32_t GetFirstFrameHeight() const;
     CodecFlag GetFirstFrameCodec() const;
     const char* GetMapKey() const;
+    // 1 when every file accepts the pass phrase; 0 at the first refusal or
+    // when the group has no current file.
+    int CheckPassword(const char* passPhrase);
+    // The current file's metadata texts; the outputs stay untouched (and
+    // HasFormatText answers 0) when it has no metadata index.
+    void GetMetaText(uint32_t second, std::string* label, std::u16string* text) const;
+    int HasFormatText() const;
+    void GetFormatText(uint32_t second, std::string* format, std::string* content) const;
 
     int32_t GetKeepAspect() const { return m_keepAspect.load(); }
     void SetKeepAspect(int32_t on) { m_keepAspect = on ? 1 : 0; }

@@ -326,3 +326,51 @@ TEST(CFileGroup, SegmentsAndNextRecordingTime)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> EncryptedFile(const char* passPhrase, uint32_t t)
+{
+    CKavWriter w(3);
+    w.passPhrase = passPhrase;
+    w.AddVideo(3, 1, 0, t, 0, 64, 48, std::vector<uint8_t>(40, 1));
+    w.AddMetadata(2, t, "<format>GPRMC</format><content>$GPRMC,1,A</content>");
+    return w.Build();
+}
+
+TEST(CFileGroup, PassPhraseMustOpenEveryFileAndUnlocksTheMetadata)
+{
+    {
+        GroupFixture g;
+        g.Add(EncryptedFile("pw", 100));
+        g.Add(EncryptedFile("pw", 200));
+        EXPECT_EQ(g.group.IsEncrypted(), 1);
+        EXPECT_EQ(g.group.CheckPassword("bad"), 0);
+        EXPECT_EQ(g.group.CheckPassword("pw"), 1);
+        EXPECT_EQ(g.group.HasFormatText(), 1);
+        std::string format = "untouched", content;
+        g.group.GetFormatText(100, &format, &content);
+        EXPECT_EQ(format, "GPRMC");
+        EXPECT_EQ(content, "$GPRMC,1,A");
+        auto frame = g.group.ReadNextFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetPayloadLength(), 40);
+        EXPECT_EQ(frame->GetPayload()[0], 1) << "payload decrypted";
+    }
+    {
+        GroupFixture g;
+        g.Add(EncryptedFile("pw", 100));
+        g.Add(EncryptedFile("other", 200));
+        EXPECT_EQ(g.group.CheckPassword("pw"), 0) << "the second file refuses it";
+    }
+    CFileGroup empty(1, 0);
+    EXPECT_EQ(empty.CheckPassword("pw"), 0);
+    EXPECT_EQ(empty.HasFormatText(), 0);
+    std::string label = "untouched";
+    std::u16string text = u"untouched";
+    empty.GetMetaText(100, &label, &text);
+    EXPECT_EQ(label, "untouched");
+    EXPECT_EQ(text, u"untouched");
+}
+
+}  // namespace
