@@ -1,0 +1,39 @@
+// CBufferManager: one thread that keeps every channel's raw queue filled from
+// its backup files, so that reading, decoding and scheduling overlap. The
+// play control's commands pause it while they change the streams.
+// Threads: its own (Pass); the command thread (Pause/Resume), which always
+// holds the play control's map lock first. m_lock is held by the thread for a
+// whole pass and by Pause until Resume (lock order: map lock, then this).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "playback/CLock.h"
+#include "playback/CThreadLauncher.h"
+
+class IKavPlayControl;
+
+class CBufferManager : public CThreadLauncher {
+public:
+    explicit CBufferManager(IKavPlayControl* control);
+    ~CBufferManager() override;
+
+    void Pause();
+    void Resume();
+    void SetActive(int32_t on) { m_active = on; }
+    int32_t IsActive() const { return m_active.load(); }
+    // One turn of the thread body; tests call it with no thread running.
+    void Pass();
+
+protected:
+    void Run() override;
+
+private:
+    // A pass called by hand (no thread) walks all streams.
+    bool IsRunningOrManual() const { return IsRunning() || !HasThread(); }
+
+    CLock m_lock;
+    IKavPlayControl* const m_control;
+    std::atomic<int32_t> m_active{0};
+};

@@ -1,0 +1,379 @@
+#include "playback/CKavPlayData.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "backup/CFileGroup.h"
+#include "media/engine/Vidrune.h"
+#include "platform/core/DebugSink.h"
+#include "platform/core/WinTime.h"
+#include "playback/CAutoLock.h"
+#include "playback/IViewerCore.h"
+
+namespace {
+
+using FrameQueue = std::deque<std::unique_ptr<CMediaFrame>>;
+
+std::unique_ptr<CMediaFrame> PopLocked(CLock& lock, FrameQueue& queue)
+{
+    CAutoLock guard(lock);
+    if (queue.empty())
+        return nullptr;
+    std::unique_ptr<CMediaFrame> frame = std::move(queue.front());
+    queue.pop_front();
+    return frame;
+}
+
+CMediaFrame* PeekLocked(CLock& lock, FrameQueue& queue)
+{
+    CAutoLock guard(lock);
+    return queue.empty() ? nullptr : queue.front().get();
+}
+
+int32_t CountLocked(CLock& lock, const FrameQueue& queue)
+{
+    CAutoLock guard(lock);
+    return int32_t(queue.size());
+}
+
+void ClearLocked(CLock& lock, FrameQueue& queue)
+{
+    CAutoLock guard(lock);
+    queue.clear();
+}
+
+const char kLastFrameLine[] = "\r\n LAST FREAME *********************************** \r\n";
+
+}  // namespace
+
+CKavPlayData::CKavPlayData(CFileGroup* group, IViewerCore* viewer, int32_t channelId, bool manual)
+    : m_group(group), m_viewer(viewer), m_channelId(channelId), m_mediaStream(viewer, manual)
+{
+    m_decoder = Vidrune_create_decoder(nullptr);
+    if (!manual)
+        Start();
+}
+
+CKavPlayData::~CKavPlayData()
+{
+    Stop(INFINITE);
+    ClearQueues();
+    Vidrune_destroy_decoder(m_decoder);
+    m_decoder = nullptr;
+}
+
+CMediaFrame* CKavPlayData::PeekDecoded() { return PeekLocked(m_decodedLock, m_decoded); }
+std::unique_ptr<CMediaFrame> CKavPlayData::PopDecoded() { return PopLocked(m_decodedLock, m_decoded); }
+void CKavPlayData::DropDecoded() { PopLocked(m_decodedLock, m_decoded); }
+CMediaFrame* CKavPlayData::PeekAudio() { return PeekLocked(m_audioLock, m_audio); }
+std::unique_ptr<CMediaFrame> CKavPlayData::PopAudio() { return PopLocked(m_audioLock, m_audio); }
+void CKavPlayData::DropAudio() { PopLocked(m_audioLock, m_audio); }
+std::unique_ptr<CMediaFrame> CKavPlayData::PopRaw() { return PopLocked(m_rawLock, m_raw); }
+std::unique_ptr<CMediaFrame> CKavPlayData::PopHeld() { return PopLocked(m_heldLock, m_held); }
+int32_t CKavPlayData::GetRawCount() { return CountLocked(m_rawLock, m_raw); }
+int32_t CKavPlayData::GetHeldCount() { return CountLocked(m_heldLock, m_held); }
+int32_t CKavPlayData::GetDecodedCount() { return CountLocked(m_decodedLock, m_decoded); }
+int32_t CKavPlayData::GetAudioCount() { return CountLocked(m_audioLock, m_audio); }
+
+int CKavPlayData::IsReaderExhausted()
+{
+    CAutoLock guard(m_rawLock);
+    return m_group ? m_group->IsAtEdge() : 1;
+}
+
+void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced)
+{
+    if (!frame)
+        return;
+    if (frame->GetInfo().streamType == STREAM_TYPE_VIDEO) {
+        CAutoLock guard(m_rawLock);
+        m_lastVideoSecond = frame->GetInfo().time;
+        frame->SetForced(forced);
+        m_raw.push_back(std::move(frame));
+        return;
+    }
+    CAutoLock guard(m_audioLock);
+    if (frame->GetInfo().time == 0)
+        frame->GetInfo().time = m_lastVideoSecond;
+    m_audio.push_back(std::move(frame));
+}
+
+void CKavPlayData::ClearQueues()
+{
+    ClearLocked(m_rawLock, m_raw);
+    ClearLocked(m_decodedLock, m_decoded);
+    ClearLocked(m_heldLock, m_held);
+    ClearLocked(m_audioLock, m_audio);
+    m_lastVideoSecond = 0;
+    // A fresh decoder: no reference picture of the old position survives.
+    if (m_decoder) {
+        Vidrune_destroy_decoder(m_decoder);
+        m_decoder = Vidrune_create_decoder(nullptr);
+    }
+}
+
+void CKavPlayData::SetDirection(int32_t forward)
+{
+    m_direction = forward;
+    if (m_group)
+        m_lastIndex = m_group->GetCurrentKeyFrameNumber(forward);
+}
+
+void CKavPlayData::ResetPacing()
+{
+    m_referenceStamp = 0;
+    m_referenceClock = 0;
+    m_lastSentSecond = 0;
+}
+
+// ---- Read-ahead ----
+
+void CKavPlayData::Buffer(int32_t count)
+{
+    if (!m_group || GetRawCount() > kRawQueueLimit)
+        return;
+    for (int32_t pass = 0; pass < count; ++pass) {
+        if (!BufferOne(pass))
+            return;
+        Sleep(0);
+    }
+}
+
+bool CKavPlayData::BufferOne(int32_t pass)
+{
+    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
+    const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
+    // The decode thread asks whether the reader is exhausted under the raw
+    // lock; moving the reader under it too keeps that answer consistent.
+    CAutoLock reading(m_rawLock);
+    if (m_direction.load() == 0)
+        return BufferBackwardStep(speed, slow) && pass + 1 < kBackwardReadsPerCall;
+    if (slow || speed <= 2) {
+        std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
+        if (!frame) {
+            OutputDebugStringA(kLastFrameLine);
+            return false;
+        }
+        QueueFrame(std::move(frame), 0);
+        return true;
+    }
+    return BufferForward(speed);
+}
+
+bool CKavPlayData::BufferForward(int32_t speed)
+{
+    if (m_lastIndex > m_group->GetTotalKeyFrames() - 1)
+        return false;
+    const int32_t stride = speed >= 16 ? 8 : speed >= 8 ? 4 : 1;
+    m_lastIndex += stride;
+    int32_t position = m_lastIndex;
+    const int clamped = m_group->SeekToFrameIndex(&position);
+    platform::DebugPrintf(256, "\r\nBUFFERING, m_lastIndex: %d", m_lastIndex);
+    std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
+    if (!frame)
+        return false;
+    QueueFrame(std::move(frame), 0);
+    if (clamped && position > 0) {
+        m_lastIndex += 1;
+        OutputDebugStringA(kLastFrameLine);
+        QueueForcedTail();
+        // Rest outside the raw lock, so the decoder can start on the tail.
+        m_rawLock.Unlock();
+        Sleep(10);
+        m_rawLock.Lock();
+    }
+    return true;
+}
+
+void CKavPlayData::QueueForcedTail()
+{
+    while (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())
+        QueueFrame(std::move(frame), 1);
+}
+
+bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)
+{
+    if (m_lastIndex < 0)
+        return false;
+    int32_t stride = speed <= -16 ? -8 : speed <= -8 ? -4 : -1;
+    if (slow)
+        stride = -1;
+    m_lastIndex += stride;
+    int32_t position = m_lastIndex;
+    if (m_group->SeekToFrameIndex(&position))
+        m_lastIndex -= 1;
+    std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
+    if (!frame)
+        return false;
+    QueueFrame(std::move(frame), 0);
+    return true;
+}
+
+void CKavPlayData::BufferBackward()
+{
+    if (!m_group || m_lastIndex < 0)
+        return;
+    CAutoLock reading(m_rawLock);
+    m_lastIndex += 1;
+    int32_t position = m_lastIndex;
+    if (m_group->SeekToFrameIndex(&position))
+        m_lastIndex -= 1;
+    if (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())
+        QueueFrame(std::move(frame), 0);
+}
+
+// ---- Decoding ----
+
+bool CKavPlayData::IsSkipping() const
+{
+    if (m_skip.load())
+        return true;
+    if (!m_viewer)
+        return false;
+    const int32_t speed = m_viewer->GetSpeed();
+    if (!m_viewer->IsSlowMode() && speed > 2)
+        return true;
+    return speed == 2 && m_viewer->GetLayout() != 0;
+}
+
+void CKavPlayData::RunTurn()
+{
+    if (IsSkipping()) {
+        CAutoLock guard(m_rawLock);
+        if (!m_raw.empty()) {
+            const CMediaFrame& head = *m_raw.front();
+            if (head.GetInfo().kind != FRAME_KIND_KEY && !head.IsForced()) {
+                m_raw.pop_front();
+                return;
+            }
+        }
+    }
+    DecodeStep();
+    Sleep(1);
+}
+
+void CKavPlayData::Run()
+{
+    while (IsRunning())
+        RunTurn();
+}
+
+void CKavPlayData::RecordMasks(const CMediaFrame& frame)
+{
+    auto record = std::make_unique<MaskRecord>();
+    const int32_t auxCount = std::max(0, frame.GetMaskDataLength()) / kMaskAuxRectBytes;
+    const uint8_t* data = frame.GetMaskData();
+    for (int32_t i = 0; i < auxCount && data; ++i) {
+        int32_t v[6];
+        for (int k = 0; k < 6; ++k) {
+            const uint8_t* p = data + size_t(i) * kMaskAuxRectBytes + size_t(k) * 4;
+            v[k] = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                           uint32_t(p[3]) << 24);
+        }
+        record->auxRects.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
+    }
+    const int32_t boxes = std::clamp(frame.GetInfo().maskBoxCount, 0, kMaxMaskBoxes);
+    record->boxes.assign(frame.GetInfo().maskBoxes, frame.GetInfo().maskBoxes + boxes);
+    record->second = frame.GetInfo().time;
+    record->stamp = frame.GetInfo().milliseconds;
+    if (m_maskRecords.size() > kMaskRecordLimit)
+        m_maskRecords.erase(m_maskRecords.begin(), m_maskRecords.begin() + 10);
+    m_maskRecords.push_back(std::move(record));
+}
+
+const MaskRecord* CKavPlayData::FindMaskRecord(uint32_t second, uint32_t stamp) const
+{
+    for (const auto& r : m_maskRecords) {
+        if (r->second == second && r->stamp == stamp)
+            return r.get();
+    }
+    const MaskRecord* found = nullptr;
+    for (const auto& r : m_maskRecords) {
+        if (r->second >= second - 1 && r->second <= second && r->stamp >= stamp - 1000 &&
+            r->stamp <= stamp)
+            found = r.get();
+    }
+    return found;
+}
+
+void CKavPlayData::AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const int strides[3],
+                                 int width, int height, int extra)
+{
+    owner.GetInfo().width = width;
+    owner.GetInfo().height = height;
+    owner.SetPictureValue(extra);
+    for (int i = 0; i < 3; ++i)
+        owner.AttachPlane(i, ByteBuffer(planes[i]), strides[i]);
+}
+
+void CKavPlayData::DecodeStep()
+{
+    if (GetDecodedCount() >= kDecodedQueueLimit)
+        return;
+    for (;;) {
+        bool fromRaw = true;
+        std::unique_ptr<CMediaFrame> frame = PopRaw();
+        if (!frame) {
+            if (!IsReaderExhausted())
+                return;
+            frame = PopHeld();
+            fromRaw = false;
+            if (!frame)
+                return;
+        }
+        FrameInfo& info = frame->GetInfo();
+        int width = info.width;
+        int height = info.height;
+        if (info.codec == codec::H264) {
+            if (height == 448 && width == 800)
+                height = 450;
+            else if (height == 176 && width == 320)
+                height = 180;
+        }
+        // A stand-alone mask record is never decoded; it is freed here.
+        if (info.kind == FRAME_KIND_MASK_RECORD)
+            return;
+        const int32_t boxCount = std::clamp(info.maskBoxCount, 0, kMaxMaskBoxes);
+        const bool masks = frame->GetMaskDataLength() / kMaskAuxRectBytes > 0 || boxCount > 0;
+        if (masks)
+            RecordMasks(*frame);
+
+        uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        int strides[3] = {0, 0, 0};
+        int outWidth = 0, outHeight = 0, extra = 0;
+        const int result = Vidrune_decode_video(
+            m_decoder, frame->GetPayload(), frame->GetPayloadLength(), width, height, info.kind, 1,
+            info.codec, 0, m_viewer ? m_viewer->GetNoiseReduction() : 0, boxCount, info.maskBoxes,
+            &planes[0], &strides[0], &planes[1], &strides[1], &planes[2], &strides[2], &outWidth,
+            &outHeight, &extra, info.time, info.milliseconds, m_hardwareDecode.load(),
+            masks ? 1 : 0);
+        if (result == VIDRUNE_OK) {
+            uint32_t second = 0, stamp = 0;
+            Vidrune_get_timestamps(m_decoder, &second, &stamp);
+            if (const MaskRecord* record = FindMaskRecord(second, stamp)) {
+                // The header's size may disagree with the decoder's: paint
+                // only where both agree there is picture.
+                PaintMasks(*record, std::min(width, outWidth), std::min(height, outHeight),
+                           planes[0], strides[0], planes[1], strides[1], planes[2], strides[2]);
+            }
+            if (fromRaw && GetHeldCount() > 0) {
+                std::unique_ptr<CMediaFrame> held = PopHeld();
+                {
+                    CAutoLock guard(m_heldLock);
+                    m_held.push_back(std::move(frame));
+                }
+                frame = std::move(held);
+            }
+            AttachPicture(*frame, planes, strides, outWidth, outHeight, extra);
+            CAutoLock guard(m_decodedLock);
+            m_decoded.push_back(std::move(frame));
+            return;
+        }
+        if (result == VIDRUNE_ERR_NO_PICTURE_YET) {
+            CAutoLock guard(m_heldLock);
+            m_held.push_back(std::move(frame));
+            continue;
+        }
+        return;
+    }
+}

@@ -1,0 +1,118 @@
+// CKavPlayData: one channel's stream inside the play control. Reads frames of
+// its channel group ahead into the raw queue, decodes video on its own thread
+// through the engine's decoder facade (paired with the held queue while the
+// decoder is a frame or more behind), paints the frame's privacy masks onto
+// the picture, and keeps decoded video and audio ready for the scheduler.
+// Owns its queues, frames, decoder, mask records and media stream; the group
+// and the viewer are not owned.
+// Threads: its own thread (skip and decode); the buffer manager (Buffer); the
+// scheduler (peek/pop/drop decoded and audio); the command thread, which stops
+// this thread before emptying the queues or re-positioning the group. Each
+// queue has its own lock, held for one queue operation only; never two at
+// once. Values other threads set (skip, hardware, direction) are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "backup/CMediaFrame.h"
+#include "playback/CLock.h"
+#include "playback/CMediaStream.h"
+#include "playback/CThreadLauncher.h"
+#include "playback/MaskRecord.h"
+
+class CFileGroup;
+class CYMediaDecoder;
+class IViewerCore;
+
+constexpr int32_t kRawQueueLimit = 60;
+constexpr int32_t kDecodedQueueLimit = 3;
+constexpr size_t kMaskRecordLimit = 18;
+constexpr int32_t kBackwardReadsPerCall = 11;
+
+class CKavPlayData : public CThreadLauncher {
+public:
+    // manual: no thread is started; tests call RunTurn. The media stream is
+    // made in the same mode.
+    CKavPlayData(CFileGroup* group, IViewerCore* viewer, int32_t channelId, bool manual = false);
+    ~CKavPlayData() override;
+
+    CMediaFrame* PeekDecoded();
+    std::unique_ptr<CMediaFrame> PopDecoded();
+    void DropDecoded();
+    CMediaFrame* PeekAudio();
+    std::unique_ptr<CMediaFrame> PopAudio();
+    void DropAudio();
+    std::unique_ptr<CMediaFrame> PopRaw();
+    std::unique_ptr<CMediaFrame> PopHeld();
+    int32_t GetRawCount();
+    int32_t GetHeldCount();
+    int32_t GetDecodedCount();
+    int32_t GetAudioCount();
+    int IsReaderExhausted();
+    void QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced);
+    void ClearQueues();
+
+    void SetDirection(int32_t forward);
+    int32_t GetDirection() const { return m_direction.load(); }
+    int32_t GetLastIndex() const { return m_lastIndex; }
+    void ResetPacing();
+    void SetSkip(int32_t on) { m_skip = on; }
+    void SetHardwareDecode(int32_t on) { m_hardwareDecode = on; }
+    int32_t GetChannelId() const { return m_channelId; }
+    CFileGroup* GetGroup() const { return m_group; }
+    CMediaStream& GetMediaStream() { return m_mediaStream; }
+    size_t GetMaskRecordCount() const { return m_maskRecords.size(); }
+
+    void Buffer(int32_t count);
+    void BufferBackward();
+    void DecodeStep();
+    // One turn of the thread body.
+    void RunTurn();
+
+    // Paints a record's masks on a 4:2:0 picture of width x height.
+    static void PaintMasks(const MaskRecord& record, int32_t width, int32_t height, uint8_t* y,
+                           int32_t yStride, uint8_t* v, int32_t vStride, uint8_t* u,
+                           int32_t uStride);
+
+    // Pacing values of the scheduler (its thread only).
+    CodecFlag m_audioCodec = 0;
+    CodecFlag m_referenceCodec = 0;
+    uint32_t m_referenceStamp = 0;
+    uint32_t m_lastSentStamp = 0;
+    uint32_t m_referenceClock = 0;
+    uint32_t m_lastAudioStamp = 0;
+    uint32_t m_lastSentSecond = 0;
+
+protected:
+    void Run() override;
+
+private:
+    bool IsSkipping() const;
+    // One read-ahead pass; false ends the call.
+    bool BufferOne(int32_t pass);
+    bool BufferForward(int32_t speed);
+    bool BufferBackwardStep(int32_t speed, int32_t slow);
+    void QueueForcedTail();
+    void RecordMasks(const CMediaFrame& frame);
+    const MaskRecord* FindMaskRecord(uint32_t second, uint32_t stamp) const;
+    void AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const int strides[3], int width,
+                       int height, int extra);
+
+    CFileGroup* const m_group;
+    IViewerCore* const m_viewer;
+    const int32_t m_channelId;
+    CMediaStream m_mediaStream;
+    CLock m_rawLock, m_heldLock, m_decodedLock, m_audioLock;
+    std::deque<std::unique_ptr<CMediaFrame>> m_raw, m_held, m_decoded, m_audio;
+    std::atomic<int32_t> m_direction{1};
+    int32_t m_lastIndex = 0;
+    std::atomic<uint32_t> m_lastVideoSecond{0};
+    CYMediaDecoder* m_decoder = nullptr;
+    std::atomic<int32_t> m_skip{0};
+    std::vector<std::unique_ptr<MaskRecord>> m_maskRecords;
+    std::atomic<int32_t> m_hardwareDecode{0};
+};

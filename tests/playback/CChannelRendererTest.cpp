@@ -1,0 +1,189 @@
+// The render worker's dewarp path, Warplens settings and mouse steering
+// against a recording Warplens table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PipelineTestBase.h"
+#include "PlaybackSets.h"
+#include "playback/CMediaStream.h"
+
+namespace {
+
+class RendererTest : public PipelineTest {
+protected:
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        FakeWarplens::Get().Reset();
+        m_table = FakeWarplens::Table();
+        CChannelRenderer::SetWarplens(&m_table);
+        m_stream.SetTile(1);
+    }
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> lock(FakeWarplens::Get().mutex);
+        std::vector<std::string> out;
+        out.swap(FakeWarplens::Get().calls);
+        return out;
+    }
+    void PushPicture(int32_t w, int32_t h, uint8_t n = 9)
+    {
+        auto f = MakeFrame(n, 1, 100, 0, w, h);
+        for (int i = 0; i < 3; ++i) {
+            const int32_t stride = i == 0 ? w : w / 2;
+            const size_t bytes = size_t(stride) * size_t(i == 0 ? h : h / 2);
+            ByteBuffer plane(new uint8_t[bytes]);
+            std::memset(plane.get(), i == 0 ? n : 128, bytes);
+            f->AttachPlane(i, std::move(plane), stride);
+        }
+        m_stream.PushFrame(std::move(f), 0);
+        Worker().RunTurn();
+    }
+    CChannelRenderer& Worker() { return *m_stream.GetRenderer(); }
+
+    WarplensTable m_table;
+    CMediaStream m_stream{&m_viewer, true};
+};
+
+TEST_F(RendererTest, WarplensValueMaps)
+{
+    const int32_t lensTypes[] = {0, 0, 1, 2, 0, 4, 5, 6, 7, 8, 0};
+    for (int32_t lens = 0; lens <= 10; ++lens)
+        EXPECT_EQ(CChannelRenderer::CameraTypeOfLens(lens), lensTypes[lens]) << lens;
+    const int32_t mounts[] = {2, 1, 2, 3, 2};
+    for (int32_t m = 0; m <= 4; ++m)
+        EXPECT_EQ(CChannelRenderer::MountTypeOf(m), mounts[m]) << m;
+    const int32_t views[] = {0, 0, 0, 1, 2, 3, 5, 4, 6, 7, 8, 0};
+    for (int32_t v = 0; v <= 11; ++v)
+        EXPECT_EQ(CChannelRenderer::ViewModeOf(v), views[v]) << v;
+}
+
+TEST_F(RendererTest, CropOnlyWhereTheCropFitsThePicture)
+{
+    struct Case {
+        int32_t lens, w, h;
+        bool crop;
+    };
+    const Case cases[] = {{1, 1920, 1080, true},  {1, 1080, 1080, false}, {1, 1280, 1200, false},
+                          {0, 2944, 2208, true},  {0, 4000, 3000, true},  {0, 1920, 1080, false},
+                          {2, 1920, 1080, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CChannelRenderer::CropsForDewarp(c.lens, c.w, c.h), c.crop)
+            << c.lens << " " << c.w << "x" << c.h;
+}
+
+TEST_F(RendererTest, DewarpedPicturesGoToTheTileAsPackedOutput)
+{
+    Worker().SetRecordedView(0);
+    Worker().SetFisheyeMode(2, 1, 7);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"init:1", "view:1,4"}));
+    EXPECT_EQ(Worker().IsRedrawPending(), 1);
+    m_display.rect = {10, 20, 651, 500};  // 641 wide
+    PushPicture(64, 48);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"res:642x480 64x48", "draw:200x100 flag -1"}));
+    ASSERT_EQ(m_display.rendered.size(), 1u);
+    const RenderedPicture& r = m_display.rendered[0];
+    EXPECT_EQ(r.format, kPictureFormatBgra);
+    EXPECT_EQ(r.width, 200);
+    EXPECT_EQ(r.height, 100);
+    EXPECT_EQ(r.firstStride, 200 * 100 * 4);
+    EXPECT_EQ(r.firstByte, 0x5A);
+    {
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        ASSERT_EQ(FakeEngine().converts.size(), 1u);
+        EXPECT_EQ(FakeEngine().converts[0].destWidth, 320);
+        EXPECT_EQ(FakeEngine().converts[0].destHeight, 320);
+    }
+    VideoPictureCopy copy = Worker().GetPicture();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 200);
+    EXPECT_EQ(*copy->format, kPictureFormatBgra);
+    EXPECT_EQ(copy->planes[0][0], 0x5A);
+    int32_t lens = 0;
+    EXPECT_EQ(Worker().GetDewarpLens(&lens), 1);
+    EXPECT_EQ(lens, 2);
+    // Another lens makes a new handle.
+    Worker().SetFisheyeMode(5, 3, 6);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"term", "init:4", "view:3,5"}));
+    EXPECT_EQ(FakeWarplens::Get().live, 1);
+}
+
+TEST_F(RendererTest, ARecordedViewOfOneIsNeverDewarped)
+{
+    Worker().SetFisheyeMode(2, 1, 5);
+    Calls();
+    PushPicture(64, 48);
+    EXPECT_TRUE(Calls().empty());
+    ASSERT_EQ(m_display.rendered.size(), 1u);
+    EXPECT_EQ(m_display.rendered[0].format, kPictureFormatPlanar);
+}
+
+TEST_F(RendererTest, WithoutALensADewarpedViewFallsBackToTheOverview)
+{
+    // A dewarped view chosen while the stream's lens became 0.
+    CChannelRenderer& worker = Worker();
+    worker.SetRecordedView(0);
+    worker.SetFisheyeMode(3, 1, 5);
+    worker.SetLensId(0);
+    PushPicture(64, 48);
+    EXPECT_EQ(worker.GetViewMode(), 2);
+    ASSERT_EQ(m_viewer.dewarpViews.size(), 1u);
+    EXPECT_EQ(m_viewer.dewarpViews[0], 2);
+    EXPECT_EQ(m_display.rendered[0].format, kPictureFormatPlanar);
+}
+
+TEST_F(RendererTest, PositionsRoundTripAndAreCappedAtNine)
+{
+    ViewPositionRecord records[12];
+    for (int i = 0; i < 12; ++i)
+        records[i] = {{0, 0}, float(i), float(i) * 2, 1.5f};
+    Worker().SetPositions(12, records);  // no handle yet: nothing
+    EXPECT_TRUE(Calls().empty());
+    Worker().SetFisheyeMode(2, 1, 3);
+    Worker().SetPositions(12, records);
+    ViewPositionRecord back[9] = {};
+    int32_t count = 0;
+    Worker().GetPositions(&count, back);
+    EXPECT_EQ(count, 9);
+    EXPECT_FLOAT_EQ(back[8].pan, 8.0f);
+    EXPECT_FLOAT_EQ(back[8].tilt, 16.0f);
+    EXPECT_FLOAT_EQ(back[8].zoom, 1.5f);
+}
+
+TEST_F(RendererTest, MouseSteeringCallsWarplensWithTheTileRectangle)
+{
+    Worker().FisheyeMouseDown(1, 2);  // no handle: nothing
+    EXPECT_EQ(Worker().IsDragging(), 0);
+    Worker().SetFisheyeMode(2, 1, 3);
+    Calls();
+    m_display.rect = {10, 20, 110, 220};
+    Worker().FisheyeMouseDown(5, 6);
+    EXPECT_EQ(Worker().IsDragging(), 1);
+    Worker().FisheyeMouseMove(7, 8);
+    Worker().FisheyeDoubleClick(7, 8);  // skipped for view code 3
+    Worker().FisheyeMouseWheel(-2, 0, 7, 8);  // skipped too
+    Worker().FisheyeMouseUp(9, 9);
+    EXPECT_EQ(Worker().IsDragging(), 0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"mouse:0@5,6 10,20,110,220",
+                                                 "mouse:3@7,8 10,20,110,220",
+                                                 "mouse:1@9,9 10,20,110,220"}));
+    Worker().SetFisheyeMode(2, 1, 6);
+    Calls();
+    Worker().FisheyeDoubleClick(1, 1);
+    Worker().FisheyeMouseWheel(3, 0, 1, 1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"mouse:2@1,1 10,20,110,220", "wheel:3"}));
+}
+
+TEST_F(RendererTest, APendingRedrawIsServedWhenNoFrameWaits)
+{
+    Worker().SetRecordedView(0);
+    PushPicture(64, 48);
+    Worker().SetFisheyeMode(2, 1, 4);
+    m_clock.Advance(40);
+    Worker().RunTurn();
+    EXPECT_EQ(Worker().IsRedrawPending(), 0);
+    EXPECT_EQ(m_display.rendered.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// One channel's buffering and decoding, one turn at a time, on written sets
+// and the fake engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "PipelineTestBase.h"
+#include "PlaybackSets.h"
+#include "playback/CKavPlayData.h"
+
+namespace {
+
+struct Queued {
+    uint8_t number;
+    bool key;
+    int forced;
+};
+
+std::vector<Queued> DrainRaw(CKavPlayData& data)
+{
+    std::vector<Queued> out;
+    while (auto f = data.PopRaw())
+        out.push_back({f->GetPayload()[0], f->GetInfo().kind == FRAME_KIND_KEY, f->IsForced()});
+    return out;
+}
+
+class PlayDataTest : public PipelineTest {
+protected:
+    std::unique_ptr<CKavPlayData> Make(const GroupSpec& spec)
+    {
+        m_group = MakeGroup(m_folder, spec);
+        EXPECT_NE(m_group, nullptr);
+        return std::make_unique<CKavPlayData>(m_group.get(), &m_viewer, 1, true);
+    }
+
+    CTempFolder m_folder;
+    std::unique_ptr<CFileGroup> m_group;
+};
+
+TEST_F(PlayDataTest, ForwardBufferingReadsAheadUntilSixtyWaitThenStopsAtTheEnd)
+{
+    auto data = Make({.files = 2, .framesPerFile = 50});
+    data->SetDirection(1);
+    data->Buffer(10);
+    EXPECT_EQ(data->GetRawCount(), 10);
+    for (int i = 0; i < 10; ++i)
+        data->Buffer(10);
+    // Reading stops once more than 60 wait: the call at 60 still adds its ten.
+    EXPECT_EQ(data->GetRawCount(), 70);
+    const std::vector<Queued> frames = DrainRaw(*data);
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].number, i);
+    for (int i = 0; i < 10; ++i)
+        data->Buffer(10);
+    EXPECT_EQ(data->GetRawCount(), 30);
+    EXPECT_TRUE(Logged("LAST FREAME"));
+}
+
+// Fast forward reads key frames only, stepping through the key-frame index,
+// and queues the rest of the group as forced frames only at its end.
+TEST_F(PlayDataTest, FastForwardStridesByKeyFramesAndForcesOnlyTheTail)
+{
+    struct Case {
+        int speed;
+        int stride;
+    };
+    for (const Case c : {Case{4, 1}, Case{8, 4}, Case{16, 8}}) {
+        SCOPED_TRACE(c.speed);
+        auto data = Make({.framesPerFile = 200, .gop = 5});  // 40 key frames
+        m_viewer.speed = c.speed;
+        data->SetDirection(1);
+        const int32_t start = data->GetLastIndex();
+        data->Buffer(60);
+        const std::vector<Queued> frames = DrainRaw(*data);
+        ASSERT_FALSE(frames.empty());
+        size_t keys = 0;
+        while (keys < frames.size() && !frames[keys].forced) {
+            EXPECT_TRUE(frames[keys].key);
+            ++keys;
+        }
+        ASSERT_GE(keys, 2u);
+        for (size_t i = 0; i + 1 < keys; ++i)
+            EXPECT_EQ(frames[i].number, uint8_t((start + c.stride * int(i + 1)) * 5)) << i;
+        // After the last key frame: the remaining frames of its picture group.
+        ASSERT_EQ(frames.size() - keys, 4u);
+        for (size_t i = keys; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i].number, uint8_t(195 + (i - keys + 1)));
+        EXPECT_EQ(frames[keys - 1].number, 195);
+        data->Buffer(10);
+        EXPECT_EQ(data->GetRawCount(), 0);
+    }
+}
+
+TEST_F(PlayDataTest, BackwardBufferingReadsAtMostElevenKeyFramesPerCall)
+{
+    struct Case {
+        int speed;
+        int slow;
+        int stride;
+    };
+    for (const Case c : {Case{-1, 0, 1}, Case{-8, 0, 4}, Case{-16, 0, 8}, Case{-16, 1, 1}}) {
+        SCOPED_TRACE(c.speed * 10 + c.slow);
+        auto data = Make({.framesPerFile = 250, .gop = 2});  // 125 key frames
+        m_viewer.speed = c.speed;
+        m_viewer.slow = c.slow;
+        int32_t last = 124;
+        m_group->SeekToFrameIndex(&last);
+        while (m_group->ReadNextFrame()) {
+        }
+        data->SetDirection(0);
+        const int32_t start = data->GetLastIndex();
+        data->Buffer(60);
+        const std::vector<Queued> frames = DrainRaw(*data);
+        const size_t expected = std::min<size_t>(11, size_t(start / c.stride));
+        ASSERT_EQ(frames.size(), expected);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_TRUE(frames[i].key);
+            EXPECT_EQ(frames[i].number, uint8_t((start - c.stride * int(i + 1)) * 2));
+            EXPECT_EQ(frames[i].forced, 0);
+        }
+    }
+}
+
+TEST_F(PlayDataTest, HeldQueueGivesPicturesInFeedingOrderWithADecoderDelayOfOne)
+{
+    {
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        FakeEngine().delay = 1;
+    }
+    auto data = Make({.framesPerFile = 40});
+    data->SetDirection(1);
+    data->Buffer(30);
+    ASSERT_EQ(data->IsReaderExhausted(), 0);
+    std::vector<uint8_t> order;
+    for (int step = 0; step < 40 && order.size() < 10; ++step) {
+        data->DecodeStep();
+        while (auto f = data->PopDecoded()) {
+            int32_t stride = 0;
+            ByteBuffer y = f->DetachPlane(0, &stride);
+            ASSERT_NE(y, nullptr);
+            // The picture carries the frame it belongs to.
+            EXPECT_EQ(y[0], f->GetPayload()[0]);
+            order.push_back(f->GetPayload()[0]);
+        }
+    }
+    ASSERT_EQ(order.size(), 10u);
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_EQ(data->GetHeldCount(), 1);
+}
+
+TEST_F(PlayDataTest, DecodedQueueHoldsAtMostThree)
+{
+    auto data = Make({.framesPerFile = 40});
+    data->Buffer(20);
+    for (int i = 0; i < 10; ++i)
+        data->DecodeStep();
+    EXPECT_EQ(data->GetDecodedCount(), 3);
+    data->DropDecoded();
+    data->DecodeStep();
+    EXPECT_EQ(data->GetDecodedCount(), 3);
+}
+
+TEST_F(PlayDataTest, SomeH264SizesAreDecodedTallerAndMaskRecordsAreNotDecoded)
+{
+    struct Case {
+        int32_t width, height;
+        CodecFlag flag;
+        int32_t asked;
+    };
+    const Case cases[] = {{800, 448, codec::H264, 450},
+                          {320, 176, codec::H264, 180},
+                          {800, 448, codec::MPEG4, 448},
+                          {640, 448, codec::H264, 448}};
+    CKavPlayData data(nullptr, &m_viewer, 1, true);
+    for (const Case& c : cases) {
+        data.QueueFrame(MakeFrame(1, 1, 100, 0, c.width, c.height, c.flag), 0);
+        data.DecodeStep();
+        data.DropDecoded();
+    }
+    data.QueueFrame(MakeFrame(2, FRAME_KIND_MASK_RECORD, 100, 0), 0);
+    data.DecodeStep();
+    EXPECT_EQ(data.GetRawCount(), 0);
+    std::lock_guard<std::mutex> lock(FakeEngineLock());
+    ASSERT_EQ(FakeEngine().decodes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(FakeEngine().decodes[i].height, cases[i].asked) << i;
+        EXPECT_EQ(FakeEngine().decodes[i].width, cases[i].width);
+    }
+}
+
+TEST_F(PlayDataTest, SkippingDropsNonKeyFramesButKeepsKeyAndForcedOnes)
+{
+    struct Case {
+        int speed, slow, layout, skipFlag;
+        bool skips;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, false}, {4, 0, 0, 0, true}, {4, 1, 0, 0, false}, {2, 0, 0, 0, false},
+        {2, 0, 4, 0, true},  {2, 1, 4, 0, true}, {1, 0, 0, 1, true},  {-8, 0, 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " slow " << c.slow << " layout " << c.layout
+                                        << " flag " << c.skipFlag);
+        ResetFakeEngine();
+        m_viewer.speed = c.speed;
+        m_viewer.slow = c.slow;
+        m_viewer.layout = c.layout;
+        CKavPlayData data(nullptr, &m_viewer, 1, true);
+        data.SetSkip(c.skipFlag);
+        data.QueueFrame(MakeFrame(1, 0, 100, 0), 0);
+        data.QueueFrame(MakeFrame(2, 0, 100, 200), 1);
+        data.QueueFrame(MakeFrame(3, 0, 100, 400), 0);
+        data.QueueFrame(MakeFrame(4, 1, 100, 600), 0);
+        for (int i = 0; i < 8; ++i) {
+            data.RunTurn();
+            data.DropDecoded();
+        }
+        std::vector<uint8_t> decoded;
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        for (const FakeDecodeCall& call : FakeEngine().decodes)
+            decoded.push_back(call.firstByte);
+        EXPECT_EQ(decoded, c.skips ? std::vector<uint8_t>({2, 4})
+                                   : std::vector<uint8_t>({1, 2, 3, 4}));
+    }
+}
+
+TEST_F(PlayDataTest, EmptyingTheQueuesGivesAFreshDecoderAndKeepsMaskRecords)
+{
+    CKavPlayData data(nullptr, &m_viewer, 1, true);
+    auto f = MakeFrame(1, 1, 100, 0);
+    f->GetInfo().maskBoxCount = 1;
+    f->GetInfo().maskBoxes[0] = {0, 0, 0, 8, 8};
+    data.QueueFrame(std::move(f), 0);
+    data.QueueFrame(MakeFrame(2, 0, 100, 200), 0);
+    data.DecodeStep();
+    data.QueueFrame(MakeFrame(3, 0, 100, 400), 0);
+    data.ClearQueues();
+    EXPECT_EQ(data.GetRawCount() + data.GetDecodedCount() + data.GetHeldCount(), 0);
+    EXPECT_EQ(data.GetMaskRecordCount(), 1u);
+    std::lock_guard<std::mutex> lock(FakeEngineLock());
+    EXPECT_EQ(FakeEngine().created, 2);
+    EXPECT_EQ(FakeEngine().destroyed, 1);
+}
+
+TEST_F(PlayDataTest, AudioFramesTakeTheLastVideoSecondWhenTheyHaveNone)
+{
+    CKavPlayData data(nullptr, &m_viewer, 1, true);
+    data.QueueFrame(MakeFrame(1, 1, 500, 0), 0);
+    auto audio = MakeFrame(2, 0, 0, 0);
+    audio->GetInfo().streamType = STREAM_TYPE_AUDIO;
+    data.QueueFrame(std::move(audio), 0);
+    ASSERT_NE(data.PeekAudio(), nullptr);
+    EXPECT_EQ(data.PeekAudio()->GetInfo().time, 500u);
+    EXPECT_EQ(data.GetRawCount(), 1);
+}
+
+// Masks recorded before decoding find the delayed picture by its time stamps;
+// the decoder is asked to decode in software while masks are present.
+TEST_F(PlayDataTest, MasksFollowTheirFrameThroughTheDecoderDelay)
+{
+    {
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        FakeEngine().delay = 1;
+    }
+    CKavPlayData data(nullptr, &m_viewer, 1, true);
+    auto masked = MakeFrame(10, 1, 100, 0);
+    masked->GetInfo().maskBoxCount = 1;
+    masked->GetInfo().maskBoxes[0] = {0, 0, 0, 16, 16};
+    data.QueueFrame(std::move(masked), 0);
+    data.QueueFrame(MakeFrame(20, 0, 102, 500), 0);
+    data.QueueFrame(MakeFrame(30, 0, 104, 900), 0);
+    std::vector<std::pair<uint8_t, uint8_t>> seen;  // frame, luma at (0,0)
+    for (int i = 0; i < 6; ++i) {
+        data.DecodeStep();
+        while (auto f = data.PopDecoded()) {
+            int32_t stride = 0;
+            ByteBuffer y = f->DetachPlane(0, &stride);
+            seen.push_back({f->GetPayload()[0], y[0]});
+        }
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(uint8_t(10), uint8_t(59)));
+    EXPECT_EQ(seen[1], std::make_pair(uint8_t(20), uint8_t(20)));
+    std::lock_guard<std::mutex> lock(FakeEngineLock());
+    EXPECT_EQ(FakeEngine().decodes[0].forceSoftware, 1);
+    EXPECT_EQ(FakeEngine().decodes[0].maskBoxCount, 1);
+    EXPECT_EQ(FakeEngine().decodes[1].forceSoftware, 0);
+}
+
+// A header that claims a larger picture than the decoder made: the masks are
+// painted only inside the real picture.
+TEST_F(PlayDataTest, MasksAreClippedToTheDecodedPicture)
+{
+    {
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        FakeEngine().outWidth = 32;
+        FakeEngine().outHeight = 16;
+    }
+    CKavPlayData data(nullptr, &m_viewer, 1, true);
+    auto f = MakeFrame(10, 1, 100, 0, 1920, 1080);
+    f->GetInfo().maskBoxCount = 2;
+    f->GetInfo().maskBoxes[0] = {0, 0, 0, 1920, 1080};
+    f->GetInfo().maskBoxes[1] = {1, -5, -5, 4000, 4000};
+    data.QueueFrame(std::move(f), 0);
+    data.DecodeStep();
+    auto out = data.PopDecoded();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetInfo().width, 32);
+    int32_t stride = 0;
+    ByteBuffer y = out->DetachPlane(0, &stride);
+    ASSERT_EQ(stride, 32);
+    for (int i = 0; i < 32 * 16; ++i)
+        ASSERT_EQ(y[size_t(i)], 59) << i;
+}
+
+}  // namespace

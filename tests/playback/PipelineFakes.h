@@ -1,0 +1,109 @@
+// Recording fakes of the pipeline's neighbours: the viewer controller, the
+// tile window and the Warplens table. Values a worker reads are atomics and
+// the records are under one mutex, so the fakes serve threaded tests too.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "playback/ITileDisplay.h"
+#include "playback/IViewerCore.h"
+#include "playback/VideoPicture.h"
+#include "playback/WarplensTable.h"
+
+class CFakeViewer : public IViewerCore {
+public:
+    std::atomic<int32_t> speed{1}, slow{0}, layout{0}, noise{0}, watermark{0}, lastCommand{0},
+        selectedTile{-1};
+    std::atomic<int32_t> pauses{0}, zoomPushes{0};
+    std::mutex mutex;
+    std::vector<int32_t> forgedNotices, dewarpViews;
+
+    int32_t GetSpeed() const override { return speed; }
+    int32_t IsSlowMode() const override { return slow; }
+    int32_t GetLayout() const override { return layout; }
+    int32_t GetNoiseReduction() const override { return noise; }
+    int32_t IsWatermarkCheckOn() const override { return watermark; }
+    int32_t GetLastCommand() const override { return lastCommand; }
+    int32_t GetSelectedTile() const override { return selectedTile; }
+    void* GetMainWindow() const override { return const_cast<CFakeViewer*>(this); }
+    void RequestPause() override { ++pauses; }
+    void PostForgedNotice(int32_t channel) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        forgedNotices.push_back(channel);
+    }
+    void SetDewarpView(int32_t view) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        dewarpViews.push_back(view);
+    }
+    void PushZoomPicture(const VideoPicture&, int32_t) override { ++zoomPushes; }
+};
+
+// What the tile window was handed: a summary of each picture.
+struct RenderedPicture {
+    int32_t tile, width, height, format, frameTime1, frameTime2, firstStride;
+    uint8_t firstByte;
+};
+
+class CFakeTileDisplay : public ITileDisplay {
+public:
+    std::mutex mutex;
+    std::vector<RenderedPicture> rendered;
+    std::vector<std::string> calls;
+    TileRect rect{0, 0, 640, 480};
+    // Answer for planar pictures (packed always succeed).
+    int32_t planarAnswer = 0;
+    int32_t frameTime = 0;
+
+    int32_t GetTileFrameTime(int32_t) override { return frameTime; }
+    void GetTileZoomRect(int32_t, VideoPicture* p) override
+    {
+        p->zoomWidth = 0.5;
+        p->zoomHeight = 0.5;
+    }
+    void SetTileText(int32_t tile, const char*) override { Record("text", tile); }
+    TileRect GetTileRect(int32_t) override { return rect; }
+    void ClearTile(int32_t tile) override { Record("clear", tile); }
+    void SetKeepAspect(int32_t tile, int32_t on) override { Record("aspect" + std::to_string(on), tile); }
+    int32_t RenderFrame(const VideoPicture& p) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const int32_t format = p.format ? *p.format : 0;
+        if (format == kPictureFormatPlanar && planarAnswer != 0)
+            return planarAnswer;
+        rendered.push_back({p.tile, p.width, p.height, format, p.frameTime1, p.frameTime2,
+                            p.strides[0], p.planes[0] ? p.planes[0][0] : uint8_t(0)});
+        return 0;
+    }
+    size_t RenderedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return rendered.size();
+    }
+
+private:
+    void Record(const std::string& what, int32_t tile)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(what + ":" + std::to_string(tile));
+    }
+};
+
+// A Warplens stand-in: records calls; output size fixed by the test.
+struct FakeWarplens {
+    static FakeWarplens& Get();
+    static WarplensTable Table();
+    void Reset();
+
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    int inW = 320, inH = 320, outW = 200, outH = 100;
+    int live = 0;
+    WarplensPtzList positions{};
+};

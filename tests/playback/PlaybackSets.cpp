@@ -1,0 +1,64 @@
+#include "PlaybackSets.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/CTestVideoEncoder.h"
+
+std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupSpec& spec, int32_t id)
+{
+    auto group = std::make_unique<CFileGroup>(id, id);
+    CTestVideoEncoder encoder;
+    if (spec.encode && !encoder.Open(spec.width, spec.height, 5, spec.gop, spec.hue))
+        return nullptr;
+    int n = 0;
+    for (int file = 0; file < spec.files; ++file) {
+        CKavWriter writer(3);
+        for (int i = 0; i < spec.framesPerFile; ++i, ++n) {
+            std::vector<uint8_t> payload;
+            bool key = n % spec.gop == 0;
+            if (spec.encode) {
+                EncodedPicture picture;
+                if (!encoder.Encode(&picture))
+                    return nullptr;
+                payload = picture.data;
+                key = picture.key;
+            } else {
+                payload.assign(16, uint8_t(0x11));
+                payload[0] = uint8_t(n & 0xFF);
+            }
+            writer.AddVideo(spec.codecCode, key ? 1 : 0, 0, spec.startSecond + uint32_t(n / 5),
+                            uint32_t(n % 5) * 200, spec.width, spec.height, std::move(payload));
+        }
+        const std::string name = "ch" + std::to_string(id) + "_" + std::to_string(file) + ".kav";
+        auto kav = std::make_unique<CKavFile>(folder.Write(name, writer.Build()), name, id, id);
+        if (!kav->Open())
+            return nullptr;
+        group->AddFile(std::move(kav));
+    }
+    return group;
+}
+
+std::unique_ptr<CMediaFrame> MakeFrame(uint8_t firstByte, uint8_t kind, uint32_t second,
+                                       uint32_t ms, int32_t width, int32_t height,
+                                       CodecFlag codecFlag)
+{
+    FrameInfo info{};
+    info.streamType = STREAM_TYPE_VIDEO;
+    info.codec = codecFlag;
+    info.kind = kind;
+    info.width = width;
+    info.height = height;
+    info.time = second;
+    info.recorderLocalTime = int32_t(second);
+    info.milliseconds = ms;
+    info.plainLength = 16;
+    ByteBuffer payload = AllocatePayload(16);
+    std::memset(payload.get(), 0x11, 16);
+    payload[0] = firstByte;
+    unsigned int size = 0;
+    EVP_Digest(payload.get(), 16, info.digest, &size, EVP_md5(), nullptr);
+    return std::make_unique<CMediaFrame>(info, 5, std::move(payload), 16);
+}

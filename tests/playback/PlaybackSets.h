@@ -1,0 +1,32 @@
+// Channel groups for the pipeline tests, written by the test Kav writer into
+// a temporary folder: frames numbered in their first payload byte, key frames
+// every gop frames, five frames a second.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "../backup/KavTestFiles.h"
+#include "backup/CFileGroup.h"
+
+struct GroupSpec {
+    int files = 1;
+    int framesPerFile = 20;
+    int gop = 5;
+    uint32_t startSecond = 1'700'000'000;
+    int32_t width = 64, height = 48;
+    uint8_t codecCode = 3;  // H.264
+    // Real H.264 pictures from the test encoder instead of numbered bytes.
+    bool encode = false;
+    int hue = 0;
+};
+
+// Frame n (counted over the whole group) carries n & 0xFF as its first byte.
+std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupSpec& spec,
+                                      int32_t id = 1);
+
+// A frame built in memory, with a correct digest.
+std::unique_ptr<CMediaFrame> MakeFrame(uint8_t firstByte, uint8_t kind, uint32_t second,
+                                       uint32_t ms, int32_t width = 64, int32_t height = 48,
+                                       CodecFlag codecFlag = codec::H264);
