@@ -26,6 +26,10 @@ public:
     virtual int32_t GetSelectedTile() const = 0;
     // The main window, given to the engine port as its window.
     virtual void* GetMainWindow() const = 0;
+    // Read by the play control: the channel a tile shows (-1 none) and the
+    // UTC second last reported by the tile window.
+    virtual int32_t GetTileChannel(int32_t /*tile*/) const { return -1; }
+    virtual uint32_t GetCurrentTime() const { return 0; }
 
     // Posts the pause request to the playback bar.
     virtual void RequestPause() = 0;
