@@ -114,9 +114,12 @@ void CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t, bool* sent)
     for (;;) {
         CMediaFrame* head = stream.PeekDecoded();
         if (!head) {
+            const int32_t before = stream.GetRawCount();
             stream.Buffer(1);
+            const bool read = stream.GetRawCount() > before;
             stream.DecodeStep();
-            if (!stream.PeekDecoded() && stream.GetRawCount() == 0 && stream.GetHeldCount() == 0)
+            if (!read && !stream.PeekDecoded() && stream.GetRawCount() == 0 &&
+                stream.GetHeldCount() == 0)
                 break;
             continue;
         }
