@@ -51,8 +51,7 @@ CKavPlayControl::~CKavPlayControl()
     CThreadLauncher::Stop(INFINITE);
     if (m_decoderUser)
         Vidrune_term_decoder();
-    if (m_loadMonitor)
-        m_loadMonitor->Close();
+    CloseLoadMonitor();
     m_loadMonitor.reset();
     // The read-ahead thread walks the map: it goes first.
     m_bufferManager.reset();
@@ -108,8 +107,17 @@ void CKavPlayControl::Uninit()
     }
     m_streams.clear();
     TimerEvent().Reset();
-    if (m_loadMonitor)
+    CloseLoadMonitor();
+}
+
+void CKavPlayControl::CloseLoadMonitor()
+{
+    // Sampling ends first: closing reads the monitor's state the sampling
+    // thread also reads.
+    if (m_loadMonitor) {
+        m_loadMonitor->StopSampling();
         m_loadMonitor->Close();
+    }
 }
 
 // ---- Timer and scheduler thread ----

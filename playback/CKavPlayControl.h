@@ -151,6 +151,7 @@ private:
     bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, uint32_t t) const;
     void SendStillFrames(CKavPlayData& stream, uint32_t t);
     void SeekExact(CKavPlayData& stream, uint32_t t, bool* sent);
+    void CloseLoadMonitor();
     void LoadCheck();
     void RaiseSkipLevel(int32_t level);
     void TrimHeads(CKavPlayData& stream);

@@ -85,7 +85,8 @@ TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)
     std::lock_guard<std::mutex> lock(display.mutex);
     int complete = 0;
     for (const auto& [second, tiles] : display.firstShown) {
-        if (tiles.size() != size_t(kChannels))
+        // The first second's pictures arrive as each channel is inserted.
+        if (second == kStart || tiles.size() != size_t(kChannels))
             continue;
         ++complete;
         int64_t first = INT64_MAX, last = INT64_MIN;
