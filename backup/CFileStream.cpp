@@ -21,7 +21,9 @@ bool CFileStream::Open(const std::string& path)
         ::close(fd);
         return false;
     }
-    m_buffer.reset(new (std::nothrow) uint8_t[kBufferSize]);
+    // A small file needs no more buffer than its own size.
+    m_bufferSize = size_t(std::clamp<int64_t>(st.st_size, 64, int64_t(kBufferSize)));
+    m_buffer.reset(new (std::nothrow) uint8_t[m_bufferSize]);
     if (!m_buffer) {
         ::close(fd);
         return false;
@@ -109,10 +111,10 @@ size_t CFileStream::Read(void* buffer, size_t count)
     }
     if (done == count)
         return done;
-    if (count - done >= kDirectRead)
-        return done + ReadDirect(out + done, count - done, kReadAhead);
+    if (count - done >= m_bufferSize)
+        return done + ReadDirect(out + done, count - done, std::min(kReadAhead, m_bufferSize));
     m_bufferStart = m_position;
-    m_bufferFill = ReadAt(m_position, m_buffer.get(), kBufferSize);
+    m_bufferFill = ReadAt(m_position, m_buffer.get(), m_bufferSize);
     const size_t n = std::min(count - done, m_bufferFill);
     std::memcpy(out + done, m_buffer.get(), n);
     m_position += int64_t(n);

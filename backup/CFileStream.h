@@ -42,15 +42,15 @@ private:
     size_t ReadDirect(uint8_t* out, size_t count, size_t ahead);
 
     static constexpr size_t kBufferSize = 1024 * 1024;
-    // Reads at least this large go straight to the caller's memory, with only
-    // a small read-ahead (enough for the next frame header) into the buffer.
-    static constexpr size_t kDirectRead = kBufferSize;
+    // Reads of at least the buffer's size go straight to the caller's memory,
+    // with only a small read-ahead (the next frame header) into the buffer.
     static constexpr size_t kReadAhead = 512;
 
     int m_fd = -1;
     int64_t m_length = 0;
     int64_t m_position = 0;
     std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_bufferSize = 0;
     int64_t m_bufferStart = 0;  // file position of m_buffer[0]
     size_t m_bufferFill = 0;
 };

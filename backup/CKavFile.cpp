@@ -1,10 +1,13 @@
 #include "backup/CKavFile.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "backup/CKavFrameIndex.h"
+#include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
 #include "backup/KavCoding.h"
+#include "backup/KavCryptoConstants.h"
 #include "backup/KavText.h"
 
 namespace {
@@ -68,6 +71,9 @@ int CKavFile::Open()
     }
 
     ReadFirstFrame();
+    // An encrypted file builds its metadata index once a pass phrase opens it.
+    if (!m_encrypted)
+        BuildMetaIndex();
 
     m_channelNumber = m_segmentList->GetChannel();
     if (m_deviceType == "DVR" || m_deviceType == "NVR")
@@ -83,6 +89,36 @@ void CKavFile::ReadFirstFrame()
     if (m_frameIndex->GetFrameHeader(&info))
         m_frameIndex->SetFirstFrame(info.width, info.height, info.codec);
     m_frameIndex->SeekToEntry(0);
+}
+
+void CKavFile::BuildMetaIndex()
+{
+    m_metaIndex.reset();
+    if (!m_metadataFlag)
+        return;
+    m_metaIndex = std::make_unique<CKavMetaIndex>(*this);
+    m_metaIndex->Build(m_metadataStart);
+}
+
+int CKavFile::CheckPassword(const char* passPhrase)
+{
+    if (!m_encrypted)
+        return 1;
+    m_passwordAccepted = 0;
+    const size_t length = passPhrase ? std::strlen(passPhrase) : 0;
+    if (m_cipher.Init(reinterpret_cast<const uint8_t*>(passPhrase), length) != 0 ||
+        m_checkBlock.empty())
+        return 0;
+    int32_t plainLength = int32_t(m_checkBlock.size());
+    const ByteBuffer plain = m_cipher.Decrypt(m_checkBlock.data(), &plainLength);
+    const bool accepted = plain && size_t(plainLength) == kavcrypto::kVerificationPhraseLength &&
+                          std::memcmp(plain.get(), kavcrypto::kVerificationPhrase,
+                                      kavcrypto::kVerificationPhraseLength) == 0;
+    if (!accepted)
+        return 0;
+    m_passwordAccepted = 1;
+    BuildMetaIndex();
+    return 1;
 }
 
 void CKavFile::Close()

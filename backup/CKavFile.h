@@ -3,18 +3,22 @@
 // the key-frame index and segment list it owns. Created and opened on the
 // loading thread; afterwards one thread at a time reads through it (the
 // channel's buffering thread, or the user-interface thread for seeks). No
-// lock: reading moves the one shared stream position.
+// lock: reading moves the one shared stream position. The metadata index
+// reads through its own stream and cipher.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backup/CAesCipher.h"
 #include "backup/CFileStream.h"
 #include "backup/TimeZoneInformation.h"
 
 class CKavFrameIndex;
+class CKavMetaIndex;
 class CKavSegmentList;
 
 constexpr int kViewPositionBytes = 180;
@@ -32,6 +36,13 @@ public:
     // for reading (or is not a regular file).
     int Open();
     void Close();
+    // 1 when the pass phrase (NUL-terminated) opens the file, else 0. A file
+    // that is not encrypted accepts anything; an encrypted one whose check
+    // block is empty accepts nothing. Call before reading starts.
+    int CheckPassword(const char* passPhrase);
+    // 1 once an encrypted file's payloads can be decrypted (always 1 for a
+    // plain file).
+    int IsReadable() const { return m_encrypted ? m_passwordAccepted.load() : 1; }
 
     int GetLensId() const;
     const std::string& GetPath() const { return m_path; }
@@ -64,7 +75,10 @@ public:
     const char* GetMapKey() const { return m_hasMapKey ? m_mapKey.c_str() : nullptr; }
     const std::vector<uint8_t>& GetCheckBlock() const { return m_checkBlock; }
 
+    CAesCipher& GetCipher() { return m_cipher; }
+    const CAesCipher& GetCipher() const { return m_cipher; }
     CFileStream& GetStream() { return m_stream; }
+    CKavMetaIndex* GetMetaIndex() { return m_metaIndex.get(); }
     CKavFrameIndex* GetFrameIndex() { return m_frameIndex.get(); }
     CKavSegmentList* GetSegmentList() { return m_segmentList.get(); }
 
@@ -74,6 +88,7 @@ private:
     bool ReadTrailerVersion3Blocks();
     bool ReadTrailerLateBlocks();
     void ReadFirstFrame();
+    void BuildMetaIndex();
     // Reads count bytes of the trailer at the stream's position when they end
     // at or before the tail limit.
     bool ReadTrailerBytes(void* buffer, int64_t count);
@@ -81,6 +96,7 @@ private:
     bool BeforeLimit(int64_t margin) const;
 
     std::unique_ptr<CKavFrameIndex> m_frameIndex;
+    std::unique_ptr<CKavMetaIndex> m_metaIndex;
     std::unique_ptr<CKavSegmentList> m_segmentList;
     int64_t m_tailLimit = 0;
     int32_t m_metadataStart = 0;
@@ -88,6 +104,8 @@ private:
     int64_t m_metadataEnd = 0;
     bool m_open = false;
     CFileStream m_stream;
+    CAesCipher m_cipher;
+    std::atomic<int> m_passwordAccepted{0};
     std::u16string m_channelTitle;
     std::string m_deviceName;
     std::string m_path;

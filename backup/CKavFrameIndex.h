@@ -74,6 +74,7 @@ public:
 
 private:
     void AddMaskBoxes(FrameInfo* info) const;
+    bool ReadEncrypted(const FrameInfo& info, uint8_t* buffer);
 
     CKavFile& m_owner;
     std::vector<KeyFrameEntry> m_entries;
@@ -82,4 +83,5 @@ private:
     int32_t m_firstWidth = 0;
     int32_t m_firstHeight = 0;
     CodecFlag m_firstCodec = 0;
+    std::vector<uint8_t> m_cipherText;  // reused between payloads
 };

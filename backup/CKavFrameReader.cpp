@@ -1,5 +1,6 @@
 // Frame reading of CKavFrameIndex: headers, payloads, mask records.
 #include <algorithm>
+#include <new>
 
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
@@ -69,11 +70,33 @@ int CKavFrameIndex::ReadPayload(const FrameInfo& info, uint8_t* buffer, int32_t 
     if (!buffer || bufferLength < info.plainLength)
         return 0;
     bool ok = false;
-    if (!m_owner.IsEncrypted())
+    if (!m_owner.IsEncrypted()) {
         ok = stream.ReadExact(buffer, size_t(info.plainLength));
-    // Encrypted payloads cannot be read until a pass phrase has keyed a cipher.
+    } else if (m_owner.IsReadable()) {
+        // Nothing is decrypted before a pass phrase has been accepted.
+        ok = ReadEncrypted(info, buffer);
+    }
     stream.Seek(next, CFileStream::FromStart);
     return ok ? 1 : 0;
+}
+
+bool CKavFrameIndex::ReadEncrypted(const FrameInfo& info, uint8_t* buffer)
+{
+    try {
+        m_cipherText.resize(size_t(info.storedLength));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!m_owner.GetStream().ReadExact(m_cipherText.data(), m_cipherText.size()))
+        return false;
+    int32_t plainLength = info.storedLength;
+    const ByteBuffer plain = m_owner.GetCipher().Decrypt(m_cipherText.data(), &plainLength);
+    // Bad padding, or less plain text than the header promised: a failed read,
+    // and never a copy beyond the decrypted bytes.
+    if (!plain || plainLength < info.plainLength)
+        return false;
+    std::copy_n(plain.get(), info.plainLength, buffer);
+    return true;
 }
 
 std::unique_ptr<CMediaFrame> CKavFrameIndex::ReadFrame()

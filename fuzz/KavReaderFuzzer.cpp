@@ -1,5 +1,6 @@
-// libFuzzer target: opens the input as a Kav file and reads every frame it
-// can reach, from each key-frame entry and from the start of the data.
+// libFuzzer target: opens the input as a Kav file, tries the seeds' pass
+// phrase, reads every frame it can reach (from each key-frame entry and from
+// the start of the data) and looks up the metadata of a few seconds.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
+#include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
 
 namespace {
@@ -69,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CKavFile file(InputPath(), "fuzz", 1, 0);
     if (!file.Open())
         return 0;
+    // The seeds' encrypted file uses this pass phrase; mutants keep it often.
+    file.CheckPassword("seed");
     CKavFrameIndex* index = file.GetFrameIndex();
     int budget = kMaxFramesPerInput;
     for (uint32_t e = 0; e < index->GetEntryCount() && budget > 0; ++e) {
@@ -87,6 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             index->FindOffsetByTime(t, 1);
             index->CompareTime(t);
             index->FindEntryByPosition(t);
+        }
+    }
+    if (CKavMetaIndex* meta = file.GetMetaIndex()) {
+        const std::vector<MetaIndexEntry>& entries = meta->GetContentEntries();
+        for (size_t i = 0; i < entries.size() && i < 8; ++i) {
+            std::string label, format, content;
+            std::u16string text;
+            meta->GetPageText(entries[i].second, &label, &text);
+            meta->GetFormatText(entries[i].second + 1, &format, &content);
         }
     }
     file.GetLensId();

@@ -50,8 +50,7 @@ int main(int argc, char** argv)
     write(full, "version3.kav");
 
     CKavWriter encrypted = Frames(3);
-    encrypted.encryptedFlag = true;
-    encrypted.checkBlock = std::vector<uint8_t>(32, 0x5A);
+    encrypted.passPhrase = std::string("seed");
     encrypted.lastBlock = 7;
     encrypted.spareBytes = 3;
     write(encrypted, "encrypted.kav");

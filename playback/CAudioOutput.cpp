@@ -14,7 +14,9 @@ void CAudioOutput::Open(IViewerCore* viewer)
 {
     m_viewer = viewer;
     void* window = viewer ? viewer->GetMainWindow() : nullptr;
-    m_port = Vidrune_create(window, window);
+    // A second open replaces the port; the old one is not left behind.
+    if (CMedia* old = m_port.exchange(Vidrune_create(window, window)))
+        Vidrune_destroy(old);
 }
 
 void CAudioOutput::Close()

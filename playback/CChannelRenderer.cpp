@@ -340,8 +340,9 @@ VideoPictureCopy CChannelRenderer::GetPicture()
     VideoPictureCopy copy(new VideoPicture());
     if (m_lensId.load() < 1 || m_recordedView.load() == 1 || m_viewCode.load() < 3) {
         *copy = m_current;
-        const size_t rows[3] = {size_t(m_current.height), size_t(m_current.height / 2),
-                                size_t(m_current.height / 2)};
+        // 4:2:0 chroma has (height + 1) / 2 rows: an odd last luma row has its own.
+        const size_t chromaRows = size_t(std::max(0, m_current.height) + 1) / 2;
+        const size_t rows[3] = {size_t(std::max(0, m_current.height)), chromaRows, chromaRows};
         for (int i = 0; i < 3; ++i) {
             copy->planes[i] =
                 CopyBytes(m_current.planes[i], size_t(std::max(0, m_current.strides[i])) * rows[i]);

@@ -88,7 +88,8 @@ void CCpuMonitor::StopSampling()
 
 void CCpuMonitor::Close()
 {
-    m_opened = false;
+    // The sampling thread reads the flag: it is ended before the flag changes.
     StopSampling();
+    m_opened = false;
     m_query.reset();
 }

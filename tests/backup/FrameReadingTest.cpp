@@ -231,7 +231,7 @@ TEST(FrameReading, EncryptedPayloadCannotBeReadWithoutAKey)
     CTempFolder folder;
     CKavWriter w(3);
     w.encryptedFlag = true;
-    w.checkBlock = std::vector<uint8_t>(32, 0x55);
+    w.checkBlockOverride = std::vector<uint8_t>(32, 0x55);
     w.AddVideo(3, 1, 0, 10, 0, 64, 64, Payload(48, 1));
     auto kav = OpenWriter(folder, w);
     ASSERT_TRUE(kav);

@@ -56,12 +56,22 @@ TEST(CEvent, TimedWaitFollowsTheManualClock)
     // Auto-advance off: the wait ends by a Set or by the clock being stepped.
     clock.SetAutoAdvance(false);
     std::atomic<int> result{-1};
-    std::thread waiter([&] { result = e.Wait(30) ? 1 : 0; });
+    std::atomic<uint32_t> waited{0};
+    std::thread waiter([&] {
+        const uint32_t start = GetTickCount();
+        result = e.Wait(30) ? 1 : 0;
+        waited = GetTickCount() - start;
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(result, -1);
-    clock.Advance(30);
+    EXPECT_EQ(result, -1) << "the clock has not moved yet";
+    // Step until the wait ends, however late the waiter's thread starts.
+    while (result == -1) {
+        clock.Advance(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     waiter.join();
     EXPECT_EQ(result, 0);
+    EXPECT_GE(waited, 30u);
 
     std::thread waiter2([&] { result = e.Wait(30) ? 1 : 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -72,18 +72,22 @@ TEST_F(ManualClockTest, SleeperBlocksUntilAnotherThreadAdvancesWhenAutoAdvanceIs
 {
     clock.SetAutoAdvance(false);
     std::atomic<bool> woke{false};
+    std::atomic<uint32_t> slept{0};
     std::thread sleeper([&] {
+        const uint32_t start = GetTickCount();
         Sleep(100);
+        slept = GetTickCount() - start;
         woke = true;
     });
+    // Step the clock until the sleeper wakes, however late its thread starts.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(woke);
-    clock.Advance(99);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(woke);
-    clock.Advance(1);
+    EXPECT_FALSE(woke) << "the clock has not moved yet";
+    while (!woke) {
+        clock.Advance(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     sleeper.join();
-    EXPECT_TRUE(woke);
+    EXPECT_GE(slept, 100u) << "woke before its time had passed on the manual clock";
 }
 
 TEST(TimerCaps, CapabilitiesAndPeriodRequests)

@@ -69,4 +69,13 @@ TEST_F(AudioOutputTest, WithoutAPortSettingsAreIgnoredAndFramesStillFreed)
     EXPECT_EQ(calls.back(), "play:0");
 }
 
+TEST_F(AudioOutputTest, OpeningAgainReleasesTheEarlierPort)
+{
+    m_output.Open(&m_viewer);
+    m_output.Open(&m_viewer);
+    m_output.Close();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"create:1", "create:1", "destroy:1",
+                                                 "destroy:1"}));
+}
+
 }  // namespace

@@ -109,6 +109,28 @@ TEST_F(RendererTest, DewarpedPicturesGoToTheTileAsPackedOutput)
     EXPECT_EQ(FakeWarplens::Get().live, 1);
 }
 
+TEST_F(RendererTest, ASnapshotOfAnOddHeightCopiesEveryChromaRow)
+{
+    // As the decoder hands it out: 64 x 45 luma, 23 chroma rows of 32.
+    const int32_t w = 64, h = 45, chromaRows = 23;
+    auto f = MakeFrame(9, 1, 100, 0, w, h);
+    for (int i = 0; i < 3; ++i) {
+        const int32_t stride = i == 0 ? w : w / 2;
+        const int32_t rows = i == 0 ? h : chromaRows;
+        ByteBuffer plane(new uint8_t[size_t(stride) * size_t(rows)]);
+        std::memset(plane.get(), 128, size_t(stride) * size_t(rows - 1));
+        std::memset(plane.get() + size_t(stride) * size_t(rows - 1), 200 + i, size_t(stride));
+        f->AttachPlane(i, std::move(plane), stride);
+    }
+    m_stream.PushFrame(std::move(f), 0);
+    Worker().RunTurn();
+    VideoPictureCopy copy = Worker().GetPicture();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->planes[0][size_t(w) * size_t(h - 1)], 200);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(copy->planes[i][size_t(w / 2) * size_t(chromaRows) - 1], 200 + i) << i;
+}
+
 TEST_F(RendererTest, ARecordedViewOfOneIsNeverDewarped)
 {
     Worker().SetFisheyeMode(2, 1, 5);

@@ -72,6 +72,21 @@ TEST(CCpuMonitor, WithoutALoadSourceNothingIsPublished)
     EXPECT_EQ(peak, 0);
 }
 
+TEST(CCpuMonitor, CloseWhileSamplingEndsTheThreadBeforeClosing)
+{
+    CStatFile stat;
+    CCpuMonitor monitor(stat.Path());
+    ASSERT_TRUE(monitor.Open());
+    std::atomic<int32_t> current{0}, peak{0};
+    monitor.Start(&current, &peak, 1, 5);
+    // Let the thread take samples of its own before the close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    monitor.Close();
+    EXPECT_FALSE(monitor.IsSampling());
+    EXPECT_FALSE(monitor.IsOpen());
+    EXPECT_NE(current.load(), -1);
+}
+
 TEST(CCpuMonitor, SamplingThreadPublishesAndStops)
 {
     CCpuMonitor monitor;  // the real /proc/stat

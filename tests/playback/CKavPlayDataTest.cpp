@@ -28,9 +28,9 @@ std::vector<Queued> DrainRaw(CKavPlayData& data)
 
 class PlayDataTest : public PipelineTest {
 protected:
-    std::unique_ptr<CKavPlayData> Make(const GroupSpec& spec)
+    std::unique_ptr<CKavPlayData> Make(const GroupShape& shape)
     {
-        m_group = MakeGroup(m_folder, spec);
+        m_group = MakeGroup(m_folder, shape);
         EXPECT_NE(m_group, nullptr);
         return std::make_unique<CKavPlayData>(m_group.get(), &m_viewer, 1, true);
     }

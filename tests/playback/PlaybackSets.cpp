@@ -7,19 +7,19 @@
 
 #include "support/CTestVideoEncoder.h"
 
-std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupSpec& spec, int32_t id)
+std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShape& shape, int32_t id)
 {
     auto group = std::make_unique<CFileGroup>(id, id);
     CTestVideoEncoder encoder;
-    if (spec.encode && !encoder.Open(spec.width, spec.height, 5, spec.gop, spec.hue))
+    if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
         return nullptr;
     int n = 0;
-    for (int file = 0; file < spec.files; ++file) {
+    for (int file = 0; file < shape.files; ++file) {
         CKavWriter writer(3);
-        for (int i = 0; i < spec.framesPerFile; ++i, ++n) {
+        for (int i = 0; i < shape.framesPerFile; ++i, ++n) {
             std::vector<uint8_t> payload;
-            bool key = n % spec.gop == 0;
-            if (spec.encode) {
+            bool key = n % shape.gop == 0;
+            if (shape.encode) {
                 EncodedPicture picture;
                 if (!encoder.Encode(&picture))
                     return nullptr;
@@ -29,8 +29,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupSpec
                 payload.assign(16, uint8_t(0x11));
                 payload[0] = uint8_t(n & 0xFF);
             }
-            writer.AddVideo(spec.codecCode, key ? 1 : 0, 0, spec.startSecond + uint32_t(n / 5),
-                            uint32_t(n % 5) * 200, spec.width, spec.height, std::move(payload));
+            writer.AddVideo(shape.codecCode, key ? 1 : 0, 0, shape.startSecond + uint32_t(n / 5),
+                            uint32_t(n % 5) * 200, shape.width, shape.height, std::move(payload));
         }
         const std::string name = "ch" + std::to_string(id) + "_" + std::to_string(file) + ".kav";
         auto kav = std::make_unique<CKavFile>(folder.Write(name, writer.Build()), name, id, id);

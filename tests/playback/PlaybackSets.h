@@ -10,7 +10,7 @@
 #include "../backup/KavTestFiles.h"
 #include "backup/CFileGroup.h"
 
-struct GroupSpec {
+struct GroupShape {
     int files = 1;
     int framesPerFile = 20;
     int gop = 5;
@@ -23,7 +23,7 @@ struct GroupSpec {
 };
 
 // Frame n (counted over the whole group) carries n & 0xFF as its first byte.
-std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupSpec& spec,
+std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShape& shape,
                                       int32_t id = 1);
 
 // A frame built in memory, with a correct digest.

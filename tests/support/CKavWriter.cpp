@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/CTestCipher.h"
 #include "support/KavEncoding.h"
 
 using namespace kavwrite;
@@ -87,7 +88,8 @@ void CKavWriter::AddSegment(uint8_t channel, uint32_t start, uint32_t end)
 
 void CKavWriter::AppendFrame(std::vector<uint8_t>& out, const KavWriterFrame& f) const
 {
-    const std::vector<uint8_t>& stored = f.payload;
+    const std::vector<uint8_t> stored =
+        Encrypts() ? CTestCipher(*passPhrase).Encrypt(f.payload) : f.payload;
     const int headerSize = HeaderSize();
     const uint32_t total = uint32_t(headerSize + stored.size());
     uint8_t digest[16];
@@ -168,11 +170,16 @@ void CKavWriter::AppendTrailer(std::vector<uint8_t>& out, uint32_t metadataStart
     if (m_version < 3)
         return;
 
-    out.push_back(encryptedFlag ? 1 : 0);
-    if (encryptedFlag)
-        PutBlock(out, checkBlock);
-    else
+    const bool encrypted = encryptedFlag || Encrypts();
+    out.push_back(encrypted ? 1 : 0);
+    if (encrypted) {
+        const std::vector<uint8_t> check =
+            checkBlockOverride ? *checkBlockOverride
+                               : Encrypts() ? CTestCipher(*passPhrase).CheckBlock() : std::vector<uint8_t>();
+        PutBlock(out, check);
+    } else {
         PutBe32(out, 0);
+    }
     if (lastBlock < 7)
         return;
 

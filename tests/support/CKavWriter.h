@@ -1,6 +1,7 @@
 // Test-only writer of Kav files: every trailer version and frame-header form,
 // video, audio, mask-record and metadata frames, the mask-area table, the
-// key-frame index and segment blocks, spare bytes before the tail. Builds the
+// key-frame index and segment blocks, spare bytes before the tail, encrypted
+// payloads and check blocks. Builds the
 // whole file in memory; tests mutate or cut the bytes as they like.
 // One thread per writer; no lock.
 #pragma once
@@ -83,8 +84,11 @@ public:
     // Trailer contents.
     std::string deviceName, channelTitle, fallbackName, deviceType, extraTitle;
     uint8_t channelByte = 0;
-    bool encryptedFlag = false;           // trailer byte 5 = 1
-    std::vector<uint8_t> checkBlock;      // written when encryptedFlag is set
+    // Version 3: with a pass phrase every payload (metadata too) is encrypted
+    // and the check block holds the verification phrase under its key.
+    std::optional<std::string> passPhrase;
+    bool encryptedFlag = false;  // trailer byte 5 = 1 even without a pass phrase
+    std::optional<std::vector<uint8_t>> checkBlockOverride;
     int32_t lensType = 0, mountType = 0, viewIndex = 0, viewPositionCount = 0;
     float viewPositions[9][3] = {};       // pan, tilt, zoom
     bool metadataFlag = false;
@@ -110,6 +114,7 @@ public:
     const std::vector<uint32_t>& FrameOffsets() const { return m_frameOffsets; }
 
 private:
+    bool Encrypts() const { return m_version == 3 && passPhrase.has_value(); }
     void AppendFrame(std::vector<uint8_t>& out, const KavWriterFrame& frame) const;
     void AppendTrailer(std::vector<uint8_t>& out, uint32_t metadataStart) const;
     void AppendLateBlocks(std::vector<uint8_t>& out) const;

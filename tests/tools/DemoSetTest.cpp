@@ -1,6 +1,6 @@
-// The demo set reads back through the reader: four channels of decodable
-// H.264, G.711 audio on the first, masks, segments, the time zone with its
-// daylight rule, metadata regions and the list file.
+// The demo set reads back through the reader: encrypted, four channels of
+// decodable H.264, G.711 audio on the first, masks, segments, the time zone
+// with its daylight rule, GPS and text metadata, and the list file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
+#include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
 #include "backup/KavText.h"
 #include "backup/TimeZone.h"
@@ -64,18 +65,33 @@ TEST(DemoSet, ReadsBackThroughTheReader)
     char pattern[] = "/tmp/vantory-demo-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
-    ASSERT_TRUE(CDemoSetWriter(folder).Write());
+    ASSERT_TRUE(CDemoSetWriter(folder, "demo").Write());
 
     for (int channel = 1; channel <= 4; ++channel) {
         char name[64];
         std::snprintf(name, sizeof name, "%s/channel%02d.kav", folder.c_str(), channel);
         CKavFile kav(name, name, 0, channel - 1);
         ASSERT_EQ(kav.Open(), 1);
+        EXPECT_EQ(kav.IsEncrypted(), 1);
+        EXPECT_EQ(kav.CheckPassword("not it"), 0);
+        ASSERT_EQ(kav.CheckPassword("demo"), 1);
         EXPECT_EQ(kav.GetChannelNumber(), channel);
         EXPECT_EQ(kav.GetHeaderSize(), 53);
         EXPECT_EQ(kav.GetSegmentList()->GetCount(), 2);
         EXPECT_EQ(HasDaylightRule(kav.GetTimeZone()), 1);
         EXPECT_EQ(kav.HasMetadata(), channel == 1 || channel == 3 ? 1 : 0);
+        if (channel == 1) {
+            std::string format, content;
+            kav.GetMetaIndex()->GetFormatText(1729990770 + 5, &format, &content);
+            EXPECT_EQ(format, "GPRMC");
+            EXPECT_EQ(content.rfind("$GPRMC,", 0), 0u) << content;
+        }
+        if (channel == 3) {
+            std::string label;
+            std::u16string text;
+            kav.GetMetaIndex()->GetPageText(1729990770 + 3, &label, &text);
+            EXPECT_EQ(label, "2/2");
+        }
         EXPECT_EQ(kav.GetFrameIndex()->GetMaskAreaCount(), channel == 3 ? 2 : 0);
         CKavFrameIndex* index = kav.GetFrameIndex();
         EXPECT_EQ(index->GetEntryCount(), 50u);

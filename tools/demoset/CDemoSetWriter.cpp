@@ -67,7 +67,10 @@ void AppendUtf16(std::string& out, const std::string& ascii)
 
 }  // namespace
 
-CDemoSetWriter::CDemoSetWriter(std::string folder) : m_folder(std::move(folder)) {}
+CDemoSetWriter::CDemoSetWriter(std::string folder, std::string passPhrase)
+    : m_folder(std::move(folder)), m_passPhrase(std::move(passPhrase))
+{
+}
 
 bool CDemoSetWriter::Write()
 {
@@ -87,6 +90,8 @@ bool CDemoSetWriter::WriteChannel(int channel)
     writer.channelByte = uint8_t(channel);
     writer.viewIndex = 1;
     writer.timeZone = CentralEurope();
+    if (!m_passPhrase.empty())
+        writer.passPhrase = m_passPhrase;
     if (channel == 2) {
         // A privacy mask over the till for the whole recording, and a mosaic
         // over the door for the first twenty seconds (320 x 240 space).

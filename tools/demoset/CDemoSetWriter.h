@@ -1,7 +1,8 @@
 // Writes the demo backup set: four channels of H.264 video (G.711 audio on
 // the first), GPS sentences and text pages as metadata, privacy masks, and a
 // recorder time zone whose daylight saving ends during the recording, beside
-// the list file that names the channels. Runs once on the tool's main thread.
+// the list file that names the channels. With a pass phrase every payload is
+// encrypted under it. Runs once on the tool's main thread.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@ class CKavWriter;
 
 class CDemoSetWriter {
 public:
-    explicit CDemoSetWriter(std::string folder);
+    // An empty pass phrase writes a set that is not encrypted.
+    CDemoSetWriter(std::string folder, std::string passPhrase);
     // False with a message on stderr when a file cannot be written.
     bool Write();
 
@@ -21,4 +23,5 @@ private:
     bool WriteListFile() const;
 
     std::string m_folder;
+    std::string m_passPhrase;
 };

@@ -1,14 +1,22 @@
-// vantory-demo-set FOLDER: writes a demo backup set into FOLDER.
+// vantory-demo-set FOLDER [--plain]: writes a demo backup set into FOLDER,
+// encrypted under the pass phrase "demo" unless --plain is given.
 #include <cstdio>
+#include <cstring>
 
 #include "tools/demoset/CDemoSetWriter.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const bool plain = argc == 3 && std::strcmp(argv[2], "--plain") == 0;
+    if (argc != 2 && !plain) {
+        std::fprintf(stderr, "usage: %s FOLDER [--plain]\n", argv[0]);
         return 2;
     }
-    CDemoSetWriter writer(argv[1]);
-    return writer.Write() ? 0 : 1;
+    const char* passPhrase = plain ? "" : "demo";
+    CDemoSetWriter writer(argv[1], passPhrase);
+    if (!writer.Write())
+        return 1;
+    if (!plain)
+        std::printf("vantory-demo-set: the set is encrypted; its pass phrase is \"%s\"\n", passPhrase);
+    return 0;
 }

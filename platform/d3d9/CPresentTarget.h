@@ -1,0 +1,39 @@
+// What the software device presents to: the "window" of the device. Present
+// copies the chosen part of the back buffer here; the owning widget paints the
+// last frame on the GUI thread, and tests read it without any window. The
+// client size is what the window reports as its client area.
+// Thread-safe (one mutex); the presented callback runs on the presenting
+// thread and must only post to the GUI thread.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class CPresentTarget {
+public:
+    void SetClientSize(int width, int height);
+    QSize ClientSize() const;
+
+    void SetOnPresented(std::function<void()> onPresented);
+
+    // Layer side: copies source's rectangle as the new frame.
+    void Show(const QImage& source, const QRect& sourceRect);
+
+    // A copy of the last frame.
+    QImage Frame() const;
+    // Hands the last frame to paint without copying it (under the lock).
+    void PaintFrame(const std::function<void(const QImage&)>& paint) const;
+    uint64_t PresentCount() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QSize m_clientSize{0, 0};
+    QImage m_frame;
+    uint64_t m_presents = 0;
+    std::function<void()> m_onPresented;
+};

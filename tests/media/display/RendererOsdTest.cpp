@@ -1,0 +1,104 @@
+// The OSD layer: redraw limit, grid, selection insets and flashing.
+#include "DisplayTestSupport.h"
+
+using RendererOsd = RendererFixture;
+
+TEST_F(RendererOsd, RedrawsAtMostEvery90Milliseconds)
+{
+    CD3DRender2& r = StartRenderer(4, 400, 300);
+    m_clock.Advance(1000);
+    EXPECT_EQ(r.RedrawOsd(), 1);
+    EXPECT_EQ(r.RedrawOsd(), 0);
+    m_clock.Advance(89);
+    EXPECT_EQ(r.RedrawOsd(), 0);
+    m_clock.Advance(1);
+    EXPECT_EQ(r.RedrawOsd(), 1);
+    EXPECT_EQ(m_log.lastOsd.tile, -1);
+    EXPECT_EQ(m_log.lastOsd.surface, r.OsdSurface());
+    EXPECT_EQ(RectWidth(*m_log.lastOsd.rect), 400);
+    EXPECT_EQ(m_log.lastOsd.user, &m_log);
+}
+
+TEST_F(RendererOsd, TwoInvalidations40MsApartGiveTwoRedraws90MsApart)
+{
+    CD3DRender2& r = StartRenderer(4, 400, 300);
+    m_clock.Advance(1000);
+    r.RenderCycle();  // the layout's own invalidation
+    const int before = m_log.osdDraws;
+    m_clock.Advance(200);
+    std::vector<int> redrawnAt;
+    for (int t = 0; t <= 240; t += 10) {
+        if (t == 0 || t == 40)
+            r.InvalidateOsd(-1);
+        if (t % 30 == 0) {
+            const int draws = m_log.osdDraws;
+            r.RenderCycle();
+            if (m_log.osdDraws > draws)
+                redrawnAt.push_back(t);
+        }
+        m_clock.Advance(10);
+    }
+    EXPECT_EQ(redrawnAt, (std::vector<int>{0, 90}));
+    EXPECT_EQ(m_log.osdDraws, before + 2);
+    EXPECT_FALSE(r.IsOsdDirty());
+}
+
+TEST_F(RendererOsd, GridAndSelectionInsetsAreDrawnOnTheTransparentLayer)
+{
+    CD3DRender2& r = StartRenderer(16, 400, 300);  // layout 8, tiles 100 x 75
+    r.HitTestSelect(150, 100);                     // tile 5: (100, 75) - (200, 150)
+    m_clock.Advance(1000);
+    ASSERT_EQ(r.RedrawOsd(), 1);
+    EXPECT_EQ(Osd(150, 75), 0xFF000000u) << "grid line on the top edge";
+    EXPECT_EQ(Osd(100, 110), 0xFF000000u) << "grid line on the left edge";
+    EXPECT_EQ(Osd(150, 76), 0xFF0892EDu) << "selection inset 1";
+    EXPECT_EQ(Osd(150, 77), 0xFF0892EDu) << "selection inset 2";
+    EXPECT_EQ(Osd(150, 78), 0u) << "transparent inside";
+    EXPECT_EQ(Osd(198, 110), 0xFF0892EDu) << "right side, inset 2";
+    EXPECT_EQ(Osd(50, 40), 0u);
+    EXPECT_EQ(Osd(0, 40), 0xFF000000u) << "the client rectangle's left edge";
+
+    // The composite shows through where the layer is transparent.
+    r.RenderCycle();
+    const QImage frame = m_target.Frame();
+    EXPECT_EQ(frame.pixel(50, 40), 0xFF1F1F1Fu);
+    EXPECT_EQ(frame.pixel(150, 76), 0xFF0892EDu);
+}
+
+TEST_F(RendererOsd, OneTileLayoutOutlinesTheSelectedTileOnly)
+{
+    CD3DRender2& r = StartRenderer(1, 200, 100);
+    m_clock.Advance(1000);
+    ASSERT_EQ(r.RedrawOsd(), 1);
+    EXPECT_EQ(Osd(100, 0), 0xFF0892EDu);
+    EXPECT_EQ(Osd(199, 50), 0xFF0892EDu);
+    EXPECT_EQ(Osd(100, 99), 0xFF0892EDu);
+    EXPECT_EQ(Osd(100, 1), 0u);
+}
+
+TEST_F(RendererOsd, FlashingShowsSixLitPhasesOver56Redraws)
+{
+    CD3DRender2& r = StartRenderer(16, 400, 300);
+    r.FlashTile(5);
+    EXPECT_EQ(r.FlashingTile(), 5);
+    int lit = 0;
+    int phases = 0;
+    bool wasLit = false;
+    for (int n = 0; n < 56; ++n) {
+        m_clock.Advance(90);
+        ASSERT_EQ(r.RedrawOsd(), 1);
+        const bool on = Osd(150, 76) == 0xFFFF0000u;
+        EXPECT_EQ(on, (n / 5) % 2 == 0) << "redraw " << n;
+        lit += on;
+        phases += on && !wasLit;
+        wasLit = on;
+        EXPECT_EQ(r.FlashingTile(), n < 55 ? 5 : -1) << n;
+    }
+    EXPECT_EQ(lit, 30);
+    EXPECT_EQ(phases, 6);
+    m_clock.Advance(90);
+    r.RedrawOsd();
+    EXPECT_NE(Osd(150, 76), 0xFFFF0000u);
+    r.FlashTile(16);
+    EXPECT_EQ(r.FlashingTile(), -1);
+}
