@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "backup/CFileGroup.h"
+#include "backup/CKavFile.h"
+#include "backup/CKavMetaIndex.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/CEvent.h"
 #include "platform/core/MmTimer.h"
@@ -455,12 +457,31 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         frame->SetSkipLevel(m_skipLevel.load());
         stream->GetMediaStream().PushFrame(std::move(frame), IsSmoothForward() ? 0 : 1);
         ClearIdleTiles();
+        ForwardGpsText(*stream);
         return;
     }
     if (info.streamType == STREAM_TYPE_AUDIO) {
         stream->m_lastAudioStamp = info.milliseconds;
         m_audio.PlayFrame(std::move(frame));
     }
+}
+
+void CKavPlayControl::ForwardGpsText(CKavPlayData& stream)
+{
+    CFileGroup* group = stream.GetGroup();
+    CKavFile* file = group ? group->GetCurrentFile() : nullptr;
+    CKavMetaIndex* meta = file ? file->GetMetaIndex() : nullptr;
+    const uint32_t current = m_currentSecond.load();
+    if (!meta || !meta->HasFormatText() || m_metadataSecond == current)
+        return;
+    std::string format, content;
+    meta->GetFormatText(current, &format, &content);
+    if (!format.empty() && m_viewer) {
+        TIME_ZONE_INFORMATION zone{};
+        group->GetTimeZone(&zone);
+        m_viewer->ForwardGpsText(current, zone, format, content);
+    }
+    m_metadataSecond = current;
 }
 
 void CKavPlayControl::ClearIdleTiles()

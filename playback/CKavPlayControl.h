@@ -152,6 +152,8 @@ private:
     void SendStillFrames(CKavPlayData& stream, uint32_t t);
     void SeekExact(CKavPlayData& stream, uint32_t t, bool* sent);
     void CloseLoadMonitor();
+    // Hands the current second's GPS text of the stream's file on, once a second.
+    void ForwardGpsText(CKavPlayData& stream);
     void LoadCheck();
     void RaiseSkipLevel(int32_t level);
     void TrimHeads(CKavPlayData& stream);

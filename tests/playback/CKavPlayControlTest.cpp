@@ -411,6 +411,21 @@ TEST_F(PlayControlTest, ChangingToTheChannelsAlreadyShownChangesNothing)
     EXPECT_EQ(m_control->GetStreamMap().size(), 2u);
 }
 
+TEST_F(PlayControlTest, EachNewSecondsGpsTextIsHandedOnOnce)
+{
+    AddChannel(1, {{.start = kT0, .frames = 20, .gps = true}});
+    InsertAll(kT0);
+    m_control->Play(kT0, 1, 1, 1);
+    RunUntil(20);
+    std::lock_guard<std::mutex> lock(m_control_viewer.mutex);
+    const auto& texts = m_control_viewer.gpsTexts;
+    ASSERT_EQ(texts.size(), 4u);
+    for (uint32_t s = 0; s < 4; ++s) {
+        EXPECT_EQ(texts[s].first, kT0 + s);
+        EXPECT_EQ(texts[s].second, "GPRMC|fix " + std::to_string(s));
+    }
+}
+
 TEST_F(PlayControlTest, CodecNamesFollowTheTables)
 {
     char16_t name[32];

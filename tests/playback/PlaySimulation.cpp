@@ -55,6 +55,10 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
             if (clip.audio && i % clip.fps == 0)
                 writer.AddAudio(0, 1, 16, 8, second, ms, std::vector<uint8_t>(size_t(16 + 8 * id), uint8_t(id)));
         }
+        for (int s = 0; clip.gps && s * clip.fps < clip.frames; ++s)
+            writer.AddMetadata(2, clip.start + uint32_t(s),
+                               "<format>GPRMC</format><content>fix " + std::to_string(s) +
+                                   "</content>");
         if (clip.segmentEnd)
             writer.AddSegment(uint8_t(id), clip.start, clip.segmentEnd);
         const std::string name = "c" + std::to_string(id) + "_" + std::to_string(file) + ".kav";

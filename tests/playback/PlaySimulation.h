@@ -46,6 +46,14 @@ public:
         return tile >= 0 && tile < 16 ? tileChannel[size_t(tile)].load() : -1;
     }
     uint32_t GetCurrentTime() const override { return currentTime; }
+    void ForwardGpsText(uint32_t second, const TIME_ZONE_INFORMATION&, std::string format,
+                        std::string content) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        gpsTexts.push_back({second, format + "|" + content});
+    }
+
+    std::vector<std::pair<uint32_t, std::string>> gpsTexts;
 };
 
 // One file of a channel: frames at fps from start, first payload byte the
@@ -61,6 +69,8 @@ struct ClipSpec {
     uint32_t msOffset = 0;
     // When set, one recording segment from start to here.
     uint32_t segmentEnd = 0;
+    // A GPS format text for every second ("fix <second offset>").
+    bool gps = false;
 };
 
 constexpr uint32_t kT0 = 1'700'000'000;
