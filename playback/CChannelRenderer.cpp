@@ -358,6 +358,12 @@ VideoPictureCopy CChannelRenderer::GetPicture()
     return copy;
 }
 
+CodecFlag CChannelRenderer::GetVideoCodec()
+{
+    CAutoLock guard(m_pictureLock);
+    return m_videoCodec;
+}
+
 void CChannelRenderer::DropLastPicture()
 {
     CAutoLock guard(m_pictureLock);

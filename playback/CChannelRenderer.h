@@ -60,6 +60,7 @@ public:
     void ClearTile();
     int32_t GetWidth();
     int32_t GetHeight();
+    CodecFlag GetVideoCodec();
     int32_t GetDewarpLens(int32_t* lens);
     void SetDeinterlace(int32_t on) { m_deinterlace = on; }
     void SetRecordedView(int32_t index) { m_recordedView = index; }

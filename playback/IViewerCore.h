@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "backup/TimeZoneInformation.h"
 
 struct VideoPicture;
 
@@ -26,6 +29,16 @@ public:
     virtual int32_t GetSelectedTile() const = 0;
     // The main window, given to the engine port as its window.
     virtual void* GetMainWindow() const = 0;
+    // Read by the play control: the channel a tile shows (-1 none) and the
+    // UTC second last reported by the tile window.
+    virtual int32_t GetTileChannel(int32_t /*tile*/) const { return -1; }
+    virtual uint32_t GetCurrentTime() const { return 0; }
+    // Called on the scheduler thread with each new second's GPS text: the
+    // camera list queues it under its own lock.
+    virtual void ForwardGpsText(uint32_t /*second*/, const TIME_ZONE_INFORMATION& /*zone*/,
+                                std::string /*format*/, std::string /*content*/)
+    {
+    }
 
     // Posts the pause request to the playback bar.
     virtual void RequestPause() = 0;

@@ -39,6 +39,9 @@ void ResetFakeEngine()
     g_state = FakeEngineState();
 }
 
+void Vidrune_init_decoder() {}
+void Vidrune_term_decoder() {}
+
 CYMediaDecoder* Vidrune_create_decoder(void*)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

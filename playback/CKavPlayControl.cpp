@@ -1,0 +1,560 @@
+#include "playback/CKavPlayControl.h"
+
+#include <cstdlib>
+
+#include "backup/CFileGroup.h"
+#include "backup/CKavFile.h"
+#include "backup/CKavMetaIndex.h"
+#include "media/engine/Vidrune.h"
+#include "platform/core/CEvent.h"
+#include "platform/core/MmTimer.h"
+#include "platform/core/WinTime.h"
+#include "playback/CAutoLock.h"
+#include "playback/CBufferManager.h"
+#include "playback/CCpuMonitor.h"
+#include "playback/CKavPlayData.h"
+#include "playback/IViewerCore.h"
+
+namespace {
+
+constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
+constexpr uint32_t kTurnWaitMs = 30;
+constexpr uint32_t kLongGapMs = 2100;
+constexpr uint32_t kLongGapAsMs = 50;
+constexpr int32_t kLastCommandPlay = 3;
+constexpr int32_t kLastCommandStepForward = 6;
+
+void CopyName(const char* text, char16_t name[32])
+{
+    int i = 0;
+    for (; text[i] && i < 31; ++i)
+        name[i] = char16_t(text[i]);
+    name[i] = 0;
+}
+
+bool IsAudio(const CMediaFrame& frame) { return frame.GetInfo().streamType == STREAM_TYPE_AUDIO; }
+bool IsKey(const CMediaFrame& frame) { return frame.GetInfo().kind == FRAME_KIND_KEY; }
+
+}  // namespace
+
+std::atomic<uint32_t> CKavPlayControl::s_timerId{0};
+std::atomic<uint32_t> CKavPlayControl::s_timerResolution{1};
+
+CEvent& CKavPlayControl::TimerEvent()
+{
+    static CEvent* event = new CEvent(false, false);
+    return *event;
+}
+
+CKavPlayControl::CKavPlayControl(bool manual) : m_manual(manual) {}
+
+CKavPlayControl::~CKavPlayControl()
+{
+    CThreadLauncher::Stop(INFINITE);
+    if (m_decoderUser)
+        Vidrune_term_decoder();
+    CloseLoadMonitor();
+    m_loadMonitor.reset();
+    // The read-ahead thread walks the map: it goes first.
+    m_bufferManager.reset();
+    for (auto& [id, stream] : m_streams)
+        delete stream;
+    m_streams.clear();
+}
+
+void CKavPlayControl::Init(IViewerCore* viewer)
+{
+    Vidrune_init_decoder();
+    m_decoderUser = true;
+    m_viewer = viewer;
+    m_audio.Open(viewer);
+    TimerEvent().Reset();
+    TIMECAPS caps{};
+    if (timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR) {
+        uint32_t resolution = caps.wPeriodMin > 1 ? caps.wPeriodMin : 1;
+        if (resolution > caps.wPeriodMax)
+            resolution = caps.wPeriodMax;
+        s_timerResolution = resolution;
+        timeBeginPeriod(resolution);
+    }
+    m_bufferManager = std::make_unique<CBufferManager>(this);
+    if (!m_manual)
+        m_bufferManager->Start();
+    m_loadMonitor = std::make_unique<CCpuMonitor>();
+    if (!m_manual && m_loadMonitor->Open())
+        m_loadMonitor->Start(&m_currentLoad, &m_peakLoad, 200, 5);
+}
+
+void CKavPlayControl::Uninit()
+{
+    if (IsSchedulerRunning()) {
+        KillTimer();
+        StopScheduler(10000);
+    }
+    m_audio.Close();
+    if (m_bufferManager) {
+        m_bufferManager->SetActive(0);
+        Sleep(1);
+        m_bufferManager.reset();
+    }
+    for (auto& [id, stream] : m_streams) {
+        CMediaStream& media = stream->GetMediaStream();
+        media.StopRenderer();
+        media.ClearQueueAndTile();
+    }
+    for (auto& [id, stream] : m_streams) {
+        StopStream(*stream);
+        stream->ClearQueues();
+        delete stream;
+    }
+    m_streams.clear();
+    TimerEvent().Reset();
+    CloseLoadMonitor();
+}
+
+void CKavPlayControl::CloseLoadMonitor()
+{
+    // Sampling ends first: closing reads the monitor's state the sampling
+    // thread also reads.
+    if (m_loadMonitor) {
+        m_loadMonitor->StopSampling();
+        m_loadMonitor->Close();
+    }
+}
+
+// ---- Timer and scheduler thread ----
+
+void CKavPlayControl::StartTimer(uint32_t period)
+{
+    if (!m_timerStopped.load())
+        KillTimer();
+    s_timerId = timeSetEvent(period, s_timerResolution.load(), &CKavPlayControl::PlayTimerProc, 0,
+                             TIME_PERIODIC);
+    m_timerStopped = 0;
+}
+
+void CKavPlayControl::KillTimer()
+{
+    if (timeKillEvent(s_timerId.load()) == TIMERR_NOERROR)
+        s_timerId = 0;
+    m_timerStopped = 1;
+}
+
+void CKavPlayControl::PlayTimerProc(uint32_t id, uint32_t, uintptr_t, uintptr_t, uintptr_t)
+{
+    if (id != 0 && id == s_timerId.load())
+        TimerEvent().Set();
+}
+
+bool CKavPlayControl::IsSchedulerRunning() const
+{
+    return m_manual ? m_manualScheduler.load() : IsRunning();
+}
+
+void CKavPlayControl::StartScheduler()
+{
+    if (IsSchedulerRunning())
+        return;
+    m_windowStart = 0;
+    if (m_manual)
+        m_manualScheduler = true;
+    else
+        Start();
+}
+
+void CKavPlayControl::StopScheduler(uint32_t ms)
+{
+    if (m_manual)
+        m_manualScheduler = false;
+    else
+        CThreadLauncher::Stop(ms);
+}
+
+void CKavPlayControl::StartStream(CKavPlayData& stream)
+{
+    if (!m_manual)
+        stream.Start();
+}
+
+void CKavPlayControl::StopStream(CKavPlayData& stream)
+{
+    if (!m_manual)
+        stream.Stop(INFINITE);
+}
+
+void CKavPlayControl::Run()
+{
+    while (IsRunning())
+        RunTurn();
+}
+
+void CKavPlayControl::RunTurn()
+{
+    TimerEvent().Wait(kTurnWaitMs);
+    Turn();
+}
+
+void CKavPlayControl::Turn()
+{
+    {
+        CAutoLock guard(m_mapLock);
+        // A command may have stopped the scheduler while this turn waited.
+        if (!IsSchedulerRunning())
+            return;
+        StreamMap due;
+        SelectDueStreams(due);
+        if (!due.empty()) {
+            for (auto& [id, stream] : due) {
+                CMediaFrame* head = stream->PeekDecoded();
+                if (!head) {
+                    if (IsEndOfData(m_direction.load()) && m_viewer)
+                        m_viewer->RequestPause();
+                    stream->SetSkip(0);
+                    m_skipLevel = 0;
+                    continue;
+                }
+                if (IsStill())
+                    continue;
+                if (IsAudio(*head) || IsFrameDue(*stream)) {
+                    SendFrame(stream);
+                    if (m_viewer && m_viewer->GetLayout() != 0)
+                        LoadCheck();
+                }
+            }
+            return;
+        }
+        if (IsEndOfData(m_direction.load()) && m_viewer)
+            m_viewer->RequestPause();
+    }
+    Sleep(1);
+}
+
+bool CKavPlayControl::IsStill() const
+{
+    const int32_t state = m_playState.load();
+    return state == PLAY_STATE_STOPPED || state == PLAY_STATE_PAUSED;
+}
+
+// ---- Load check and skip levels ----
+
+void CKavPlayControl::LoadCheck()
+{
+    const uint32_t now = timeGetTime();
+    if (m_windowStart == 0)
+        m_windowStart = now;
+    if (now - m_windowStart <= 1000)
+        return;
+    const bool started = int32_t(m_windowStart) > 0;
+    const int32_t load = m_currentLoad.load();
+    if (m_skipLevel.load() == 1 && started && load >= 50)
+        RaiseSkipLevel(2);
+    else if (m_skipLevel.load() == 0 && started && load >= 70)
+        RaiseSkipLevel(1);
+    m_windowStart = now;
+}
+
+void CKavPlayControl::RaiseSkipLevel(int32_t level)
+{
+    m_skipLevel = level;
+    for (auto& [id, stream] : m_streams)
+        stream->SetSkip(1);
+}
+
+// ---- Lock-step selection ----
+
+void CKavPlayControl::SelectDueStreams(StreamMap& due)
+{
+    due.clear();
+    const int32_t forward = m_direction.load();
+    if (m_viewer) {
+        const int32_t selected = m_viewer->GetTileChannel(m_viewer->GetSelectedTile());
+        if (selected != m_audioChannel) {
+            m_audio.Flush();
+            m_audioChannel = selected;
+            m_audioResync = 1;
+        }
+    }
+    for (auto& [id, stream] : m_streams)
+        TrimHeads(*stream);
+
+    // Walks the decoded heads; a stream without one whose reader still has
+    // frames to come holds every channel back: the selection ends empty.
+    auto walkHeads = [&](auto&& visit) {
+        for (auto& [id, stream] : m_streams) {
+            if (CMediaFrame* head = stream->PeekDecoded()) {
+                visit(id, stream, *head);
+                continue;
+            }
+            if (!stream->IsReaderExhausted()) {
+                due.clear();
+                return false;
+            }
+        }
+        return true;
+    };
+
+    uint32_t target = 0;
+    const bool ready = walkHeads([&](int32_t id, CKavPlayData* stream, CMediaFrame& head) {
+        if (IsAudio(head)) {
+            due[id] = stream;
+            return;
+        }
+        const uint32_t second = head.GetInfo().time;
+        if (target == 0 || (forward && second < target) || (!forward && second > target))
+            target = second;
+    });
+    if (!ready)
+        return;
+
+    if (m_playState.load() == PLAY_STATE_PLAYING) {
+        for (auto& [id, stream] : m_streams)
+            PlayAudio(*stream, target);
+    }
+    if (!due.empty())
+        return;
+    walkHeads([&](int32_t id, CKavPlayData* stream, CMediaFrame& head) {
+        const uint32_t second = head.GetInfo().time;
+        if (second == target || (forward && second == target + 1 &&
+                                 !stream->GetGroup()->HasSegmentStartAt(target + 1)))
+            due[id] = stream;
+    });
+}
+
+void CKavPlayControl::TrimHeads(CKavPlayData& stream)
+{
+    const int32_t forward = m_direction.load();
+    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
+    const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
+    const int32_t layout = m_viewer ? m_viewer->GetLayout() : 0;
+    CFileGroup* group = stream.GetGroup();
+    for (;;) {
+        CMediaFrame* head = stream.PeekDecoded();
+        if (!head || head->IsForced())
+            return;
+        const uint32_t s = head->GetInfo().time;
+        if (group && (group->IsBeyondRecording(s, forward) ||
+                      group->IsBeyondRecording(s + 1, forward) ||
+                      group->IsBeyondRecording(s + 2, forward))) {
+            head->SetForced(1);
+            return;
+        }
+        if (m_skipLevel.load() > 0 && !IsKey(*head)) {
+            stream.DropDecoded();
+            continue;
+        }
+        if (!slow && speed != 1 && !IsKey(*head)) {
+            if (layout == 0)
+                return;
+            stream.DropDecoded();
+            continue;
+        }
+        if (m_skipLevel.load() > 1 && IsKey(*head) && s == stream.m_lastSentSecond) {
+            stream.DropDecoded();
+            continue;
+        }
+        return;
+    }
+}
+
+void CKavPlayControl::PlayAudio(CKavPlayData& stream, uint32_t target)
+{
+    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
+    const bool normal = m_direction.load() && speed == 1;
+    for (;;) {
+        CMediaFrame* frame = stream.PeekAudio();
+        if (!frame)
+            return;
+        const uint32_t second = frame->GetInfo().time;
+        // The map key is the channel id every frame of the group carries.
+        const bool ours = normal && stream.GetChannelId() == m_audioChannel;
+        const bool inWindow = target - 1 <= second && second <= target + 2;
+        if (ours && ((!m_audioResync && inWindow) || (m_audioResync && second == target))) {
+            std::unique_ptr<CMediaFrame> taken = stream.PopAudio();
+            stream.m_audioCodec = taken->GetInfo().codec;
+            stream.m_lastAudioStamp = taken->GetInfo().milliseconds;
+            m_audio.PlayFrame(std::move(taken));
+            m_audioResync = 0;
+            continue;
+        }
+        if (second <= target) {
+            stream.m_audioCodec = frame->GetInfo().codec;
+            stream.DropAudio();
+            continue;
+        }
+        return;
+    }
+}
+
+// ---- Pacing ----
+
+bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
+{
+    CMediaFrame* head = stream.PeekDecoded();
+    if (!head)
+        return false;
+    const FrameInfo& info = head->GetInfo();
+    // A frame without a stamp can never become due; leaving it at the head
+    // would hold every channel back for good.
+    if (info.milliseconds == kNeverDue) {
+        stream.DropDecoded();
+        return false;
+    }
+    const uint32_t now = timeGetTime();
+    const int32_t forward = m_direction.load();
+    const uint32_t current = m_currentSecond.load();
+    const int32_t channel = stream.GetChannelId();
+    const bool rebase =
+        stream.m_referenceStamp == 0 || stream.m_referenceClock == 0 ||
+        info.codec != stream.m_referenceCodec ||
+        (info.time != current && !IsSameRecording(channel, info.time, current)) ||
+        (!IsSameRecording(channel, info.time, stream.m_lastSentSecond) && info.time == current) ||
+        (forward && info.milliseconds < stream.m_lastSentStamp) ||
+        (!forward && info.milliseconds > stream.m_lastSentStamp);
+    if (!rebase) {
+        const int32_t elapsed = int32_t(now - stream.m_referenceClock);
+        int64_t gap = std::llabs(int64_t(info.milliseconds) - int64_t(stream.m_referenceStamp));
+        const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
+        const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
+        if (forward && speed == 1 && gap > kLongGapMs)
+            gap = kLongGapAsMs;
+        if (slow)
+            gap *= speed;
+        else if (speed > 1)
+            gap /= speed;
+        if (elapsed < gap)
+            return false;
+    }
+    stream.m_referenceCodec = info.codec;
+    stream.m_referenceStamp = info.milliseconds;
+    stream.m_referenceClock = now;
+    return true;
+}
+
+bool CKavPlayControl::IsSmoothForward() const
+{
+    if (!m_viewer)
+        return false;
+    const int32_t command = m_viewer->GetLastCommand();
+    const int32_t speed = m_viewer->GetSpeed();
+    return (command == kLastCommandPlay && speed == 1) || (m_viewer->IsSlowMode() && speed > 0) ||
+           command == kLastCommandStepForward;
+}
+
+// ---- Sending ----
+
+void CKavPlayControl::SendFrame(CKavPlayData* stream)
+{
+    if (!stream)
+        return;
+    std::unique_ptr<CMediaFrame> frame = stream->PopDecoded();
+    if (!frame)
+        return;
+    const FrameInfo& info = frame->GetInfo();
+    if (info.streamType == STREAM_TYPE_VIDEO) {
+        stream->m_lastSentStamp = info.milliseconds;
+        stream->m_lastSentSecond = info.time;
+        m_currentSecond = info.time;
+        frame->SetSkipLevel(m_skipLevel.load());
+        stream->GetMediaStream().PushFrame(std::move(frame), IsSmoothForward() ? 0 : 1);
+        ClearIdleTiles();
+        ForwardGpsText(*stream);
+        return;
+    }
+    if (info.streamType == STREAM_TYPE_AUDIO) {
+        stream->m_lastAudioStamp = info.milliseconds;
+        m_audio.PlayFrame(std::move(frame));
+    }
+}
+
+void CKavPlayControl::ForwardGpsText(CKavPlayData& stream)
+{
+    CFileGroup* group = stream.GetGroup();
+    CKavFile* file = group ? group->GetCurrentFile() : nullptr;
+    CKavMetaIndex* meta = file ? file->GetMetaIndex() : nullptr;
+    const uint32_t current = m_currentSecond.load();
+    if (!meta || !meta->HasFormatText() || m_metadataSecond == current)
+        return;
+    std::string format, content;
+    meta->GetFormatText(current, &format, &content);
+    if (!format.empty() && m_viewer) {
+        TIME_ZONE_INFORMATION zone{};
+        group->GetTimeZone(&zone);
+        m_viewer->ForwardGpsText(current, zone, format, content);
+    }
+    m_metadataSecond = current;
+}
+
+void CKavPlayControl::ClearIdleTiles()
+{
+    const uint32_t current = m_currentSecond.load();
+    if (current == 0)
+        return;
+    for (auto& [id, stream] : m_streams) {
+        CFileGroup* group = stream->GetGroup();
+        if (!group)
+            continue;
+        if (group->ContainsTime(current)) {
+            group->SetNoVideoNow(0);
+            continue;
+        }
+        if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer())
+            renderer->ClearTile();
+        group->SetNoVideoNow(1);
+        stream->ResetPacing();
+    }
+}
+
+bool CKavPlayControl::IsEndOfData(int32_t direction)
+{
+    for (auto& [id, stream] : m_streams) {
+        const uint32_t last = stream->m_lastSentSecond;
+        CFileGroup* group = stream->GetGroup();
+        const bool beyond = last == 0 || !group || group->IsBeyondRecording(last, direction);
+        if (!beyond || stream->PeekDecoded() || stream->GetRawCount() > 0 ||
+            stream->GetHeldCount() > 0)
+            return false;
+    }
+    return true;
+}
+
+bool CKavPlayControl::IsSameRecording(int32_t channelId, uint32_t a, uint32_t b)
+{
+    CKavPlayData* stream = FindStream(channelId);
+    if (!stream || !stream->GetGroup())
+        return true;
+    return stream->GetGroup()->ContainsBoth(a, b) != 0;
+}
+
+CKavPlayData* CKavPlayControl::FindStream(int32_t channelId) const
+{
+    auto it = m_streams.find(channelId);
+    return it == m_streams.end() ? nullptr : it->second;
+}
+
+// ---- Codec names ----
+
+void CKavPlayControl::GetVideoCodecName(int32_t codecFlag, char16_t name[32])
+{
+    switch (codecFlag) {
+    case 1: case 2: CopyName("MJPEG", name); return;
+    case 4: case 8: case 16: case 32: CopyName("MPEG4", name); return;
+    case 64: CopyName("H264", name); return;
+    case 1024: CopyName("H265", name); return;
+    case 2048: CopyName("VP8", name); return;
+    default: CopyName("Unknown", name); return;
+    }
+}
+
+void CKavPlayControl::GetAudioCodecName(int32_t codecFlag, char16_t name[32])
+{
+    switch (uint32_t(codecFlag)) {
+    case 0x10000: case 0x4000000: case 0x10000000: CopyName("G.711", name); return;
+    case 0x20000: case 0x80000: case 0x1000000: case 0x8000000: CopyName("G.726", name); return;
+    case 0x40000: case 0x800000: CopyName("PCM", name); return;
+    case 0x100000: CopyName("IMA ADPCM", name); return;
+    case 0x200000: case 0x400000: CopyName("G.723", name); return;
+    case 0x2000000: CopyName("DVI4", name); return;
+    case 0x20000000: CopyName("AAC", name); return;
+    default: CopyName("NONE", name); return;
+    }
+}

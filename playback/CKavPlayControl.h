@@ -1,0 +1,198 @@
+// CKavPlayControl: the heart of playback. Owns one CKavPlayData per shown
+// channel (the stream map), the read-ahead thread, the sound output, the
+// processor-load monitor, a 1 ms periodic timer and the scheduler thread that
+// sends every channel's frames of the same recording second in step, each when
+// it is due at the current speed. The viewer controller is its only caller.
+// Threads: the scheduler (Run), the timer's thread (PlayTimerProc: sets the
+// timer event only), the load monitor's thread (the two load atomics), and
+// the caller of the commands (the user-interface thread).
+// Locks: m_mapLock (re-entrant) guards the stream map and the transport
+// fields; the scheduler holds it for a whole turn and every command for its
+// whole run. Order: map lock, buffer manager's lock, a stream's queue lock,
+// the media stream's queue lock. The scheduler is stopped and joined before a
+// command takes the map lock, never while holding it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "backup/CodecFlag.h"
+#include "playback/CAudioOutput.h"
+#include "playback/CChannelRenderer.h"
+#include "playback/CLock.h"
+#include "playback/CThreadLauncher.h"
+#include "playback/IKavPlayControl.h"
+
+class CBufferManager;
+class CCpuMonitor;
+class CEvent;
+class CFileGroup;
+class CKavFileSet;
+class CKavPlayData;
+class CMediaFrame;
+class IViewerCore;
+
+enum PlayState : int32_t { PLAY_STATE_STOPPED = 1, PLAY_STATE_PAUSED = 2, PLAY_STATE_PLAYING = 3 };
+
+// One channel's dewarp settings, kept while the shown channels change.
+struct SavedDewarpSettings {
+    int32_t lensId = 0;
+    int32_t mount = 0;
+    int32_t viewMode = 0;
+    int32_t positionCount = 0;
+    ViewPositionRecord positions[9] = {};
+};
+constexpr int32_t kSavedDewarpEntries = 17;
+using SavedDewarpTable = std::array<SavedDewarpSettings, kSavedDewarpEntries>;
+
+class CKavPlayControl : public CThreadLauncher, public IKavPlayControl {
+public:
+    // manual: no thread is ever started (scheduler, read-ahead, streams,
+    // render workers, load monitor); a simulation turns them by hand.
+    explicit CKavPlayControl(bool manual = false);
+    ~CKavPlayControl() override;
+
+    void Init(IViewerCore* viewer);
+    void Uninit();
+    void StartTimer(uint32_t period);
+    void KillTimer();
+    static void PlayTimerProc(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t);
+
+    // One scheduler turn: wait for the timer event (at most 30 ms), then Turn.
+    void RunTurn();
+    // Steps 2 to 6 of a turn, under the map lock.
+    void Turn();
+    void SelectDueStreams(StreamMap& due);
+    bool IsFrameDue(CKavPlayData& stream);
+    void SendFrame(CKavPlayData* stream);
+    void ClearIdleTiles();
+    bool IsEndOfData(int32_t direction);
+    bool IsSameRecording(int32_t channelId, uint32_t a, uint32_t b);
+    bool IsSmoothForward() const;
+
+    const StreamMap& GetStreamMap() const override { return m_streams; }
+    int32_t GetStartTime() const { return m_startTime; }
+    void SetStartTime(int32_t t) { m_startTime = t; }
+    int32_t GetEndTime() const { return m_endTime; }
+    void SetEndTime(int32_t t) { m_endTime = t; }
+    static void GetVideoCodecName(int32_t codec, char16_t name[32]);
+    static void GetAudioCodecName(int32_t codec, char16_t name[32]);
+
+    // Commands (map lock held for the whole run).
+    void Insert(CFileGroup* group, int32_t tile, uint32_t second, int32_t forward);
+    void Remove(CFileGroup* group);
+    void RemoveEntityAll(SavedDewarpTable* table);
+    void Play(uint32_t second, int32_t speed, int32_t forward, int32_t resetPacing);
+    void Pause();
+    void Stop();
+    void Seek(uint32_t second, int32_t unused = 0);
+    void NextRecord();
+    void PreRecord();
+    uint32_t FindRecordTime(uint32_t second, int32_t forward);
+    void Step(int32_t forward);
+    void SetDeinterlace(int32_t on);
+    void ChangeVieweChannel(CKavFileSet* set, const int32_t shown[], const int32_t ids[],
+                            uint32_t count, uint32_t second);
+    void ClearBufer();
+
+    // Per-channel forwarders.
+    void RedrawAll();
+    VideoPictureCopy GetTilePicture(int32_t tile);
+    int32_t GetDewarpLens(int32_t channelId, int32_t* lens);
+    void GetStreamInfo(int32_t channelId, char16_t videoName[32], int32_t* width,
+                       int32_t* height, char16_t audioName[32]);
+    void SetRecordedView(int32_t channelId, int32_t viewIndex);
+    void SetFisheyeMode(int32_t channelId, int32_t lens, int32_t mount, int32_t viewMode);
+    void SetPositions(int32_t channelId, int32_t count, const ViewPositionRecord* records);
+    int32_t GetLensId(int32_t channelId);
+    int32_t GetMount(int32_t channelId);
+    int32_t GetViewMode(int32_t channelId);
+    void FisheyeDoubleClick(int32_t channelId, int16_t x, int16_t y);
+    void FisheyeMouseDown(int32_t channelId, int16_t x, int16_t y);
+    void FisheyeMouseMove(int32_t channelId, int16_t x, int16_t y);
+    void FisheyeMouseUp(int32_t channelId, int16_t x, int16_t y);
+    void FisheyeMouseWheel(int32_t channelId, int16_t steps, int16_t unused, int16_t x, int16_t y);
+    void SetMute(int32_t on) { m_audio.SetMute(on); }
+    void SetVolume(int32_t volume) { m_audio.SetVolume(volume); }
+
+    int32_t GetPlayState() const { return m_playState.load(); }
+    int32_t GetDirection() const { return m_direction.load(); }
+    int32_t GetSpeed() const { return m_speed.load(); }
+    int32_t GetSkipLevel() const { return m_skipLevel.load(); }
+    uint32_t GetCurrentSecond() const { return m_currentSecond.load(); }
+    int32_t GetDeinterlace() const { return m_deinterlace.load(); }
+    bool IsSchedulerRunning() const;
+    bool IsTimerRunning() const { return m_timerStopped.load() == 0; }
+    CBufferManager* GetBufferManager() const { return m_bufferManager.get(); }
+    const SavedDewarpTable& GetSavedDewarp() const { return m_savedDewarp; }
+    // The two fields the load monitor writes.
+    std::atomic<int32_t>& CurrentLoad() { return m_currentLoad; }
+    std::atomic<int32_t>& PeakLoad() { return m_peakLoad; }
+
+protected:
+    void Run() override;
+
+private:
+    bool IsStill() const;
+    CKavPlayData* FindStream(int32_t channelId) const;
+    void StartScheduler();
+    void StopScheduler(uint32_t ms);
+    void StartStream(CKavPlayData& stream);
+    void StopStream(CKavPlayData& stream);
+    // Stops a stream's thread, empties its queues and its media stream's,
+    // skip flag off, pacing reset; the media stream's skip mode off when asked.
+    void EmptyStream(CKavPlayData& stream, int32_t hardware, bool mediaSkipOff = true);
+    // Positions the group at t, sets the direction, buffers, decodes twice and
+    // restarts the thread.
+    void PositionStream(CKavPlayData& stream, uint32_t t, int32_t forward, int toEnd,
+                        int32_t bufferMode);
+    bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, uint32_t t) const;
+    void SendStillFrames(CKavPlayData& stream, uint32_t t);
+    void SeekExact(CKavPlayData& stream, uint32_t t, bool* sent);
+    void CloseLoadMonitor();
+    // Hands the current second's GPS text of the stream's file on, once a second.
+    void ForwardGpsText(CKavPlayData& stream);
+    void LoadCheck();
+    void RaiseSkipLevel(int32_t level);
+    void TrimHeads(CKavPlayData& stream);
+    void PlayAudio(CKavPlayData& stream, uint32_t target);
+    CChannelRenderer* RendererOf(int32_t channelId) const;
+    template <typename Change>
+    void ChangeView(int32_t channelId, Change change);
+
+    const bool m_manual;
+    std::unique_ptr<CBufferManager> m_bufferManager;
+    CLock m_mapLock;
+    CAudioOutput m_audio;
+    IViewerCore* m_viewer = nullptr;
+    StreamMap m_streams;
+    std::atomic<uint32_t> m_currentSecond{0};
+    uint32_t m_metadataSecond = 0;
+    std::atomic<int32_t> m_playState{PLAY_STATE_STOPPED};
+    std::atomic<int32_t> m_direction{1};
+    std::atomic<int32_t> m_speed{1};
+    int32_t m_startTime = 0;
+    int32_t m_endTime = 0;
+    std::atomic<int32_t> m_deinterlace{0};
+    std::atomic<int32_t> m_timerStopped{0};
+    std::unique_ptr<CCpuMonitor> m_loadMonitor;
+    std::atomic<int32_t> m_currentLoad{0};
+    std::atomic<int32_t> m_peakLoad{0};
+    std::atomic<int32_t> m_skipLevel{0};
+    int32_t m_audioChannel = -1;
+    int32_t m_audioResync = 1;
+    SavedDewarpTable m_savedDewarp{};
+    // Scheduler thread only: start of the load-check window.
+    uint32_t m_windowStart = 0;
+    std::atomic<bool> m_manualScheduler{false};
+    bool m_decoderUser = false;
+
+    // One play control per process: the timer event (kept for the process's
+    // life so that a late timer callback never meets a closed event), the
+    // timer id and the resolution.
+    static CEvent& TimerEvent();
+    static std::atomic<uint32_t> s_timerId;
+    static std::atomic<uint32_t> s_timerResolution;
+};

@@ -1,0 +1,677 @@
+// The commands of CKavPlayControl: building and tearing down the streams, the
+// transport, and the per-channel forwarders.
+#include <new>
+
+#include "backup/CFileGroup.h"
+#include "backup/CKavFileSet.h"
+#include "backup/TimeZone.h"
+#include "platform/core/DebugSink.h"
+#include "platform/core/WinTime.h"
+#include "playback/CAutoLock.h"
+#include "playback/CBufferManager.h"
+#include "playback/CKavPlayControl.h"
+#include "playback/CKavPlayData.h"
+#include "playback/IViewerCore.h"
+
+namespace {
+
+constexpr int32_t kBufferAhead = 60;
+constexpr uint32_t kRecordJump = 600;
+constexpr uint32_t kSchedulerStopMs = 1000;
+
+enum BufferMode { BUFFER_NONE, BUFFER_AHEAD, BUFFER_BACKWARD };
+
+// Pauses the read-ahead thread for a scope, so that every exit resumes it.
+class CBufferPause {
+public:
+    explicit CBufferPause(CBufferManager* manager) : m_manager(manager)
+    {
+        if (m_manager)
+            m_manager->Pause();
+    }
+    ~CBufferPause()
+    {
+        if (m_manager)
+            m_manager->Resume();
+    }
+    CBufferPause(const CBufferPause&) = delete;
+    CBufferPause& operator=(const CBufferPause&) = delete;
+
+private:
+    CBufferManager* const m_manager;
+};
+
+#define PRINT_CALENDAR(format, second)                                                            \
+    do {                                                                                          \
+        const std::tm c = SecondsToCalendar(int64_t(second));                                     \
+        platform::DebugPrintf(256, format, c.tm_year + 1900, c.tm_mon + 1, c.tm_mday, c.tm_hour,  \
+                              c.tm_min, c.tm_sec);                                                \
+    } while (0)
+
+}  // namespace
+
+// ---- Re-positioning ----
+
+void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool mediaSkipOff)
+{
+    StopStream(stream);
+    stream.ClearQueues();
+    stream.GetMediaStream().ClearQueue();
+    if (mediaSkipOff)
+        stream.GetMediaStream().ResetSkipMode();
+    stream.SetSkip(0);
+    stream.SetHardwareDecode(hardware);
+    stream.ResetPacing();
+}
+
+void CKavPlayControl::PositionStream(CKavPlayData& stream, uint32_t t, int32_t forward, int toEnd,
+                                     int32_t bufferMode)
+{
+    if (CFileGroup* group = stream.GetGroup())
+        group->SeekToTime(t, forward, toEnd);
+    stream.SetDirection(forward);
+    if (bufferMode == BUFFER_AHEAD)
+        stream.Buffer(kBufferAhead);
+    else if (bufferMode == BUFFER_BACKWARD)
+        stream.BufferBackward();
+    stream.DecodeStep();
+    stream.DecodeStep();
+    StartStream(stream);
+}
+
+bool CKavPlayControl::ShowsStill(CKavPlayData& stream, const CMediaFrame& head, uint32_t t) const
+{
+    const uint32_t s = head.GetInfo().time;
+    if (s == t)
+        return true;
+    CFileGroup* group = stream.GetGroup();
+    return group && group->ContainsTime(t) && (s == t + 1 || s + 1 == t);
+}
+
+void CKavPlayControl::SendStillFrames(CKavPlayData& stream, uint32_t t)
+{
+    CMediaFrame* head = stream.PeekDecoded();
+    if (!head)
+        return;
+    if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(stream, *head, t))
+        SendFrame(&stream);
+}
+
+// Positions at the recording that holds t and moves to the first frame at or
+// after it. Leaves when nothing more can be read and decoded.
+void CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t, bool* sent)
+{
+    const int32_t forward = m_direction.load();
+    StopStream(stream);
+    stream.ClearQueues();
+    stream.GetMediaStream().ClearQueue();
+    if (CFileGroup* group = stream.GetGroup())
+        group->SeekToTime(t, 0, 1);
+    stream.SetDirection(forward);
+    stream.Buffer(kBufferAhead);
+    stream.DecodeStep();
+    stream.DecodeStep();
+    for (;;) {
+        CMediaFrame* head = stream.PeekDecoded();
+        if (!head) {
+            const int32_t before = stream.GetRawCount();
+            stream.Buffer(1);
+            const bool read = stream.GetRawCount() > before;
+            stream.DecodeStep();
+            if (!read && !stream.PeekDecoded() && stream.GetRawCount() == 0 &&
+                stream.GetHeldCount() == 0)
+                break;
+            continue;
+        }
+        if (forward && head->GetInfo().time < t) {
+            stream.DropDecoded();
+            continue;
+        }
+        if (!forward || IsStill()) {
+            SendFrame(&stream);
+            *sent = true;
+        }
+        break;
+    }
+    StartStream(stream);
+}
+
+// ---- Streams ----
+
+void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, int32_t forward)
+{
+    OutputDebugStringA("Insert--");
+    CAutoLock guard(m_mapLock);
+    if (!group)
+        return;
+    CBufferPause pause(m_bufferManager.get());
+    const int32_t id = group->GetId();
+    CKavPlayData* stream = FindStream(id);
+    if (!stream) {
+        stream = new (std::nothrow) CKavPlayData(group, m_viewer, id, m_manual);
+        if (!stream)
+            return;
+        m_streams[id] = stream;
+    }
+    stream->GetMediaStream().SetTile(tile);
+    stream->GetMediaStream().SetDeinterlace(m_deinterlace.load());
+    EmptyStream(*stream, 0);
+    m_skipLevel = 0;
+    PRINT_CALENDAR("INTERT TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
+    PositionStream(*stream, second, forward, 0, BUFFER_AHEAD);
+    if (!IsStill())
+        return;
+    CMediaFrame* head = stream->PeekDecoded();
+    while (head && head->GetInfo().streamType == STREAM_TYPE_AUDIO) {
+        stream->DropDecoded();
+        head = stream->PeekDecoded();
+    }
+    if (!head)
+        return;
+    const uint32_t headSecond = head->GetInfo().time;
+    if (ShowsStill(*stream, *head, second)) {
+        PRINT_CALENDAR("====== SendFrame TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", headSecond);
+        SendFrame(stream);
+    } else {
+        PRINT_CALENDAR("====== Not SendFrame TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n",
+                       headSecond);
+        if (m_viewer && m_viewer->GetLayout() == 0)
+            SendFrame(stream);
+    }
+}
+
+void CKavPlayControl::Remove(CFileGroup* group)
+{
+    OutputDebugStringA("Remove--");
+    CAutoLock guard(m_mapLock);
+    if (!group)
+        return;
+    CBufferPause pause(m_bufferManager.get());
+    auto it = m_streams.find(group->GetId());
+    if (it == m_streams.end())
+        return;
+    CKavPlayData* stream = it->second;
+    stream->GetMediaStream().ClearQueueAndTile();
+    m_streams.erase(it);
+    delete stream;
+}
+
+void CKavPlayControl::RemoveEntityAll(SavedDewarpTable* table)
+{
+    OutputDebugStringA("RemoveEntityAll--");
+    CAutoLock guard(m_mapLock);
+    CBufferPause pause(m_bufferManager.get());
+    for (auto& [id, stream] : m_streams) {
+        CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
+        // Channel ids come from the files: only those the table has room for.
+        if (table && renderer && id >= 0 && id < kSavedDewarpEntries) {
+            SavedDewarpSettings& entry = (*table)[size_t(id)];
+            entry.lensId = renderer->GetLensId();
+            entry.mount = renderer->GetMount();
+            entry.viewMode = renderer->GetViewMode();
+            renderer->GetPositions(&entry.positionCount, entry.positions);
+        }
+        delete stream;
+    }
+    m_streams.clear();
+}
+
+// ---- Transport ----
+
+void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int32_t resetPacing)
+{
+    OutputDebugStringA("Play--");
+    if (m_playState.load() == PLAY_STATE_PLAYING && forward == m_direction.load() && forward) {
+        CAutoLock guard(m_mapLock);
+        m_speed = speed;
+        // The pacing values belong to the scheduler's turn: reset them under
+        // the map lock.
+        if (resetPacing) {
+            for (auto& [id, stream] : m_streams)
+                stream->ResetPacing();
+        }
+        if (speed != 1) {
+            m_audio.Start();
+            StartTimer(1);
+            {
+                CBufferPause pause(m_bufferManager.get());
+                for (auto& [id, stream] : m_streams)
+                    stream->SetDirection(m_direction.load());
+            }
+            StartScheduler();
+            m_audio.Flush();
+            return;
+        }
+    }
+    StartTimer(1);
+    CAutoLock guard(m_mapLock);
+    bool reposition = m_speed.load() > 0 && speed == 1;
+    m_speed = speed;
+    for (auto& [id, stream] : m_streams)
+        stream->ResetPacing();
+    if (speed == 1) {
+        for (auto& [id, stream] : m_streams) {
+            stream->SetSkip(0);
+            stream->GetMediaStream().ResetSkipMode();
+        }
+        m_skipLevel = 0;
+    }
+    if (m_direction.load() != forward) {
+        m_direction = forward;
+        reposition = true;
+    }
+    if (m_currentSecond.load() != second) {
+        Seek(second);
+    } else if (reposition) {
+        CBufferPause pause(m_bufferManager.get());
+        for (auto& [id, stream] : m_streams) {
+            EmptyStream(*stream, forward ? 1 : 0, speed == 1);
+            PositionStream(*stream, second, forward, 0, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
+        }
+        m_skipLevel = 0;
+    }
+    m_playState = PLAY_STATE_PLAYING;
+    if (m_bufferManager)
+        m_bufferManager->SetActive(1);
+    m_audio.Start();
+    StartScheduler();
+    if (!forward || speed != 1)
+        m_audio.Flush();
+}
+
+void CKavPlayControl::Pause()
+{
+    OutputDebugStringA("Pause--");
+    // The scheduler needs the map lock for its turn: stop it before taking it.
+    if (IsSchedulerRunning()) {
+        KillTimer();
+        StopScheduler(kSchedulerStopMs);
+    }
+    CAutoLock guard(m_mapLock);
+    m_audio.Reset();
+    m_audio.Flush();
+    m_playState = PLAY_STATE_PAUSED;
+    for (auto& [id, stream] : m_streams) {
+        stream->GetMediaStream().ResetSkipMode();
+        stream->SetSkip(0);
+        stream->m_referenceClock = 0;
+    }
+}
+
+void CKavPlayControl::Stop()
+{
+    OutputDebugStringA("Stop--");
+    if (IsSchedulerRunning()) {
+        KillTimer();
+        StopScheduler(kSchedulerStopMs);
+    }
+    CAutoLock guard(m_mapLock);
+    m_audio.Reset();
+    ClearBufer();
+    m_speed = 1;
+    m_direction = 1;
+    m_playState = PLAY_STATE_STOPPED;
+    Seek(uint32_t(m_startTime));
+    for (auto& [id, stream] : m_streams) {
+        stream->GetMediaStream().ResetSkipMode();
+        stream->m_referenceClock = 0;
+        stream->SetSkip(0);
+    }
+    m_skipLevel = 0;
+}
+
+void CKavPlayControl::Seek(uint32_t second, int32_t)
+{
+    OutputDebugStringA("Seek--");
+    CAutoLock guard(m_mapLock);
+    m_audio.Flush();
+    PRINT_CALENDAR("SEEK: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
+    const int32_t forward = m_direction.load();
+    const bool still = IsStill();
+    bool sent = false;
+    {
+        CBufferPause pause(m_bufferManager.get());
+        uint32_t t = second;
+        if (int32_t(second) > m_endTime)
+            t = uint32_t(m_endTime);
+        else if (int32_t(second) < m_startTime)
+            t = uint32_t(m_startTime);
+        for (auto& [id, stream] : m_streams) {
+            EmptyStream(*stream, m_playState.load() == PLAY_STATE_PLAYING && forward ? 1 : 0);
+            if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer())
+                renderer->DropLastPicture();
+            CFileGroup* group = stream->GetGroup();
+            int toEnd = 1;
+            int32_t mode = forward ? BUFFER_AHEAD : BUFFER_BACKWARD;
+            if (forward && group && group->GetLastSegmentEnd() < t) {
+                toEnd = 0;
+                mode = BUFFER_NONE;
+            }
+            PositionStream(*stream, t, forward, toEnd, mode);
+            CMediaFrame* head = stream->PeekDecoded();
+            if (!head)
+                continue;
+            if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(*stream, *head, t)) {
+                if (still) {
+                    SendFrame(stream);
+                    sent = true;
+                }
+            } else if (group && group->ContainsTime(t)) {
+                SeekExact(*stream, t, &sent);
+            }
+        }
+        m_skipLevel = 0;
+    }
+    if (still && !sent)
+        Step(forward);
+}
+
+void CKavPlayControl::NextRecord()
+{
+    OutputDebugStringA("NextRecord--");
+    CAutoLock guard(m_mapLock);
+    const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
+    const uint32_t t = FindRecordTime(now + kRecordJump, 1);
+    PRINT_CALENDAR("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t);
+    if (int32_t(t) <= m_endTime)
+        Seek(t);
+}
+
+void CKavPlayControl::PreRecord()
+{
+    OutputDebugStringA("PreRecord--");
+    CAutoLock guard(m_mapLock);
+    const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
+    const uint32_t t = FindRecordTime(now - kRecordJump, 0);
+    PRINT_CALENDAR("PreRecord: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", t);
+    if (int32_t(t) >= m_startTime)
+        Seek(t);
+}
+
+uint32_t CKavPlayControl::FindRecordTime(uint32_t second, int32_t forward)
+{
+    int32_t best = 0;
+    for (auto& [id, stream] : m_streams) {
+        CFileGroup* group = stream->GetGroup();
+        if (!group)
+            continue;
+        const int32_t edge = int32_t(group->NextRecordingTime(second, forward));
+        if (edge != 0 && (best == 0 || edge < best))
+            best = edge;
+    }
+    return uint32_t(best);
+}
+
+void CKavPlayControl::Step(int32_t forward)
+{
+    OutputDebugStringA("Step--");
+    CAutoLock guard(m_mapLock);
+    bool reposition = forward != m_direction.load() || m_skipLevel.load() > 0;
+    if (m_speed.load() > 1) {
+        m_speed = 1;
+        reposition = true;
+    }
+    m_direction = forward;
+    if (reposition) {
+        CBufferPause pause(m_bufferManager.get());
+        const uint32_t t = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
+        for (auto& [id, stream] : m_streams) {
+            stream->ClearQueues();
+            EmptyStream(*stream, 0);
+            PositionStream(*stream, t, forward, 0, BUFFER_AHEAD);
+            if (!IsStill())
+                continue;
+            while (CMediaFrame* head = stream->PeekDecoded()) {
+                if (head->GetInfo().streamType != STREAM_TYPE_AUDIO)
+                    break;
+                stream->DropDecoded();
+            }
+            CMediaFrame* head = stream->PeekDecoded();
+            if (head && (head->GetInfo().time == t || head->GetInfo().time == t + 1))
+                SendFrame(stream);
+        }
+        m_skipLevel = 0;
+    } else {
+        for (auto& [id, stream] : m_streams) {
+            CMediaFrame* head = stream->PeekDecoded();
+            if (head && head->GetInfo().streamType != STREAM_TYPE_VIDEO)
+                stream->DropDecoded();
+        }
+    }
+    bool found = false;
+    uint32_t target = 0;
+    for (auto& [id, stream] : m_streams) {
+        CMediaFrame* head = stream->PeekDecoded();
+        if (!head)
+            continue;
+        const uint32_t s = head->GetInfo().time;
+        if (!found || (forward ? s < target : s > target))
+            target = s;
+        found = true;
+    }
+    if (!found)
+        return;
+    for (auto& [id, stream] : m_streams) {
+        CMediaFrame* head = stream->PeekDecoded();
+        if (head && head->GetInfo().time == target)
+            SendFrame(stream);
+    }
+}
+
+void CKavPlayControl::SetDeinterlace(int32_t on)
+{
+    OutputDebugStringA("SetDeinterlace--");
+    m_deinterlace = on;
+    CAutoLock guard(m_mapLock);
+    for (auto& [id, stream] : m_streams)
+        stream->GetMediaStream().SetDeinterlace(on);
+}
+
+void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[],
+                                         const int32_t ids[], uint32_t count, uint32_t second)
+{
+    OutputDebugStringA("ChangeVieweChannel--");
+    if (!set || !shown || !ids)
+        return;
+    size_t wanted = 0;
+    bool allPresent = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!shown[i] || ids[i] < 0)
+            continue;
+        ++wanted;
+        if (!FindStream(ids[i]))
+            allPresent = false;
+    }
+    if (allPresent && m_streams.size() == wanted)
+        return;
+
+    CAutoLock guard(m_mapLock);
+    CBufferPause pause(m_bufferManager.get());
+    ClearBufer();
+    m_audio.Flush();
+    RemoveEntityAll(&m_savedDewarp);
+    bool made = false;
+    const int32_t forward = m_direction.load();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!shown[i] || ids[i] < 0 || FindStream(ids[i]))
+            continue;
+        CFileGroup* group = set->FindGroupById(ids[i]);
+        CKavPlayData* stream =
+            group ? new (std::nothrow) CKavPlayData(group, m_viewer, ids[i], m_manual) : nullptr;
+        if (!stream)
+            return;
+        m_streams[ids[i]] = stream;
+        made = true;
+        CMediaStream& media = stream->GetMediaStream();
+        media.SetTile(int32_t(i));
+        media.SetDeinterlace(m_deinterlace.load());
+        stream->SetSkip(0);
+        stream->SetHardwareDecode(0);
+        if (CChannelRenderer* renderer = media.GetRenderer()) {
+            renderer->SetRecordedView(group->GetViewIndex());
+            if (ids[i] < kSavedDewarpEntries) {
+                const SavedDewarpSettings& saved = m_savedDewarp[size_t(ids[i])];
+                renderer->SetFisheyeMode(saved.lensId, saved.mount, saved.viewMode);
+                renderer->SetPositions(saved.positionCount, saved.positions);
+            }
+        }
+        group->SetNoVideoNow(1);
+        StopStream(*stream);
+        PositionStream(*stream, second, forward, 0, BUFFER_AHEAD);
+    }
+    m_skipLevel = 0;
+    if (IsStill()) {
+        for (auto& [id, stream] : m_streams)
+            SendStillFrames(*stream, second);
+    } else if (!made && m_viewer) {
+        m_viewer->RequestPause();
+    }
+}
+
+void CKavPlayControl::ClearBufer()
+{
+    OutputDebugStringA("ClearBufer--");
+    CAutoLock guard(m_mapLock);
+    if (m_playState.load() != PLAY_STATE_PLAYING)
+        return;
+    for (auto& [id, stream] : m_streams) {
+        StopStream(*stream);
+        stream->ClearQueues();
+        CMediaStream& media = stream->GetMediaStream();
+        media.StopRenderer();
+        media.ClearQueueAndTile();
+    }
+}
+
+// ---- Per-channel forwarders ----
+
+CChannelRenderer* CKavPlayControl::RendererOf(int32_t channelId) const
+{
+    CKavPlayData* stream = FindStream(channelId);
+    return stream ? stream->GetMediaStream().GetRenderer() : nullptr;
+}
+
+void CKavPlayControl::RedrawAll()
+{
+    for (auto& [id, stream] : m_streams)
+        if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer())
+            renderer->Redraw();
+}
+
+VideoPictureCopy CKavPlayControl::GetTilePicture(int32_t tile)
+{
+    CAutoLock guard(m_mapLock);
+    for (auto& [id, stream] : m_streams) {
+        CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
+        if (renderer && renderer->GetTile() == tile)
+            return renderer->GetPicture();
+    }
+    return nullptr;
+}
+
+int32_t CKavPlayControl::GetDewarpLens(int32_t channelId, int32_t* lens)
+{
+    CAutoLock guard(m_mapLock);
+    CChannelRenderer* renderer = RendererOf(channelId);
+    return renderer ? renderer->GetDewarpLens(lens) : 0;
+}
+
+void CKavPlayControl::GetStreamInfo(int32_t channelId, char16_t videoName[32], int32_t* width,
+                                   int32_t* height, char16_t audioName[32])
+{
+    CKavPlayData* stream = FindStream(channelId);
+    if (!stream)
+        return;
+    CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
+    if (!renderer)
+        return;
+    GetVideoCodecName(int32_t(renderer->GetVideoCodec()), videoName);
+    GetAudioCodecName(int32_t(stream->m_audioCodec), audioName);
+    if (width)
+        *width = renderer->GetWidth();
+    if (height)
+        *height = renderer->GetHeight();
+}
+
+// A changed view shows every frame again: the channel's skipping ends.
+template <typename Change>
+void CKavPlayControl::ChangeView(int32_t channelId, Change change)
+{
+    CKavPlayData* stream = FindStream(channelId);
+    if (!stream)
+        return;
+    if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer())
+        change(*renderer);
+    stream->GetMediaStream().ResetSkipMode();
+    stream->SetSkip(0);
+}
+
+void CKavPlayControl::SetRecordedView(int32_t channelId, int32_t viewIndex)
+{
+    ChangeView(channelId, [&](CChannelRenderer& r) { r.SetRecordedView(viewIndex); });
+}
+
+void CKavPlayControl::SetFisheyeMode(int32_t channelId, int32_t lens, int32_t mount,
+                                     int32_t viewMode)
+{
+    ChangeView(channelId, [&](CChannelRenderer& r) { r.SetFisheyeMode(lens, mount, viewMode); });
+}
+
+void CKavPlayControl::SetPositions(int32_t channelId, int32_t count,
+                                   const ViewPositionRecord* records)
+{
+    if (CChannelRenderer* renderer = RendererOf(channelId))
+        renderer->SetPositions(count, records);
+}
+
+int32_t CKavPlayControl::GetLensId(int32_t channelId)
+{
+    CAutoLock guard(m_mapLock);
+    CChannelRenderer* renderer = RendererOf(channelId);
+    return renderer ? renderer->GetLensId() : 0;
+}
+
+int32_t CKavPlayControl::GetMount(int32_t channelId)
+{
+    CAutoLock guard(m_mapLock);
+    CChannelRenderer* renderer = RendererOf(channelId);
+    return renderer ? renderer->GetMount() : 0;
+}
+
+int32_t CKavPlayControl::GetViewMode(int32_t channelId)
+{
+    CAutoLock guard(m_mapLock);
+    CChannelRenderer* renderer = RendererOf(channelId);
+    return renderer ? renderer->GetViewMode() : 1;
+}
+
+void CKavPlayControl::FisheyeDoubleClick(int32_t channelId, int16_t x, int16_t y)
+{
+    if (CChannelRenderer* renderer = RendererOf(channelId))
+        renderer->FisheyeDoubleClick(x, y);
+}
+
+void CKavPlayControl::FisheyeMouseDown(int32_t channelId, int16_t x, int16_t y)
+{
+    if (CChannelRenderer* renderer = RendererOf(channelId))
+        renderer->FisheyeMouseDown(x, y);
+}
+
+void CKavPlayControl::FisheyeMouseMove(int32_t channelId, int16_t x, int16_t y)
+{
+    if (CChannelRenderer* renderer = RendererOf(channelId))
+        renderer->FisheyeMouseMove(x, y);
+}
+
+void CKavPlayControl::FisheyeMouseUp(int32_t channelId, int16_t x, int16_t y)
+{
+    if (CChannelRenderer* renderer = RendererOf(channelId))
+        renderer->FisheyeMouseUp(x, y);
+}
+
+void CKavPlayControl::FisheyeMouseWheel(int32_t channelId, int16_t steps, int16_t unused,
+                                        int16_t x, int16_t y)
+{
+    if (CChannelRenderer* renderer = RendererOf(channelId))
+        renderer->FisheyeMouseWheel(steps, unused, x, y);
+}

@@ -1,0 +1,445 @@
+// The play control in simulated time: lock-step, pacing, speeds, the
+// transport commands and the skip levels, on written channels and the fake
+// engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FakeEngine.h"
+#include "PlaySimulation.h"
+#include "backup/CKavFileSet.h"
+#include "playback/CBufferManager.h"
+#include "playback/CKavPlayData.h"
+
+namespace {
+
+std::vector<uint32_t> Intervals(const std::vector<Delivered>& d)
+{
+    std::vector<uint32_t> out;
+    for (size_t i = 1; i < d.size(); ++i)
+        out.push_back(d[i].at - d[i - 1].at);
+    return out;
+}
+
+// Port calls of the fake engine whose text is exactly call.
+int PortCalls(const std::string& call)
+{
+    std::lock_guard<std::mutex> lock(FakeEngineLock());
+    return int(std::count(FakeEngine().portCalls.begin(), FakeEngine().portCalls.end(), call));
+}
+
+int PortCallsNamed(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(FakeEngineLock());
+    return int(std::count_if(FakeEngine().portCalls.begin(), FakeEngine().portCalls.end(),
+                             [&](const std::string& c) { return c.rfind(name + ":", 0) == 0; }));
+}
+
+std::vector<Delivered> OfTile(const std::vector<Delivered>& all, int32_t tile)
+{
+    std::vector<Delivered> out;
+    for (const Delivered& d : all)
+        if (d.tile == tile)
+            out.push_back(d);
+    return out;
+}
+
+}  // namespace
+
+using PlayControlTest = PlaySimulationTest;
+
+TEST_F(PlayControlTest, ChannelsAdvanceInLockStepAndAnUnreadChannelHoldsThemBack)
+{
+    AddChannel(1, {{.start = kT0, .frames = 200}});
+    AddChannel(2, {{.start = kT0, .frames = 200}});
+    InsertAll(kT0);
+    m_control->Play(kT0, 1, 1, 1);
+    const std::vector<Delivered> first = RunUntil(20);
+    ASSERT_GE(first.size(), 20u);
+    // Each tile's n-th picture is the same frame of the same second.
+    const std::vector<Delivered> one = OfTile(first, 0), two = OfTile(first, 1);
+    for (size_t i = 0; i < std::min(one.size(), two.size()); ++i) {
+        EXPECT_EQ(one[i].number, two[i].number);
+        EXPECT_EQ(one[i].second, two[i].second);
+    }
+
+    // Channel 2 loses its decoded frames while its reader still has some: no
+    // channel is sent anything until it has a head again.
+    CKavPlayData* channel2 = Stream(2);
+    channel2->ClearQueues();
+    ASSERT_FALSE(channel2->IsReaderExhausted());
+    const int32_t pending = Stream(1)->GetDecodedCount();
+    ASSERT_GT(pending, 0);
+    m_clock.Advance(3000);
+    m_control->Turn();
+    EXPECT_EQ(Stream(1)->GetDecodedCount(), pending);
+    EXPECT_EQ(m_control_viewer.pauses.load(), 0);
+}
+
+TEST_F(PlayControlTest, AnExhaustedChannelIsIgnoredAndTheEndOfAllDataAsksForThePause)
+{
+    AddChannel(1, {{.start = kT0, .frames = 30}});
+    CFileGroup* shorter = AddChannel(2, {{.start = kT0, .frames = 5}});
+    InsertAll(kT0);
+    m_control->Play(kT0, 1, 1, 1);
+    const std::vector<Delivered> all = RunUntil(35);
+    const std::vector<Delivered> one = OfTile(all, 0);
+    ASSERT_EQ(one.size(), 30u);
+    for (size_t i = 0; i < one.size(); ++i)
+        EXPECT_EQ(one[i].number, i);
+    EXPECT_EQ(OfTile(all, 1).size(), 5u);
+    // The shorter channel has no recording at the current second any more.
+    EXPECT_EQ(shorter->GetNoVideoNow(), 1);
+    EXPECT_EQ(m_control_viewer.pauses.load(), 0);
+    RunTicks(20);
+    EXPECT_GT(m_control_viewer.pauses.load(), 0);
+}
+
+struct PacingCase {
+    const char* name;
+    int fps, gop, speed, slow;
+    uint32_t interval;
+};
+
+class PacingTest : public PlaySimulationTest, public ::testing::WithParamInterface<PacingCase> {};
+
+// Pacing is frame to frame by the millisecond stamps, scaled by the speed.
+// Stamps restart every second, so only pairs inside one second are paced;
+// the frame after a stamp of 0 and the first of a second start a new
+// reference and go at once.
+TEST_P(PacingTest, FramesInsideASecondArePacedByTheirStampGapAtTheSpeed)
+{
+    const PacingCase& c = GetParam();
+    AddChannel(1, {{.start = kT0, .frames = c.fps * 3, .fps = c.fps, .gop = c.gop}});
+    m_control_viewer.speed = c.speed;
+    m_control_viewer.slow = c.slow;
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_control->Play(kT0, c.speed, 1, 1);
+    const std::vector<Delivered> d = RunUntil(size_t(c.fps * 2));
+    ASSERT_GE(d.size(), size_t(c.fps * 2));
+    const std::vector<uint32_t> gaps = Intervals(d);
+    int paced = 0;
+    for (size_t i = 0; i + 1 < d.size(); ++i) {
+        const int step = d[i + 1].number % c.fps;
+        if (step < 2 || d[i + 1].number != d[i].number + 1)
+            continue;
+        ++paced;
+        // Pictures reach the tile on a render turn: up to a tick late.
+        EXPECT_GE(gaps[i] + 8, c.interval) << "frame " << int(d[i + 1].number);
+        EXPECT_LE(gaps[i], c.interval + 8) << "frame " << int(d[i + 1].number);
+    }
+    EXPECT_GT(paced, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, PacingTest,
+    ::testing::Values(PacingCase{"Normal", 5, 5, 1, 0, 200}, PacingCase{"Double", 5, 5, 2, 0, 100},
+                      PacingCase{"FourTimes", 25, 1, 4, 0, 10},
+                      PacingCase{"SlowQuarter", 25, 25, 4, 1, 160}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayControlTest, ACodecChangeOrARecordingGapStartsANewReferenceAtOnce)
+{
+    struct Case {
+        const char* name;
+        uint32_t secondStart;
+        uint8_t codec;
+    };
+    // The second file's first stamp (600) lies 400 ms after the first file's
+    // last (200): without a new reference it would wait.
+    for (const Case& c : {Case{"codec change", kT0 + 2, 10}, Case{"recording gap", kT0 + 9, 3}}) {
+        SCOPED_TRACE(c.name);
+        m_groups.clear();
+        m_control->RemoveEntityAll(nullptr);
+        AddChannel(1, {{.start = kT0, .frames = 7},
+                       {.start = c.secondStart, .frames = 5, .codecCode = c.codec, .msOffset = 600}});
+        InsertAll(kT0);
+        m_control->Play(kT0, 1, 1, 1);
+        const std::vector<Delivered> d = RunUntil(9);
+        ASSERT_GE(d.size(), 9u);
+        ASSERT_EQ(d[6].number, 6);
+        ASSERT_EQ(d[7].number, 7);
+        EXPECT_LE(d[7].at - d[6].at, 8u);
+        // Inside the new file pacing goes on from its first frame.
+        EXPECT_GE(d[8].at - d[7].at, 200u);
+        m_control->Pause();
+    }
+}
+
+TEST_F(PlayControlTest, EverySpeedBothWaysDeliversInItsDirectionAndKeyFramesOnlyWhenFast)
+{
+    for (int32_t forward : {1, 0}) {
+        for (int32_t speed : {1, 2, 4, 8, 16, 32, 64}) {
+            SCOPED_TRACE(std::to_string(forward ? speed : -speed));
+            m_groups.clear();
+            m_control->Pause();
+            m_control->RemoveEntityAll(nullptr);
+            ResetFakeEngine();
+            // Frame numbers stay below 256 so that key frames are every fifth.
+            AddChannel(1, {{.start = kT0, .frames = 255, .audio = true}});
+            m_control_viewer.speed = forward ? speed : -speed;
+            m_control_viewer.selectedTile = 0;
+            const uint32_t from = forward ? kT0 + 1 : kT0 + 45;
+            InsertAll(from, forward);
+            RunTicks(2);
+            m_recorder.Take();
+            m_control->Play(from, speed, forward, 1);
+            const std::vector<Delivered> d = RunUntil(6, 20000);
+            ASSERT_GE(d.size(), 6u);
+            for (size_t i = 1; i < d.size(); ++i) {
+                if (forward)
+                    EXPECT_GE(d[i].second, d[i - 1].second);
+                else
+                    EXPECT_LE(d[i].second, d[i - 1].second);
+            }
+            const bool keysOnly = !forward || speed > 2;
+            for (size_t i = keysOnly ? 1 : d.size(); i < d.size(); ++i)
+                EXPECT_EQ(d[i].number % 5, 0) << int(d[i].number);
+            // Sound only forward at speed 1.
+            EXPECT_EQ(PortCallsNamed("decode") > 0, forward && speed == 1);
+        }
+    }
+}
+
+TEST_F(PlayControlTest, SoundPlaysOnlyForTheSelectedChannelAndRestartsOnItsExactSecond)
+{
+    AddChannel(1, {{.start = kT0, .frames = 100, .audio = true}});
+    AddChannel(2, {{.start = kT0, .frames = 100, .audio = true}});
+    m_control_viewer.selectedTile = 0;
+    InsertAll(kT0);
+    m_control->Play(kT0, 1, 1, 1);
+    RunUntil(30);
+    // Channel 1's sound frames are 24 bytes long, channel 2's 32.
+    EXPECT_GT(PortCalls("decode:24"), 2);
+    EXPECT_EQ(PortCalls("decode:32"), 0);
+    const int flushes = PortCalls("flush:1");
+    m_control_viewer.selectedTile = 1;
+    RunUntil(30);
+    EXPECT_GT(PortCalls("flush:1"), flushes);
+    EXPECT_GT(PortCalls("decode:32"), 2);
+}
+
+TEST_F(PlayControlTest, StepSendsTheNextFramesAndTurnsBackByRepositioning)
+{
+    AddChannel(1, {{.start = kT0, .frames = 50}});
+    InsertAll(kT0 + 2);
+    RunTicks(2);
+    std::vector<Delivered> still = m_recorder.Take();
+    ASSERT_EQ(still.size(), 1u);
+    EXPECT_EQ(still[0].second, kT0 + 2);
+    EXPECT_EQ(still[0].number, 10);
+
+    m_control->Step(1);
+    RunTicks(2);
+    m_control->Step(1);
+    RunTicks(2);
+    std::vector<Delivered> steps = m_recorder.Take();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].number, 11);
+    EXPECT_EQ(steps[1].number, 12);
+    EXPECT_EQ(m_control->GetPlayState(), PLAY_STATE_STOPPED);
+
+    m_control_viewer.currentTime = kT0 + 6;
+    m_control->Step(0);
+    RunTicks(2);
+    std::vector<Delivered> back = m_recorder.Take();
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(m_control->GetDirection(), 0);
+    for (const Delivered& d : back) {
+        EXPECT_LE(d.second, kT0 + 7);
+        EXPECT_EQ(d.number % 5, 0);
+    }
+}
+
+TEST_F(PlayControlTest, SeekClampsToTheSetAndShowsTheTargetFrameWhilePaused)
+{
+    AddChannel(1, {{.start = kT0, .frames = 50}});
+    AddChannel(2, {{.start = kT0, .frames = 50}});
+    m_control_viewer.layout = 1;
+    InsertAll(kT0);
+    m_control->Pause();
+    RunTicks(2);
+    m_recorder.Take();
+
+    platform::CDebugSink::TakeCaptured();
+    m_control->Seek(kT0 + 5000);
+    // The line shows the requested second, 2023-11-14 23:36:40.
+    EXPECT_TRUE(Logged("SEEK: 2023-11-14 23:36:40"));
+    RunTicks(2);
+    std::vector<Delivered> end = m_recorder.Take();
+    ASSERT_EQ(end.size(), 2u);
+    for (const Delivered& d : end)
+        EXPECT_EQ(d.second, uint32_t(m_control->GetEndTime()));
+
+    m_control->Seek(kT0 - 100);
+    RunTicks(2);
+    std::vector<Delivered> start = m_recorder.Take();
+    ASSERT_EQ(start.size(), 2u);
+    for (const Delivered& d : start)
+        EXPECT_EQ(d.second, kT0);
+
+    m_control->Seek(kT0 + 4);
+    RunTicks(2);
+    std::vector<Delivered> middle = m_recorder.Take();
+    ASSERT_EQ(middle.size(), 2u);
+    for (const Delivered& d : middle) {
+        EXPECT_EQ(d.second, kT0 + 4);
+        EXPECT_EQ(d.number, 20);
+    }
+}
+
+TEST_F(PlayControlTest, SeekInsideALongGroupOfPicturesDecodesUpToTheTargetSecond)
+{
+    // Key frames every 10 s: the key frame after the target is far off, so
+    // the stream is positioned before it and decodes its way up.
+    ShowPaused({.start = kT0, .frames = 100, .gop = 50}, 1);
+    m_control->Seek(kT0 + 3);
+    RunTicks(2);
+    std::vector<Delivered> shown = m_recorder.Take();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const Delivered& d : shown)
+        EXPECT_EQ(d.second, kT0 + 3);
+}
+
+TEST_F(PlayControlTest, SeekIntoARecordingWithNoFrameAtOrAfterTheTargetEnds)
+{
+    // The recording is said to last 30 s but its frames stop after 6.
+    ShowPaused({.start = kT0, .frames = 30, .gop = 5, .segmentEnd = kT0 + 30}, 1);
+    m_control->Seek(kT0 + 20);
+    RunTicks(2);
+    for (const Delivered& d : m_recorder.Take())
+        EXPECT_LT(d.second, kT0 + 20);
+}
+
+TEST_F(PlayControlTest, NextAndPreviousRecordingJumpBetweenRecordingsInsideTheSet)
+{
+    AddChannel(1, {{.start = kT0, .frames = 10}, {.start = kT0 + 1000, .frames = 10}});
+    InsertAll(kT0);
+    m_control->Pause();
+    m_control_viewer.currentTime = kT0 + 1;
+    m_control->NextRecord();
+    EXPECT_EQ(m_control->GetCurrentSecond(), kT0 + 1000);
+
+    m_control_viewer.currentTime = kT0 + 1001;
+    m_control->PreRecord();
+    EXPECT_EQ(m_control->GetCurrentSecond(), kT0 + 1);
+
+    // Nothing after the last recording within the set: nothing happens.
+    platform::CDebugSink::TakeCaptured();
+    m_control_viewer.currentTime = kT0 + 1000;
+    m_control->NextRecord();
+    EXPECT_FALSE(Logged("Seek--"));
+}
+
+TEST_F(PlayControlTest, ProcessorLoadRaisesTheSkipLevelStepByStepInMultiTileLayouts)
+{
+    // Every frame a key frame: level 2 then lets one a second through.
+    AddChannel(1, {{.start = kT0, .frames = 600, .gop = 1}});
+    AddChannel(2, {{.start = kT0, .frames = 600, .gop = 1}});
+    m_control_viewer.layout = 2;
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_control->CurrentLoad() = 75;
+    m_control->Play(kT0, 1, 1, 1);
+    const auto runUntilLevel = [&](int32_t level) {
+        for (int i = 0; i < 1000 && m_control->GetSkipLevel() != level; ++i)
+            Tick();
+        return m_control->GetSkipLevel();
+    };
+    const uint32_t started = Now();
+    EXPECT_EQ(runUntilLevel(1), 1);
+    EXPECT_GT(Now() - started, 1000u);
+    // Level 2 needs 50 % a window later.
+    m_control->CurrentLoad() = 40;
+    RunTicks(600);
+    EXPECT_EQ(m_control->GetSkipLevel(), 1);
+    m_control->CurrentLoad() = 55;
+    EXPECT_EQ(runUntilLevel(2), 2);
+    RunTicks(10);
+    m_recorder.Take();
+    const std::vector<Delivered> late = RunUntil(8, 3000);
+    ASSERT_GE(late.size(), 8u);
+    for (int32_t tile : {0, 1}) {
+        const std::vector<Delivered> shown = OfTile(late, tile);
+        for (size_t i = 1; i < shown.size(); ++i)
+            EXPECT_NE(shown[i].second, shown[i - 1].second);
+    }
+
+    // Back to one picture at a time after a stop; in the one-tile layout the
+    // level never rises.
+    m_control->Stop();
+    EXPECT_EQ(m_control->GetSkipLevel(), 0);
+    m_control_viewer.layout = 0;
+    m_control->Play(kT0, 1, 1, 1);
+    RunTicks(600);
+    EXPECT_EQ(m_control->GetSkipLevel(), 0);
+}
+
+TEST_F(PlayControlTest, AFrameWithoutAStampIsDroppedInsteadOfStallingEveryChannel)
+{
+    AddChannel(1, {{.start = kT0, .frames = 50}});
+    InsertAll(kT0);
+    m_control->Play(kT0, 1, 1, 1);
+    RunUntil(3);
+    CKavPlayData* stream = Stream(1);
+    m_control->GetBufferManager()->Pause();
+    stream->ClearQueues();
+    stream->QueueFrame(MakeFrame(200, 1, kT0 + 1, 0xFFFFFFFFu), 0);
+    stream->QueueFrame(MakeFrame(201, 1, kT0 + 1, 400), 0);
+    stream->DecodeStep();
+    stream->DecodeStep();
+    const std::vector<Delivered> d = RunUntil(1, 200);
+    m_control->GetBufferManager()->Resume();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].number, 201);
+}
+
+TEST_F(PlayControlTest, ChangingToTheChannelsAlreadyShownChangesNothing)
+{
+    AddChannel(1, {{.start = kT0, .frames = 50}});
+    AddChannel(2, {{.start = kT0, .frames = 50}});
+    InsertAll(kT0);
+    CKavPlayData* before = Stream(1);
+    CKavFileSet set;
+    const int32_t shown[] = {1, 1, 0};
+    const int32_t ids[] = {1, 2, 5};
+    platform::CDebugSink::TakeCaptured();
+    m_control->ChangeVieweChannel(&set, shown, ids, 3, kT0);
+    EXPECT_TRUE(Logged("ChangeVieweChannel--"));
+    EXPECT_EQ(Stream(1), before);
+    EXPECT_EQ(m_control->GetStreamMap().size(), 2u);
+}
+
+TEST_F(PlayControlTest, EachNewSecondsGpsTextIsHandedOnOnce)
+{
+    AddChannel(1, {{.start = kT0, .frames = 20, .gps = true}});
+    InsertAll(kT0);
+    m_control->Play(kT0, 1, 1, 1);
+    RunUntil(20);
+    std::lock_guard<std::mutex> lock(m_control_viewer.mutex);
+    const auto& texts = m_control_viewer.gpsTexts;
+    ASSERT_EQ(texts.size(), 4u);
+    for (uint32_t s = 0; s < 4; ++s) {
+        EXPECT_EQ(texts[s].first, kT0 + s);
+        EXPECT_EQ(texts[s].second, "GPRMC|fix " + std::to_string(s));
+    }
+}
+
+TEST_F(PlayControlTest, CodecNamesFollowTheTables)
+{
+    char16_t name[32];
+    const auto text = [&] { return std::u16string(name); };
+    CKavPlayControl::GetVideoCodecName(64, name);
+    EXPECT_EQ(text(), u"H264");
+    CKavPlayControl::GetVideoCodecName(16, name);
+    EXPECT_EQ(text(), u"MPEG4");
+    CKavPlayControl::GetVideoCodecName(3, name);
+    EXPECT_EQ(text(), u"Unknown");
+    CKavPlayControl::GetAudioCodecName(0x8000000, name);
+    EXPECT_EQ(text(), u"G.726");
+    CKavPlayControl::GetAudioCodecName(0x100000, name);
+    EXPECT_EQ(text(), u"IMA ADPCM");
+    CKavPlayControl::GetAudioCodecName(0x10000 | 0x20000, name);
+    EXPECT_EQ(text(), u"NONE");
+}

@@ -1,0 +1,135 @@
+#include "PlaySimulation.h"
+
+#include "platform/core/MmTimer.h"
+#include "playback/CBufferManager.h"
+#include "playback/CKavPlayData.h"
+
+int32_t CRecordingDisplay::RenderFrame(const VideoPicture& p)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        delivered.push_back({uint32_t(platform::CurrentClock().NowMs()), p.tile,
+                             uint32_t(p.frameTime2), p.planes[0] ? p.planes[0][0] : uint8_t(0)});
+    }
+    return CFakeTileDisplay::RenderFrame(p);
+}
+
+std::vector<Delivered> CRecordingDisplay::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<Delivered> out;
+    out.swap(delivered);
+    return out;
+}
+
+void PlaySimulationTest::SetUp()
+{
+    PipelineTest::SetUp();
+    CChannelRenderer::SetTileDisplay(&m_recorder);
+    m_control = std::make_unique<CKavPlayControl>(true);
+    m_control->Init(&m_control_viewer);
+}
+
+void PlaySimulationTest::TearDown()
+{
+    m_control->Uninit();
+    m_control.reset();
+    PipelineTest::TearDown();
+}
+
+CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpec>& clips)
+{
+    auto group = std::make_unique<CFileGroup>(id, id);
+    int n = 0;
+    for (size_t file = 0; file < clips.size(); ++file) {
+        const ClipSpec& clip = clips[file];
+        CKavWriter writer(3);
+        for (int i = 0; i < clip.frames; ++i, ++n) {
+            const uint32_t second = clip.start + uint32_t(i / clip.fps);
+            const uint32_t ms = clip.msOffset + uint32_t(i % clip.fps) * uint32_t(1000 / clip.fps);
+            std::vector<uint8_t> payload(16, 0x11);
+            payload[0] = uint8_t(n & 0xFF);
+            payload[1] = uint8_t(id);
+            writer.AddVideo(clip.codecCode, i % clip.gop == 0 ? 1 : 0, 0, second, ms, 64, 48,
+                            std::move(payload));
+            if (clip.audio && i % clip.fps == 0)
+                writer.AddAudio(0, 1, 16, 8, second, ms, std::vector<uint8_t>(size_t(16 + 8 * id), uint8_t(id)));
+        }
+        for (int s = 0; clip.gps && s * clip.fps < clip.frames; ++s)
+            writer.AddMetadata(2, clip.start + uint32_t(s),
+                               "<format>GPRMC</format><content>fix " + std::to_string(s) +
+                                   "</content>");
+        if (clip.segmentEnd)
+            writer.AddSegment(uint8_t(id), clip.start, clip.segmentEnd);
+        const std::string name = "c" + std::to_string(id) + "_" + std::to_string(file) + ".kav";
+        auto kav = std::make_unique<CKavFile>(m_folder.Write(name, writer.Build()), name, id, id);
+        EXPECT_TRUE(kav->Open());
+        group->AddFile(std::move(kav));
+    }
+    m_groups.push_back(std::move(group));
+    CFileGroup* made = m_groups.back().get();
+    const std::vector<Segment> segments = made->GetMergedSegments();
+    if (!segments.empty()) {
+        if (m_control->GetStartTime() == 0 || int32_t(segments.front().start) < m_control->GetStartTime())
+            m_control->SetStartTime(int32_t(segments.front().start));
+        if (int32_t(segments.back().end) > m_control->GetEndTime())
+            m_control->SetEndTime(int32_t(segments.back().end));
+    }
+    return made;
+}
+
+void PlaySimulationTest::InsertAll(uint32_t t, int32_t forward)
+{
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        m_control->Insert(m_groups[i].get(), int32_t(i), t, forward);
+        m_control_viewer.tileChannel[i] = m_groups[i]->GetId();
+    }
+}
+
+void PlaySimulationTest::ShowPaused(const ClipSpec& clip, int32_t layout)
+{
+    AddChannel(1, {clip});
+    AddChannel(2, {clip});
+    m_control_viewer.layout = layout;
+    InsertAll(clip.start);
+    m_control->Pause();
+    RunTicks(2);
+    m_recorder.Take();
+}
+
+CKavPlayData* PlaySimulationTest::Stream(int32_t id) const
+{
+    auto it = m_control->GetStreamMap().find(id);
+    return it == m_control->GetStreamMap().end() ? nullptr : it->second;
+}
+
+void PlaySimulationTest::Tick()
+{
+    m_clock.Advance(1);
+    m_control->GetBufferManager()->Pass();
+    for (const auto& [id, stream] : m_control->GetStreamMap())
+        stream->RunTurn();
+    m_control->RunTurn();
+    for (const auto& [id, stream] : m_control->GetStreamMap()) {
+        CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
+        if (renderer->IsThreadRunning())
+            renderer->RunTurn();
+    }
+}
+
+void PlaySimulationTest::RunTicks(int ticks)
+{
+    for (int i = 0; i < ticks; ++i)
+        Tick();
+}
+
+std::vector<Delivered> PlaySimulationTest::RunUntil(size_t n, int maxTicks)
+{
+    std::vector<Delivered> out;
+    for (int i = 0; i < maxTicks && out.size() < n; ++i) {
+        Tick();
+        for (const Delivered& d : m_recorder.Take())
+            out.push_back(d);
+    }
+    return out;
+}
