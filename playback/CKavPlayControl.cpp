@@ -3,8 +3,6 @@
 #include <cstdlib>
 
 #include "backup/CFileGroup.h"
-#include "backup/CKavFile.h"
-#include "backup/CKavMetaIndex.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/CEvent.h"
 #include "platform/core/MmTimer.h"
@@ -469,13 +467,11 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
 void CKavPlayControl::ForwardGpsText(CKavPlayData& stream)
 {
     CFileGroup* group = stream.GetGroup();
-    CKavFile* file = group ? group->GetCurrentFile() : nullptr;
-    CKavMetaIndex* meta = file ? file->GetMetaIndex() : nullptr;
     const uint32_t current = m_currentSecond.load();
-    if (!meta || !meta->HasFormatText() || m_metadataSecond == current)
+    if (!group || !group->HasFormatText() || m_metadataSecond == current)
         return;
     std::string format, content;
-    meta->GetFormatText(current, &format, &content);
+    group->GetFormatText(current, &format, &content);
     if (!format.empty() && m_viewer) {
         TIME_ZONE_INFORMATION zone{};
         group->GetTimeZone(&zone);
