@@ -386,6 +386,14 @@ void CChannelRenderer::ClearTile()
     display->SetKeepAspect(tile, 0);
 }
 
+void CChannelRenderer::ResetTileFrameTime()
+{
+    ITileDisplay* display = s_display.load();
+    const int32_t tile = m_tile.load();
+    if (display && tile != -1)
+        display->ResetTileFrameTime(tile);
+}
+
 int32_t CChannelRenderer::GetWidth()
 {
     CAutoLock guard(m_pictureLock);

@@ -58,6 +58,8 @@ public:
     VideoPictureCopy GetPicture();
     void DropLastPicture();
     void ClearTile();
+    // The tile window forgets this tile's frame times.
+    void ResetTileFrameTime();
     int32_t GetWidth();
     int32_t GetHeight();
     CodecFlag GetVideoCodec();

@@ -338,8 +338,10 @@ void CKavPlayControl::Seek(uint32_t second, int32_t)
             t = uint32_t(m_startTime);
         for (auto& [id, stream] : m_streams) {
             EmptyStream(*stream, m_playState.load() == PLAY_STATE_PLAYING && forward ? 1 : 0);
-            if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer())
+            if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer()) {
                 renderer->DropLastPicture();
+                renderer->ResetTileFrameTime();
+            }
             CFileGroup* group = stream->GetGroup();
             int toEnd = 1;
             int32_t mode = forward ? BUFFER_AHEAD : BUFFER_BACKWARD;

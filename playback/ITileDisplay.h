@@ -27,6 +27,8 @@ public:
     // The tile's rectangle in the tile window's coordinates.
     virtual TileRect GetTileRect(int32_t tile) = 0;
     virtual void ClearTile(int32_t tile) = 0;
+    // The tile forgets its two frame times (after a seek).
+    virtual void ResetTileFrameTime(int32_t tile) = 0;
     virtual void SetKeepAspect(int32_t tile, int32_t on) = 0;
     virtual int32_t RenderFrame(const VideoPicture& picture) = 0;
 };

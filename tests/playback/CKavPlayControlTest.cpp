@@ -263,9 +263,20 @@ TEST_F(PlayControlTest, SeekClampsToTheSetAndShowsTheTargetFrameWhilePaused)
     m_recorder.Take();
 
     platform::CDebugSink::TakeCaptured();
+    {
+        std::lock_guard<std::mutex> lock(m_recorder.mutex);
+        m_recorder.calls.clear();
+    }
     m_control->Seek(kT0 + 5000);
     // The line shows the requested second, 2023-11-14 23:36:40.
     EXPECT_TRUE(Logged("SEEK: 2023-11-14 23:36:40"));
+    {
+        // Every tile forgets its frame times before the new position shows.
+        std::lock_guard<std::mutex> lock(m_recorder.mutex);
+        EXPECT_EQ(std::count_if(m_recorder.calls.begin(), m_recorder.calls.end(),
+                                [](const std::string& c) { return c.rfind("resetTimes:", 0) == 0; }),
+                  2);
+    }
     RunTicks(2);
     std::vector<Delivered> end = m_recorder.Take();
     ASSERT_EQ(end.size(), 2u);

@@ -70,6 +70,7 @@ public:
     void SetTileText(int32_t tile, const char*) override { Record("text", tile); }
     TileRect GetTileRect(int32_t) override { return rect; }
     void ClearTile(int32_t tile) override { Record("clear", tile); }
+    void ResetTileFrameTime(int32_t tile) override { Record("resetTimes", tile); }
     void SetKeepAspect(int32_t tile, int32_t on) override { Record("aspect" + std::to_string(on), tile); }
     int32_t RenderFrame(const VideoPicture& p) override
     {
