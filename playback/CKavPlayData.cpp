@@ -370,8 +370,13 @@ void CKavPlayData::DecodeStep()
             return;
         }
         if (result == VIDRUNE_ERR_NO_PICTURE_YET) {
-            CAutoLock guard(m_heldLock);
-            m_held.push_back(std::move(frame));
+            // While draining at the end of the data, a held frame that still
+            // gives no picture is let go: queueing it again would feed the
+            // same frames for ever.
+            if (fromRaw) {
+                CAutoLock guard(m_heldLock);
+                m_held.push_back(std::move(frame));
+            }
             continue;
         }
         return;

@@ -151,6 +151,24 @@ TEST_F(PlayDataTest, HeldQueueGivesPicturesInFeedingOrderWithADecoderDelayOfOne)
     EXPECT_EQ(data->GetHeldCount(), 1);
 }
 
+TEST_F(PlayDataTest, DrainingAtTheEndLetsGoOfFramesThatNeverGiveAPicture)
+{
+    {
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        FakeEngine().forcedResult = 8209;  // the decoder never gives a picture
+    }
+    auto data = Make({.framesPerFile = 6});
+    data->SetDirection(1);
+    data->Buffer(30);
+    ASSERT_EQ(data->IsReaderExhausted(), 1);
+    data->DecodeStep();  // returns instead of feeding the held frames for ever
+    EXPECT_EQ(data->GetRawCount(), 0);
+    EXPECT_EQ(data->GetHeldCount(), 0);
+    EXPECT_EQ(data->GetDecodedCount(), 0);
+    std::lock_guard<std::mutex> lock(FakeEngineLock());
+    EXPECT_EQ(FakeEngine().decodes.size(), 12u) << "each frame fed once, then once more to drain";
+}
+
 TEST_F(PlayDataTest, DecodedQueueHoldsAtMostThree)
 {
     auto data = Make({.framesPerFile = 40});
