@@ -5,17 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "EngineTestSupport.h"
 #include "gpudecode/fake/FakePacket.h"
 #include "media/engine/CNvidiaCudaDec.h"
+#include "media/engine/CFFmpegDecoder.h"
 #include "media/engine/CYMediaDecoder.h"
 #include "media/engine/GpuvidBinding.h"
 
 namespace {
 
+// The fake driver's cuInit answers this when the variable is set: the driver
+// is present but cannot start.
+bool DriverFails() { return std::getenv("FAKE_CUDA_INIT_RESULT") != nullptr; }
+
 TEST(GpuvidLibrary, HardwareDecodeThroughTheBuiltLibrary)
 {
+    if (DriverFails())
+        GTEST_SKIP() << "the driver is made to fail in this run";
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, GPUVID_LIBRARY_DIR);
     Vidrune_init_decoder();
     ASSERT_NE(VidruneGpuvid().hGpuvid, nullptr);
@@ -59,6 +67,33 @@ TEST(GpuvidLibrary, HardwareDecodeThroughTheBuiltLibrary)
         EXPECT_EQ(seconds, 100u + i);
     }
     EXPECT_GE(pictures, 4);
+    Vidrune_destroy_decoder(decoder);
+    Vidrune_term_decoder();
+    Vidrune_term();
+}
+
+TEST(GpuvidLibrary, SoftwareDecodeWhenTheDriverCannotStart)
+{
+    if (!DriverFails())
+        GTEST_SKIP() << "runs only with the driver made to fail";
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, GPUVID_LIBRARY_DIR);
+    Vidrune_init_decoder();
+    EXPECT_EQ(CYMediaDecoder::CreatableCount(64), 0);
+
+    const auto packets = EncodeStream({"libx264", AV_PIX_FMT_YUV420P, 64, 48, 3});
+    ASSERT_FALSE(packets.empty());
+    CYMediaDecoder* decoder = Vidrune_create_decoder(nullptr);
+    int pictures = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const DecodeOutcome out = DecodeThroughFacade(
+            decoder, packets[i].data.data(), int(packets[i].data.size()),
+            {.codecFlag = 64, .width = 64, .height = 48, .frameKind = packets[i].key ? 1 : 0,
+             .seconds = 100u + uint32_t(i), .hardwareWanted = 1});
+        EXPECT_TRUE(dynamic_cast<CFFmpegDecoder*>(decoder->Current())) << "packet " << i;
+        if (out.result == 0)
+            ++pictures;
+    }
+    EXPECT_GE(pictures, 1) << "the hardware wish falls back to software decoding";
     Vidrune_destroy_decoder(decoder);
     Vidrune_term_decoder();
     Vidrune_term();
