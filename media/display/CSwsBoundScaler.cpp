@@ -1,0 +1,118 @@
+#include "media/display/CSwsBoundScaler.h"
+
+#include "media/engine/FfmpegBinding.h"
+#include "platform/d3d9/CStretchBlitter.h"
+
+#include <algorithm>
+
+namespace {
+
+// Enough for every tile size of the largest layout mix without thrashing.
+constexpr size_t kMaxContexts = 8;
+
+// Two-tap filters as the own converter uses: a 1080p picture into a quarter
+// tile costs a fraction of what swscale's area-sized bilinear taps cost.
+constexpr int kScaleFlags = SWS_FAST_BILINEAR;
+
+}  // namespace
+
+CSwsBoundScaler::~CSwsBoundScaler()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    FreeContexts();
+}
+
+CSwsBoundScaler& CSwsBoundScaler::Shared()
+{
+    // Never destroyed: render threads of renderers in static storage may
+    // still stretch while the process ends.
+    static CSwsBoundScaler* shared = new CSwsBoundScaler;
+    return *shared;
+}
+
+void CSwsBoundScaler::InstallIfBound()
+{
+    if (VidruneFfmpeg().ScalerReady())
+        CStretchBlitter::SetBoundScaler(&Shared());
+}
+
+void CSwsBoundScaler::FreeContexts()
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
+    // Contexts of a library that was freed meanwhile went with it.
+    const bool sameLibrary = ff.hSwscale && ff.hSwscale == m_library && ff.sws_freeContext;
+    for (Entry& entry : m_contexts)
+        if (sameLibrary)
+            ff.sws_freeContext(entry.context);
+    m_contexts.clear();
+    m_library = nullptr;
+}
+
+SwsContext* CSwsBoundScaler::ContextFor(const Geometry& g)
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
+    if (ff.hSwscale != m_library) {
+        FreeContexts();
+        m_library = ff.hSwscale;
+    }
+    ++m_uses;
+    for (Entry& entry : m_contexts)
+        if (entry.geometry == g) {
+            entry.lastUse = m_uses;
+            return entry.context;
+        }
+    SwsContext* context = ff.sws_getContext(g.sourceWidth, g.sourceHeight, static_cast<AVPixelFormat>(g.sourceFormat),
+                                            g.destinationWidth, g.destinationHeight, AV_PIX_FMT_BGRA, kScaleFlags,
+                                            nullptr, nullptr, nullptr);
+    if (!context)
+        return nullptr;
+    if (m_contexts.size() >= kMaxContexts) {
+        auto oldest = std::min_element(m_contexts.begin(), m_contexts.end(),
+                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        ff.sws_freeContext(oldest->context);
+        m_contexts.erase(oldest);
+    }
+    m_contexts.push_back(Entry{g, context, m_uses});
+    return context;
+}
+
+bool CSwsBoundScaler::StretchYuv(const StretchYuvJob& job)
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
+    if (!ff.ScalerReady() || !job.destination || job.destinationWidth == 0 || job.destinationHeight == 0)
+        return false;
+    const RECT& s = job.source;
+    const uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+    int strides[4] = {0, 0, 0, 0};
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    if (job.format == D3DFMT_YV12) {
+        // Chroma is shared by 2 x 2 pixels: an odd offset has no plane origin.
+        if ((s.left | s.top) & 1)
+            return false;
+        format = AV_PIX_FMT_YUV420P;
+        planes[0] = job.planes[0] + static_cast<size_t>(s.top) * job.pitches[0] + s.left;
+        for (int k = 1; k < 3; ++k)
+            planes[k] = job.planes[k] + static_cast<size_t>(s.top / 2) * job.pitches[k] + s.left / 2;
+        strides[0] = job.pitches[0];
+        strides[1] = job.pitches[1];
+        strides[2] = job.pitches[2];
+    } else if (job.format == D3DFMT_YUY2) {
+        if (s.left & 1)
+            return false;
+        format = AV_PIX_FMT_YUYV422;
+        planes[0] = job.planes[0] + static_cast<size_t>(s.top) * job.pitches[0] + static_cast<size_t>(s.left) * 2;
+        strides[0] = job.pitches[0];
+    } else {
+        return false;
+    }
+    const Geometry geometry{format, RectWidth(s), RectHeight(s), static_cast<int>(job.destinationWidth),
+                            static_cast<int>(job.destinationHeight)};
+    uint8_t* destination[4] = {job.destination, nullptr, nullptr, nullptr};
+    const int destinationStrides[4] = {job.destinationPitch, 0, 0, 0};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SwsContext* context = ContextFor(geometry);
+    if (!context)
+        return false;
+    return ff.sws_scale(context, planes, strides, 0, geometry.sourceHeight, destination, destinationStrides) ==
+           geometry.destinationHeight;
+}
