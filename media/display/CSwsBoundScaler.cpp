@@ -82,6 +82,11 @@ bool CSwsBoundScaler::StretchYuv(const StretchYuvJob& job)
     if (!ff.ScalerReady() || !job.destination || job.destinationWidth == 0 || job.destinationHeight == 0)
         return false;
     const RECT& s = job.source;
+    // Shrinking by n rows or more, only every n-th row is handed over (a
+    // longer stride, fewer rows): the two-tap filter would not weigh the
+    // others anyway, and swscale would still scale each of them across.
+    const int rowStep = std::max(1, RectHeight(s) / static_cast<int>(job.destinationHeight));
+    const int sourceRows = (RectHeight(s) + rowStep - 1) / rowStep;
     const uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
     int strides[4] = {0, 0, 0, 0};
     AVPixelFormat format = AV_PIX_FMT_NONE;
@@ -93,19 +98,18 @@ bool CSwsBoundScaler::StretchYuv(const StretchYuvJob& job)
         planes[0] = job.planes[0] + static_cast<size_t>(s.top) * job.pitches[0] + s.left;
         for (int k = 1; k < 3; ++k)
             planes[k] = job.planes[k] + static_cast<size_t>(s.top / 2) * job.pitches[k] + s.left / 2;
-        strides[0] = job.pitches[0];
-        strides[1] = job.pitches[1];
-        strides[2] = job.pitches[2];
+        for (int k = 0; k < 3; ++k)
+            strides[k] = job.pitches[k] * rowStep;
     } else if (job.format == D3DFMT_YUY2) {
         if (s.left & 1)
             return false;
         format = AV_PIX_FMT_YUYV422;
         planes[0] = job.planes[0] + static_cast<size_t>(s.top) * job.pitches[0] + static_cast<size_t>(s.left) * 2;
-        strides[0] = job.pitches[0];
+        strides[0] = job.pitches[0] * rowStep;
     } else {
         return false;
     }
-    const Geometry geometry{format, RectWidth(s), RectHeight(s), static_cast<int>(job.destinationWidth),
+    const Geometry geometry{format, RectWidth(s), sourceRows, static_cast<int>(job.destinationWidth),
                             static_cast<int>(job.destinationHeight)};
     uint8_t* destination[4] = {job.destination, nullptr, nullptr, nullptr};
     const int destinationStrides[4] = {job.destinationPitch, 0, 0, 0};

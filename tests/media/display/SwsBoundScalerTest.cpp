@@ -55,8 +55,9 @@ TEST_F(SwsBoundScaler, StartInstallsTheSharedScalerWhenSwscaleIsBound)
     EXPECT_EQ(CStretchBlitter::BoundScaler(), &CSwsBoundScaler::Shared());
 }
 
-// Shrinking (1080p into a 4 x 4 page), enlarging (CIF into 2 x 2) and a
-// nearly same-size case, each through both paths.
+// Shrinking (1080p into a 4 x 4 page, 720p into 2 x 2 and 1080p into a 1280 x 720 4 x 4 page:
+// every 4th, 3rd and 6th row handed over), enlarging (CIF into 2 x 2) and a
+// same-size case, each through both paths.
 TEST_F(SwsBoundScaler, BothPathsGiveTheSameColours)
 {
     struct Case {
@@ -64,7 +65,8 @@ TEST_F(SwsBoundScaler, BothPathsGiveTheSameColours)
         int windowWidth, windowHeight;
         int pictureWidth, pictureHeight;
     };
-    const Case cases[] = {{16, 1920, 1080, 1920, 1080}, {4, 800, 600, 352, 288}, {1, 704, 480, 704, 480}};
+    const Case cases[] = {{16, 1920, 1080, 1920, 1080}, {4, 640, 480, 1280, 720}, {16, 1280, 720, 1920, 1080},
+                          {4, 800, 600, 352, 288},      {1, 704, 480, 704, 480}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tiles << " tiles, " << c.pictureWidth << "x" << c.pictureHeight);
         CD3DRender2& r = StartRenderer(c.tiles, c.windowWidth, c.windowHeight);
