@@ -40,20 +40,29 @@ void CSwsBoundScaler::FreeContexts()
 {
     const FfmpegBinding& ff = VidruneFfmpeg();
     // Contexts of a library that was freed meanwhile went with it.
-    const bool sameLibrary = ff.hSwscale && ff.hSwscale == m_library && ff.sws_freeContext;
+    const bool sameLibrary = SameLibrary(ff) && ff.sws_freeContext;
     for (Entry& entry : m_contexts)
         if (sameLibrary)
             ff.sws_freeContext(entry.context);
     m_contexts.clear();
     m_library = nullptr;
+    m_scaleEntry = nullptr;
+}
+
+bool CSwsBoundScaler::SameLibrary(const FfmpegBinding& ff) const
+{
+    // A library freed and loaded again may come back under the same handle;
+    // at another address its code, and so the contexts, would not be valid.
+    return ff.hSwscale && ff.hSwscale == m_library && reinterpret_cast<const void*>(ff.sws_scale) == m_scaleEntry;
 }
 
 SwsContext* CSwsBoundScaler::ContextFor(const Geometry& g)
 {
     const FfmpegBinding& ff = VidruneFfmpeg();
-    if (ff.hSwscale != m_library) {
+    if (!SameLibrary(ff)) {
         FreeContexts();
         m_library = ff.hSwscale;
+        m_scaleEntry = reinterpret_cast<const void*>(ff.sws_scale);
     }
     ++m_uses;
     for (Entry& entry : m_contexts)

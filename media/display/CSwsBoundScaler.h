@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+struct FfmpegBinding;
 struct SwsContext;
 
 class CSwsBoundScaler final : public IBoundScaler {
@@ -46,11 +47,13 @@ private:
         uint64_t lastUse;
     };
 
+    bool SameLibrary(const FfmpegBinding& ff) const;
     SwsContext* ContextFor(const Geometry& geometry);
     void FreeContexts();
 
     std::mutex m_mutex;
     std::vector<Entry> m_contexts;
-    const void* m_library = nullptr;  // the swscale module the contexts came from
+    const void* m_library = nullptr;     // the swscale module the contexts came from
+    const void* m_scaleEntry = nullptr;  // and where its sws_scale was then
     uint64_t m_uses = 0;
 };
