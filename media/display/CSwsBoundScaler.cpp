@@ -4,11 +4,15 @@
 #include "platform/d3d9/CStretchBlitter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // Enough for every tile size of the largest layout mix without thrashing.
 constexpr size_t kMaxContexts = 8;
+
+// Room after each scratch row, and after the last, for swscale's overshoot.
+constexpr size_t kScratchPadding = 256;
 
 // Two-tap filters as the own converter uses: a 1080p picture into a quarter
 // tile costs a fraction of what swscale's area-sized bilinear taps cost.
@@ -120,12 +124,23 @@ bool CSwsBoundScaler::StretchYuv(const StretchYuvJob& job)
     }
     const Geometry geometry{format, RectWidth(s), sourceRows, static_cast<int>(job.destinationWidth),
                             static_cast<int>(job.destinationHeight)};
-    uint8_t* destination[4] = {job.destination, nullptr, nullptr, nullptr};
-    const int destinationStrides[4] = {job.destinationPitch, 0, 0, 0};
     std::lock_guard<std::mutex> lock(m_mutex);
     SwsContext* context = ContextFor(geometry);
     if (!context)
         return false;
-    return ff.sws_scale(context, planes, strides, 0, geometry.sourceHeight, destination, destinationStrides) ==
-           geometry.destinationHeight;
+    // swscale's SIMD output may write whole blocks past the width it was
+    // given, which would land in the neighbouring tile: it writes into a
+    // padded row buffer, and only the rectangle is copied out.
+    const size_t rowBytes = static_cast<size_t>(geometry.destinationWidth) * 4;
+    const size_t scratchPitch = ((rowBytes + 63) & ~size_t{63}) + kScratchPadding;
+    m_scratch.resize(scratchPitch * static_cast<size_t>(geometry.destinationHeight) + kScratchPadding);
+    uint8_t* scratch[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
+    const int scratchStrides[4] = {static_cast<int>(scratchPitch), 0, 0, 0};
+    if (ff.sws_scale(context, planes, strides, 0, geometry.sourceHeight, scratch, scratchStrides) !=
+        geometry.destinationHeight)
+        return false;
+    for (int y = 0; y < geometry.destinationHeight; ++y)
+        std::memcpy(job.destination + static_cast<size_t>(y) * job.destinationPitch,
+                    m_scratch.data() + static_cast<size_t>(y) * scratchPitch, rowBytes);
+    return true;
 }

@@ -4,7 +4,8 @@
 // Called from any upload or render thread under the stretching device's lock;
 // m_mutex guards the contexts, since two devices may stretch at once. Any job
 // swscale cannot take (odd chroma offsets, no context for the geometry, the
-// library not bound) is handed back to the layer's own converter.
+// library not bound) is handed back to the layer's own converter. m_mutex
+// also guards the scratch rows swscale writes into.
 #pragma once
 
 #include "platform/d3d9/IBoundScaler.h"
@@ -53,6 +54,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<Entry> m_contexts;
+    std::vector<uint8_t> m_scratch;  // swscale's output rows, padded
     const void* m_library = nullptr;     // the swscale module the contexts came from
     const void* m_scaleEntry = nullptr;  // and where its sws_scale was then
     uint64_t m_uses = 0;

@@ -153,3 +153,50 @@ TEST_F(SwsBoundScaler, JobsSwscaleCannotTakeAreHandedBack)
     SetFfmpegBinding(nullptr);
     EXPECT_TRUE(scaler.StretchYuv(job));
 }
+
+// Tiles lie side by side in one surface: swscale must not write past the
+// destination rectangle's width or height, whatever its size.
+TEST_F(SwsBoundScaler, NothingIsWrittenOutsideTheDestinationRectangle)
+{
+    struct Case {
+        int sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+    };
+    const Case cases[] = {{352, 288, 13, 7},      {350, 288, 350, 288}, {352, 288, 352, 288},
+                          {1920, 1080, 479, 269}, {64, 48, 131, 97},    {1920, 1080, 350, 270}};
+    constexpr uint32_t kSentinel = 0x12345678u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " into " << c.destinationWidth
+                                        << "x" << c.destinationHeight);
+        const CTestPicture picture = CTestPicture::Yv12(c.sourceWidth, c.sourceHeight, kQuadrants);
+        const VideoPicture& p = const_cast<CTestPicture&>(picture).Get();
+        const int pitchPixels = c.destinationWidth + 64;
+        std::vector<uint32_t> out(static_cast<size_t>(pitchPixels) * (c.destinationHeight + 8), kSentinel);
+        StretchYuvJob job;
+        job.format = D3DFMT_YV12;
+        job.planes[0] = p.planes[0];
+        job.planes[1] = p.planes[2];  // the picture holds V before U
+        job.planes[2] = p.planes[1];
+        job.pitches[0] = p.strides[0];
+        job.pitches[1] = p.strides[2];
+        job.pitches[2] = p.strides[1];
+        job.width = static_cast<uint32_t>(c.sourceWidth);
+        job.height = static_cast<uint32_t>(c.sourceHeight);
+        job.source = RECT{0, 0, c.sourceWidth, c.sourceHeight};
+        job.destination = reinterpret_cast<uint8_t*>(out.data());
+        job.destinationPitch = pitchPixels * 4;
+        job.destinationWidth = static_cast<uint32_t>(c.destinationWidth);
+        job.destinationHeight = static_cast<uint32_t>(c.destinationHeight);
+        CSwsBoundScaler scaler;
+        ASSERT_TRUE(scaler.StretchYuv(job));
+        int outside = 0, inside = 0;
+        for (int y = 0; y < c.destinationHeight + 8; ++y)
+            for (int x = 0; x < pitchPixels; ++x) {
+                const bool in = x < c.destinationWidth && y < c.destinationHeight;
+                const uint32_t pixel = out[static_cast<size_t>(y) * pitchPixels + x];
+                (in ? inside : outside) += in ? (pixel == kSentinel) : (pixel != kSentinel);
+            }
+        EXPECT_EQ(outside, 0) << "pixels written outside";
+        EXPECT_EQ(inside, 0) << "pixels left unwritten inside";
+        EXPECT_TRUE(NearArgb(out[0], ReferenceArgb(kQuadrants[0].y, kQuadrants[0].u, kQuadrants[0].v), 3));
+    }
+}
