@@ -2,6 +2,7 @@
 #include "media/display/CD3DRender2.h"
 
 #include "media/display/CRenderThread.h"
+#include "media/display/CSwsBoundScaler.h"
 #include "media/display/IDisplayOwner.h"
 #include "platform/core/DebugSink.h"
 #include "platform/core/WinTime.h"
@@ -124,6 +125,8 @@ int CD3DRender2::Start(CPresentTarget* window, uint32_t tileCount, uint32_t back
                        uint32_t backBufferHeight, int keepLayout)
 {
     ReleaseResources(1);
+    // Tile stretches go through swscale when the engine has bound it.
+    CSwsBoundScaler::InstallIfBound();
     if (backBufferWidth == 0 || backBufferHeight == 0) {
         backBufferWidth = kDefaultScreenWidth;
         backBufferHeight = kDefaultScreenHeight;

@@ -203,6 +203,8 @@ bool Inside(const RECT& r, uint32_t width, uint32_t height)
 
 void CStretchBlitter::SetBoundScaler(IBoundScaler* scaler) { g_boundScaler.store(scaler); }
 
+IBoundScaler* CStretchBlitter::BoundScaler() { return g_boundScaler.load(); }
+
 HRESULT CStretchBlitter::Stretch(IDirect3DSurface9& source, const RECT& sourceRect, IDirect3DSurface9& destination,
                                  const RECT& destinationRect)
 {

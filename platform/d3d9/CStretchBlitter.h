@@ -12,6 +12,7 @@ class CStretchBlitter {
 public:
     // null restores the own converter. The scaler must outlive its use.
     static void SetBoundScaler(IBoundScaler* scaler);
+    static IBoundScaler* BoundScaler();
 
     // Rectangles must lie inside their surfaces and not be empty.
     static HRESULT Stretch(IDirect3DSurface9& source, const RECT& sourceRect, IDirect3DSurface9& destination,

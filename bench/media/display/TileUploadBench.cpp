@@ -5,7 +5,9 @@
 // threads only copy each picture's planes once (the least any display must
 // do), and the ratio of the two. Goal: the renderer below half a core.
 #include "media/display/CD3DRender2.h"
+#include "media/engine/FfmpegBinding.h"
 #include "platform/d3d9/CPresentTarget.h"
+#include "platform/d3d9/CStretchBlitter.h"
 
 #include <QGuiApplication>
 
@@ -102,6 +104,11 @@ int main(int argc, char** argv)
         std::memcpy(out + ySize + ySize / 4, p.planes[2], ySize / 4);
     });
 
+    // As the program does: the engine binds FFmpeg before any display starts,
+    // so the renderer stretches through swscale.
+    LoadFfmpegLibraries("");
+    const bool swscale = VidruneFfmpeg().ScalerReady();
+
     CPresentTarget target;
     target.SetClientSize(100, 100);
     CD3DRender2 renderer;
@@ -119,11 +126,19 @@ int main(int argc, char** argv)
             ++refused;
     });
     const uint64_t presents = target.PresentCount();
+    // The same with the layer's own converter, the fallback without swscale.
+    CStretchBlitter::SetBoundScaler(nullptr);
+    const double ownConverter = Run(duration, [&](const VideoPicture& p) {
+        if (renderer.UploadFrame(&p) != 0)
+            ++refused;
+    });
     renderer.ReleaseResources(0);
 
     std::printf("16 tiles of 1080p YV12 at 25/s into 1920x1080, %lld s\n", static_cast<long long>(duration.count()));
     std::printf("reference (copy planes once): %.3f of one core\n", reference);
-    std::printf("renderer (upload, compose, present): %.3f of one core (goal < 0.5)\n", display);
+    std::printf("renderer (upload, compose, present)%s: %.3f of one core (goal < 0.5)\n",
+                swscale ? " with swscale" : " (swscale not bound)", display);
+    std::printf("renderer with the own converter: %.3f of one core\n", ownConverter);
     std::printf("of which compose and present alone: %.3f of one core\n", composeOnly);
     std::printf("ratio renderer / reference: %.2f\n", reference > 0 ? display / reference : 0.0);
     std::printf("presents: %llu, refused uploads: %d\n", static_cast<unsigned long long>(presents), refused.load());

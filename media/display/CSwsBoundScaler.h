@@ -1,0 +1,61 @@
+// StretchRect's YUV to RGB stretch through the media engine's bound swscale
+// (see IBoundScaler). Owns a few scaling contexts, one per source/destination
+// geometry, so that tiles of different sizes do not rebuild each other's.
+// Called from any upload or render thread under the stretching device's lock;
+// m_mutex guards the contexts, since two devices may stretch at once. Any job
+// swscale cannot take (odd chroma offsets, no context for the geometry, the
+// library not bound) is handed back to the layer's own converter. m_mutex
+// also guards the scratch rows swscale writes into.
+#pragma once
+
+#include "platform/d3d9/IBoundScaler.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct FfmpegBinding;
+struct SwsContext;
+
+class CSwsBoundScaler final : public IBoundScaler {
+public:
+    CSwsBoundScaler() = default;
+    ~CSwsBoundScaler() override;
+    CSwsBoundScaler(const CSwsBoundScaler&) = delete;
+    CSwsBoundScaler& operator=(const CSwsBoundScaler&) = delete;
+
+    // The one the renderers install; lives until the process ends.
+    static CSwsBoundScaler& Shared();
+
+    // Installs Shared() as the layer's bound scaler when the engine has bound
+    // swscale; otherwise the layer keeps what it has.
+    static void InstallIfBound();
+
+    bool StretchYuv(const StretchYuvJob& job) override;
+
+private:
+    struct Geometry {
+        int sourceFormat;
+        int sourceWidth;
+        int sourceHeight;
+        int destinationWidth;
+        int destinationHeight;
+        bool operator==(const Geometry&) const = default;
+    };
+    struct Entry {
+        Geometry geometry;
+        SwsContext* context;
+        uint64_t lastUse;
+    };
+
+    bool SameLibrary(const FfmpegBinding& ff) const;
+    SwsContext* ContextFor(const Geometry& geometry);
+    void FreeContexts();
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_contexts;
+    std::vector<uint8_t> m_scratch;  // swscale's output rows, padded
+    const void* m_library = nullptr;     // the swscale module the contexts came from
+    const void* m_scaleEntry = nullptr;  // and where its sws_scale was then
+    uint64_t m_uses = 0;
+};

@@ -1,0 +1,202 @@
+// The swscale path of StretchRect against the layer's own converter: the same
+// pictures through both must give the same colours, and jobs swscale cannot
+// take must be handed back. Runs last in this binary: it leaves FFmpeg bound.
+#include "DisplayTestSupport.h"
+
+#include "media/display/CSwsBoundScaler.h"
+#include "media/engine/FfmpegBinding.h"
+#include "platform/d3d9/CStretchBlitter.h"
+
+#include <cstdlib>
+
+namespace {
+
+class SwsBoundScaler : public RendererFixture {
+protected:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        LoadFfmpegLibraries("");
+        if (!VidruneFfmpeg().ScalerReady())
+            GTEST_SKIP() << "swscale is not installed";
+    }
+    void TearDown() override
+    {
+        CStretchBlitter::SetBoundScaler(nullptr);
+        RendererFixture::TearDown();
+    }
+
+    // Uploads the picture into every tile and answers the composite pixels at
+    // each tile's quadrant centres.
+    std::vector<uint32_t> UploadAndProbe(CD3DRender2& r, int tiles, const CTestPicture& picture)
+    {
+        std::vector<uint32_t> probes;
+        for (int k = 0; k < tiles; ++k) {
+            CTestPicture p = picture;
+            p->tile = k;
+            EXPECT_EQ(r.UploadFrame(&p.Get()), 0) << k;
+            const RECT t = TileRect(k);
+            const int w = RectWidth(t), h = RectHeight(t);
+            for (int q = 0; q < 4; ++q)
+                probes.push_back(Composite(t.left + w / 4 + (q % 2) * w / 2, t.top + h / 4 + (q / 2) * h / 2));
+        }
+        return probes;
+    }
+};
+
+const YuvColour kQuadrants[4] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}};
+
+}  // namespace
+
+TEST_F(SwsBoundScaler, StartInstallsTheSharedScalerWhenSwscaleIsBound)
+{
+    CStretchBlitter::SetBoundScaler(nullptr);
+    StartRenderer(4, 320, 240);
+    EXPECT_EQ(CStretchBlitter::BoundScaler(), &CSwsBoundScaler::Shared());
+}
+
+// Shrinking (1080p into a 4 x 4 page, 720p into 2 x 2 and 1080p into a 1280 x 720 4 x 4 page:
+// every 4th, 3rd and 6th row handed over), enlarging (CIF into 2 x 2) and a
+// same-size case, each through both paths.
+TEST_F(SwsBoundScaler, BothPathsGiveTheSameColours)
+{
+    struct Case {
+        uint32_t tiles;
+        int windowWidth, windowHeight;
+        int pictureWidth, pictureHeight;
+    };
+    const Case cases[] = {{16, 1920, 1080, 1920, 1080}, {4, 640, 480, 1280, 720}, {16, 1280, 720, 1920, 1080},
+                          {4, 800, 600, 352, 288},      {1, 704, 480, 704, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tiles << " tiles, " << c.pictureWidth << "x" << c.pictureHeight);
+        CD3DRender2& r = StartRenderer(c.tiles, c.windowWidth, c.windowHeight);
+        const CTestPicture picture = CTestPicture::Yv12(c.pictureWidth, c.pictureHeight, kQuadrants);
+        CSwsBoundScaler scaler;
+        CStretchBlitter::SetBoundScaler(&scaler);
+        const std::vector<uint32_t> bound = UploadAndProbe(r, static_cast<int>(c.tiles), picture);
+        CStretchBlitter::SetBoundScaler(nullptr);
+        const std::vector<uint32_t> own = UploadAndProbe(r, static_cast<int>(c.tiles), picture);
+        ASSERT_EQ(bound.size(), own.size());
+        for (size_t i = 0; i < own.size(); ++i) {
+            const YuvColour& q = kQuadrants[i % 4];
+            EXPECT_TRUE(NearArgb(bound[i], own[i], 3)) << i << std::hex << ": " << bound[i] << " vs " << own[i];
+            EXPECT_TRUE(NearArgb(bound[i], ReferenceArgb(q.y, q.u, q.v), 3)) << i << std::hex << ": " << bound[i];
+            EXPECT_EQ(bound[i] >> 24, 0xFFu) << i;
+        }
+        m_renderer.reset();
+    }
+}
+
+TEST_F(SwsBoundScaler, Yuy2SourceRectangleGivesItsColour)
+{
+    // 8 x 4 pixels of YUY2, left half one colour, right half another; only
+    // the right half is taken.
+    const YuvColour left{81, 90, 240}, right{145, 54, 34};
+    std::vector<uint8_t> source(8 * 2 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int pair = 0; pair < 4; ++pair) {
+            const YuvColour& c = pair < 2 ? left : right;
+            uint8_t* p = &source[static_cast<size_t>(y) * 16 + pair * 4];
+            p[0] = c.y, p[1] = c.u, p[2] = c.y, p[3] = c.v;
+        }
+    std::vector<uint32_t> out(16 * 8, 0);
+    StretchYuvJob job;
+    job.format = D3DFMT_YUY2;
+    job.planes[0] = source.data();
+    job.pitches[0] = 16;
+    job.width = 8;
+    job.height = 4;
+    job.source = RECT{4, 0, 8, 4};
+    job.destination = reinterpret_cast<uint8_t*>(out.data());
+    job.destinationPitch = 16 * 4;
+    job.destinationWidth = 16;
+    job.destinationHeight = 8;
+    CSwsBoundScaler scaler;
+    ASSERT_TRUE(scaler.StretchYuv(job));
+    for (const uint32_t pixel : out)
+        EXPECT_TRUE(NearArgb(pixel, ReferenceArgb(right.y, right.u, right.v), 3)) << std::hex << pixel;
+}
+
+TEST_F(SwsBoundScaler, JobsSwscaleCannotTakeAreHandedBack)
+{
+    std::vector<uint8_t> planes(64 * 64 * 3 / 2, 128);
+    std::vector<uint32_t> out(32 * 32);
+    StretchYuvJob job;
+    job.format = D3DFMT_YV12;
+    job.planes[0] = planes.data();
+    job.planes[1] = planes.data() + 64 * 64;
+    job.planes[2] = planes.data() + 64 * 64 + 32 * 32;
+    job.pitches[0] = 64;
+    job.pitches[1] = job.pitches[2] = 32;
+    job.width = job.height = 64;
+    job.destination = reinterpret_cast<uint8_t*>(out.data());
+    job.destinationPitch = 32 * 4;
+    job.destinationWidth = job.destinationHeight = 32;
+    CSwsBoundScaler scaler;
+
+    job.source = RECT{0, 0, 64, 64};
+    EXPECT_TRUE(scaler.StretchYuv(job));
+    // Odd offsets have no chroma origin of their own.
+    job.source = RECT{1, 0, 64, 64};
+    EXPECT_FALSE(scaler.StretchYuv(job));
+    job.source = RECT{0, 3, 64, 64};
+    EXPECT_FALSE(scaler.StretchYuv(job));
+    job.source = RECT{0, 0, 64, 64};
+    job.format = D3DFMT_X8R8G8B8;
+    EXPECT_FALSE(scaler.StretchYuv(job));
+    job.format = D3DFMT_YV12;
+
+    // Without a bound swscale every job goes back to the own converter.
+    const FfmpegBinding unbound;
+    SetFfmpegBinding(&unbound);
+    EXPECT_FALSE(scaler.StretchYuv(job));
+    SetFfmpegBinding(nullptr);
+    EXPECT_TRUE(scaler.StretchYuv(job));
+}
+
+// Tiles lie side by side in one surface: swscale must not write past the
+// destination rectangle's width or height, whatever its size.
+TEST_F(SwsBoundScaler, NothingIsWrittenOutsideTheDestinationRectangle)
+{
+    struct Case {
+        int sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+    };
+    const Case cases[] = {{352, 288, 13, 7},      {350, 288, 350, 288}, {352, 288, 352, 288},
+                          {1920, 1080, 479, 269}, {64, 48, 131, 97},    {1920, 1080, 350, 270}};
+    constexpr uint32_t kSentinel = 0x12345678u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " into " << c.destinationWidth
+                                        << "x" << c.destinationHeight);
+        const CTestPicture picture = CTestPicture::Yv12(c.sourceWidth, c.sourceHeight, kQuadrants);
+        const VideoPicture& p = const_cast<CTestPicture&>(picture).Get();
+        const int pitchPixels = c.destinationWidth + 64;
+        std::vector<uint32_t> out(static_cast<size_t>(pitchPixels) * (c.destinationHeight + 8), kSentinel);
+        StretchYuvJob job;
+        job.format = D3DFMT_YV12;
+        job.planes[0] = p.planes[0];
+        job.planes[1] = p.planes[2];  // the picture holds V before U
+        job.planes[2] = p.planes[1];
+        job.pitches[0] = p.strides[0];
+        job.pitches[1] = p.strides[2];
+        job.pitches[2] = p.strides[1];
+        job.width = static_cast<uint32_t>(c.sourceWidth);
+        job.height = static_cast<uint32_t>(c.sourceHeight);
+        job.source = RECT{0, 0, c.sourceWidth, c.sourceHeight};
+        job.destination = reinterpret_cast<uint8_t*>(out.data());
+        job.destinationPitch = pitchPixels * 4;
+        job.destinationWidth = static_cast<uint32_t>(c.destinationWidth);
+        job.destinationHeight = static_cast<uint32_t>(c.destinationHeight);
+        CSwsBoundScaler scaler;
+        ASSERT_TRUE(scaler.StretchYuv(job));
+        int outside = 0, inside = 0;
+        for (int y = 0; y < c.destinationHeight + 8; ++y)
+            for (int x = 0; x < pitchPixels; ++x) {
+                const bool in = x < c.destinationWidth && y < c.destinationHeight;
+                const uint32_t pixel = out[static_cast<size_t>(y) * pitchPixels + x];
+                (in ? inside : outside) += in ? (pixel == kSentinel) : (pixel != kSentinel);
+            }
+        EXPECT_EQ(outside, 0) << "pixels written outside";
+        EXPECT_EQ(inside, 0) << "pixels left unwritten inside";
+        EXPECT_TRUE(NearArgb(out[0], ReferenceArgb(kQuadrants[0].y, kQuadrants[0].u, kQuadrants[0].v), 3));
+    }
+}
