@@ -1,4 +1,5 @@
 #include "support/CTestAudioEncoder.h"
+#include "support/EncoderObjects.h"
 
 #include <cmath>
 
@@ -20,13 +21,7 @@ CTestAudioEncoder::~CTestAudioEncoder()
 bool CTestAudioEncoder::Open(double toneHz)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_MULAW);
-    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are noise here
-    if (!codec)
-        return false;
-    m_context = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
-    if (!m_context || !m_frame || !m_packet)
+    if (!AllocateEncoderObjects(codec, &m_context, &m_frame, &m_packet))
         return false;
     m_toneHz = toneHz;
     m_context->sample_rate = 8000;

@@ -1,4 +1,5 @@
 #include "support/CTestVideoEncoder.h"
+#include "support/EncoderObjects.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,13 +20,7 @@ CTestVideoEncoder::~CTestVideoEncoder()
 bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are noise here
-    if (!codec)
-        return false;
-    m_context = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
-    if (!m_context || !m_frame || !m_packet)
+    if (!AllocateEncoderObjects(codec, &m_context, &m_frame, &m_packet))
         return false;
     m_hue = hue;
     m_context->width = width;
