@@ -75,10 +75,10 @@ void CBufferManager::Pass()
 
 void CBufferManager::Run()
 {
+    // A pass that read something is followed by the next at once: it finds
+    // the queues full or reads on. One that read nothing waits.
     while (IsRunning()) {
-        if (m_active.load() && ReadPass() > 0)
-            Sleep(1);
-        else
+        if (!m_active.load() || ReadPass() == 0)
             ReadAheadEvent().Wait(kIdleWaitMs);
     }
 }
