@@ -94,14 +94,15 @@ TEST_F(WorkerWakeTest, ReadingAheadResumesWhenAQueueRunsHalfEmpty)
     CBufferManager manager(&control);
     ASSERT_TRUE(manager.Start());
     manager.SetActive(1);
-    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() > kRawQueueLimit; }));
-    const int32_t full = stream.GetRawCount();
+    // Reading stops once the queue is past the limit: the last call of ten
+    // starts at the limit.
+    const int32_t full = kRawQueueLimit + 10;
+    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
     // Taking frames while more than half remain leaves the reader asleep;
     // the frame that leaves half the limit wakes it for a burst.
     while (stream.GetRawCount() > kRawQueueLimit / 2)
         stream.PopRaw();
-    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() > kRawQueueLimit; }));
-    EXPECT_EQ(stream.GetRawCount(), full);
+    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
     ExpectStopsPromptly(manager);
 }
 
