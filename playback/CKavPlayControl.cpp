@@ -136,6 +136,9 @@ void CKavPlayControl::StartTimer(uint32_t period)
                                  0, TIME_PERIODIC);
     m_armedAt = 0;
     m_timerStopped = 0;
+    // A running scheduler re-arms for its waiting frame at once.
+    if (!m_manual)
+        TimerEvent().Set();
 }
 
 void CKavPlayControl::KillTimer()
