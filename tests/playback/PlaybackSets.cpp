@@ -13,6 +13,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
     CTestVideoEncoder encoder;
     if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
         return nullptr;
+    if (shape.flatYuv)
+        encoder.SetFlatColour((*shape.flatYuv)[0], (*shape.flatYuv)[1], (*shape.flatYuv)[2]);
     int n = 0;
     for (int file = 0; file < shape.files; ++file) {
         CKavWriter writer(3);

@@ -3,8 +3,10 @@
 // every gop frames, five frames a second.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../backup/KavTestFiles.h"
@@ -20,6 +22,8 @@ struct GroupShape {
     // Real H.264 pictures from the test encoder instead of numbered bytes.
     bool encode = false;
     int hue = 0;
+    // Encoded pictures in one flat colour (Y, Cb, Cr) instead of the hue's pattern.
+    std::optional<std::array<uint8_t, 3>> flatYuv = std::nullopt;
 };
 
 // Frame n (counted over the whole group) carries n & 0xFF as its first byte.
