@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,8 +14,6 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
     CTestVideoEncoder encoder;
     if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
         return nullptr;
-    if (shape.flatYuv)
-        encoder.SetFlatColour((*shape.flatYuv)[0], (*shape.flatYuv)[1], (*shape.flatYuv)[2]);
     int n = 0;
     for (int file = 0; file < shape.files; ++file) {
         CKavWriter writer(3);
@@ -22,6 +21,10 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
             std::vector<uint8_t> payload;
             bool key = n % shape.gop == 0;
             if (shape.encode) {
+                if (!shape.flatYuv.empty()) {
+                    const auto& c = shape.flatYuv[std::min(size_t(n / 5), shape.flatYuv.size() - 1)];
+                    encoder.SetFlatColour(c[0], c[1], c[2]);
+                }
                 EncodedPicture picture;
                 if (!encoder.Encode(&picture))
                     return nullptr;

@@ -1,7 +1,9 @@
 // End to end: the play control drives a generated 16-channel set into the
-// tile window (real timer, real decoding, the renderer's own thread). After a
-// few seconds of play every tile of the 4 x 4 layout shows its own channel's
-// colour; the grabbed window is kept as a PNG in the test's build folder.
+// tile window (real timer, real decoding, the renderer's own thread). Every
+// channel's first two seconds are grey, then it has a colour of its own. The
+// stills Insert shows are grey in every tile; after a few seconds of play
+// every tile of the 4 x 4 layout shows its own channel's colour. The grabbed
+// windows are kept as PNGs in the test's build folder.
 #include "CDisplayLibTiles.h"
 
 #include "media/display/CDisplayLib.h"
@@ -33,12 +35,15 @@ constexpr int kChannels = 16;
 constexpr uint32_t kStart = 1'700'000'000;
 // The viewer's and the display's id of the 4 x 4 layout.
 constexpr int32_t kLayout4x4 = 8;
-// Pictures of this second come from playing, not from the stills Insert shows.
+// The first second in each channel's own colour: reached only by playing.
 constexpr uint32_t kPlayedSecond = kStart + 2;
 // A hang guard only: on an idle machine the tiles fill in about two seconds.
 constexpr int64_t kGiveUpMs = 60000;
 // Flat H.264 pictures come back within a level or so of what was encoded.
 constexpr int kTolerance = 4;
+
+// The channels' first two seconds: mid grey, far from every channel colour.
+constexpr std::array<uint8_t, 3> kLeadInYuv = {126, 128, 128};
 
 struct ChannelColour {
     std::array<uint8_t, 3> yuv;  // studio-range Y, Cb, Cr as encoded
@@ -132,12 +137,82 @@ std::string Hex(uint32_t v)
     return text;
 }
 
+std::string Listed(const std::vector<int>& tiles)
+{
+    std::string text;
+    for (int tile : tiles)
+        text += " " + std::to_string(tile);
+    return text;
+}
+
+// A grabbed window and where it was kept.
+struct Grab {
+    QImage image;
+    std::string path;
+};
+
 }  // namespace
 
-TEST(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
+class PlayedTiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_parent.resize(800, 600);
+        m_parent.show();
+        ASSERT_TRUE(m_display.Create(kChannels, 0x52000000u, nullptr, nullptr, &m_parent, 0));
+        m_display.resize(800, 600);
+        QCoreApplication::processEvents();
+        m_guard.start();
+    }
+
+    // Waits for two presents (the window then holds every upload made
+    // before), grabs the window and keeps it in the artefact folder as name.
+    bool GrabAfterPresents(const char* name, Grab* out)
+    {
+        const uint64_t count = m_display.PresentTarget().PresentCount();
+        const bool presented =
+            PumpUntil(m_guard, [&] { return m_display.PresentTarget().PresentCount() >= count + 2; },
+                      [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(5)); });
+        out->image = m_display.grab().toImage();
+        const QString folder = QStringLiteral(VANTORY_ARTEFACT_DIR);
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+        out->path = path.toStdString();
+        if (out->image.save(path))
+            std::cout << "grabbed window: " << out->path << std::endl;
+        else
+            ADD_FAILURE() << "could not keep " << out->path;
+        return presented;
+    }
+
+    // Each tile's centre against the colour wanted for it.
+    template <typename Want>
+    void ProbeCentres(const Grab& grab, Want want)
+    {
+        ASSERT_FALSE(grab.image.isNull());
+        for (int tile = 0; tile < kChannels; ++tile) {
+            RECT r{};
+            ASSERT_EQ(m_display.GetTileRect(tile, &r), 1);
+            const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            const uint32_t got = grab.image.pixel(centre);
+            EXPECT_TRUE(NearArgb(got, want(tile), kTolerance))
+                << "tile " << tile << " (channel " << tile + 1 << ") shows " << Hex(got) << ", wanted "
+                << Hex(want(tile)) << "; see " << grab.path;
+        }
+    }
+
+    QWidget m_parent;
+    CDisplayLib m_display;
+    CWatchedTiles m_tiles{&m_display};
+    QElapsedTimer m_guard;
+};
+
+
+TEST_F(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
 {
     const std::vector<ChannelColour> colours = ChannelColours();
     ASSERT_EQ(colours.size(), size_t(kChannels));
+    ASSERT_EQ(m_display.GetLayout(), kLayout4x4);
 
     CTempFolder folder;
     std::vector<std::unique_ptr<CFileGroup>> groups;
@@ -145,33 +220,21 @@ TEST(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
         // Ten seconds at five pictures a second, a key frame each second.
         groups.push_back(MakeGroup(folder,
                                    {.framesPerFile = 50, .gop = 5, .startSecond = kStart, .width = 320,
-                                    .height = 240, .encode = true, .flatYuv = colours[size_t(c)].yuv},
+                                    .height = 240, .encode = true,
+                                    .flatYuv = {kLeadInYuv, kLeadInYuv, colours[size_t(c)].yuv}},
                                    c + 1));
         ASSERT_NE(groups.back(), nullptr) << "channel " << c + 1;
     }
 
-    QWidget parent;
-    parent.resize(800, 600);
-    parent.show();
-    CDisplayLib display;
-    ASSERT_TRUE(display.Create(kChannels, 0x52000000u, nullptr, nullptr, &parent, 0));
-    display.resize(800, 600);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(display.GetLayout(), kLayout4x4);
-
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
-    CWatchedTiles tiles(&display);
-    CChannelRenderer::SetTileDisplay(&tiles);
+    CChannelRenderer::SetTileDisplay(&m_tiles);
     CViewer viewer;
     viewer.layout = kLayout4x4;
     viewer.lastCommand = 3;
     viewer.selectedTile = 0;
 
-    QElapsedTimer guard;
-    guard.start();
-    bool played = false;
-    bool presented = false;
-    QImage grabbed;
+    bool stillsShown = false, played = false, stillsPresented = false, playPresented = false;
+    Grab stills, playing;
     {
         CKavPlayControl control;
         control.Init(&viewer);
@@ -179,39 +242,24 @@ TEST(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
         control.SetEndTime(int32_t(kStart + 9));
         for (int c = 0; c < kChannels; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
-        control.Play(kStart, 1, 1, 1);
-        played = PumpUntil(guard, [&] { return tiles.Behind(kPlayedSecond).empty(); },
-                           [&] { tiles.AwaitPicture(std::chrono::milliseconds(20)); });
-        control.Pause();
-        // Two presents after the last upload: the window holds every tile.
-        const uint64_t count = display.PresentTarget().PresentCount();
-        presented = PumpUntil(guard, [&] { return display.PresentTarget().PresentCount() >= count + 2; },
-                              [&] { tiles.AwaitPicture(std::chrono::milliseconds(5)); });
-        grabbed = display.grab().toImage();
+        const auto await = [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(20)); };
+        stillsShown = PumpUntil(m_guard, [&] { return m_tiles.Behind(kStart).empty(); }, await);
+        stillsPresented = GrabAfterPresents("inserted_16_tiles.png", &stills);
+        if (stillsShown) {
+            control.Play(kStart, 1, 1, 1);
+            played = PumpUntil(m_guard, [&] { return m_tiles.Behind(kPlayedSecond).empty(); }, await);
+            control.Pause();
+            playPresented = GrabAfterPresents("played_16_tiles.png", &playing);
+        }
         control.Uninit();
     }
     CChannelRenderer::SetTileDisplay(nullptr);
     Vidrune_term();
 
-    const QString folderPath = QStringLiteral(VANTORY_ARTEFACT_DIR);
-    QDir().mkpath(folderPath);
-    const QString artefact = QDir(folderPath).filePath(QStringLiteral("played_16_tiles.png"));
-    EXPECT_TRUE(grabbed.save(artefact)) << artefact.toStdString();
-    std::cout << "grabbed window: " << artefact.toStdString() << std::endl;
-
-    std::string behind;
-    for (int tile : tiles.Behind(kPlayedSecond))
-        behind += " " + std::to_string(tile);
-    ASSERT_TRUE(played) << "tiles without a played picture:" << behind;
-    ASSERT_TRUE(presented) << "the render thread stopped presenting";
-    ASSERT_FALSE(grabbed.isNull());
-    for (int tile = 0; tile < kChannels; ++tile) {
-        RECT r{};
-        ASSERT_EQ(display.GetTileRect(tile, &r), 1);
-        const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        const uint32_t got = grabbed.pixel(centre);
-        EXPECT_TRUE(NearArgb(got, colours[size_t(tile)].argb, kTolerance))
-            << "tile " << tile << " (channel " << tile + 1 << ") shows " << Hex(got) << ", its channel is "
-            << Hex(colours[size_t(tile)].argb);
-    }
+    ASSERT_TRUE(stillsShown) << "tiles without a still:" << Listed(m_tiles.Behind(kStart));
+    ASSERT_TRUE(stillsPresented) << "the render thread stopped presenting";
+    ProbeCentres(stills, [](int) { return ReferenceArgb(kLeadInYuv[0], kLeadInYuv[1], kLeadInYuv[2]); });
+    ASSERT_TRUE(played) << "tiles without a played picture:" << Listed(m_tiles.Behind(kPlayedSecond));
+    ASSERT_TRUE(playPresented) << "the render thread stopped presenting";
+    ProbeCentres(playing, [&](int tile) { return colours[size_t(tile)].argb; });
 }
