@@ -21,12 +21,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
