@@ -3,6 +3,9 @@
 #include "media/engine/FfmpegBinding.h"
 #include "platform/d3d9/CStretchBlitter.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +20,26 @@ constexpr size_t kScratchPadding = 256;
 // Two-tap filters as the own converter uses: a 1080p picture into a quarter
 // tile costs a fraction of what swscale's area-sized bilinear taps cost.
 constexpr int kScaleFlags = SWS_FAST_BILINEAR;
+
+// OpenCV spreads a resize of more than about 1.5 x 65536 destination pixels
+// over its thread pool. From many upload threads at once that costs far more
+// CPU than it saves, so the planes are resized in bands below that size,
+// each on the calling thread.
+constexpr int kSerialBandPixels = 65536;
+
+// Resizes a plane across only (rows stay rows), band by band.
+void NarrowPlane(const uint8_t* source, size_t sourceStride, int sourceWidth, int rows, uint8_t* destination,
+                 int destinationWidth)
+{
+    const cv::Mat from(rows, sourceWidth, CV_8UC1, const_cast<uint8_t*>(source), sourceStride);
+    cv::Mat to(rows, destinationWidth, CV_8UC1, destination, static_cast<size_t>(destinationWidth));
+    const int bandRows = std::max(1, kSerialBandPixels / destinationWidth);
+    for (int top = 0; top < rows; top += bandRows) {
+        const int bottom = std::min(rows, top + bandRows);
+        cv::Mat band = to.rowRange(top, bottom);
+        cv::resize(from.rowRange(top, bottom), band, band.size(), 0, 0, cv::INTER_LINEAR);
+    }
+}
 
 }  // namespace
 
@@ -113,6 +136,31 @@ bool CSwsBoundScaler::StretchYuv(const StretchYuvJob& job)
             planes[k] = job.planes[k] + static_cast<size_t>(s.top / 2) * job.pitches[k] + s.left / 2;
         for (int k = 0; k < 3; ++k)
             strides[k] = job.pitches[k] * rowStep;
+        if (static_cast<int>(job.destinationWidth) < RectWidth(s)) {
+            // swscale shrinks across with a plain C loop; OpenCV's resize
+            // does it with SIMD. The planes are narrowed first, and swscale
+            // is left the rows and the conversion.
+            const int width = static_cast<int>(job.destinationWidth);
+            const int chromaWidth = (width + 1) / 2;
+            const int chromaRows = (sourceRows + 1) / 2;
+            const size_t lumaBytes = static_cast<size_t>(width) * sourceRows;
+            const size_t chromaBytes = static_cast<size_t>(chromaWidth) * chromaRows;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_narrow.resize(lumaBytes + 2 * chromaBytes);
+            uint8_t* narrow[3] = {m_narrow.data(), m_narrow.data() + lumaBytes, m_narrow.data() + lumaBytes + chromaBytes};
+            try {
+                NarrowPlane(planes[0], static_cast<size_t>(strides[0]), RectWidth(s), sourceRows, narrow[0], width);
+                for (int k = 1; k < 3; ++k)
+                    NarrowPlane(planes[k], static_cast<size_t>(strides[k]), (RectWidth(s) + 1) / 2, chromaRows,
+                                narrow[k], chromaWidth);
+            } catch (const cv::Exception&) {
+                return false;
+            }
+            const uint8_t* narrowed[4] = {narrow[0], narrow[1], narrow[2], nullptr};
+            const int narrowStrides[4] = {width, chromaWidth, chromaWidth, 0};
+            return Scale(job, Geometry{format, width, sourceRows, width, static_cast<int>(job.destinationHeight)},
+                         narrowed, narrowStrides);
+        }
     } else if (job.format == D3DFMT_YUY2) {
         if (s.left & 1)
             return false;
@@ -125,6 +173,13 @@ bool CSwsBoundScaler::StretchYuv(const StretchYuvJob& job)
     const Geometry geometry{format, RectWidth(s), sourceRows, static_cast<int>(job.destinationWidth),
                             static_cast<int>(job.destinationHeight)};
     std::lock_guard<std::mutex> lock(m_mutex);
+    return Scale(job, geometry, planes, strides);
+}
+
+bool CSwsBoundScaler::Scale(const StretchYuvJob& job, const Geometry& geometry, const uint8_t* const planes[4],
+                            const int strides[4])
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
     SwsContext* context = ContextFor(geometry);
     if (!context)
         return false;

@@ -1,11 +1,13 @@
 // StretchRect's YUV to RGB stretch through the media engine's bound swscale
-// (see IBoundScaler). Owns a few scaling contexts, one per source/destination
-// geometry, so that tiles of different sizes do not rebuild each other's.
-// Called from any upload or render thread under the stretching device's lock;
-// m_mutex guards the contexts, since two devices may stretch at once. Any job
-// swscale cannot take (odd chroma offsets, no context for the geometry, the
-// library not bound) is handed back to the layer's own converter. m_mutex
-// also guards the scratch rows swscale writes into.
+// (see IBoundScaler). A YV12 picture shrunk across has its planes narrowed by
+// OpenCV's resize first (SIMD, where swscale's shrinking loop is plain C);
+// swscale then scales the rows and converts. Owns a few scaling contexts, one
+// per source/destination geometry, so that tiles of different sizes do not
+// rebuild each other's. Called from any upload or render thread under the
+// stretching device's lock; m_mutex guards the contexts, since two devices may
+// stretch at once, and the scratch planes and rows. Any job swscale cannot
+// take (odd chroma offsets, no context for the geometry, the library not
+// bound) is handed back to the layer's own converter.
 #pragma once
 
 #include "platform/d3d9/IBoundScaler.h"
@@ -50,11 +52,15 @@ private:
 
     bool SameLibrary(const FfmpegBinding& ff) const;
     SwsContext* ContextFor(const Geometry& geometry);
+    // Under m_mutex: swscale of the planes into the job's destination.
+    bool Scale(const StretchYuvJob& job, const Geometry& geometry, const uint8_t* const planes[4],
+               const int strides[4]);
     void FreeContexts();
 
     std::mutex m_mutex;
     std::vector<Entry> m_contexts;
     std::vector<uint8_t> m_scratch;  // swscale's output rows, padded
+    std::vector<uint8_t> m_narrow;   // YV12 planes narrowed to the destination width
     const void* m_library = nullptr;     // the swscale module the contexts came from
     const void* m_scaleEntry = nullptr;  // and where its sws_scale was then
     uint64_t m_uses = 0;

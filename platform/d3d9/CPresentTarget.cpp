@@ -1,5 +1,7 @@
 #include "platform/d3d9/CPresentTarget.h"
 
+#include "platform/d3d9/IDirect3DSurface9.h"
+
 #include <cstring>
 
 void CPresentTarget::SetClientSize(int width, int height)
@@ -28,17 +30,37 @@ void CPresentTarget::Show(const QImage& source, const QRect& sourceRect)
         std::lock_guard<std::mutex> lock(m_mutex);
         // The frame's memory is kept from present to present: a fresh block
         // of this size each time costs more than the copy itself.
-        if (m_frame.size() != area.size() || m_frame.format() != source.format())
-            m_frame = QImage(area.size(), source.format());
         const size_t rowBytes = static_cast<size_t>(area.width()) * static_cast<size_t>(source.depth() / 8);
+        m_bits.resize(rowBytes * static_cast<size_t>(area.height()));
         for (int y = 0; y < area.height(); ++y)
-            std::memcpy(m_frame.scanLine(y), source.constScanLine(area.top() + y) + area.left() * (source.depth() / 8),
-                        rowBytes);
+            std::memcpy(m_bits.data() + y * rowBytes,
+                        source.constScanLine(area.top() + y) + area.left() * (source.depth() / 8), rowBytes);
+        m_frame = QImage(m_bits.data(), area.width(), area.height(), static_cast<qsizetype>(rowBytes),
+                         source.format());
         ++m_presents;
         notify = m_onPresented;
     }
     if (notify)
         notify();
+}
+
+bool CPresentTarget::Flip(IDirect3DSurface9& backBuffer)
+{
+    const QImage view = backBuffer.View();
+    if (view.isNull())
+        return false;
+    std::function<void()> notify;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!backBuffer.ExchangeBits(m_bits))
+            return false;
+        m_frame = QImage(m_bits.data(), view.width(), view.height(), view.bytesPerLine(), view.format());
+        ++m_presents;
+        notify = m_onPresented;
+    }
+    if (notify)
+        notify();
+    return true;
 }
 
 QImage CPresentTarget::Frame() const

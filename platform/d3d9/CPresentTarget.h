@@ -1,7 +1,8 @@
 // What the software device presents to: the "window" of the device. Present
-// copies the chosen part of the back buffer here; the owning widget paints the
-// last frame on the GUI thread, and tests read it without any window. The
-// client size is what the window reports as its client area.
+// copies the chosen part of the back buffer here, or, for a flip swap effect,
+// trades memory with the back buffer; the owning widget paints the last frame
+// on the GUI thread, and tests read it without any window. The client size is
+// what the window reports as its client area.
 // Thread-safe (one mutex); the presented callback runs on the presenting
 // thread and must only post to the GUI thread.
 #pragma once
@@ -13,6 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
+
+class IDirect3DSurface9;
 
 class CPresentTarget {
 public:
@@ -23,6 +27,11 @@ public:
 
     // Layer side: copies source's rectangle as the new frame.
     void Show(const QImage& source, const QRect& sourceRect);
+    // Layer side, flip presentation: the whole back buffer becomes the new
+    // frame without a copy, and the back buffer gets the last frame's memory
+    // to draw the next one in (what it holds then is undefined, as after any
+    // flip). False, nothing shown, when the back buffer is locked.
+    bool Flip(IDirect3DSurface9& backBuffer);
 
     // A copy of the last frame.
     QImage Frame() const;
@@ -33,7 +42,8 @@ public:
 private:
     mutable std::mutex m_mutex;
     QSize m_clientSize{0, 0};
-    QImage m_frame;
+    std::vector<uint8_t> m_bits;  // the frame's memory, kept from present to present
+    QImage m_frame;               // a view of m_bits
     uint64_t m_presents = 0;
     std::function<void()> m_onPresented;
 };

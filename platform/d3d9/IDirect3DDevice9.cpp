@@ -348,7 +348,11 @@ HRESULT IDirect3DDevice9::DoPresent(const RECT* sourceRect, CPresentTarget* wind
                                           QPoint(sourceRect->right - 1, sourceRect->bottom - 1))
                                   : QRect(0, 0, static_cast<int>(m_backBuffer->Width()),
                                           static_cast<int>(m_backBuffer->Height()));
-    target->Show(m_backBuffer->View(), area);
+    // A flip hands the whole back buffer over without copying it; the
+    // renderer draws every pixel of the next frame anyway.
+    const QRect whole(0, 0, static_cast<int>(m_backBuffer->Width()), static_cast<int>(m_backBuffer->Height()));
+    if (m_params.SwapEffect != D3DSWAPEFFECT_FLIPEX || area != whole || !target->Flip(*m_backBuffer))
+        target->Show(m_backBuffer->View(), area);
     return D3D_OK;
 }
 

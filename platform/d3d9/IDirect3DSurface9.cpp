@@ -115,3 +115,14 @@ QImage IDirect3DSurface9::View()
                       static_cast<qsizetype>(m_pitch), QImage::Format_ARGB32_Premultiplied);
     return QImage();
 }
+
+bool IDirect3DSurface9::ExchangeBits(std::vector<uint8_t>& other)
+{
+    bool expected = false;
+    if (!m_locked.compare_exchange_strong(expected, true))
+        return false;
+    other.resize(m_bits.size());
+    m_bits.swap(other);
+    m_locked = false;
+    return true;
+}

@@ -43,6 +43,9 @@ public:
     const std::shared_ptr<CDeviceCore>& Core() const { return m_core; }
     // An image over the surface memory; null image for other formats.
     QImage View();
+    // Flip presentation: trades the surface memory for other (first sized to
+    // match). False, and nothing traded, while the surface is locked.
+    bool ExchangeBits(std::vector<uint8_t>& other);
 
 private:
     IDirect3DSurface9(std::shared_ptr<CDeviceCore> core, const D3DSURFACE_DESC& desc, uint32_t pitch,

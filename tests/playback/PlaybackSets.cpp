@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,10 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
             std::vector<uint8_t> payload;
             bool key = n % shape.gop == 0;
             if (shape.encode) {
+                if (!shape.flatYuv.empty()) {
+                    const auto& c = shape.flatYuv[std::min(size_t(n / 5), shape.flatYuv.size() - 1)];
+                    encoder.SetFlatColour(c[0], c[1], c[2]);
+                }
                 EncodedPicture picture;
                 if (!encoder.Encode(&picture))
                     return nullptr;

@@ -3,6 +3,7 @@
 // every gop frames, five frames a second.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,9 @@ struct GroupShape {
     // Real H.264 pictures from the test encoder instead of numbered bytes.
     bool encode = false;
     int hue = 0;
+    // Encoded pictures in flat colours (Y, Cb, Cr) instead of the hue's pattern:
+    // one per second of media, the last one holding on.
+    std::vector<std::array<uint8_t, 3>> flatYuv = {};
 };
 
 // Frame n (counted over the whole group) carries n & 0xFF as its first byte.

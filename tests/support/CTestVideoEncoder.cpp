@@ -1,6 +1,8 @@
 #include "support/CTestVideoEncoder.h"
 #include "support/EncoderObjects.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -43,10 +45,28 @@ bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
     return av_frame_get_buffer(m_frame, 0) >= 0;
 }
 
+void CTestVideoEncoder::SetFlatColour(uint8_t y, uint8_t cb, uint8_t cr)
+{
+    m_flat = true;
+    m_flatColour[0] = y;
+    m_flatColour[1] = cb;
+    m_flatColour[2] = cr;
+}
+
 void CTestVideoEncoder::Paint(int64_t index)
 {
     const int w = m_frame->width;
     const int h = m_frame->height;
+    if (m_flat) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane ? (h + 1) / 2 : h;
+            const int bytes = plane ? (w + 1) / 2 : w;
+            for (int y = 0; y < rows; ++y)
+                std::memset(m_frame->data[plane] + y * m_frame->linesize[plane], m_flatColour[plane],
+                            size_t(bytes));
+        }
+        return;
+    }
     // A diagonal gradient that scrolls, with a bright bar that moves across.
     const int bar = int((index * 4) % w);
     for (int y = 0; y < h; ++y) {

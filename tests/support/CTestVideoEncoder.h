@@ -26,6 +26,9 @@ public:
 
     // gop: pictures from one key frame to the next. hue picks the colours.
     bool Open(int width, int height, int fps, int gop, int hue = 0);
+    // From now on every picture is one flat colour (studio-range Y, Cb, Cr),
+    // so a test can tell where a channel's pictures landed by colour alone.
+    void SetFlatColour(uint8_t y, uint8_t cb, uint8_t cr);
     // Encodes the next picture; false when the encoder fails.
     bool Encode(EncodedPicture* out);
 
@@ -37,4 +40,6 @@ private:
     AVPacket* m_packet = nullptr;
     int64_t m_next = 0;
     int m_hue = 0;
+    bool m_flat = false;
+    uint8_t m_flatColour[3] = {0, 0, 0};
 };

@@ -105,7 +105,8 @@ int main(int argc, char** argv)
     });
 
     // As the program does: the engine binds FFmpeg before any display starts,
-    // so the renderer stretches through swscale.
+    // so the renderer stretches through the bound scaler (planes narrowed by
+    // OpenCV, rows scaled and converted by swscale).
     LoadFfmpegLibraries("");
     const bool swscale = VidruneFfmpeg().ScalerReady();
 
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
     std::printf("16 tiles of 1080p YV12 at 25/s into 1920x1080, %lld s\n", static_cast<long long>(duration.count()));
     std::printf("reference (copy planes once): %.3f of one core\n", reference);
     std::printf("renderer (upload, compose, present)%s: %.3f of one core (goal < 0.5)\n",
-                swscale ? " with swscale" : " (swscale not bound)", display);
+                swscale ? " with OpenCV + swscale" : " (swscale not bound)", display);
     std::printf("renderer with the own converter: %.3f of one core\n", ownConverter);
     std::printf("of which compose and present alone: %.3f of one core\n", composeOnly);
     std::printf("ratio renderer / reference: %.2f\n", reference > 0 ? display / reference : 0.0);

@@ -46,6 +46,56 @@ protected:
 
 const YuvColour kQuadrants[4] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}};
 
+// A YV12 job from planes in Y, U, V order into out, pitchPixels apart.
+StretchYuvJob Yv12Job(const uint8_t* const planes[3], int lumaPitch, int chromaPitch, int width, int height,
+                      const RECT& source, uint32_t* out, int pitchPixels, int destinationWidth, int destinationHeight)
+{
+    StretchYuvJob job;
+    job.format = D3DFMT_YV12;
+    for (int k = 0; k < 3; ++k)
+        job.planes[k] = planes[k];
+    job.pitches[0] = lumaPitch;
+    job.pitches[1] = job.pitches[2] = chromaPitch;
+    job.width = static_cast<uint32_t>(width);
+    job.height = static_cast<uint32_t>(height);
+    job.source = source;
+    job.destination = reinterpret_cast<uint8_t*>(out);
+    job.destinationPitch = pitchPixels * 4;
+    job.destinationWidth = static_cast<uint32_t>(destinationWidth);
+    job.destinationHeight = static_cast<uint32_t>(destinationHeight);
+    return job;
+}
+
+// A YV12 surface's planes holding 4 x 4 cells of their own colours, so that
+// a row or column taken from the wrong place shows as the wrong colour.
+struct CellPlanes {
+    static constexpr int kCells = 4;
+    int width, height, pitch;
+    std::vector<uint8_t> y, u, v;
+
+    CellPlanes(int w, int h, int p) : width(w), height(h), pitch(p)
+    {
+        y.assign(static_cast<size_t>(p) * h, 0);
+        u.assign(static_cast<size_t>(p / 2) * (h / 2), 0);
+        v.assign(static_cast<size_t>(p / 2) * (h / 2), 0);
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const YuvColour c = At(x, row);
+                y[static_cast<size_t>(row) * p + x] = c.y;
+                if (row % 2 == 0 && x % 2 == 0) {
+                    u[static_cast<size_t>(row / 2) * (p / 2) + x / 2] = c.u;
+                    v[static_cast<size_t>(row / 2) * (p / 2) + x / 2] = c.v;
+                }
+            }
+    }
+    static YuvColour Colour(int column, int row)
+    {
+        return {static_cast<uint8_t>(30 + 40 * column + 12 * row), static_cast<uint8_t>(60 + 35 * row + 5 * column),
+                static_cast<uint8_t>(200 - 30 * column - 10 * row)};
+    }
+    YuvColour At(int x, int row) const { return Colour(x * kCells / width, row * kCells / height); }
+};
+
 }  // namespace
 
 TEST_F(SwsBoundScaler, StartInstallsTheSharedScalerWhenSwscaleIsBound)
@@ -171,21 +221,11 @@ TEST_F(SwsBoundScaler, NothingIsWrittenOutsideTheDestinationRectangle)
         const VideoPicture& p = const_cast<CTestPicture&>(picture).Get();
         const int pitchPixels = c.destinationWidth + 64;
         std::vector<uint32_t> out(static_cast<size_t>(pitchPixels) * (c.destinationHeight + 8), kSentinel);
-        StretchYuvJob job;
-        job.format = D3DFMT_YV12;
-        job.planes[0] = p.planes[0];
-        job.planes[1] = p.planes[2];  // the picture holds V before U
-        job.planes[2] = p.planes[1];
-        job.pitches[0] = p.strides[0];
-        job.pitches[1] = p.strides[2];
-        job.pitches[2] = p.strides[1];
-        job.width = static_cast<uint32_t>(c.sourceWidth);
-        job.height = static_cast<uint32_t>(c.sourceHeight);
-        job.source = RECT{0, 0, c.sourceWidth, c.sourceHeight};
-        job.destination = reinterpret_cast<uint8_t*>(out.data());
-        job.destinationPitch = pitchPixels * 4;
-        job.destinationWidth = static_cast<uint32_t>(c.destinationWidth);
-        job.destinationHeight = static_cast<uint32_t>(c.destinationHeight);
+        // The picture holds V before U.
+        const uint8_t* const yuv[3] = {p.planes[0], p.planes[2], p.planes[1]};
+        const StretchYuvJob job = Yv12Job(yuv, p.strides[0], p.strides[2], c.sourceWidth, c.sourceHeight,
+                                          RECT{0, 0, c.sourceWidth, c.sourceHeight}, out.data(), pitchPixels,
+                                          c.destinationWidth, c.destinationHeight);
         CSwsBoundScaler scaler;
         ASSERT_TRUE(scaler.StretchYuv(job));
         int outside = 0, inside = 0;
@@ -198,5 +238,62 @@ TEST_F(SwsBoundScaler, NothingIsWrittenOutsideTheDestinationRectangle)
         EXPECT_EQ(outside, 0) << "pixels written outside";
         EXPECT_EQ(inside, 0) << "pixels left unwritten inside";
         EXPECT_TRUE(NearArgb(out[0], ReferenceArgb(kQuadrants[0].y, kQuadrants[0].u, kQuadrants[0].v), 3));
+    }
+}
+
+// Cells of a picture land where they belong and keep their colours, for
+// whole pictures and offset source rectangles, shrinking across by several
+// times (planes narrowed in bands), enlarging, and at odd destination sizes.
+TEST_F(SwsBoundScaler, EveryCellKeepsItsPlaceAndColour)
+{
+    struct Case {
+        int width, height, pitch;
+        RECT source;
+        int destinationWidth, destinationHeight;
+    };
+    const Case cases[] = {{1920, 1080, 1920, {0, 0, 1920, 1080}, 480, 270},
+                          {1920, 1080, 1920, {960, 540, 1920, 1080}, 240, 135},
+                          {1920, 1080, 1920, {480, 270, 1440, 810}, 479, 269},
+                          {1280, 720, 1280, {0, 0, 1280, 720}, 100, 700},
+                          {704, 480, 768, {0, 0, 704, 480}, 176, 120},
+                          {352, 288, 352, {0, 0, 352, 288}, 704, 576}};
+    for (const Case& c : cases) {
+        const RECT& s = c.source;
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " (" << s.left << "," << s.top << ")-("
+                                        << s.right << "," << s.bottom << ") into " << c.destinationWidth << "x"
+                                        << c.destinationHeight);
+        const CellPlanes planes(c.width, c.height, c.pitch);
+        const int pitchPixels = c.destinationWidth + 16;
+        std::vector<uint32_t> out(static_cast<size_t>(pitchPixels) * c.destinationHeight, 0);
+        const uint8_t* const yuv[3] = {planes.y.data(), planes.u.data(), planes.v.data()};
+        const StretchYuvJob job = Yv12Job(yuv, c.pitch, c.pitch / 2, c.width, c.height, s, out.data(), pitchPixels,
+                                          c.destinationWidth, c.destinationHeight);
+        CSwsBoundScaler scaler;
+        ASSERT_TRUE(scaler.StretchYuv(job));
+        // The centre of each cell's visible part, in destination pixels.
+        const auto toDestination = [](int v, int from, int to, int destination) {
+            return static_cast<int>(static_cast<int64_t>(v - from) * destination / (to - from));
+        };
+        int probed = 0;
+        for (int row = 0; row < CellPlanes::kCells; ++row)
+            for (int column = 0; column < CellPlanes::kCells; ++column) {
+                const int left = std::max<int>(s.left, column * c.width / CellPlanes::kCells);
+                const int right = std::min<int>(s.right, (column + 1) * c.width / CellPlanes::kCells);
+                const int top = std::max<int>(s.top, row * c.height / CellPlanes::kCells);
+                const int bottom = std::min<int>(s.bottom, (row + 1) * c.height / CellPlanes::kCells);
+                if (right <= left || bottom <= top)
+                    continue;
+                const int x0 = toDestination(left, s.left, s.right, c.destinationWidth);
+                const int x1 = toDestination(right, s.left, s.right, c.destinationWidth);
+                const int y0 = toDestination(top, s.top, s.bottom, c.destinationHeight);
+                const int y1 = toDestination(bottom, s.top, s.bottom, c.destinationHeight);
+                const int x = (x0 + x1) / 2, y = (y0 + y1) / 2;
+                const YuvColour colour = CellPlanes::Colour(column, row);
+                const uint32_t pixel = out[static_cast<size_t>(y) * pitchPixels + x];
+                EXPECT_TRUE(NearArgb(pixel, ReferenceArgb(colour.y, colour.u, colour.v), 3))
+                    << "cell " << column << "," << row << " at " << x << "," << y << std::hex << ": " << pixel;
+                ++probed;
+            }
+        EXPECT_GT(probed, 0);
     }
 }

@@ -129,6 +129,58 @@ TEST_F(D3D9Objects, PresentCopiesTheSourceRectangleOfTheBackBuffer)
     EXPECT_EQ(m_target.PresentCount(), 1u);
 }
 
+// A flip hands the back buffer's memory to the target: what is drawn after
+// the present must not reach the frame already shown, and the next present
+// must show it. A copy swap effect, a partial rectangle or a locked back
+// buffer present by copying and leave the back buffer as it was.
+TEST_F(D3D9Objects, PresentByFlipShowsEachFrameWhole)
+{
+    struct Case {
+        const char* name;
+        uint32_t swapEffect;
+        bool partial;
+        bool locked;
+        bool backBufferKept;
+    };
+    const Case cases[] = {{"flip", D3DSWAPEFFECT_FLIPEX, false, false, false},
+                          {"copy", D3DSWAPEFFECT_COPY, false, false, true},
+                          {"flip of a part", D3DSWAPEFFECT_FLIPEX, true, false, true},
+                          {"flip while locked", D3DSWAPEFFECT_FLIPEX, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp;
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 48;
+        pp.Windowed = 1;
+        pp.SwapEffect = c.swapEffect;
+        pp.hDeviceWindow = &m_target;
+        ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
+        IDirect3DSurface9* back = nullptr;
+        ASSERT_EQ(m_device->GetRenderTarget(0, &back), D3D_OK);
+        const RECT part{0, 0, 32, 48};
+        const RECT* source = c.partial ? &part : nullptr;
+        const QSize shown = c.partial ? QSize(32, 48) : QSize(64, 48);
+        D3DLOCKED_RECT locked;
+        for (const uint32_t colour : {0xFF0000FFu, 0xFF00FF00u}) {
+            m_device->ColorFill(back, nullptr, colour);
+            if (c.locked) {
+                ASSERT_EQ(back->LockRect(&locked, nullptr, 0), D3D_OK);
+            }
+            ASSERT_EQ(m_device->Present(source, source, nullptr, nullptr), D3D_OK);
+            if (c.locked)
+                back->UnlockRect();
+            EXPECT_EQ(m_target.Frame().size(), shown);
+            EXPECT_EQ(m_target.Frame().pixel(31, 47), colour);
+            if (c.backBufferKept) {
+                EXPECT_EQ(Pixel(back, 63, 47), colour) << "back buffer after the present";
+            }
+            m_device->ColorFill(back, nullptr, 0xFFFF0000u);
+            EXPECT_EQ(m_target.Frame().pixel(0, 0), colour) << "drawing after the present reached the frame";
+        }
+        back->Release();
+    }
+}
+
 TEST_F(D3D9Objects, ColorFillIsExactAndBoundedToTheSurface)
 {
     IDirect3DSurface9* target = MakeTarget(10, 10);
