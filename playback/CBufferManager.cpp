@@ -1,5 +1,6 @@
 #include "playback/CBufferManager.h"
 
+#include "platform/core/CEvent.h"
 #include "platform/core/WinTime.h"
 #include "playback/CAutoLock.h"
 #include "playback/CKavPlayData.h"
@@ -8,6 +9,14 @@
 namespace {
 constexpr int32_t kFramesPerCall = 10;
 constexpr int kCallsPerPass = 6;
+// A backstop only: room, activation and stop wake the thread.
+constexpr uint32_t kIdleWaitMs = 50;
+
+CEvent& ReadAheadEvent()
+{
+    static CEvent* event = new CEvent(false, false);
+    return *event;
+}
 }  // namespace
 
 CBufferManager::CBufferManager(IKavPlayControl* control) : m_control(control) {}
@@ -15,6 +24,15 @@ CBufferManager::CBufferManager(IKavPlayControl* control) : m_control(control) {}
 CBufferManager::~CBufferManager()
 {
     Stop(INFINITE);
+}
+
+void CBufferManager::NotifyRoom() { ReadAheadEvent().Set(); }
+
+void CBufferManager::SetActive(int32_t on)
+{
+    m_active = on;
+    if (on)
+        NotifyRoom();
 }
 
 void CBufferManager::Pause()
@@ -28,33 +46,39 @@ void CBufferManager::Pause()
 void CBufferManager::Resume()
 {
     m_lock.Unlock();
-    m_active = 1;
+    SetActive(1);
+}
+
+int32_t CBufferManager::ReadPass()
+{
+    int32_t read = 0;
+    CAutoLock guard(m_lock);
+    if (!m_control)
+        return 0;
+    for (const auto& [id, stream] : m_control->GetStreamMap()) {
+        if (!stream)
+            break;
+        for (int i = 0; i < kCallsPerPass && IsRunningOrManual(); ++i)
+            read += stream->Buffer(kFramesPerCall);
+        if (!IsRunningOrManual())
+            break;
+    }
+    return read;
 }
 
 void CBufferManager::Pass()
 {
-    if (!m_active.load()) {
-        Sleep(1);
-        return;
-    }
-    {
-        CAutoLock guard(m_lock);
-        if (m_control) {
-            for (const auto& [id, stream] : m_control->GetStreamMap()) {
-                if (!stream)
-                    break;
-                for (int i = 0; i < kCallsPerPass && IsRunningOrManual(); ++i)
-                    stream->Buffer(kFramesPerCall);
-                if (!IsRunningOrManual())
-                    break;
-            }
-        }
-    }
+    if (m_active.load())
+        ReadPass();
     Sleep(1);
 }
 
 void CBufferManager::Run()
 {
-    while (IsRunning())
-        Pass();
+    // A pass that read something is followed by the next at once: it finds
+    // the queues full or reads on. One that read nothing waits.
+    while (IsRunning()) {
+        if (!m_active.load() || ReadPass() == 0)
+            ReadAheadEvent().Wait(kIdleWaitMs);
+    }
 }

@@ -4,6 +4,8 @@
 // Threads: its own (Pass); the command thread (Pause/Resume), which always
 // holds the play control's map lock first. m_lock is held by the thread for a
 // whole pass and by Pause until Resume (lock order: map lock, then this).
+// After a pass that read nothing the thread waits on the read-ahead event:
+// a raw queue running half empty, activation, resume or stop set it.
 #pragma once
 
 #include <atomic>
@@ -21,15 +23,22 @@ public:
 
     void Pause();
     void Resume();
-    void SetActive(int32_t on) { m_active = on; }
+    void SetActive(int32_t on);
     int32_t IsActive() const { return m_active.load(); }
     // One turn of the thread body; tests call it with no thread running.
     void Pass();
+    // A stream's raw queue has room for a burst of reading. Process-wide
+    // (one play control per process), so that a late caller never meets a
+    // manager already gone.
+    static void NotifyRoom();
 
 protected:
     void Run() override;
+    void WakeForStop() override { NotifyRoom(); }
 
 private:
+    // One read-ahead pass over every stream: the frames read.
+    int32_t ReadPass();
     // A pass called by hand (no thread) walks all streams.
     bool IsRunningOrManual() const { return IsRunning() || !HasThread(); }
 

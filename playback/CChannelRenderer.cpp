@@ -19,6 +19,8 @@ const int32_t kPackedFormatCode = kPictureFormatBgra;
 constexpr int kDestinationBgra = 28;
 constexpr uint32_t kRenderInterval = 30;
 constexpr uint32_t kStopWait = 3000;
+// A backstop only: pushes, redraw requests and stops wake the thread.
+constexpr uint32_t kIdleWaitMs = 50;
 // Warplens sizes beyond this are taken as a fault of the library.
 constexpr int kMaxDewarpSide = 16384;
 
@@ -135,8 +137,26 @@ uint32_t CChannelRenderer::ElapsedSinceRender() const
 
 void CChannelRenderer::Run()
 {
-    while (IsRunning())
-        RunTurn();
+    while (IsRunning()) {
+        bool rest = false;
+        if (!TakeTurn(&rest))
+            m_wake.Wait(IdleWait());
+    }
+}
+
+uint32_t CChannelRenderer::IdleWait() const
+{
+    if (!m_dragging.load() && !m_redrawPending.load())
+        return kIdleWaitMs;
+    // A pending redraw is drawn once 30 ms have passed since the last one.
+    const uint32_t elapsed = ElapsedSinceRender();
+    return elapsed >= kRenderInterval ? 1 : kRenderInterval - elapsed;
+}
+
+void CChannelRenderer::RequestRedraw()
+{
+    m_redrawPending = 1;
+    m_wake.Set();
 }
 
 void CChannelRenderer::TakeFrame(CMediaFrame& f)
@@ -159,6 +179,15 @@ void CChannelRenderer::TakeFrame(CMediaFrame& f)
 
 void CChannelRenderer::RunTurn()
 {
+    bool rest = false;
+    TakeTurn(&rest);
+    if (rest)
+        Sleep(1);
+}
+
+bool CChannelRenderer::TakeTurn(bool* rest)
+{
+    *rest = true;
     std::unique_ptr<CMediaFrame> f = m_stream->PopFrame();
     if (!f) {
         if (m_dragging.load() || m_redrawPending.load()) {
@@ -167,18 +196,17 @@ void CChannelRenderer::RunTurn()
                 m_lastRender = timeGetTime();
             }
         }
-        Sleep(1);
-        return;
+        return false;
     }
     const FrameInfo& info = f->GetInfo();
-    if (!f->HasPayload() || info.width == 0 || info.height == 0) {
-        Sleep(1);
-        return;
-    }
+    if (!f->HasPayload() || info.width == 0 || info.height == 0)
+        return true;
+    *rest = false;
     if (m_tile.load() == -1 || info.streamType != STREAM_TYPE_VIDEO)
-        return;
+        return true;
     if (m_stream->GetSkipMode() && info.kind != FRAME_KIND_KEY && !f->IsForced())
-        return;
+        return true;
+    *rest = true;
 
     m_pictureLock.Lock();
     TakeFrame(*f);
@@ -201,8 +229,7 @@ void CChannelRenderer::RunTurn()
         m_lastTime2 = m_current.frameTime2;
     }
     m_pictureLock.Unlock();
-    f.reset();
-    Sleep(1);
+    return true;
 }
 
 int32_t CChannelRenderer::RenderPicture(int32_t force, int32_t elapsed)

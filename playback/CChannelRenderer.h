@@ -8,7 +8,9 @@
 // conversion buffer; m_dewarpLock guards the Warplens handle, lens, mount,
 // view and the dewarp picture. Order: picture lock, then dewarp lock.
 // Flags other threads read are atomics. The thread is kept by the launcher:
-// a stop that times out is joined before a restart or destruction.
+// a stop that times out is joined before a restart or destruction. Between
+// frames the thread waits on its wake event (a frame pushed, a redraw asked
+// for, stop), or until the next redraw may be drawn.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "backup/CMediaFrame.h"
+#include "platform/core/CEvent.h"
 #include "playback/CLock.h"
 #include "playback/CThreadLauncher.h"
 #include "playback/VideoPicture.h"
@@ -50,6 +53,8 @@ public:
     bool IsThreadRunning() const { return m_manual ? m_manualRun.load() : IsRunning(); }
     // One turn of the thread body; tests drive it in manual mode.
     void RunTurn();
+    // A frame waits in the media stream.
+    void Wake() { m_wake.Set(); }
 
     void SetTile(int32_t tile);
     int32_t GetTile() const { return m_tile.load(); }
@@ -89,8 +94,15 @@ public:
 
 protected:
     void Run() override;
+    void WakeForStop() override { m_wake.Set(); }
 
 private:
+    // A turn without its rest: true when a frame was taken; *rest says
+    // whether the turn ends with the 1 ms rest.
+    bool TakeTurn(bool* rest);
+    // How long an idle thread may wait before its next turn.
+    uint32_t IdleWait() const;
+    void RequestRedraw();
     uint32_t ElapsedSinceRender() const;
     void TakeFrame(CMediaFrame& frame);
     // Both under the dewarp lock.
@@ -130,4 +142,5 @@ private:
     std::atomic<int32_t> m_deinterlace{0};
     std::atomic<int32_t> m_dragging{0};
     std::atomic<int32_t> m_redrawPending{0};
+    CEvent m_wake{false, false};
 };

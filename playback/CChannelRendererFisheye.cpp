@@ -37,7 +37,7 @@ void CChannelRenderer::SetFisheyeMode(int32_t lens, int32_t mount, int32_t viewC
             table->FISHEYE_SetViewMode(m_handle, MountTypeOf(mount), ViewModeOf(viewCode));
         m_viewChanged = 1;
     }
-    m_redrawPending = 1;
+    RequestRedraw();
 }
 
 void CChannelRenderer::SetPositions(int32_t count, const ViewPositionRecord* records)
@@ -93,7 +93,7 @@ bool CChannelRenderer::MouseCall(int event, int16_t steps, int16_t x, int16_t y,
 void CChannelRenderer::FisheyeMouseDown(int16_t x, int16_t y)
 {
     if (MouseCall(kMouseDown, 0, x, y, false)) {
-        m_redrawPending = 1;
+        RequestRedraw();
         m_dragging = 1;
     }
 }
@@ -103,7 +103,7 @@ void CChannelRenderer::FisheyeMouseUp(int16_t x, int16_t y)
     m_dragging = 0;
     if (MouseCall(kMouseUp, 0, x, y, false)) {
         m_dragging = 0;
-        m_redrawPending = 1;
+        RequestRedraw();
     }
 }
 
@@ -112,7 +112,7 @@ void CChannelRenderer::FisheyeDoubleClick(int16_t x, int16_t y)
     if (IsFlatView(m_viewCode.load()))
         return;
     if (MouseCall(kDoubleClick, 0, x, y, false))
-        m_redrawPending = 1;
+        RequestRedraw();
 }
 
 void CChannelRenderer::FisheyeMouseMove(int16_t x, int16_t y)
@@ -120,7 +120,7 @@ void CChannelRenderer::FisheyeMouseMove(int16_t x, int16_t y)
     if (MouseCall(kMouseMove, 0, x, y, false)) {
         const int32_t lens = m_lensId.load();
         if (lens == 1 || lens == 4)
-            m_redrawPending = 1;
+            RequestRedraw();
     }
 }
 
@@ -129,5 +129,5 @@ void CChannelRenderer::FisheyeMouseWheel(int16_t steps, int16_t, int16_t x, int1
     if (IsFlatView(m_viewCode.load()))
         return;
     if (MouseCall(0, steps, x, y, true))
-        m_redrawPending = 1;
+        RequestRedraw();
 }

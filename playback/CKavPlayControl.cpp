@@ -1,5 +1,6 @@
 #include "playback/CKavPlayControl.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "backup/CFileGroup.h"
@@ -124,18 +125,46 @@ void CKavPlayControl::CloseLoadMonitor()
 
 void CKavPlayControl::StartTimer(uint32_t period)
 {
-    if (!m_timerStopped.load())
-        KillTimer();
-    s_timerId = timeSetEvent(period, s_timerResolution.load(), &CKavPlayControl::PlayTimerProc, 0,
-                             TIME_PERIODIC);
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    if (timeKillEvent(s_timerId.load()) == TIMERR_NOERROR)
+        s_timerId = 0;
+    m_timerPeriod = period > 0 ? period : 1;
+    // On threads the scheduler arms the timer for each due frame instead of
+    // being woken every period while nothing is due.
+    if (m_manual)
+        s_timerId = timeSetEvent(period, s_timerResolution.load(), &CKavPlayControl::PlayTimerProc,
+                                 0, TIME_PERIODIC);
+    m_armedAt = 0;
     m_timerStopped = 0;
+    // A running scheduler re-arms for its waiting frame at once.
+    if (!m_manual)
+        TimerEvent().Set();
 }
 
 void CKavPlayControl::KillTimer()
 {
+    std::lock_guard<std::mutex> lock(m_timerMutex);
     if (timeKillEvent(s_timerId.load()) == TIMERR_NOERROR)
         s_timerId = 0;
+    m_armedAt = 0;
     m_timerStopped = 1;
+}
+
+void CKavPlayControl::ArmTimer(uint32_t ms)
+{
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    if (m_timerStopped.load())
+        return;
+    const uint32_t delay = ms > m_timerPeriod ? ms : m_timerPeriod;
+    const uint32_t at = timeGetTime() + delay;
+    // A timer already armed for no later than needed still serves.
+    if (m_armedAt != 0 && int32_t(at - m_armedAt) >= 0 && int32_t(m_armedAt - timeGetTime()) > 0)
+        return;
+    if (timeKillEvent(s_timerId.load()) == TIMERR_NOERROR)
+        s_timerId = 0;
+    s_timerId = timeSetEvent(delay, s_timerResolution.load(), &CKavPlayControl::PlayTimerProc, 0,
+                             TIME_ONESHOT);
+    m_armedAt = s_timerId.load() != 0 ? at : 0;
 }
 
 void CKavPlayControl::PlayTimerProc(uint32_t id, uint32_t, uintptr_t, uintptr_t, uintptr_t)
@@ -182,9 +211,17 @@ void CKavPlayControl::StopStream(CKavPlayData& stream)
 
 void CKavPlayControl::Run()
 {
-    while (IsRunning())
-        RunTurn();
+    while (IsRunning()) {
+        const uint32_t rest = Turn();
+        if (rest == 0)
+            continue;
+        if (rest < kTurnWaitMs)
+            ArmTimer(rest);
+        TimerEvent().Wait(kTurnWaitMs);
+    }
 }
+
+void CKavPlayControl::WakeForStop() { TimerEvent().Set(); }
 
 void CKavPlayControl::RunTurn()
 {
@@ -192,16 +229,18 @@ void CKavPlayControl::RunTurn()
     Turn();
 }
 
-void CKavPlayControl::Turn()
+uint32_t CKavPlayControl::Turn()
 {
     {
         CAutoLock guard(m_mapLock);
         // A command may have stopped the scheduler while this turn waited.
         if (!IsSchedulerRunning())
-            return;
+            return kTurnWaitMs;
+        m_restUntilDue = kTurnWaitMs;
         StreamMap due;
         SelectDueStreams(due);
         if (!due.empty()) {
+            bool sent = false;
             for (auto& [id, stream] : due) {
                 CMediaFrame* head = stream->PeekDecoded();
                 if (!head) {
@@ -215,16 +254,20 @@ void CKavPlayControl::Turn()
                     continue;
                 if (IsAudio(*head) || IsFrameDue(*stream)) {
                     SendFrame(stream);
+                    sent = true;
                     if (m_viewer && m_viewer->GetLayout() != 0)
                         LoadCheck();
                 }
             }
-            return;
+            return sent ? 0 : m_restUntilDue;
         }
         if (IsEndOfData(m_direction.load()) && m_viewer)
             m_viewer->RequestPause();
     }
-    Sleep(1);
+    // On threads the caller's wait on the timer event is the rest.
+    if (m_manual)
+        Sleep(1);
+    return kTurnWaitMs;
 }
 
 bool CKavPlayControl::IsStill() const
@@ -419,8 +462,10 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
             gap *= speed;
         else if (speed > 1)
             gap /= speed;
-        if (elapsed < gap)
+        if (elapsed < gap) {
+            m_restUntilDue = std::min<uint32_t>(m_restUntilDue, uint32_t(gap - elapsed));
             return false;
+        }
     }
     stream.m_referenceCodec = info.codec;
     stream.m_referenceStamp = info.milliseconds;

@@ -11,12 +11,18 @@
 // whole run. Order: map lock, buffer manager's lock, a stream's queue lock,
 // the media stream's queue lock. The scheduler is stopped and joined before a
 // command takes the map lock, never while holding it.
+// On its own thread the scheduler turns back to back while frames go out and
+// otherwise rests on the timer event: a one-shot timer armed for the next
+// frame's due time, a decoded picture or a stop set it, and 30 ms bounds the
+// rest. In manual mode the 1 ms periodic timer ticks the simulated time.
+// m_timerMutex orders arming against killing the timer.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "backup/CodecFlag.h"
 #include "playback/CAudioOutput.h"
@@ -62,8 +68,10 @@ public:
 
     // One scheduler turn: wait for the timer event (at most 30 ms), then Turn.
     void RunTurn();
-    // Steps 2 to 6 of a turn, under the map lock.
-    void Turn();
+    // Steps 2 to 6 of a turn, under the map lock. Answers how long the
+    // scheduler may rest: 0 after a frame went out, the time until the
+    // earliest waiting frame is due, else the 30 ms bound.
+    uint32_t Turn();
     void SelectDueStreams(StreamMap& due);
     bool IsFrameDue(CKavPlayData& stream);
     void SendFrame(CKavPlayData* stream);
@@ -133,10 +141,14 @@ public:
 
 protected:
     void Run() override;
+    void WakeForStop() override;
 
 private:
+    // Thread mode: a one-shot timer that sets the timer event in ms.
+    void ArmTimer(uint32_t ms);
     bool IsStill() const;
     CKavPlayData* FindStream(int32_t channelId) const;
+    CKavPlayData* MakeStream(CFileGroup* group, int32_t channelId);
     void StartScheduler();
     void StopScheduler(uint32_t ms);
     void StartStream(CKavPlayData& stream);
@@ -184,8 +196,15 @@ private:
     int32_t m_audioChannel = -1;
     int32_t m_audioResync = 1;
     SavedDewarpTable m_savedDewarp{};
-    // Scheduler thread only: start of the load-check window.
+    // Scheduler thread only: start of the load-check window; the shortest
+    // wait of a frame that was not yet due in this turn.
     uint32_t m_windowStart = 0;
+    uint32_t m_restUntilDue = 0;
+    // Guards arming and killing the timer; thread mode also keeps the finest
+    // period and when the armed one-shot timer fires.
+    std::mutex m_timerMutex;
+    uint32_t m_timerPeriod = 1;
+    uint32_t m_armedAt = 0;
     std::atomic<bool> m_manualScheduler{false};
     bool m_decoderUser = false;
 

@@ -52,6 +52,15 @@ private:
 
 // ---- Re-positioning ----
 
+CKavPlayData* CKavPlayControl::MakeStream(CFileGroup* group, int32_t channelId)
+{
+    CKavPlayData* stream = new (std::nothrow) CKavPlayData(group, m_viewer, channelId, m_manual);
+    // Each decoded picture may be the one a waiting scheduler needs.
+    if (stream)
+        stream->SetDecodedSignal(&TimerEvent());
+    return stream;
+}
+
 void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool mediaSkipOff)
 {
     StopStream(stream);
@@ -148,7 +157,7 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     const int32_t id = group->GetId();
     CKavPlayData* stream = FindStream(id);
     if (!stream) {
-        stream = new (std::nothrow) CKavPlayData(group, m_viewer, id, m_manual);
+        stream = MakeStream(group, id);
         if (!stream)
             return;
         m_streams[id] = stream;
@@ -498,8 +507,7 @@ void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[]
         if (!shown[i] || ids[i] < 0 || FindStream(ids[i]))
             continue;
         CFileGroup* group = set->FindGroupById(ids[i]);
-        CKavPlayData* stream =
-            group ? new (std::nothrow) CKavPlayData(group, m_viewer, ids[i], m_manual) : nullptr;
+        CKavPlayData* stream = group ? MakeStream(group, ids[i]) : nullptr;
         if (!stream)
             return;
         m_streams[ids[i]] = stream;

@@ -8,6 +8,7 @@
 #include "platform/core/DebugSink.h"
 #include "platform/core/WinTime.h"
 #include "playback/CAutoLock.h"
+#include "playback/CBufferManager.h"
 #include "playback/IViewerCore.h"
 
 namespace {
@@ -43,6 +44,8 @@ void ClearLocked(CLock& lock, FrameQueue& queue)
 }
 
 const char kLastFrameLine[] = "\r\n LAST FREAME *********************************** \r\n";
+// A backstop only: every change the thread waits for sets its wake event.
+constexpr uint32_t kIdleWaitMs = 20;
 
 }  // namespace
 
@@ -63,12 +66,34 @@ CKavPlayData::~CKavPlayData()
 }
 
 CMediaFrame* CKavPlayData::PeekDecoded() { return PeekLocked(m_decodedLock, m_decoded); }
-std::unique_ptr<CMediaFrame> CKavPlayData::PopDecoded() { return PopLocked(m_decodedLock, m_decoded); }
-void CKavPlayData::DropDecoded() { PopLocked(m_decodedLock, m_decoded); }
+
+std::unique_ptr<CMediaFrame> CKavPlayData::PopDecoded()
+{
+    std::unique_ptr<CMediaFrame> frame = PopLocked(m_decodedLock, m_decoded);
+    if (frame)
+        m_wake.Set();  // room for the next picture
+    return frame;
+}
+
+void CKavPlayData::DropDecoded() { PopDecoded(); }
 CMediaFrame* CKavPlayData::PeekAudio() { return PeekLocked(m_audioLock, m_audio); }
 std::unique_ptr<CMediaFrame> CKavPlayData::PopAudio() { return PopLocked(m_audioLock, m_audio); }
 void CKavPlayData::DropAudio() { PopLocked(m_audioLock, m_audio); }
-std::unique_ptr<CMediaFrame> CKavPlayData::PopRaw() { return PopLocked(m_rawLock, m_raw); }
+std::unique_ptr<CMediaFrame> CKavPlayData::PopRaw()
+{
+    std::unique_ptr<CMediaFrame> frame;
+    size_t left = 0;
+    {
+        CAutoLock guard(m_rawLock);
+        if (m_raw.empty())
+            return nullptr;
+        frame = std::move(m_raw.front());
+        m_raw.pop_front();
+        left = m_raw.size();
+    }
+    NoteRawTaken(left);
+    return frame;
+}
 std::unique_ptr<CMediaFrame> CKavPlayData::PopHeld() { return PopLocked(m_heldLock, m_held); }
 int32_t CKavPlayData::GetRawCount() { return CountLocked(m_rawLock, m_raw); }
 int32_t CKavPlayData::GetHeldCount() { return CountLocked(m_heldLock, m_held); }
@@ -90,6 +115,8 @@ void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced
         m_lastVideoSecond = frame->GetInfo().time;
         frame->SetForced(forced);
         m_raw.push_back(std::move(frame));
+        m_readSinceEdge = true;
+        m_wake.Set();
         return;
     }
     CAutoLock guard(m_audioLock);
@@ -128,15 +155,21 @@ void CKavPlayData::ResetPacing()
 
 // ---- Read-ahead ----
 
-void CKavPlayData::Buffer(int32_t count)
+int32_t CKavPlayData::Buffer(int32_t count)
 {
     if (!m_group || GetRawCount() > kRawQueueLimit)
-        return;
+        return 0;
     for (int32_t pass = 0; pass < count; ++pass) {
-        if (!BufferOne(pass))
-            return;
+        if (!BufferOne(pass)) {
+            // The decoder drains its held frames once the reader stands at
+            // its edge: wake it once per edge reached.
+            if (m_readSinceEdge.exchange(false))
+                m_wake.Set();
+            return pass;
+        }
         Sleep(0);
     }
+    return count;
 }
 
 bool CKavPlayData::BufferOne(int32_t pass)
@@ -236,26 +269,50 @@ bool CKavPlayData::IsSkipping() const
     return speed == 2 && m_viewer->GetLayout() != 0;
 }
 
+bool CKavPlayData::DropSkippedHead()
+{
+    if (!IsSkipping())
+        return false;
+    size_t left = 0;
+    {
+        CAutoLock guard(m_rawLock);
+        if (m_raw.empty())
+            return false;
+        const CMediaFrame& head = *m_raw.front();
+        if (head.GetInfo().kind == FRAME_KIND_KEY || head.IsForced())
+            return false;
+        m_raw.pop_front();
+        left = m_raw.size();
+    }
+    NoteRawTaken(left);
+    return true;
+}
+
+void CKavPlayData::NoteRawTaken(size_t left)
+{
+    // Reading resumes in bursts rather than a frame at a time.
+    if (left == size_t(kRawQueueLimit / 2))
+        CBufferManager::NotifyRoom();
+}
+
 void CKavPlayData::RunTurn()
 {
-    if (IsSkipping()) {
-        CAutoLock guard(m_rawLock);
-        if (!m_raw.empty()) {
-            const CMediaFrame& head = *m_raw.front();
-            if (head.GetInfo().kind != FRAME_KIND_KEY && !head.IsForced()) {
-                m_raw.pop_front();
-                return;
-            }
-        }
-    }
+    if (DropSkippedHead())
+        return;
     DecodeStep();
     Sleep(1);
 }
 
 void CKavPlayData::Run()
 {
-    while (IsRunning())
-        RunTurn();
+    // Turns back to back while there is work; otherwise the thread sleeps
+    // until a queue it depends on changes.
+    while (IsRunning()) {
+        if (DropSkippedHead())
+            continue;
+        if (!DecodeStep())
+            m_wake.Wait(kIdleWaitMs);
+    }
 }
 
 void CKavPlayData::RecordMasks(const CMediaFrame& frame)
@@ -306,21 +363,23 @@ void CKavPlayData::AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const i
         owner.AttachPlane(i, ByteBuffer(planes[i]), strides[i]);
 }
 
-void CKavPlayData::DecodeStep()
+bool CKavPlayData::DecodeStep()
 {
     if (GetDecodedCount() >= kDecodedQueueLimit)
-        return;
+        return false;
+    bool took = false;
     for (;;) {
         bool fromRaw = true;
         std::unique_ptr<CMediaFrame> frame = PopRaw();
         if (!frame) {
             if (!IsReaderExhausted())
-                return;
+                return took;
             frame = PopHeld();
             fromRaw = false;
             if (!frame)
-                return;
+                return took;
         }
+        took = true;
         FrameInfo& info = frame->GetInfo();
         int width = info.width;
         int height = info.height;
@@ -332,7 +391,7 @@ void CKavPlayData::DecodeStep()
         }
         // A stand-alone mask record is never decoded; it is freed here.
         if (info.kind == FRAME_KIND_MASK_RECORD)
-            return;
+            return true;
         const int32_t boxCount = std::clamp(info.maskBoxCount, 0, kMaxMaskBoxes);
         const bool masks = frame->GetMaskDataLength() / kMaskAuxRectBytes > 0 || boxCount > 0;
         if (masks)
@@ -365,9 +424,13 @@ void CKavPlayData::DecodeStep()
                 frame = std::move(held);
             }
             AttachPicture(*frame, planes, strides, outWidth, outHeight, extra);
-            CAutoLock guard(m_decodedLock);
-            m_decoded.push_back(std::move(frame));
-            return;
+            {
+                CAutoLock guard(m_decodedLock);
+                m_decoded.push_back(std::move(frame));
+            }
+            if (CEvent* signal = m_decodedSignal.load())
+                signal->Set();
+            return true;
         }
         if (result == VIDRUNE_ERR_NO_PICTURE_YET) {
             // While draining at the end of the data, a held frame that still
@@ -379,6 +442,6 @@ void CKavPlayData::DecodeStep()
             }
             continue;
         }
-        return;
+        return true;
     }
 }

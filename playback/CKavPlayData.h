@@ -10,6 +10,10 @@
 // this thread before emptying the queues or re-positioning the group. Each
 // queue has its own lock, held for one queue operation only; never two at
 // once. Values other threads set (skip, hardware, direction) are atomics.
+// Between turns the thread waits on its wake event, set when a raw frame
+// arrives, when the scheduler makes room in the decoded queue, when the
+// reader reaches its edge and on stop; a decoded picture sets the
+// scheduler's event.
 #pragma once
 
 #include <atomic>
@@ -23,6 +27,7 @@
 #include "playback/CMediaStream.h"
 #include "playback/CThreadLauncher.h"
 #include "playback/MaskRecord.h"
+#include "platform/core/CEvent.h"
 
 class CFileGroup;
 class CYMediaDecoder;
@@ -67,11 +72,15 @@ public:
     CMediaStream& GetMediaStream() { return m_mediaStream; }
     size_t GetMaskRecordCount() const { return m_maskRecords.size(); }
 
-    void Buffer(int32_t count);
+    // Reads up to count frames ahead; answers how many were queued.
+    int32_t Buffer(int32_t count);
     void BufferBackward();
-    void DecodeStep();
-    // One turn of the thread body.
+    // True when a frame was taken from the raw or held queue.
+    bool DecodeStep();
+    // One turn of the thread body, resting 1 ms; tests turn it by hand.
     void RunTurn();
+    // Set whenever a decoded picture is queued (the scheduler waits on it).
+    void SetDecodedSignal(CEvent* event) { m_decodedSignal = event; }
 
     // Paints a record's masks on a 4:2:0 picture of width x height.
     static void PaintMasks(const MaskRecord& record, int32_t width, int32_t height, uint8_t* y,
@@ -89,9 +98,14 @@ public:
 
 protected:
     void Run() override;
+    void WakeForStop() override { m_wake.Set(); }
 
 private:
     bool IsSkipping() const;
+    // Drops a raw head that skipping leaves out; true when one went.
+    bool DropSkippedHead();
+    // Wakes the read-ahead thread when the raw queue ran half empty.
+    void NoteRawTaken(size_t left);
     // One read-ahead pass; false ends the call.
     bool BufferOne(int32_t pass);
     bool BufferForward(int32_t speed);
@@ -115,4 +129,8 @@ private:
     std::atomic<int32_t> m_skip{0};
     std::vector<std::unique_ptr<MaskRecord>> m_maskRecords;
     std::atomic<int32_t> m_hardwareDecode{0};
+    CEvent m_wake{false, false};
+    std::atomic<CEvent*> m_decodedSignal{nullptr};
+    // A frame was read since the reader's edge was last signalled.
+    std::atomic<bool> m_readSinceEdge{false};
 };

@@ -85,6 +85,7 @@ int32_t CMediaStream::PushFrame(std::unique_ptr<CMediaFrame> frame, int32_t drop
     }
     if (!m_renderer->IsThreadRunning())
         m_renderer->Start(1);
+    m_renderer->Wake();
     return GetQueueCount();
 }
 

@@ -73,6 +73,7 @@ bool CThreadLauncher::Start()
 void CThreadLauncher::Stop(uint32_t ms)
 {
     m_running.store(false, std::memory_order_release);
+    WakeForStop();
     std::shared_ptr<Completion> completion;
     {
         std::lock_guard<std::mutex> lock(m_handleMutex);

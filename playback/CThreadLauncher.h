@@ -2,7 +2,8 @@
 // owner starts and stops it (usually on the user-interface thread); Run loops
 // while IsRunning() and returns when it clears. A stop that times out keeps the
 // thread, and the next Start or the destructor waits for it. A stop from the
-// worker's own thread only clears the flag.
+// worker's own thread only clears the flag. Workers that wait for work
+// between turns wake in WakeForStop.
 //
 // Derived classes must call Stop(INFINITE) in their own destructor: by the time
 // this base destructor runs, the derived members that Run uses are gone. The
@@ -34,6 +35,9 @@ public:
 
 protected:
     virtual void Run() = 0;
+    // Called by Stop after the running flag cleared: a worker that waits for
+    // work wakes here so that it sees the flag at once.
+    virtual void WakeForStop() {}
 
 private:
     struct Completion {

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -71,6 +72,9 @@ double BareDecode(const std::vector<std::vector<std::vector<uint8_t>>>& channels
 struct PlayResult {
     double cpu;
     size_t delivered;
+    // The highest skip level seen: above 0 the player dropped decoded frames
+    // because the machine's load (other processes included) was high.
+    int32_t skipLevel;
 };
 
 PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t speed)
@@ -94,8 +98,10 @@ PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t
         const double start = CpuSeconds();
         control.Play(kStart, speed, 1, 1);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (viewer.pauses.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+        while (viewer.pauses.load() == 0 && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            result.skipLevel = std::max(result.skipLevel, control.GetSkipLevel());
+        }
         control.Pause();
         result.cpu = CpuSeconds() - start;
         result.delivered = display.RenderedCount() - stills;
@@ -130,7 +136,17 @@ int main()
 
     int bareFrames = 0;
     const double bare = BareDecode(packets, &bareFrames);
-    const PlayResult normal = PlayThrough(groups, 1);
+    // A run in which the load monitor raised the skip level measures load
+    // shedding, not the player's cost: such a run is repeated, a few times.
+    constexpr int kAttempts = 3;
+    PlayResult normal{};
+    int attempt = 0;
+    while (attempt < kAttempts) {
+        ++attempt;
+        normal = PlayThrough(groups, 1);
+        if (normal.skipLevel == 0)
+            break;
+    }
     const PlayResult fast = PlayThrough(groups, 64);
     Vidrune_term();
 
@@ -141,6 +157,13 @@ int main()
     std::printf("player speed 1:  %zu frames delivered, %.3f ms CPU per frame\n",
                 normal.delivered, playPerFrame * 1e3);
     std::printf("ratio player / bare: %.3f (goal: at most 1.20)\n", playPerFrame / barePerFrame);
+    if (normal.skipLevel > 0)
+        std::printf("  not comparable: the skip level rose to %d in each of %d runs (machine too "
+                    "loaded)\n",
+                    normal.skipLevel, attempt);
+    else if (attempt > 1)
+        std::printf("  (run %d of %d: the earlier ones raised the skip level)\n", attempt,
+                    kAttempts);
     std::printf("player speed 64: %zu key frames delivered, %.1f key frames per CPU second\n",
                 fast.delivered, double(fast.delivered) / std::max(1e-9, fast.cpu));
     return 0;

@@ -9,16 +9,9 @@
 #include "PlaybackSets.h"
 #include "playback/CBufferManager.h"
 #include "playback/CKavPlayData.h"
-#include "playback/IKavPlayControl.h"
 #include "platform/core/WinTime.h"
 
 namespace {
-
-class CFakePlayControl : public IKavPlayControl {
-public:
-    const StreamMap& GetStreamMap() const override { return map; }
-    StreamMap map;
-};
 
 class BufferManagerTest : public PipelineTest {
 protected:

@@ -139,6 +139,62 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{"SlowQuarter", 25, 25, 4, 1, 160}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RestCase {
+    const char* name;
+    int speed, slow;
+};
+
+class SchedulerRestTest : public PlaySimulationTest,
+                          public ::testing::WithParamInterface<RestCase> {};
+
+// On its own thread the scheduler sleeps for the rest a turn answers (the
+// timer is armed for it): the rest must end exactly when the waiting frame
+// falls due, at every pacing scale, and never exceed the 30 ms bound.
+TEST_P(SchedulerRestTest, TheRestATurnAnswersEndsWhenTheWaitingFrameFallsDue)
+{
+    const RestCase& c = GetParam();
+    AddChannel(1, {{.start = kT0, .frames = 25, .fps = 5, .gop = 25}});
+    m_control_viewer.speed = c.speed;
+    m_control_viewer.slow = c.slow;
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_control->Play(kT0, c.speed, 1, 1);
+    // Two frames out: the second one is paced from the first.
+    ASSERT_EQ(RunUntil(2).size(), 2u);
+    CKavPlayData* stream = Stream(1);
+    // Turns until the head waits for its time (a head that starts a new
+    // reference goes at once).
+    uint32_t rest = 0;
+    for (int i = 0; i < 100 && rest == 0; ++i) {
+        if (!stream->PeekDecoded())
+            RunTicks(1);
+        else
+            rest = m_control->Turn();
+    }
+    const uint32_t sent = stream->m_lastSentStamp;
+    for (int guard = 0; rest >= 30 && guard < 1000; ++guard) {
+        EXPECT_EQ(rest, 30u);
+        m_clock.Advance(rest);
+        rest = m_control->Turn();
+    }
+    ASSERT_GT(rest, 0u);
+    ASSERT_LT(rest, 30u);
+    EXPECT_EQ(stream->m_lastSentStamp, sent);
+    if (rest > 1) {
+        m_clock.Advance(rest - 1);
+        EXPECT_EQ(m_control->Turn(), 1u) << "due one millisecond later";
+        EXPECT_EQ(stream->m_lastSentStamp, sent);
+    }
+    m_clock.Advance(1);
+    EXPECT_EQ(m_control->Turn(), 0u) << "a frame went out";
+    EXPECT_NE(stream->m_lastSentStamp, sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SchedulerRestTest,
+                         ::testing::Values(RestCase{"Normal", 1, 0}, RestCase{"Double", 2, 0},
+                                           RestCase{"SlowQuarter", 4, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlayControlTest, ACodecChangeOrARecordingGapStartsANewReferenceAtOnce)
 {
     struct Case {

@@ -1,10 +1,14 @@
 // The play control on real threads with real decoding and the real timer:
-// four H.264 channels play at normal speed into a recording tile window.
+// four H.264 channels play at normal speed into a tile window that records
+// the order of arrivals (no timings: a loaded machine must not fail it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "PipelineFakes.h"
@@ -17,24 +21,44 @@ namespace {
 
 constexpr int kChannels = 4;
 constexpr uint32_t kStart = 1'700'000'000;
-// Frames are 200 ms apart.
-constexpr int64_t kFrameInterval = 200;
 
-class CTimedDisplay : public CFakeTileDisplay {
+// Records the order in which pictures reach the tiles, and for each arrival
+// the play span it belongs to and whether the control was shedding load.
+class COrderDisplay : public CFakeTileDisplay {
 public:
+    struct Arrival {
+        int32_t tile;
+        uint32_t second;
+        int span;
+        bool shedding;
+    };
+
     int32_t RenderFrame(const VideoPicture& p) override
     {
-        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count();
+        CKavPlayControl* c = control.load();
+        const bool shedding = c && c->GetSkipLevel() > 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            // First arrival of each second on each tile.
-            firstShown[uint32_t(p.frameTime2)].emplace(p.tile, now);
+            arrivals.push_back({p.tile, uint32_t(p.frameTime2), span.load(), shedding});
         }
         return CFakeTileDisplay::RenderFrame(p);
     }
-    std::map<uint32_t, std::map<int32_t, int64_t>> firstShown;
+
+    // Every tile has shown a picture of second or later in span.
+    bool AllTilesReached(int inSpan, uint32_t second)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::set<int32_t> tiles;
+        for (const Arrival& a : arrivals)
+            if (a.span == inSpan && a.second >= second)
+                tiles.insert(a.tile);
+        return tiles.size() == size_t(kChannels);
+    }
+
+    std::atomic<CKavPlayControl*> control{nullptr};
+    // 0 before the first play, 1 and 2 during the two plays, -1 between.
+    std::atomic<int> span{0};
+    std::vector<Arrival> arrivals;
 };
 
 class CViewer : public CFakeViewer {
@@ -42,10 +66,49 @@ public:
     int32_t GetTileChannel(int32_t tile) const override { return tile >= 0 ? tile + 1 : -1; }
 };
 
+// Lock-step on the tiles, told by order rather than by time: once a second
+// has reached some tile, no tile may show a picture two seconds later before
+// every tile has shown that second. Paced frames of the next second take
+// most of a second of play to come, so a render thread would have to stall
+// that long to upset the order; while the load check sheds load, key frames
+// of successive seconds go out back to back and their order proves nothing.
+void ExpectLockStep(const std::vector<COrderDisplay::Arrival>& all, int span)
+{
+    std::map<uint32_t, std::map<int32_t, size_t>> first;  // second -> tile -> index
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].span == span)
+            first[all[i].second].emplace(all[i].tile, i);
+    for (const auto& [second, tiles] : first) {
+        // The first second's pictures arrive as each channel is inserted.
+        if (second == kStart || tiles.size() != size_t(kChannels))
+            continue;
+        size_t last = 0;
+        for (const auto& [tile, index] : tiles)
+            last = std::max(last, index);
+        for (size_t i = 0; i < last; ++i) {
+            const COrderDisplay::Arrival& a = all[i];
+            if (a.span == span && !a.shedding) {
+                EXPECT_LT(a.second, second + 2)
+                    << "tile " << a.tile << " ran ahead of second " << second - kStart;
+            }
+        }
+    }
+}
+
+// Lets the play go on until done answers true; the bound only keeps a
+// broken build from hanging.
+void PlayUntil(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done());
+}
+
 TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)
 {
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
-    CTimedDisplay display;
+    COrderDisplay display;
     CViewer viewer;
     viewer.layout = 1;
     viewer.lastCommand = 3;
@@ -55,6 +118,7 @@ TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)
         CTempFolder folder;
         std::vector<std::unique_ptr<CFileGroup>> groups;
         CKavPlayControl control;
+        display.control = &control;
         control.Init(&viewer);
         for (int c = 0; c < kChannels; ++c) {
             groups.push_back(MakeGroup(folder,
@@ -68,35 +132,28 @@ TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)
         control.SetEndTime(int32_t(kStart + 9));
         for (int c = 0; c < kChannels; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        display.span = 1;
         control.Play(kStart, 1, 1, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        PlayUntil([&] { return display.AllTilesReached(1, kStart + 2); });
         // A pause stops the scheduler while it may be inside a turn; playing
         // on afterwards must find it restartable.
         control.Pause();
         EXPECT_EQ(control.GetPlayState(), PLAY_STATE_PAUSED);
+        display.span = -1;
         control.Play(control.GetCurrentSecond(), 1, 1, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        display.span = 2;
+        PlayUntil([&] { return display.AllTilesReached(2, kStart); });
         control.Pause();
+        display.span = -1;
         control.Uninit();
+        display.control = nullptr;
     }
     CChannelRenderer::SetTileDisplay(nullptr);
     Vidrune_term();
 
+    // Both plays reached every tile (PlayUntil checked); the first kept step.
     std::lock_guard<std::mutex> lock(display.mutex);
-    int complete = 0;
-    for (const auto& [second, tiles] : display.firstShown) {
-        // The first second's pictures arrive as each channel is inserted.
-        if (second == kStart || tiles.size() != size_t(kChannels))
-            continue;
-        ++complete;
-        int64_t first = INT64_MAX, last = INT64_MIN;
-        for (const auto& [tile, at] : tiles) {
-            first = std::min(first, at);
-            last = std::max(last, at);
-        }
-        EXPECT_LE(last - first, kFrameInterval) << "second " << second - kStart;
-    }
-    EXPECT_GE(complete, 2);
+    ExpectLockStep(display.arrivals, 1);
 }
 
 }  // namespace

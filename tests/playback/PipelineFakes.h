@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/IKavPlayControl.h"
 #include "playback/ITileDisplay.h"
 #include "playback/IViewerCore.h"
 #include "playback/VideoPicture.h"
@@ -43,6 +44,13 @@ public:
         dewarpViews.push_back(view);
     }
     void PushZoomPicture(const VideoPicture&, int32_t) override { ++zoomPushes; }
+};
+
+// A play control that is only its stream map, for the read-ahead thread.
+class CFakePlayControl : public IKavPlayControl {
+public:
+    const StreamMap& GetStreamMap() const override { return map; }
+    StreamMap map;
 };
 
 // What the tile window was handed: a summary of each picture.

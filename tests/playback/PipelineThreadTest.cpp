@@ -14,16 +14,9 @@
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayData.h"
 #include "playback/CMediaStream.h"
-#include "playback/IKavPlayControl.h"
 #include "platform/core/WinTime.h"
 
 namespace {
-
-class CMapControl : public IKavPlayControl {
-public:
-    const StreamMap& GetStreamMap() const override { return map; }
-    StreamMap map;
-};
 
 constexpr int kChannels = 4;
 constexpr int kFrames = 30;
@@ -40,7 +33,7 @@ TEST(PipelineThreadTest, FourChannelsAreDecodedAndDrawnInTimeOrder)
         CTempFolder folder;
         std::vector<std::unique_ptr<CFileGroup>> groups;
         std::vector<std::unique_ptr<CKavPlayData>> streams;
-        CMapControl control;
+        CFakePlayControl control;
         for (int c = 0; c < kChannels; ++c) {
             groups.push_back(MakeGroup(folder,
                                        {.framesPerFile = kFrames, .gop = 10, .width = 160,

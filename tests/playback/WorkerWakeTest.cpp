@@ -1,0 +1,109 @@
+// The pipeline's threads sleep between turns until their producer wakes them.
+// The clock is held still here, so a time-out can never stand in for a
+// missing wake-up: each step only happens if the right event was set.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "PipelineTestBase.h"
+#include "PlaybackSets.h"
+#include "playback/CBufferManager.h"
+#include "playback/CKavPlayData.h"
+#include "playback/CMediaStream.h"
+#include "platform/core/WinTime.h"
+
+namespace {
+
+// Waits in real time for a worker thread to get there; the bound only keeps
+// a broken build from hanging.
+bool Eventually(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A stop must wake the sleeping thread and see it end.
+template <typename Worker>
+void ExpectStopsPromptly(Worker& worker)
+{
+    worker.Stop(10000);
+    EXPECT_FALSE(worker.HasThread());
+}
+
+class WorkerWakeTest : public PipelineTest {
+protected:
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        m_clock.SetAutoAdvance(false);
+    }
+
+    CTempFolder m_folder;
+};
+
+TEST_F(WorkerWakeTest, TheDecodeThreadWakesForRawFramesAndForRoomInItsDecodedQueue)
+{
+    auto group = MakeGroup(m_folder, {.framesPerFile = 20}, 1);
+    CKavPlayData stream(group.get(), &m_viewer, 1);
+    // Once its pictures are taken and no raw frame is left the thread
+    // sleeps; give it a moment to get there.
+    stream.Buffer(kDecodedQueueLimit);
+    ASSERT_TRUE(Eventually([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
+    while (stream.PopDecoded()) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(stream.GetDecodedCount(), 0);
+    stream.Buffer(10);
+    ASSERT_TRUE(Eventually([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
+    EXPECT_EQ(stream.GetRawCount(), 10 - kDecodedQueueLimit);
+    // Taking one picture makes room: the thread decodes the next at once.
+    stream.PopDecoded();
+    ASSERT_TRUE(Eventually([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
+    EXPECT_EQ(stream.GetRawCount(), 10 - kDecodedQueueLimit - 1);
+    ExpectStopsPromptly(stream);
+}
+
+TEST_F(WorkerWakeTest, TheRenderWorkerWakesForEachPushedFrame)
+{
+    CMediaStream media(&m_viewer);
+    media.SetTile(0);
+    for (uint8_t n = 1; n <= 3; ++n) {
+        auto f = MakeFrame(n, 1, 100 + n, 0, 16, 8);
+        for (int i = 0; i < 3; ++i)
+            f->AttachPlane(i, ByteBuffer(new uint8_t[16 * 8]()), i == 0 ? 16 : 8);
+        media.PushFrame(std::move(f), 0);
+        ASSERT_TRUE(Eventually([&] { return m_display.RenderedCount() == n; })) << int(n);
+    }
+    ExpectStopsPromptly(*media.GetRenderer());
+}
+
+TEST_F(WorkerWakeTest, ReadingAheadResumesWhenAQueueRunsHalfEmpty)
+{
+    auto group = MakeGroup(m_folder, {.framesPerFile = 200}, 1);
+    // The stream's own thread stays off: the test takes its frames.
+    CKavPlayData stream(group.get(), &m_viewer, 1, true);
+    CFakePlayControl control;
+    control.map[1] = &stream;
+    CBufferManager manager(&control);
+    ASSERT_TRUE(manager.Start());
+    manager.SetActive(1);
+    // Reading stops once the queue is past the limit: the last call of ten
+    // starts at the limit.
+    const int32_t full = kRawQueueLimit + 10;
+    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
+    // Taking frames while more than half remain leaves the reader asleep;
+    // the frame that leaves half the limit wakes it for a burst.
+    while (stream.GetRawCount() > kRawQueueLimit / 2)
+        stream.PopRaw();
+    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
+    ExpectStopsPromptly(manager);
+}
+
+}  // namespace
