@@ -22,10 +22,15 @@ namespace {
 // are freed a frame later. Left to the allocator's defaults these come from
 // fresh mappings each time and every page faults on first touch, costing more
 // than the copy itself; keeping freed memory in the heap lets it be reused.
+// Pictures are made on many decode threads: with an arena per thread each
+// arena's 64 MB heaps are unmapped as soon as they empty, which brings the
+// fresh mappings back, so one arena serves every thread (a few allocations
+// per picture do not contend).
 void KeepPictureMemory()
 {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace
