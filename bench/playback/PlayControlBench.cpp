@@ -2,8 +2,16 @@
 // H.264 set plays at speed 1 through the whole player (read-ahead, decode
 // threads, scheduler, render workers into a counting tile window); its
 // process CPU time per delivered frame is compared with a bare libavcodec
-// decode of the same packets in the same run. Then the set plays at speed
-// 64 (key frames only) and the delivered key frames per CPU second are shown.
+// decode of the same packets in the same run. The player must decode its 16
+// channels at once, a thread each, at the pace of the time line; decoding
+// alone in that way (a decoder per channel alive at once, each on its own
+// thread, at the media's frame rate) costs more CPU per frame than
+// decoding the channels one after the other, where each decoder reuses the
+// memory and warm caches of the one before. So the goal compares against
+// it, and the channel-after-channel figure is shown beside it. Each figure
+// is the best of three runs: this machine's CPU accounting is noisy. Then
+// the set plays at speed 64 (key frames only) and the delivered key frames
+// per CPU second are shown.
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -26,6 +34,7 @@ namespace {
 
 constexpr int kChannels = 16;
 constexpr int kFrames = 25;  // 5 s of media at 5 frames a second
+constexpr std::chrono::milliseconds kFrameInterval{200};
 constexpr uint32_t kStart = 1'700'000'000;
 
 double CpuSeconds()
@@ -40,33 +49,99 @@ public:
     int32_t GetTileChannel(int32_t tile) const override { return tile + 1; }
 };
 
-// Decodes every packet of every channel with one plain decoder per channel.
-double BareDecode(const std::vector<std::vector<std::vector<uint8_t>>>& channels, int* frames)
+// One plain libavcodec decoder, as bare as it gets.
+class CBareDecoder {
+public:
+    CBareDecoder()
+    {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        m_context = avcodec_alloc_context3(codec);
+        m_context->thread_count = 1;
+        avcodec_open2(m_context, codec, nullptr);
+        m_packet = av_packet_alloc();
+        m_frame = av_frame_alloc();
+    }
+    ~CBareDecoder()
+    {
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_context);
+    }
+    CBareDecoder(const CBareDecoder&) = delete;
+    CBareDecoder& operator=(const CBareDecoder&) = delete;
+
+    // Pictures out for one packet; an empty packet drains the decoder.
+    int Decode(const std::vector<uint8_t>* p)
+    {
+        m_packet->data = p ? const_cast<uint8_t*>(p->data()) : nullptr;
+        m_packet->size = p ? int(p->size()) : 0;
+        avcodec_send_packet(m_context, p ? m_packet : nullptr);
+        int frames = 0;
+        while (avcodec_receive_frame(m_context, m_frame) == 0)
+            ++frames;
+        return frames;
+    }
+
+private:
+    AVCodecContext* m_context = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+};
+
+using ChannelPackets = std::vector<std::vector<std::vector<uint8_t>>>;
+
+// Every channel decoded to its end, one after the other. CPU seconds.
+double DecodeOneAfterOther(const ChannelPackets& channels, int* frames)
 {
     const double start = CpuSeconds();
     *frames = 0;
     for (const auto& packets : channels) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        ctx->thread_count = 1;
-        avcodec_open2(ctx, codec, nullptr);
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        for (const auto& p : packets) {
-            pkt->data = const_cast<uint8_t*>(p.data());
-            pkt->size = int(p.size());
-            avcodec_send_packet(ctx, pkt);
-            while (avcodec_receive_frame(ctx, frame) == 0)
-                ++*frames;
-        }
-        avcodec_send_packet(ctx, nullptr);
-        while (avcodec_receive_frame(ctx, frame) == 0)
-            ++*frames;
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        avcodec_free_context(&ctx);
+        CBareDecoder decoder;
+        for (const auto& p : packets)
+            *frames += decoder.Decode(&p);
+        *frames += decoder.Decode(nullptr);
     }
     return CpuSeconds() - start;
+}
+
+// Every channel on a thread of its own, at the pace of play: frame i of
+// channel c is decoded i frame intervals (plus c sixteenths of one, so that
+// the channels do not all start at once) from the start. CPU seconds.
+double DecodeAtPace(const ChannelPackets& channels, int* frames)
+{
+    std::vector<int> counts(channels.size(), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
+    {
+        std::vector<std::thread> threads;
+        for (size_t c = 0; c < channels.size(); ++c)
+            threads.emplace_back([&, c] {
+                CBareDecoder decoder;
+                for (size_t i = 0; i < channels[c].size(); ++i) {
+                    std::this_thread::sleep_until(begin + i * kFrameInterval +
+                                                  c * kFrameInterval / channels.size());
+                    counts[c] += decoder.Decode(&channels[c][i]);
+                }
+                counts[c] += decoder.Decode(nullptr);
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+    const double spent = CpuSeconds() - start;
+    *frames = 0;
+    for (const int n : counts)
+        *frames += n;
+    return spent;
+}
+
+// The least CPU per frame of a few runs of a decode.
+template <typename Decode>
+double BestPerFrame(Decode decode, const ChannelPackets& channels, int* frames)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run)
+        best = std::min(best, decode(channels, frames) / std::max(1, *frames));
+    return best;
 }
 
 struct PlayResult {
@@ -118,7 +193,7 @@ int main()
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     CTempFolder folder;
     std::vector<std::unique_ptr<CFileGroup>> groups;
-    std::vector<std::vector<std::vector<uint8_t>>> packets(kChannels);
+    ChannelPackets packets(kChannels);
     for (int c = 0; c < kChannels; ++c) {
         groups.push_back(MakeGroup(folder,
                                    {.framesPerFile = kFrames, .gop = 5, .startSecond = kStart,
@@ -134,36 +209,47 @@ int main()
             packets[size_t(c)].emplace_back(f->GetPayload(), f->GetPayload() + f->GetPayloadLength());
     }
 
-    int bareFrames = 0;
-    const double bare = BareDecode(packets, &bareFrames);
-    // A run in which the load monitor raised the skip level measures load
-    // shedding, not the player's cost: such a run is repeated, a few times.
-    constexpr int kAttempts = 3;
+    int sequentialFrames = 0, atPaceFrames = 0;
+    const double sequentialPerFrame = BestPerFrame(DecodeOneAfterOther, packets, &sequentialFrames);
+    const double atPacePerFrame = BestPerFrame(DecodeAtPace, packets, &atPaceFrames);
+    // Like the references, the player's figure is the best of three runs. A
+    // run in which the load monitor raised the skip level measures load
+    // shedding, not the player's cost, and does not count.
+    constexpr int kRuns = 3;
     PlayResult normal{};
-    int attempt = 0;
-    while (attempt < kAttempts) {
-        ++attempt;
-        normal = PlayThrough(groups, 1);
-        if (normal.skipLevel == 0)
-            break;
+    double playPerFrame = 0;
+    int clean = 0;
+    int32_t shedLevel = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const PlayResult r = PlayThrough(groups, 1);
+        const double perFrame = r.cpu / double(std::max<size_t>(1, r.delivered));
+        shedLevel = std::max(shedLevel, r.skipLevel);
+        if (r.skipLevel == 0 && (clean++ == 0 || perFrame < playPerFrame)) {
+            normal = r;
+            playPerFrame = perFrame;
+        }
     }
     const PlayResult fast = PlayThrough(groups, 64);
     Vidrune_term();
 
-    const double barePerFrame = bare / std::max(1, bareFrames);
-    const double playPerFrame = normal.cpu / double(std::max<size_t>(1, normal.delivered));
-    std::printf("bare libavcodec: %d frames, %.3f ms CPU per frame\n", bareFrames,
-                barePerFrame * 1e3);
-    std::printf("player speed 1:  %zu frames delivered, %.3f ms CPU per frame\n",
+    std::printf("bare libavcodec, a thread per channel at the pace of play: %d frames, %.3f ms CPU per "
+                "frame (best of 3)\n",
+                atPaceFrames, atPacePerFrame * 1e3);
+    std::printf("bare libavcodec, one channel after the other:              %d frames, %.3f ms CPU per "
+                "frame (best of 3)\n",
+                sequentialFrames, sequentialPerFrame * 1e3);
+    std::printf("player speed 1:  %zu frames delivered, %.3f ms CPU per frame (best of 3)\n",
                 normal.delivered, playPerFrame * 1e3);
-    std::printf("ratio player / bare: %.3f (goal: at most 1.20)\n", playPerFrame / barePerFrame);
-    if (normal.skipLevel > 0)
-        std::printf("  not comparable: the skip level rose to %d in each of %d runs (machine too "
+    std::printf("ratio player / bare at the pace of play: %.3f (goal: at most 1.20)\n",
+                playPerFrame / atPacePerFrame);
+    std::printf("ratio player / bare one after the other: %.3f (for information)\n",
+                playPerFrame / sequentialPerFrame);
+    if (clean == 0)
+        std::printf("  not comparable: the skip level rose to %d in every run (machine too "
                     "loaded)\n",
-                    normal.skipLevel, attempt);
-    else if (attempt > 1)
-        std::printf("  (run %d of %d: the earlier ones raised the skip level)\n", attempt,
-                    kAttempts);
+                    shedLevel);
+    else if (clean < kRuns)
+        std::printf("  (%d of %d runs counted: the others raised the skip level)\n", clean, kRuns);
     std::printf("player speed 64: %zu key frames delivered, %.1f key frames per CPU second\n",
                 fast.delivered, double(fast.delivered) / std::max(1e-9, fast.cpu));
     return 0;
