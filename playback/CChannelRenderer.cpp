@@ -138,8 +138,7 @@ uint32_t CChannelRenderer::ElapsedSinceRender() const
 void CChannelRenderer::Run()
 {
     while (IsRunning()) {
-        bool rest = false;
-        if (!TakeTurn(&rest))
+        if (TakeTurn() == TurnResult::kIdle)
             m_wake.Wait(IdleWait());
     }
 }
@@ -179,15 +178,13 @@ void CChannelRenderer::TakeFrame(CMediaFrame& f)
 
 void CChannelRenderer::RunTurn()
 {
-    bool rest = false;
-    TakeTurn(&rest);
-    if (rest)
+    // A frame passed over is followed by the next turn at once.
+    if (TakeTurn() != TurnResult::kPassedOver)
         Sleep(1);
 }
 
-bool CChannelRenderer::TakeTurn(bool* rest)
+CChannelRenderer::TurnResult CChannelRenderer::TakeTurn()
 {
-    *rest = true;
     std::unique_ptr<CMediaFrame> f = m_stream->PopFrame();
     if (!f) {
         if (m_dragging.load() || m_redrawPending.load()) {
@@ -196,17 +193,15 @@ bool CChannelRenderer::TakeTurn(bool* rest)
                 m_lastRender = timeGetTime();
             }
         }
-        return false;
+        return TurnResult::kIdle;
     }
     const FrameInfo& info = f->GetInfo();
     if (!f->HasPayload() || info.width == 0 || info.height == 0)
-        return true;
-    *rest = false;
+        return TurnResult::kTaken;
     if (m_tile.load() == -1 || info.streamType != STREAM_TYPE_VIDEO)
-        return true;
+        return TurnResult::kPassedOver;
     if (m_stream->GetSkipMode() && info.kind != FRAME_KIND_KEY && !f->IsForced())
-        return true;
-    *rest = true;
+        return TurnResult::kPassedOver;
 
     m_pictureLock.Lock();
     TakeFrame(*f);
@@ -229,7 +224,7 @@ bool CChannelRenderer::TakeTurn(bool* rest)
         m_lastTime2 = m_current.frameTime2;
     }
     m_pictureLock.Unlock();
-    return true;
+    return TurnResult::kTaken;
 }
 
 int32_t CChannelRenderer::RenderPicture(int32_t force, int32_t elapsed)

@@ -97,9 +97,11 @@ protected:
     void WakeForStop() override { m_wake.Set(); }
 
 private:
-    // A turn without its rest: true when a frame was taken; *rest says
-    // whether the turn ends with the 1 ms rest.
-    bool TakeTurn(bool* rest);
+    // A turn without its rest. kIdle: no frame waited; kPassedOver: a frame
+    // this tile does not draw (no tile, not video, skipped); kTaken: any
+    // other frame.
+    enum class TurnResult { kIdle, kPassedOver, kTaken };
+    TurnResult TakeTurn();
     // How long an idle thread may wait before its next turn.
     uint32_t IdleWait() const;
     void RequestRedraw();
