@@ -8,17 +8,24 @@
 // thread, at the media's frame rate) costs more CPU per frame than
 // decoding the channels one after the other, where each decoder reuses the
 // memory and warm caches of the one before. So the goal compares against
-// it, and the channel-after-channel figure is shown beside it. Each figure
-// is the best of three runs: this machine's CPU accounting is noisy. Then
-// the set plays at speed 64 (key frames only) and the delivered key frames
-// per CPU second are shown.
+// it, and the channel-after-channel figure is shown beside it. A third
+// reference adds to the paced decode the work no player of these sets can
+// leave out: the MD5 digest of each payload and the engine's copy of each
+// picture into three new buffers; it shows how much of the ratio is that
+// work and how much the player's own threads. The ratios are medians of
+// five rounds, each round measuring everything once. Then the set plays at
+// speed 64 (key frames only) and the delivered key frames per CPU second
+// are shown.
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -49,10 +56,13 @@ public:
     int32_t GetTileChannel(int32_t tile) const override { return tile + 1; }
 };
 
-// One plain libavcodec decoder, as bare as it gets.
+// One plain libavcodec decoder, as bare as it gets. With the required work
+// it also does what no player can skip: the digest of each payload, and a
+// copy of each picture's planes into three new buffers that live while three
+// more pictures are decoded (the player's decoded queue holds three).
 class CBareDecoder {
 public:
-    CBareDecoder()
+    explicit CBareDecoder(bool requiredWork) : m_requiredWork(requiredWork)
     {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
         m_context = avcodec_alloc_context3(codec);
@@ -73,16 +83,41 @@ public:
     // Pictures out for one packet; an empty packet drains the decoder.
     int Decode(const std::vector<uint8_t>* p)
     {
+        if (p && m_requiredWork) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_Digest(p->data(), p->size(), digest, &length, EVP_md5(), nullptr);
+        }
         m_packet->data = p ? const_cast<uint8_t*>(p->data()) : nullptr;
         m_packet->size = p ? int(p->size()) : 0;
         avcodec_send_packet(m_context, p ? m_packet : nullptr);
         int frames = 0;
-        while (avcodec_receive_frame(m_context, m_frame) == 0)
+        while (avcodec_receive_frame(m_context, m_frame) == 0) {
+            if (m_requiredWork)
+                KeepCopy();
             ++frames;
+        }
         return frames;
     }
 
 private:
+    void KeepCopy()
+    {
+        Planes& planes = m_kept[m_next++ % m_kept.size()];
+        const size_t chromaRows = size_t(m_frame->height + 1) / 2;
+        const size_t sizes[3] = {size_t(m_frame->linesize[0]) * size_t(m_frame->height),
+                                 size_t(m_frame->linesize[1]) * chromaRows,
+                                 size_t(m_frame->linesize[2]) * chromaRows};
+        for (int i = 0; i < 3; ++i) {
+            planes[size_t(i)].reset(new uint8_t[sizes[i]]);
+            std::memcpy(planes[size_t(i)].get(), m_frame->data[i], sizes[i]);
+        }
+    }
+
+    using Planes = std::array<std::unique_ptr<uint8_t[]>, 3>;
+    bool m_requiredWork;
+    std::array<Planes, 3> m_kept;
+    size_t m_next = 0;
     AVCodecContext* m_context = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
@@ -96,7 +131,7 @@ double DecodeOneAfterOther(const ChannelPackets& channels, int* frames)
     const double start = CpuSeconds();
     *frames = 0;
     for (const auto& packets : channels) {
-        CBareDecoder decoder;
+        CBareDecoder decoder(false);
         for (const auto& p : packets)
             *frames += decoder.Decode(&p);
         *frames += decoder.Decode(nullptr);
@@ -107,7 +142,7 @@ double DecodeOneAfterOther(const ChannelPackets& channels, int* frames)
 // Every channel on a thread of its own, at the pace of play: frame i of
 // channel c is decoded i frame intervals (plus c sixteenths of one, so that
 // the channels do not all start at once) from the start. CPU seconds.
-double DecodeAtPace(const ChannelPackets& channels, int* frames)
+double DecodeAtPace(const ChannelPackets& channels, bool requiredWork, int* frames)
 {
     std::vector<int> counts(channels.size(), 0);
     const auto begin = std::chrono::steady_clock::now();
@@ -116,7 +151,7 @@ double DecodeAtPace(const ChannelPackets& channels, int* frames)
         std::vector<std::thread> threads;
         for (size_t c = 0; c < channels.size(); ++c)
             threads.emplace_back([&, c] {
-                CBareDecoder decoder;
+                CBareDecoder decoder(requiredWork);
                 for (size_t i = 0; i < channels[c].size(); ++i) {
                     std::this_thread::sleep_until(begin + i * kFrameInterval +
                                                   c * kFrameInterval / channels.size());
@@ -134,14 +169,11 @@ double DecodeAtPace(const ChannelPackets& channels, int* frames)
     return spent;
 }
 
-// The least CPU per frame of a few runs of a decode.
-template <typename Decode>
-double BestPerFrame(Decode decode, const ChannelPackets& channels, int* frames)
+double Median(std::vector<double> values)
 {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run)
-        best = std::min(best, decode(channels, frames) / std::max(1, *frames));
-    return best;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct PlayResult {
@@ -209,47 +241,57 @@ int main()
             packets[size_t(c)].emplace_back(f->GetPayload(), f->GetPayload() + f->GetPayloadLength());
     }
 
-    int sequentialFrames = 0, atPaceFrames = 0;
-    const double sequentialPerFrame = BestPerFrame(DecodeOneAfterOther, packets, &sequentialFrames);
-    const double atPacePerFrame = BestPerFrame(DecodeAtPace, packets, &atPaceFrames);
-    // Like the references, the player's figure is the best of three runs. A
-    // run in which the load monitor raised the skip level measures load
-    // shedding, not the player's cost, and does not count.
-    constexpr int kRuns = 3;
-    PlayResult normal{};
-    double playPerFrame = 0;
-    int clean = 0;
+    // The measurements take turns, round after round, so that each round's
+    // figures meet the same machine: this machine's CPU accounting drifts by
+    // a third between minutes. A player run in which the load monitor raised
+    // the skip level measures load shedding, not the player's cost, and does
+    // not count.
+    constexpr int kRounds = 5;
+    std::vector<double> ratios, floorRatios, requiredRatios, sequentialRatios;
     int32_t shedLevel = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int round = 0; round < kRounds; ++round) {
+        int sequentialFrames = 0, atPaceFrames = 0, floorFrames = 0;
+        const double sequential =
+            DecodeOneAfterOther(packets, &sequentialFrames) / std::max(1, sequentialFrames);
+        const double atPace =
+            DecodeAtPace(packets, false, &atPaceFrames) / std::max(1, atPaceFrames);
+        const double floor = DecodeAtPace(packets, true, &floorFrames) / std::max(1, floorFrames);
         const PlayResult r = PlayThrough(groups, 1);
-        const double perFrame = r.cpu / double(std::max<size_t>(1, r.delivered));
+        const double player = r.cpu / double(std::max<size_t>(1, r.delivered));
         shedLevel = std::max(shedLevel, r.skipLevel);
-        if (r.skipLevel == 0 && (clean++ == 0 || perFrame < playPerFrame)) {
-            normal = r;
-            playPerFrame = perFrame;
+        std::printf("round %d, ms CPU per frame: bare one after the other %.3f, bare at the pace of "
+                    "play %.3f, with the required copies and digests %.3f, player %.3f (%zu "
+                    "frames)%s\n",
+                    round + 1, sequential * 1e3, atPace * 1e3, floor * 1e3, player * 1e3,
+                    r.delivered, r.skipLevel == 0 ? "" : "; skip level rose: not counted");
+        if (r.skipLevel == 0) {
+            ratios.push_back(player / atPace);
+            floorRatios.push_back(player / floor);
+            requiredRatios.push_back(floor / atPace);
+            sequentialRatios.push_back(player / sequential);
         }
     }
     const PlayResult fast = PlayThrough(groups, 64);
     Vidrune_term();
 
-    std::printf("bare libavcodec, a thread per channel at the pace of play: %d frames, %.3f ms CPU per "
-                "frame (best of 3)\n",
-                atPaceFrames, atPacePerFrame * 1e3);
-    std::printf("bare libavcodec, one channel after the other:              %d frames, %.3f ms CPU per "
-                "frame (best of 3)\n",
-                sequentialFrames, sequentialPerFrame * 1e3);
-    std::printf("player speed 1:  %zu frames delivered, %.3f ms CPU per frame (best of 3)\n",
-                normal.delivered, playPerFrame * 1e3);
-    std::printf("ratio player / bare at the pace of play: %.3f (goal: at most 1.20)\n",
-                playPerFrame / atPacePerFrame);
-    std::printf("ratio player / bare one after the other: %.3f (for information)\n",
-                playPerFrame / sequentialPerFrame);
-    if (clean == 0)
-        std::printf("  not comparable: the skip level rose to %d in every run (machine too "
+    if (ratios.empty()) {
+        std::printf("not comparable: the skip level rose to %d in every round (machine too "
                     "loaded)\n",
                     shedLevel);
-    else if (clean < kRuns)
-        std::printf("  (%d of %d runs counted: the others raised the skip level)\n", clean, kRuns);
+    } else {
+        std::printf("ratio player / bare at the pace of play:        median %.3f of %zu rounds "
+                    "(goal: at most 1.20)\n",
+                    Median(ratios), ratios.size());
+        std::printf("ratio required work / bare at the pace of play: median %.3f (the least a "
+                    "player that copies and checks can reach)\n",
+                    Median(requiredRatios));
+        std::printf("ratio player / required work at the pace:       median %.3f (for "
+                    "information)\n",
+                    Median(floorRatios));
+        std::printf("ratio player / bare one after the other:        median %.3f (for "
+                    "information)\n",
+                    Median(sequentialRatios));
+    }
     std::printf("player speed 64: %zu key frames delivered, %.1f key frames per CPU second\n",
                 fast.delivered, double(fast.delivered) / std::max(1e-9, fast.cpu));
     return 0;
