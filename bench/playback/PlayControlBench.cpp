@@ -247,28 +247,29 @@ int main()
     // the skip level measures load shedding, not the player's cost, and does
     // not count.
     constexpr int kRounds = 5;
-    std::vector<double> ratios, floorRatios, requiredRatios, sequentialRatios;
+    std::vector<double> ratios, overRequired, requiredOverPace, overSequential;
     int32_t shedLevel = 0;
     for (int round = 0; round < kRounds; ++round) {
-        int sequentialFrames = 0, atPaceFrames = 0, floorFrames = 0;
+        int sequentialFrames = 0, atPaceFrames = 0, requiredFrames = 0;
         const double sequential =
             DecodeOneAfterOther(packets, &sequentialFrames) / std::max(1, sequentialFrames);
         const double atPace =
             DecodeAtPace(packets, false, &atPaceFrames) / std::max(1, atPaceFrames);
-        const double floor = DecodeAtPace(packets, true, &floorFrames) / std::max(1, floorFrames);
+        const double required =
+            DecodeAtPace(packets, true, &requiredFrames) / std::max(1, requiredFrames);
         const PlayResult r = PlayThrough(groups, 1);
         const double player = r.cpu / double(std::max<size_t>(1, r.delivered));
         shedLevel = std::max(shedLevel, r.skipLevel);
         std::printf("round %d, ms CPU per frame: bare one after the other %.3f, bare at the pace of "
                     "play %.3f, with the required copies and digests %.3f, player %.3f (%zu "
                     "frames)%s\n",
-                    round + 1, sequential * 1e3, atPace * 1e3, floor * 1e3, player * 1e3,
+                    round + 1, sequential * 1e3, atPace * 1e3, required * 1e3, player * 1e3,
                     r.delivered, r.skipLevel == 0 ? "" : "; skip level rose: not counted");
         if (r.skipLevel == 0) {
             ratios.push_back(player / atPace);
-            floorRatios.push_back(player / floor);
-            requiredRatios.push_back(floor / atPace);
-            sequentialRatios.push_back(player / sequential);
+            overRequired.push_back(player / required);
+            requiredOverPace.push_back(required / atPace);
+            overSequential.push_back(player / sequential);
         }
     }
     const PlayResult fast = PlayThrough(groups, 64);
@@ -284,13 +285,13 @@ int main()
                     Median(ratios), ratios.size());
         std::printf("ratio required work / bare at the pace of play: median %.3f (the least a "
                     "player that copies and checks can reach)\n",
-                    Median(requiredRatios));
+                    Median(requiredOverPace));
         std::printf("ratio player / required work at the pace:       median %.3f (for "
                     "information)\n",
-                    Median(floorRatios));
+                    Median(overRequired));
         std::printf("ratio player / bare one after the other:        median %.3f (for "
                     "information)\n",
-                    Median(sequentialRatios));
+                    Median(overSequential));
     }
     std::printf("player speed 64: %zu key frames delivered, %.1f key frames per CPU second\n",
                 fast.delivered, double(fast.delivered) / std::max(1e-9, fast.cpu));
