@@ -294,6 +294,40 @@ TEST_F(ViewerTest, SelectingATileUpdatesTheTimelineCameraListAndPanels)
     EXPECT_TRUE(m_ui->main.log.Calls().empty());
 }
 
+TEST_F(ViewerTest, SmallerLayoutsKeepTheSelectionInside)
+{
+    ChannelSpec spec;
+    ASSERT_EQ(Load(WriteAll({spec, spec})), 1);  // channels 0 and 1 in tiles 0 and 1
+    struct Case {
+        const char* what;
+        bool tileZeroEmpty, noneShown;
+        int32_t tiles;
+        std::vector<std::string> calls;  // the container's, after selecting tile 12
+    } cases[] = {
+        {"four tiles", false, false, 4, {"SelectTile:0,1", "SetLayout:1,1"}},
+        {"four tiles, tile 0 empty", true, false, 4, {"SelectTile:1,1", "SetLayout:1,1"}},
+        {"nine tiles, none shown", true, true, 9, {"SelectTile:0,1", "SetLayout:5,1"}},
+        {"one tile: selected after the change", false, false, 1, {"SetLayout:0,1", "SelectTile:0,1"}},
+        {"sixteen tiles keep it", false, false, 16, {"SetLayout:8,1"}},
+    };
+    CFileGroup* group0 = m_core->GetFileSet().GetGroup(0);
+    CFileGroup* group1 = m_core->GetFileSet().GetGroup(1);
+    for (const Case& c : cases) {
+        m_ui->tiles.groups[0] = c.tileZeroEmpty ? nullptr : group0;
+        m_ui->tiles.groups[1] = c.noneShown ? nullptr : group1;
+        m_core->SetLayout(16);
+        m_core->SelectTile(12, 1);
+        m_ui->tiles.log.Clear();
+        m_ui->main.log.Clear();
+        m_core->SetLayout(c.tiles);
+        EXPECT_EQ(m_ui->tiles.log.Calls(), c.calls) << c.what;
+        EXPECT_EQ(m_ui->main.log.Named("SetSplitMode"),
+                  std::vector<std::string>{"SetSplitMode:" + std::to_string(c.tiles)})
+            << c.what;
+        EXPECT_EQ(m_core->GetLayout(), m_ui->tiles.layout) << c.what;
+    }
+}
+
 TEST_F(ViewerTest, WorkerCallsReachTheirInterfaces)
 {
     ASSERT_EQ(Load(WriteAll({ChannelSpec{}})), 1);
