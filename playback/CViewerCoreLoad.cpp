@@ -1,6 +1,7 @@
 // CViewerCore: loading a backup set (pass phrase, layout, camera list, time
 // line with its daylight-saving marks, the first channels) and positioning
 // playback at its earliest recording.
+#include <bit>
 #include <cstring>
 #include <ctime>
 
@@ -22,6 +23,10 @@ namespace {
 constexpr int64_t kBigModePixels = 2'304'000;
 constexpr int kPassPhraseTries = 3;
 constexpr int32_t kSegmentType = 1;
+
+// The file keeps the positions as these records, little-endian like this host.
+static_assert(sizeof(ViewPositionRecord) * kMaxViewPositions == kViewPositionBytes);
+static_assert(std::endian::native == std::endian::little);
 
 }  // namespace
 
