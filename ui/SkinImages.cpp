@@ -1,7 +1,8 @@
 #include "ui/SkinImages.h"
 
+#include "platform/resource/WinResource.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QPalette>
 
 #include <algorithm>
@@ -30,19 +31,22 @@ void MapSystemGreys(QImage& image)
     }
 }
 
-QImage LoadResource(const QString& path)
+// The whole image file a numbered resource holds, decoded.
+QImage LoadResourceImage(int id, const char* type)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const HINSTANCE module = AfxGetResourceHandle();
+    const HRSRC resource = FindResourceA(module, static_cast<uint32_t>(id), type);
+    if (!resource)
         return QImage();
-    return QImage::fromData(file.readAll());
+    const auto* bytes = static_cast<const uchar*>(LockResource(LoadResource(module, resource)));
+    return QImage::fromData(bytes, static_cast<int>(SizeofResource(module, resource)));
 }
 
 } // namespace
 
 QImage LoadSkinBitmap(int id)
 {
-    QImage image = LoadResource(QStringLiteral(":/skin/bitmap/%1.bmp").arg(id));
+    QImage image = LoadResourceImage(id, RT_BITMAP);
     if (!image.isNull())
         MapSystemGreys(image);
     return image;
@@ -50,7 +54,7 @@ QImage LoadSkinBitmap(int id)
 
 QImage LoadSkinPng(int id)
 {
-    return LoadResource(QStringLiteral(":/skin/png/%1.png").arg(id));
+    return LoadResourceImage(id, "PNG");
 }
 
 int StripFrameWidth(const QImage& strip, int frameCount)

@@ -26,6 +26,21 @@ QString RelativeName(const SkinImage& image)
            (IsBitmap(image) ? QStringLiteral(".bmp") : QStringLiteral(".png"));
 }
 
+// Loading a bitmap maps the greys 128, 192 and 223 to the palette's 3-D
+// colours; a pixel that lands on one by chance (an antialiased edge, a
+// gradient) moves one step lighter so the image shows as drawn.
+void AvoidMappedGreys(QImage& canvas)
+{
+    for (int y = 0; y < canvas.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            const QRgb rgb = line[x] & 0xFFFFFF;
+            if (rgb == 0x808080 || rgb == 0xC0C0C0 || rgb == 0xDFDFDF)
+                line[x] += 0x010101;
+        }
+    }
+}
+
 }  // namespace
 
 QImage CSkinWriter::Draw(const SkinImage& image)
@@ -35,6 +50,8 @@ QImage CSkinWriter::Draw(const SkinImage& image)
     QPainter painter(&canvas);
     image.draw(painter, image.width, image.height);
     painter.end();
+    if (IsBitmap(image))
+        AvoidMappedGreys(canvas);
     return canvas;
 }
 
