@@ -22,6 +22,8 @@ public:
     void SetTitle(const QString& text) { m_title = text; }
     void AddLine(const QString& text) { m_lines.append(text); }
     void SetButtons(uint32_t bits) { m_buttonSet = bits; }
+    QString Title() const { return m_title; }
+    QStringList Lines() const { return m_lines; }
 
     // The box's width: 580 unless set.
     int BoxWidth() const { return m_boxWidth ? m_boxWidth : 580; }
