@@ -1,12 +1,12 @@
 #include "ui/CAboutDlg.h"
 
+#include <QPainter>
+
 #include "ui/CBandDrag.h"
 #include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
 #include "ui/SkinPainting.h"
 #include "ui/WindowMessages.h"
-
-#include <QPainter>
 
 CAboutDlg::CAboutDlg(QWidget* owner)
     : CSkinDialog(owner),
@@ -51,7 +51,8 @@ void CAboutDlg::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect client = rect();
     PaintSkinFace(painter, client);
-    PaintSkinLine(painter, QRect(QPoint(23, 16), QPoint(222, 30)), m_titleFont, QStringLiteral("About Vantory"));
+    PaintSkinLine(painter, QRect(QPoint(23, 16), QPoint(222, 30)), m_titleFont,
+                  QStringLiteral("About Vantory"));
     PaintSkinLine(painter, QRect(QPoint(23, 63), QPoint(322, 82)), m_textFont, VersionLine());
     PaintSkinLine(painter, QRect(QPoint(23, 83), QPoint(322, 102)), m_textFont, NoticeLine());
     PaintSkinSeparator(painter, 394);

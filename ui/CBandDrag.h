@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QPoint>
-
 #include <climits>
 
 class QWidget;
@@ -29,5 +28,5 @@ private:
     QWidget* m_window;
     int m_bandHeight;
     bool m_dragging = false;
-    QPoint m_grab; // press point relative to the window's top-left
+    QPoint m_grab;  // press point relative to the window's top-left
 };

@@ -1,15 +1,14 @@
 #include "ui/CBitmapSlider.h"
 
-#include "ui/SkinImages.h"
-#include "ui/WindowMessages.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "ui/SkinImages.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 
@@ -24,8 +23,8 @@ QImage LoadKeyed(int id, bool transparent, const QColor& colour, int x, int y)
 
 // Loads an image and its optional active form; false (and nothing kept) when
 // either does not load.
-bool LoadPair(int id, int activeId, bool transparent, const QColor& colour, int x, int y, QImage& image,
-              QImage& active)
+bool LoadPair(int id, int activeId, bool transparent, const QColor& colour, int x, int y,
+              QImage& image, QImage& active)
 {
     QImage loaded = LoadKeyed(id, transparent, colour, x, y);
     if (loaded.isNull())
@@ -41,14 +40,15 @@ bool LoadPair(int id, int activeId, bool transparent, const QColor& colour, int 
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-bool CBitmapSlider::SetBitmapChannel(int channelId, int activeId, bool transparent, const QColor& colour, int x, int y)
+bool CBitmapSlider::SetBitmapChannel(int channelId, int activeId, bool transparent,
+                                     const QColor& colour, int x, int y)
 {
     if (channelId == 0) {
         m_channelLoaded = 0;
@@ -67,7 +67,8 @@ bool CBitmapSlider::SetBitmapChannel(int channelId, int activeId, bool transpare
     return true;
 }
 
-bool CBitmapSlider::SetBitmapThumb(int thumbId, int activeId, bool transparent, const QColor& colour, int x, int y)
+bool CBitmapSlider::SetBitmapThumb(int thumbId, int activeId, bool transparent,
+                                   const QColor& colour, int x, int y)
 {
     if (thumbId == 0) {
         m_thumbLoaded = 0;
@@ -108,7 +109,8 @@ void CBitmapSlider::SetPos(int position, bool notify)
     m_position = std::max(std::min(position, m_maximum), m_minimum);
     repaint();
     if (notify)
-        PostWindowMessage(parentWidget(), WM_SLIDER_MOVING, static_cast<uintptr_t>(ControlId(this)), m_position);
+        PostWindowMessage(parentWidget(), WM_SLIDER_MOVING, static_cast<uintptr_t>(ControlId(this)),
+                          m_position);
 }
 
 int CBitmapSlider::SetPageSize(int size)
@@ -174,7 +176,8 @@ int CBitmapSlider::PositionOfPixel(int pixel) const
     const double usable = UsableLength();
     if (range <= 0 || usable <= 0)
         return m_minimum;
-    const double start = m_vertical ? m_marginTop + m_thumbHeight / 2 : m_marginLeft + m_thumbWidth / 2;
+    const double start =
+        m_vertical ? m_marginTop + m_thumbHeight / 2 : m_marginLeft + m_thumbWidth / 2;
     return static_cast<int>(m_minimum + (pixel - start) / usable * range);
 }
 
@@ -200,7 +203,8 @@ void CBitmapSlider::MoveTo(int coordinate)
 
 void CBitmapSlider::PostMoved()
 {
-    PostWindowMessage(parentWidget(), WM_SLIDER_MOVED, static_cast<uintptr_t>(ControlId(this)), m_position);
+    PostWindowMessage(parentWidget(), WM_SLIDER_MOVED, static_cast<uintptr_t>(ControlId(this)),
+                      m_position);
 }
 
 void CBitmapSlider::mousePressEvent(QMouseEvent* event)
@@ -244,15 +248,29 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event)
     }
     int target = 0;
     switch (event->key()) {
-    case Qt::Key_PageUp: target = m_position + m_pageSize; break;
-    case Qt::Key_PageDown: target = m_position - m_pageSize; break;
-    case Qt::Key_End: target = m_maximum; break;
-    case Qt::Key_Home: target = m_minimum; break;
-    case Qt::Key_Up:
-    case Qt::Key_Right: target = m_position + 1; break;
-    case Qt::Key_Left:
-    case Qt::Key_Down: target = m_position - 1; break;
-    default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_PageUp:
+            target = m_position + m_pageSize;
+            break;
+        case Qt::Key_PageDown:
+            target = m_position - m_pageSize;
+            break;
+        case Qt::Key_End:
+            target = m_maximum;
+            break;
+        case Qt::Key_Home:
+            target = m_minimum;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+            target = m_position + 1;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            target = m_position - 1;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     SetPos(target, true);
     PostMoved();
@@ -317,6 +335,7 @@ void CBitmapSlider::paintEvent(QPaintEvent*)
     }
     if (m_showValue) {
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(m_controlRect, Qt::AlignHCenter | Qt::AlignTop, QString::number(m_position));
+        painter.drawText(m_controlRect, Qt::AlignHCenter | Qt::AlignTop,
+                         QString::number(m_position));
     }
 }

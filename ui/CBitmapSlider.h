@@ -14,10 +14,10 @@ public:
     explicit CBitmapSlider(QWidget* parent = nullptr);
 
     // An invalid transparent colour takes the image's pixel at (x, y).
-    bool SetBitmapChannel(int channelId, int activeId, bool transparent, const QColor& transparentColour = QColor(),
-                          int x = 0, int y = 0);
-    bool SetBitmapThumb(int thumbId, int activeId, bool transparent, const QColor& transparentColour = QColor(),
-                        int x = 0, int y = 0);
+    bool SetBitmapChannel(int channelId, int activeId, bool transparent,
+                          const QColor& transparentColour = QColor(), int x = 0, int y = 0);
+    bool SetBitmapThumb(int thumbId, int activeId, bool transparent,
+                        const QColor& transparentColour = QColor(), int x = 0, int y = 0);
     void SetRange(int minimum, int maximum, bool redraw = false);
     void GetRange(int& minimum, int& maximum) const;
     void SetPos(int position, bool notify = false);

@@ -1,14 +1,14 @@
 #include "ui/CDSTDlg.h"
 
+#include <QCursor>
+#include <QPainter>
+
 #include "resources/strings/UiLanguage.h"
 #include "ui/CBandDrag.h"
 #include "ui/CSimpleButton.h"
 #include "ui/SkinPainting.h"
 #include "ui/UiText.h"
 #include "ui/WindowMessages.h"
-
-#include <QCursor>
-#include <QPainter>
 
 namespace {
 constexpr int kMaxText = 99;

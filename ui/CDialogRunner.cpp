@@ -25,8 +25,7 @@ int CDialogRunner::RunMessage(const QString& title, const QString& text, uint32_
 {
     CMsgDlg box(m_parent);
     box.SetTitle(title);
-    for (const QString& line : SplitUiLines(text))
-        box.AddLine(line);
+    for (const QString& line : SplitUiLines(text)) box.AddLine(line);
     box.SetButtons(buttons);
     return box.exec();
 }

@@ -10,9 +10,7 @@ void CHoverButton::SetToolTipText(const QString& text)
     setToolTip(text);
 }
 
-void CHoverButton::OnHover(bool)
-{
-}
+void CHoverButton::OnHover(bool) {}
 
 void CHoverButton::enterEvent(QEnterEvent* event)
 {
@@ -30,7 +28,8 @@ void CHoverButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
-int CHoverButton::StripFrame(int frameCount, bool disabled, bool checked, bool pressed, bool hovered, int fourFrame)
+int CHoverButton::StripFrame(int frameCount, bool disabled, bool checked, bool pressed,
+                             bool hovered, int fourFrame)
 {
     if (frameCount == 8) {
         const int base = checked ? 4 : 0;

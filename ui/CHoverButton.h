@@ -15,7 +15,8 @@ public:
 
     // The strip rules every skinned button shares: 8 frames (a checked half)
     // and 3 frames; fourFrame is the class's own rule for 4 or more frames.
-    static int StripFrame(int frameCount, bool disabled, bool checked, bool pressed, bool hovered, int fourFrame);
+    static int StripFrame(int frameCount, bool disabled, bool checked, bool pressed, bool hovered,
+                          int fourFrame);
 
 protected:
     // Called on every hover change; empty but in the arrow button.

@@ -7,5 +7,9 @@
 class CLevelDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CLevelDlg(QWidget* parent = nullptr) : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint) { hide(); }
+    explicit CLevelDlg(QWidget* parent = nullptr)
+        : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        hide();
+    }
 };

@@ -13,7 +13,7 @@ QRect TargetArea(QPainter* target, const std::optional<QRect>& rect)
     return QRect(QPoint(0, 0), QSize(target->device()->width(), target->device()->height()));
 }
 
-} // namespace
+}  // namespace
 
 CMemDC::CMemDC(QPainter* target, const std::optional<QRect>& rect)
     : m_target(target),

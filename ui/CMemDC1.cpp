@@ -1,6 +1,7 @@
 #include "ui/CMemDC1.h"
 
-CMemDC1::CMemDC1(QPainter* target, const std::optional<QRect>& rect, bool copyBackground) : CMemDC(target, rect)
+CMemDC1::CMemDC1(QPainter* target, const std::optional<QRect>& rect, bool copyBackground)
+    : CMemDC(target, rect)
 {
     if (!IsMemory())
         return;

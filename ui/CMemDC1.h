@@ -8,5 +8,6 @@
 
 class CMemDC1 : public CMemDC {
 public:
-    CMemDC1(QPainter* target, const std::optional<QRect>& rect = std::nullopt, bool copyBackground = false);
+    CMemDC1(QPainter* target, const std::optional<QRect>& rect = std::nullopt,
+            bool copyBackground = false);
 };

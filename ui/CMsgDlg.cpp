@@ -1,11 +1,11 @@
 #include "ui/CMsgDlg.h"
 
+#include <QPainter>
+
 #include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
 #include "ui/SkinPainting.h"
 #include "ui/WindowMessages.h"
-
-#include <QPainter>
 
 namespace {
 
@@ -14,11 +14,12 @@ CPopupButton* MakeButton(QDialog* dialog, int id, int result)
     auto* button = new CPopupButton(dialog);
     SetControlId(button, id);
     button->hide();
-    QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, result] { dialog->done(result); });
+    QObject::connect(button, &QAbstractButton::clicked, dialog,
+                     [dialog, result] { dialog->done(result); });
     return button;
 }
 
-} // namespace
+}  // namespace
 
 CMsgDlg::CMsgDlg(QWidget* parent)
     : CSkinDialog(parent),
@@ -38,10 +39,14 @@ CMsgDlg::CMsgDlg(QWidget* parent)
 CPopupButton* CMsgDlg::Button(int controlId) const
 {
     switch (controlId) {
-    case 1: return m_okButton;
-    case 2: return m_cancelButton;
-    case 1048: return m_confirmButton;
-    default: return nullptr;
+        case 1:
+            return m_okButton;
+        case 2:
+            return m_cancelButton;
+        case 1048:
+            return m_confirmButton;
+        default:
+            return nullptr;
     }
 }
 
@@ -73,9 +78,10 @@ void CMsgDlg::OnInitDialog()
         p.button->show();
     }
 
-    QRect parentRect = m_parent ? QRect(m_parent->mapToGlobal(QPoint(0, 0)), m_parent->size()) : QRect();
-    setGeometry(parentRect.left() + (parentRect.width() - w) / 2, parentRect.top() + parentRect.height() / 2 - 91, w,
-                183);
+    QRect parentRect =
+        m_parent ? QRect(m_parent->mapToGlobal(QPoint(0, 0)), m_parent->size()) : QRect();
+    setGeometry(parentRect.left() + (parentRect.width() - w) / 2,
+                parentRect.top() + parentRect.height() / 2 - 91, w, 183);
 }
 
 void CMsgDlg::paintEvent(QPaintEvent*)

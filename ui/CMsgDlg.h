@@ -3,8 +3,9 @@
 // only. exec() answers IDOK or IDCANCEL.
 #pragma once
 
-#include "ui/CSkinDialog.h"
 #include <QStringList>
+
+#include "ui/CSkinDialog.h"
 
 class CPopupButton;
 class CSimpleButton;
@@ -35,7 +36,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-
     QWidget* m_parent;
     QFont m_titleFont;
     QFont m_textFont;

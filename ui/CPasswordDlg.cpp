@@ -1,16 +1,15 @@
 #include "ui/CPasswordDlg.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cstring>
+
 #include "resources/strings/UiLanguage.h"
 #include "ui/SkinPainting.h"
 #include "ui/UiText.h"
 #include "ui/WindowMessages.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
-#include <algorithm>
-#include <cstring>
 
 CPasswordDlg::CPasswordDlg(QWidget* parent)
     : CSkinDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -67,7 +66,8 @@ const char* CPasswordDlg::GetPassword()
     const QByteArray bytes = m_password.toUtf8();
     // Room for the NUL; never split a character's bytes.
     qsizetype length = std::min<qsizetype>(bytes.size(), kBufferSize - 1);
-    while (length > 0 && length < bytes.size() && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
+    while (length > 0 && length < bytes.size() &&
+           (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
         --length;
     std::memcpy(m_buffer.data(), bytes.constData(), static_cast<size_t>(length));
     return m_buffer.data();

@@ -4,9 +4,9 @@
 // that the dialog owns and clears when it goes. GUI thread only.
 #pragma once
 
-#include "ui/CSkinDialog.h"
-
 #include <array>
+
+#include "ui/CSkinDialog.h"
 
 class QLabel;
 class QLineEdit;

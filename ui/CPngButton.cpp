@@ -1,12 +1,10 @@
 #include "ui/CPngButton.h"
 
-#include "ui/SkinImages.h"
-
 #include <QPainter>
 
-CPngButton::CPngButton(QWidget* parent) : CHoverButton(parent)
-{
-}
+#include "ui/SkinImages.h"
+
+CPngButton::CPngButton(QWidget* parent) : CHoverButton(parent) {}
 
 void CPngButton::SetPng(int id, int frameCount)
 {

@@ -3,10 +3,10 @@
 // thread only.
 #pragma once
 
-#include "ui/CHoverButton.h"
-
 #include <QBrush>
 #include <QImage>
+
+#include "ui/CHoverButton.h"
 
 class CPngButton : public CHoverButton {
     Q_OBJECT
@@ -38,5 +38,5 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     QImage m_image;
-    QBrush m_backgroundBrush; // Qt::NoBrush: none
+    QBrush m_backgroundBrush;  // Qt::NoBrush: none
 };

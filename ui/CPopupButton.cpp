@@ -1,12 +1,10 @@
 #include "ui/CPopupButton.h"
 
-#include "ui/SkinImages.h"
-
 #include <QPainter>
 
-CPopupButton::CPopupButton(QWidget* parent) : CHoverButton(parent)
-{
-}
+#include "ui/SkinImages.h"
+
+CPopupButton::CPopupButton(QWidget* parent) : CHoverButton(parent) {}
 
 void CPopupButton::SetImages(int leftId, int middleId, int rightId, const QString& caption)
 {

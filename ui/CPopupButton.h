@@ -3,9 +3,9 @@
 // thread only.
 #pragma once
 
-#include "ui/CHoverButton.h"
-
 #include <QImage>
+
+#include "ui/CHoverButton.h"
 
 class CPopupButton : public CHoverButton {
     Q_OBJECT

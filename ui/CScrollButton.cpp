@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-CScrollButton::CScrollButton(QWidget* parent) : CHoverButton(parent), m_font(QStringLiteral("Arial"))
+CScrollButton::CScrollButton(QWidget* parent)
+    : CHoverButton(parent), m_font(QStringLiteral("Arial"))
 {
     m_font.setPixelSize(11);
     m_font.setWeight(QFont::Bold);

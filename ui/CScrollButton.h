@@ -2,9 +2,9 @@
 // numbers of the tile container. Owns its font and colours. GUI thread only.
 #pragma once
 
-#include "ui/CHoverButton.h"
-
 #include <QFont>
+
+#include "ui/CHoverButton.h"
 
 class CScrollButton : public CHoverButton {
     Q_OBJECT

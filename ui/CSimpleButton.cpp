@@ -1,11 +1,11 @@
 #include "ui/CSimpleButton.h"
 
-#include "ui/SkinImages.h"
-#include "ui/WindowMessages.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "ui/SkinImages.h"
+#include "ui/WindowMessages.h"
 
 CSimpleButton::CSimpleButton(QWidget* parent) : CHoverButton(parent)
 {
@@ -87,7 +87,8 @@ uintptr_t CSimpleButton::NotifyWParam() const
 
 void CSimpleButton::mousePressEvent(QMouseEvent* event)
 {
-    if (m_notifyMode && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (m_notifyMode && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint())) {
         const QPoint p = event->position().toPoint();
         PostWindowMessage(parentWidget(), WM_BUTTON_PRESSED, NotifyWParam(),
                           static_cast<intptr_t>((p.x() & 0xFFFF) | ((p.y() & 0xFFFF) << 16)));

@@ -3,9 +3,9 @@
 // parent and outlines itself when checked. Owns its strip. GUI thread only.
 #pragma once
 
-#include "ui/CHoverButton.h"
-
 #include <QImage>
+
+#include "ui/CHoverButton.h"
 
 class CSimpleButton : public CHoverButton {
     Q_OBJECT

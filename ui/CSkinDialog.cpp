@@ -1,12 +1,10 @@
 #include "ui/CSkinDialog.h"
 
-#include "ui/WindowMessages.h"
-
 #include <QKeyEvent>
 
-CSkinDialog::CSkinDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
-{
-}
+#include "ui/WindowMessages.h"
+
+CSkinDialog::CSkinDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
 
 void CSkinDialog::done(int result)
 {

@@ -8,7 +8,8 @@
 class CSkinDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CSkinDialog(QWidget* parent, Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint);
+    explicit CSkinDialog(QWidget* parent,
+                         Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint);
 
     void done(int result) override;
 

@@ -1,11 +1,10 @@
 #include "ui/CTextProgressCtrl.h"
 
-#include "ui/CMemDC2.h"
-
 #include <QPainter>
 #include <QTimerEvent>
-
 #include <algorithm>
+
+#include "ui/CMemDC2.h"
 
 namespace {
 
@@ -23,41 +22,59 @@ uint32_t ToColorRef(const QColor& c)
            (static_cast<uint32_t>(c.blue()) << 16);
 }
 
-} // namespace
+}  // namespace
 
-CTextProgressCtrl::CTextProgressCtrl(QWidget* parent) : QWidget(parent)
-{
-}
+CTextProgressCtrl::CTextProgressCtrl(QWidget* parent) : QWidget(parent) {}
 
 intptr_t CTextProgressCtrl::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     const auto w = static_cast<int>(wParam);
     const auto colour = static_cast<uint32_t>(lParam);
     switch (message) {
-    case 0x401: return SetRange(static_cast<uint32_t>(lParam));
-    case 0x402: return SetPos(w);
-    case 0x403: return DeltaPos(w);
-    case 0x404: return SetStep(w);
-    case 0x405: return StepIt();
-    case 0x406: return SetRange32(w, static_cast<int>(lParam));
-    case 0x407: {
-        auto* pair = reinterpret_cast<int*>(lParam);
-        return GetRange(w != 0, pair, pair ? pair + 1 : nullptr);
-    }
-    case 0x408: return GetPos();
-    case 0x409: return SetBarColour(colour);
-    case 0x2001: return SetBkColour(colour);
-    case 0x40A: return SetMarquee(w != 0, static_cast<int>(lParam));
-    case 0x464: return GetBarColour();
-    case 0x465: return GetBkColour();
-    case 0x466: return SetTextColour(colour);
-    case 0x467: return GetTextColour();
-    case 0x468: return SetTextBkColour(colour);
-    case 0x469: return GetTextBkColour();
-    case 0x46A: return SetShowPercent(w != 0);
-    case 0x46B: return SetTextAlign(w);
-    case 0x46C: return SetMarqueeSize(w);
-    default: return 0;
+        case 0x401:
+            return SetRange(static_cast<uint32_t>(lParam));
+        case 0x402:
+            return SetPos(w);
+        case 0x403:
+            return DeltaPos(w);
+        case 0x404:
+            return SetStep(w);
+        case 0x405:
+            return StepIt();
+        case 0x406:
+            return SetRange32(w, static_cast<int>(lParam));
+        case 0x407: {
+            auto* pair = reinterpret_cast<int*>(lParam);
+            return GetRange(w != 0, pair, pair ? pair + 1 : nullptr);
+        }
+        case 0x408:
+            return GetPos();
+        case 0x409:
+            return SetBarColour(colour);
+        case 0x2001:
+            return SetBkColour(colour);
+        case 0x40A:
+            return SetMarquee(w != 0, static_cast<int>(lParam));
+        case 0x464:
+            return GetBarColour();
+        case 0x465:
+            return GetBkColour();
+        case 0x466:
+            return SetTextColour(colour);
+        case 0x467:
+            return GetTextColour();
+        case 0x468:
+            return SetTextBkColour(colour);
+        case 0x469:
+            return GetTextBkColour();
+        case 0x46A:
+            return SetShowPercent(w != 0);
+        case 0x46B:
+            return SetTextAlign(w);
+        case 0x46C:
+            return SetMarqueeSize(w);
+        default:
+            return 0;
     }
 }
 
@@ -75,7 +92,8 @@ uint32_t CTextProgressCtrl::SwapColour(uint32_t& field, uint32_t colour)
 
 intptr_t CTextProgressCtrl::SetRange(uint32_t packedRange)
 {
-    return SetRange32(static_cast<int16_t>(packedRange & 0xFFFF), static_cast<int16_t>(packedRange >> 16));
+    return SetRange32(static_cast<int16_t>(packedRange & 0xFFFF),
+                      static_cast<int16_t>(packedRange >> 16));
 }
 
 intptr_t CTextProgressCtrl::SetRange32(int minimum, int maximum)
@@ -154,22 +172,26 @@ uint32_t CTextProgressCtrl::SetTextBkColour(uint32_t colour)
 
 uint32_t CTextProgressCtrl::GetBarColour() const
 {
-    return m_barColour == kSystemColour ? ToColorRef(palette().color(QPalette::Highlight)) : m_barColour;
+    return m_barColour == kSystemColour ? ToColorRef(palette().color(QPalette::Highlight))
+                                        : m_barColour;
 }
 
 uint32_t CTextProgressCtrl::GetBkColour() const
 {
-    return m_backColour == kSystemColour ? ToColorRef(palette().color(QPalette::Button)) : m_backColour;
+    return m_backColour == kSystemColour ? ToColorRef(palette().color(QPalette::Button))
+                                         : m_backColour;
 }
 
 uint32_t CTextProgressCtrl::GetTextColour() const
 {
-    return m_textColour == kSystemColour ? ToColorRef(palette().color(QPalette::WindowText)) : m_textColour;
+    return m_textColour == kSystemColour ? ToColorRef(palette().color(QPalette::WindowText))
+                                         : m_textColour;
 }
 
 uint32_t CTextProgressCtrl::GetTextBkColour() const
 {
-    return m_textBackColour == kSystemColour ? ToColorRef(palette().color(QPalette::Base)) : m_textBackColour;
+    return m_textBackColour == kSystemColour ? ToColorRef(palette().color(QPalette::Base))
+                                             : m_textBackColour;
 }
 
 bool CTextProgressCtrl::SetMarquee(bool on, int periodMs)
@@ -260,13 +282,15 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*)
     const int start = std::max(m_marquee ? filled - block : 0, 0);
     QRect bar;
     if (m_vertical)
-        bar = QRect(inner.left(), inner.bottom() + 1 - end, inner.width(), std::max(end - start, 0));
+        bar =
+            QRect(inner.left(), inner.bottom() + 1 - end, inner.width(), std::max(end - start, 0));
     else
         bar = QRect(inner.left() + start, inner.top(), std::max(end - start, 0), inner.height());
     if (m_marquee && m_vertical) {
         // The vertical marquee hangs down from the bar's top.
         const int top = inner.bottom() + 1 - filled;
-        bar = QRect(inner.left(), top, inner.width(), std::min(block, inner.bottom() + 1 - top)) & inner;
+        bar = QRect(inner.left(), top, inner.width(), std::min(block, inner.bottom() + 1 - top)) &
+              inner;
     }
     painter.fillRect(inner, FromColorRef(GetBkColour()));
     painter.fillRect(bar, FromColorRef(GetBarColour()));
@@ -280,14 +304,14 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(text);
     const int textHeight = metrics.height();
-    QPoint origin; // top-left of the text box before any turn
+    QPoint origin;  // top-left of the text box before any turn
     if (m_vertical) {
-        int y = m_textAlign == 0 ? inner.bottom() - 3
+        int y = m_textAlign == 0   ? inner.bottom() - 3
                 : m_textAlign == 2 ? inner.top() + textWidth + 2
                                    : inner.top() + textWidth + (inner.height() - textWidth) / 2;
         origin = QPoint(inner.left() + (inner.width() - textHeight) / 2, y);
     } else {
-        int x = m_textAlign == 0 ? inner.left() + 2
+        int x = m_textAlign == 0   ? inner.left() + 2
                 : m_textAlign == 2 ? inner.right() + 1 - textWidth - 3
                                    : inner.left() + (inner.width() - textWidth) / 2;
         origin = QPoint(x, inner.top() + (inner.height() - textHeight) / 2);
@@ -299,9 +323,11 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*)
         if (m_vertical) {
             painter.translate(origin);
             painter.rotate(-90);
-            painter.drawText(QRect(0, 0, textWidth, textHeight), Qt::AlignLeft | Qt::AlignTop, text);
+            painter.drawText(QRect(0, 0, textWidth, textHeight), Qt::AlignLeft | Qt::AlignTop,
+                             text);
         } else {
-            painter.drawText(QRect(origin, QSize(textWidth, textHeight)), Qt::AlignLeft | Qt::AlignTop, text);
+            painter.drawText(QRect(origin, QSize(textWidth, textHeight)),
+                             Qt::AlignLeft | Qt::AlignTop, text);
         }
         painter.restore();
     };

@@ -7,7 +7,6 @@
 
 #include <QBasicTimer>
 #include <QWidget>
-
 #include <cstdint>
 
 class CTextProgressCtrl : public QWidget {
@@ -21,26 +20,26 @@ public:
     // any other.
     intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-    intptr_t SetRange(uint32_t packedRange);                   // 0x401
-    int SetPos(int position);                                  // 0x402
-    int DeltaPos(int delta);                                   // 0x403
-    int SetStep(int step);                                     // 0x404
-    int StepIt();                                              // 0x405
-    intptr_t SetRange32(int minimum, int maximum);             // 0x406
-    int GetRange(bool wantMinimum, int* low, int* high) const; // 0x407
-    int GetPos() const { return m_position; }                  // 0x408
-    uint32_t SetBarColour(uint32_t colour);                    // 0x409
-    uint32_t SetBkColour(uint32_t colour);                     // 0x2001
-    bool SetMarquee(bool on, int periodMs);                    // 0x40A
-    uint32_t GetBarColour() const;                             // 0x464
-    uint32_t GetBkColour() const;                              // 0x465
-    uint32_t SetTextColour(uint32_t colour);                   // 0x466
-    uint32_t GetTextColour() const;                            // 0x467
-    uint32_t SetTextBkColour(uint32_t colour);                 // 0x468
-    uint32_t GetTextBkColour() const;                          // 0x469
-    bool SetShowPercent(bool on);                              // 0x46A
-    int SetTextAlign(int align);                               // 0x46B
-    int SetMarqueeSize(int percent);                           // 0x46C
+    intptr_t SetRange(uint32_t packedRange);                    // 0x401
+    int SetPos(int position);                                   // 0x402
+    int DeltaPos(int delta);                                    // 0x403
+    int SetStep(int step);                                      // 0x404
+    int StepIt();                                               // 0x405
+    intptr_t SetRange32(int minimum, int maximum);              // 0x406
+    int GetRange(bool wantMinimum, int* low, int* high) const;  // 0x407
+    int GetPos() const { return m_position; }                   // 0x408
+    uint32_t SetBarColour(uint32_t colour);                     // 0x409
+    uint32_t SetBkColour(uint32_t colour);                      // 0x2001
+    bool SetMarquee(bool on, int periodMs);                     // 0x40A
+    uint32_t GetBarColour() const;                              // 0x464
+    uint32_t GetBkColour() const;                               // 0x465
+    uint32_t SetTextColour(uint32_t colour);                    // 0x466
+    uint32_t GetTextColour() const;                             // 0x467
+    uint32_t SetTextBkColour(uint32_t colour);                  // 0x468
+    uint32_t GetTextBkColour() const;                           // 0x469
+    bool SetShowPercent(bool on);                               // 0x46A
+    int SetTextAlign(int align);                                // 0x46B
+    int SetMarqueeSize(int percent);                            // 0x46C
 
     void SetVertical(bool on) { m_vertical = on; }
     bool IsMarquee() const { return m_marquee; }

@@ -18,7 +18,7 @@ const Substitution kSubstitutions[] = {
     {"MS Shell Dlg", {"DejaVu Sans", "Noto Sans CJK JP"}},
 };
 
-} // namespace
+}  // namespace
 
 void InstallFontSubstitutions()
 {

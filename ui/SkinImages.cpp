@@ -1,11 +1,10 @@
 #include "ui/SkinImages.h"
 
-#include "platform/resource/WinResource.h"
-
 #include <QApplication>
 #include <QPalette>
-
 #include <algorithm>
+
+#include "platform/resource/WinResource.h"
 
 namespace {
 
@@ -22,10 +21,17 @@ void MapSystemGreys(QImage& image)
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             switch (line[x] & 0xFFFFFF) {
-            case 0x808080: line[x] = shadow; break;
-            case 0xC0C0C0: line[x] = face; break;
-            case 0xDFDFDF: line[x] = light; break;
-            default: break;
+                case 0x808080:
+                    line[x] = shadow;
+                    break;
+                case 0xC0C0C0:
+                    line[x] = face;
+                    break;
+                case 0xDFDFDF:
+                    line[x] = light;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -42,7 +48,7 @@ QImage LoadResourceImage(int id, const char* type)
     return QImage::fromData(bytes, static_cast<int>(SizeofResource(module, resource)));
 }
 
-} // namespace
+}  // namespace
 
 QImage LoadSkinBitmap(int id)
 {
@@ -67,14 +73,15 @@ QImage KeyColourToAlpha(const QImage& image, const QColor& keyColour, int x, int
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     if (out.isNull())
         return out;
-    QRgb key = keyColour.isValid() ? keyColour.rgb() : out.pixel(std::clamp(x, 0, out.width() - 1),
-                                                                 std::clamp(y, 0, out.height() - 1));
+    QRgb key = keyColour.isValid() ? keyColour.rgb()
+                                   : out.pixel(std::clamp(x, 0, out.width() - 1),
+                                               std::clamp(y, 0, out.height() - 1));
     key &= 0xFFFFFF;
     for (int row = 0; row < out.height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(row));
         for (int col = 0; col < out.width(); ++col) {
             if ((line[col] & 0xFFFFFF) == key)
-                line[col] = 0; // transparent black, as the mask leaves it
+                line[col] = 0;  // transparent black, as the mask leaves it
         }
     }
     return out;

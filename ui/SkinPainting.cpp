@@ -16,7 +16,8 @@ void PaintSkinFace(QPainter& painter, const QRect& client)
     painter.fillRect(QRect(QPoint(3, 3), QPoint(client.width() - 4, 35)), kSkinBandColour);
 }
 
-void PaintSkinLine(QPainter& painter, const QRect& rect, const QFont& font, const QString& text, const QColor& colour)
+void PaintSkinLine(QPainter& painter, const QRect& rect, const QFont& font, const QString& text,
+                   const QColor& colour)
 {
     painter.save();
     painter.setClipRect(rect);

@@ -1,10 +1,10 @@
 #include "ui/WindowMessages.h"
 
-#include "media/display/CWindowMessageEvent.h"
-
 #include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
+
+#include "media/display/CWindowMessageEvent.h"
 
 namespace {
 constexpr const char* kControlIdProperty = "vantoryControlId";

@@ -6,7 +6,7 @@ namespace {
 
 struct LocaleRow {
     QLocale::Language language;
-    QLocale::Territory territory; // AnyTerritory: the language's default
+    QLocale::Territory territory;  // AnyTerritory: the language's default
     int id;
 };
 
@@ -86,7 +86,7 @@ const LocaleRow kLocaleTable[] = {
     {QLocale::Vietnamese, QLocale::AnyTerritory, 1066},
 };
 
-} // namespace
+}  // namespace
 
 int LanguageIdForLocale(const QLocale& locale)
 {

@@ -1,20 +1,20 @@
 #include "resources/strings/UiStrings.h"
 
-#include "resources/strings/UiLanguage.h"
-#include "resources/strings/UiStringBlock.h"
-
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+
+#include "resources/strings/UiLanguage.h"
+#include "resources/strings/UiStringBlock.h"
 
 namespace {
 
 constexpr int kEnglishBlock = 2057;
 
 const std::array<const UiStringBlock*, 14> kBlocks = {
-    &kUiBlockCzech,  &kUiBlockDanish,  &kUiBlockGerman,  &kUiBlockFrench,     &kUiBlockItalian,
-    &kUiBlockJapanese, &kUiBlockKorean, &kUiBlockDutch,  &kUiBlockPolish,     &kUiBlockTurkish,
-    &kUiBlockEnglish, &kUiBlockPortuguese, &kUiBlockChinese, &kUiBlockSpanish,
+    &kUiBlockCzech,    &kUiBlockDanish,     &kUiBlockGerman,  &kUiBlockFrench,  &kUiBlockItalian,
+    &kUiBlockJapanese, &kUiBlockKorean,     &kUiBlockDutch,   &kUiBlockPolish,  &kUiBlockTurkish,
+    &kUiBlockEnglish,  &kUiBlockPortuguese, &kUiBlockChinese, &kUiBlockSpanish,
 };
 
 struct LanguageRow {
@@ -27,8 +27,8 @@ const LanguageRow kLanguageTable[] = {
     {1029, {1029}},
     {1030, {1030}},
     {1031, {1031, 2055, 3079, 4103, 5127}},
-    {11274, {1034, 2058, 3082, 4106, 5130, 6154, 7178, 8202, 9226, 10250, 11274, 12298, 13322, 14346,
-             15370, 16394, 17418, 18442, 19466, 20490}},
+    {11274, {1034,  2058,  3082,  4106,  5130,  6154,  7178,  8202,  9226,  10250,
+             11274, 12298, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490}},
     {1036, {1036, 2060, 3084, 4108, 5132}},
     {1040, {1040, 2064}},
     {1041, {1041}},
@@ -42,7 +42,7 @@ const LanguageRow kLanguageTable[] = {
 // 0: not chosen yet on this thread.
 thread_local int t_block = 0;
 
-} // namespace
+}  // namespace
 
 int UiBlockForLanguage(int languageId)
 {

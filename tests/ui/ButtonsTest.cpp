@@ -1,3 +1,9 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+
 #include "MessageRecorder.h"
 #include "ui/CPngButton.h"
 #include "ui/CPopupButton.h"
@@ -6,46 +12,34 @@
 #include "ui/SkinImages.h"
 #include "ui/WindowMessages.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
 namespace {
 
 struct FrameCase {
     int frames;
     bool disabled, checked, pressed, hovered;
-    int simple; // CSimpleButton's frame
-    int png;    // CPngButton's frame
+    int simple;  // CSimpleButton's frame
+    int png;     // CPngButton's frame
 };
 
 TEST(SkinnedButtons, FrameTables)
 {
     const FrameCase cases[] = {
-        {1, true, true, true, true, 0, 0},
-        {4, false, false, false, false, 0, 0},
-        {4, false, false, false, true, 2, 1},
-        {4, false, false, true, true, 1, 2},
-        {4, false, true, false, false, 2, 2},
-        {4, false, true, true, true, 2, 2},
-        {4, true, true, true, true, 3, 3},
-        {5, false, true, false, false, 2, 4},
-        {3, false, false, true, false, 1, 1},
-        {3, false, false, false, true, 2, 2},
-        {3, true, true, false, false, 0, 0},
-        {8, false, false, false, false, 0, 0},
-        {8, false, true, false, false, 4, 4},
-        {8, true, true, false, false, 7, 7},
-        {8, false, true, true, false, 5, 5},
-        {8, false, false, false, true, 2, 2},
+        {1, true, true, true, true, 0, 0},    {4, false, false, false, false, 0, 0},
+        {4, false, false, false, true, 2, 1}, {4, false, false, true, true, 1, 2},
+        {4, false, true, false, false, 2, 2}, {4, false, true, true, true, 2, 2},
+        {4, true, true, true, true, 3, 3},    {5, false, true, false, false, 2, 4},
+        {3, false, false, true, false, 1, 1}, {3, false, false, false, true, 2, 2},
+        {3, true, true, false, false, 0, 0},  {8, false, false, false, false, 0, 0},
+        {8, false, true, false, false, 4, 4}, {8, true, true, false, false, 7, 7},
+        {8, false, true, true, false, 5, 5},  {8, false, false, false, true, 2, 2},
     };
     for (const FrameCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frames << " frames d" << c.disabled << " c" << c.checked << " p"
-                                        << c.pressed << " h" << c.hovered);
-        EXPECT_EQ(CSimpleButton::FrameFor(c.frames, c.disabled, c.checked, c.pressed, c.hovered), c.simple);
-        EXPECT_EQ(CPngButton::FrameFor(c.frames, c.disabled, c.checked, c.pressed, c.hovered), c.png);
+        SCOPED_TRACE(testing::Message() << c.frames << " frames d" << c.disabled << " c"
+                                        << c.checked << " p" << c.pressed << " h" << c.hovered);
+        EXPECT_EQ(CSimpleButton::FrameFor(c.frames, c.disabled, c.checked, c.pressed, c.hovered),
+                  c.simple);
+        EXPECT_EQ(CPngButton::FrameFor(c.frames, c.disabled, c.checked, c.pressed, c.hovered),
+                  c.png);
     }
 }
 
@@ -178,7 +172,8 @@ TEST(SkinnedButtons, ScrollButtonTextPlace)
 void SendMouse(QWidget* to, QEvent::Type type, QPoint at)
 {
     QMouseEvent event(type, QPointF(at), QPointF(to->mapToGlobal(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(to, &event);
 }
 
@@ -238,4 +233,4 @@ TEST(SkinnedButtons, CharacterKeysAreSwallowed)
     EXPECT_EQ(parent.keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_F5}));
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,13 @@
 // Grabs of the four dialogs in the interface language of the run's locale
 // (the test runs once in English and once in Japanese), kept as PNGs in the
 // artefact folder for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "ui/CAboutDlg.h"
@@ -9,20 +16,14 @@
 #include "ui/CPasswordDlg.h"
 #include "ui/UiText.h"
 
-#include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
 namespace {
 
 QString ArtefactPath(const QString& name)
 {
     const QString folder = QStringLiteral(VANTORY_ARTEFACT_DIR);
     QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + QLocale::system().name() + QLatin1Char('_') + name + QStringLiteral(".png");
+    return folder + QLatin1Char('/') + QLocale::system().name() + QLatin1Char('_') + name +
+           QStringLiteral(".png");
 }
 
 void Keep(QWidget& dialog, const QString& name)
@@ -58,8 +59,7 @@ TEST_F(DialogGrabs, MessageBox)
 {
     CMsgDlg box(&parent);
     box.SetTitle(UiText(102));
-    for (const QString& line : SplitUiLines(UiText(115)))
-        box.AddLine(line);
+    for (const QString& line : SplitUiLines(UiText(115))) box.AddLine(line);
     box.SetButtons(CMsgDlg::kButtonsYesNo);
     box.show();
     Keep(box, QStringLiteral("message_box"));
@@ -95,4 +95,4 @@ TEST_F(DialogGrabs, DstChoice)
     EXPECT_EQ(dialog.FirstText(), UiText(177));
 }
 
-} // namespace
+}  // namespace

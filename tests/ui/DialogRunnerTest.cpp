@@ -1,21 +1,20 @@
-#include "resources/strings/UiStrings.h"
-#include "ui/CDialogRunner.h"
-#include "ui/CDSTDlg.h"
-#include "ui/CMsgDlg.h"
-#include "ui/CPasswordDlg.h"
-#include "ui/CPopupButton.h"
-#include "ui/CSimpleButton.h"
-#include "ui/WindowMessages.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include "resources/strings/UiStrings.h"
+#include "ui/CDSTDlg.h"
+#include "ui/CDialogRunner.h"
+#include "ui/CMsgDlg.h"
+#include "ui/CPasswordDlg.h"
+#include "ui/CPopupButton.h"
+#include "ui/CSimpleButton.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 
@@ -92,4 +91,4 @@ TEST_F(DialogRunnerTest, TableMessageCutsItsLines)
     EXPECT_EQ(runner.RunTableMessage(102, 152, CMsgDlg::kButtonsOk), IDOK);
 }
 
-} // namespace
+}  // namespace

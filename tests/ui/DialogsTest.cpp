@@ -1,3 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <cstring>
+
 #include "resources/strings/UiStrings.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDSTDlg.h"
@@ -7,16 +16,6 @@
 #include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
 #include "ui/WindowMessages.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace {
 
@@ -46,7 +45,8 @@ TEST_F(DialogTest, MessageBoxButtonSets)
     const Case cases[] = {
         {CMsgDlg::kButtonsOk, {{1048, "OK", IDOK}}},
         {CMsgDlg::kButtonsYesNo, {{1048, "Yes", IDOK}, {2, "No", IDCANCEL}}},
-        {CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose, {{1, "Open Folder", IDOK}, {2, "Close", IDCANCEL}}},
+        {CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose,
+         {{1, "Open Folder", IDOK}, {2, "Close", IDCANCEL}}},
     };
     for (const Case& c : cases) {
         for (const Press& press : c.shown) {
@@ -56,9 +56,11 @@ TEST_F(DialogTest, MessageBoxButtonSets)
             box.SetButtons(c.bits);
             box.show();
             for (int control : {1, 2, 1048}) {
-                const auto match = std::find_if(c.shown.begin(), c.shown.end(),
-                                                [control](const Press& p) { return p.control == control; });
-                EXPECT_EQ(box.Button(control)->isVisible(), match != c.shown.end()) << c.bits << " " << control;
+                const auto match =
+                    std::find_if(c.shown.begin(), c.shown.end(),
+                                 [control](const Press& p) { return p.control == control; });
+                EXPECT_EQ(box.Button(control)->isVisible(), match != c.shown.end())
+                    << c.bits << " " << control;
                 if (match != c.shown.end()) {
                     EXPECT_EQ(box.Button(control)->Caption(), QString::fromLatin1(match->caption));
                 }
@@ -119,8 +121,10 @@ TEST_F(DialogTest, AboutBox)
 
 void SendMouse(QWidget* to, QEvent::Type type, QPoint at, QPoint global)
 {
-    QMouseEvent event(type, QPointF(at), QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(at), QPointF(global),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(to, &event);
 }
 
@@ -213,7 +217,7 @@ TEST_F(DialogTest, PasswordTextsAndCancel)
 TEST_F(DialogTest, DstChoice)
 {
     struct Case {
-        int button; // 0: Escape
+        int button;  // 0: Escape
         int result;
     };
     for (const Case& c : {Case{1, IDOK}, Case{2, IDCANCEL}, Case{0, IDCANCEL}}) {
@@ -240,4 +244,4 @@ TEST_F(DialogTest, LevelDialogStaysHidden)
     EXPECT_FALSE(level.isVisible());
 }
 
-} // namespace
+}  // namespace

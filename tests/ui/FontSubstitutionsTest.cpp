@@ -1,16 +1,17 @@
-#include "resources/strings/UiStrings.h"
-#include "ui/FontSubstitutions.h"
+#include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
 
-#include <gtest/gtest.h>
+#include "resources/strings/UiStrings.h"
+#include "ui/FontSubstitutions.h"
 
 namespace {
 
-const int kBlocks[] = {1029, 1030, 1031, 1036, 1040, 1041, 1042, 1043, 1045, 1055, 2057, 2070, 4100, 11274};
+const int kBlocks[] = {1029, 1030, 1031, 1036, 1040, 1041, 1042,
+                       1043, 1045, 1055, 2057, 2070, 4100, 11274};
 const char* const kFaces[] = {"Gulim", "Tahoma", "Arial", "MS Shell Dlg"};
 
 TEST(FontSubstitutions, EveryFaceResolvesToInstalledFamilies)
@@ -39,15 +40,15 @@ TEST(FontSubstitutions, EveryCharacterOfEveryTextHasAGlyph)
         }
         for (int block : kBlocks) {
             for (int number = 101; number <= 304; number = number == 181 ? 304 : number + 1) {
-                const QString text = QString::fromStdString(std::string(UiStringInBlock(block, number)));
+                const QString text =
+                    QString::fromStdString(std::string(UiStringInBlock(block, number)));
                 for (const uint ch : text.toUcs4()) {
                     if (ch == '\r' || ch == '\n')
                         continue;
                     bool found = false;
-                    for (const QRawFont& font : fonts)
-                        found = found || font.supportsCharacter(ch);
-                    EXPECT_TRUE(found) << face << " block " << block << " text " << number << " U+" << std::hex
-                                       << ch;
+                    for (const QRawFont& font : fonts) found = found || font.supportsCharacter(ch);
+                    EXPECT_TRUE(found) << face << " block " << block << " text " << number << " U+"
+                                       << std::hex << ch;
                 }
                 if (number == 304)
                     break;
@@ -56,4 +57,4 @@ TEST(FontSubstitutions, EveryCharacterOfEveryTextHasAGlyph)
     }
 }
 
-} // namespace
+}  // namespace

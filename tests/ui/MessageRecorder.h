@@ -2,12 +2,11 @@
 // to it, in order. GUI thread.
 #pragma once
 
-#include "media/display/CWindowMessageEvent.h"
-
 #include <QCoreApplication>
 #include <QWidget>
-
 #include <vector>
+
+#include "media/display/CWindowMessageEvent.h"
 
 struct RecordedMessage {
     uint32_t message;

@@ -1,8 +1,8 @@
-#include "ui/CTextProgressCtrl.h"
+#include <gtest/gtest.h>
 
 #include <QImage>
 
-#include <gtest/gtest.h>
+#include "ui/CTextProgressCtrl.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ TEST(TextProgress, TextChangesColourOverTheBar)
     font.setBold(true);
     bar.setFont(font);
     bar.resize(200, 30);
-    bar.SetBarColour(0xFF0000);      // blue
-    bar.SetBkColour(0xFFFFFF);       // white
-    bar.SetTextColour(0x0000FF);     // red over the empty part
-    bar.SetTextBkColour(0x00FFFF);   // yellow over the bar
+    bar.SetBarColour(0xFF0000);     // blue
+    bar.SetBkColour(0xFFFFFF);      // white
+    bar.SetTextColour(0x0000FF);    // red over the empty part
+    bar.SetTextBkColour(0x00FFFF);  // yellow over the bar
     bar.SetPos(50);
     const QImage drawn = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int barEnd = 1 + 198 / 2;
@@ -117,4 +117,4 @@ TEST(TextProgress, TextChangesColourOverTheBar)
     drawn.save(QStringLiteral(VANTORY_ARTEFACT_DIR "/progress_text_colours.png"));
 }
 
-} // namespace
+}  // namespace

@@ -1,28 +1,31 @@
 // The generated skin as the program carries it: every numbered image at its
 // size, the frames of each strip visibly different, and no bitmap pixel on
 // one of the three greys that loading maps to the palette.
-#include "platform/resource/WinResource.h"
-#include "ui/SkinImages.h"
-
-#include <QImage>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <initializer_list>
+
+#include "platform/resource/WinResource.h"
+#include "ui/SkinImages.h"
 
 namespace {
 
 struct Sized {
     const char* type;
     int frames;
-    int width; // of one frame
+    int width;  // of one frame
     int height;
     std::initializer_list<int> ids;
 };
 
 const Sized kTable[] = {
     {"BITMAP", 4, 13, 13, {172, 173, 174, 219, 252}},
-    {"BITMAP", 4, 38, 31, {198, 199, 200, 201, 202, 203, 243, 244, 245, 246, 247, 248, 249, 288, 289}},
+    {"BITMAP",
+     4,
+     38,
+     31,
+     {198, 199, 200, 201, 202, 203, 243, 244, 245, 246, 247, 248, 249, 288, 289}},
     {"BITMAP", 4, 41, 15, {177, 178}},
     {"BITMAP", 4, 11, 15, {258, 259, 290, 291}},
     {"BITMAP", 4, 47, 31, {162, 164}},
@@ -76,7 +79,8 @@ TEST(SkinImages, EveryIdAtItsSize)
         for (int id : row.ids) {
             const QImage image = Stored(row.type, id);
             ASSERT_FALSE(image.isNull()) << row.type << " " << id;
-            EXPECT_EQ(image.size(), QSize(row.frames * row.width, row.height)) << row.type << " " << id;
+            EXPECT_EQ(image.size(), QSize(row.frames * row.width, row.height))
+                << row.type << " " << id;
         }
     }
 }
@@ -134,4 +138,4 @@ TEST(SkinImages, MissingImagesAreNull)
     EXPECT_EQ(StripFrameWidth(LoadSkinBitmap(219), -3), 52);
 }
 
-} // namespace
+}  // namespace

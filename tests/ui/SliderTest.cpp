@@ -1,12 +1,12 @@
-#include "MessageRecorder.h"
-#include "ui/CBitmapSlider.h"
-#include "ui/SkinImages.h"
-#include "ui/WindowMessages.h"
+#include <gtest/gtest.h>
 
 #include <QMouseEvent>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "MessageRecorder.h"
+#include "ui/CBitmapSlider.h"
+#include "ui/SkinImages.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 
@@ -29,9 +29,11 @@ protected:
     void Mouse(QEvent::Type type, int x)
     {
         const QPoint at(x, 8);
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, QPointF(at), QPointF(slider.mapToGlobal(at)),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&slider, &event);
     }
 
@@ -76,7 +78,8 @@ TEST_F(SliderTest, PressBesideTheThumbJumpsAndNotifies)
     parent.Take();
     Mouse(QEvent::MouseButtonPress, 80);
     EXPECT_EQ(slider.GetPos(), static_cast<int>((80 - 6) / 91.0 * 100));
-    EXPECT_EQ(slider.PixelOfPosition(slider.GetPos()), 79) << "the centre lands on the press, to a pixel";
+    EXPECT_EQ(slider.PixelOfPosition(slider.GetPos()), 79)
+        << "the centre lands on the press, to a pixel";
     auto messages = parent.Take();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message, WM_SLIDER_MOVING);
@@ -91,12 +94,12 @@ TEST_F(SliderTest, PressBesideTheThumbJumpsAndNotifies)
 TEST_F(SliderTest, PressOnTheThumbKeepsTheGrabOffset)
 {
     parent.Take();
-    Mouse(QEvent::MouseButtonPress, 54); // 3 right of the centre 51
+    Mouse(QEvent::MouseButtonPress, 54);  // 3 right of the centre 51
     EXPECT_EQ(slider.GetPos(), 50);
     EXPECT_TRUE(parent.Take().empty()) << "no jump, no movement";
-    Mouse(QEvent::MouseMove, 64); // the centre follows to 61
+    Mouse(QEvent::MouseMove, 64);  // the centre follows to 61
     EXPECT_EQ(slider.GetPos(), static_cast<int>((61 - 6) / 91.0 * 100));
-    Mouse(QEvent::MouseMove, 500); // limited to the right end
+    Mouse(QEvent::MouseMove, 500);  // limited to the right end
     EXPECT_EQ(slider.GetPos(), 100);
     Mouse(QEvent::MouseButtonRelease, 500);
     EXPECT_FALSE(slider.IsDragging());
@@ -110,9 +113,10 @@ TEST_F(SliderTest, Keys)
         int to;
     };
     const Case cases[] = {
-        {Qt::Key_PageUp, 50, 55},  {Qt::Key_PageDown, 50, 45}, {Qt::Key_Home, 50, 0},  {Qt::Key_End, 50, 100},
-        {Qt::Key_Right, 50, 51},   {Qt::Key_Up, 50, 51},       {Qt::Key_Left, 50, 49}, {Qt::Key_Down, 0, 0},
-        {Qt::Key_End, 100, 100},   {Qt::Key_PageUp, 98, 100},
+        {Qt::Key_PageUp, 50, 55},  {Qt::Key_PageDown, 50, 45}, {Qt::Key_Home, 50, 0},
+        {Qt::Key_End, 50, 100},    {Qt::Key_Right, 50, 51},    {Qt::Key_Up, 50, 51},
+        {Qt::Key_Left, 50, 49},    {Qt::Key_Down, 0, 0},       {Qt::Key_End, 100, 100},
+        {Qt::Key_PageUp, 98, 100},
     };
     for (const Case& c : cases) {
         slider.SetPos(c.from);
@@ -150,7 +154,8 @@ TEST_F(SliderTest, DisabledIgnoresInputAndDrawsTheBareChannel)
     EXPECT_EQ(enabled.pixel(2, 8), active.pixel(2, 8)) << "active part left of the thumb";
     EXPECT_EQ(enabled.pixel(100, 8), channel.pixel(100, 8));
     EXPECT_EQ(enabled.pixelColor(51, 8), QColor(236, 236, 236)) << "the thumb's face";
-    EXPECT_EQ(enabled.pixel(45, 0), channel.pixel(45, 0)) << "the thumb's key colour is transparent";
+    EXPECT_EQ(enabled.pixel(45, 0), channel.pixel(45, 0))
+        << "the thumb's key colour is transparent";
 }
 
 TEST_F(SliderTest, DisablingDuringADragEndsIt)
@@ -161,4 +166,4 @@ TEST_F(SliderTest, DisablingDuringADragEndsIt)
     EXPECT_FALSE(slider.IsDragging());
 }
 
-} // namespace
+}  // namespace

@@ -1,10 +1,10 @@
 // Test entry for the interface: widgets and fonts need a QApplication; the
 // font substitutions are the program's.
-#include "ui/FontSubstitutions.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include <gtest/gtest.h>
+#include "ui/FontSubstitutions.h"
 
 int main(int argc, char** argv)
 {
