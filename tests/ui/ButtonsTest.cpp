@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -231,6 +232,29 @@ TEST(SkinnedButtons, CharacterKeysAreSwallowed)
     QTest::keyClick(&button, Qt::Key_Escape);
     QTest::keyClick(&button, Qt::Key_F5);
     EXPECT_EQ(parent.keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_F5}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinnedButtons, HoverFollowsEnterAndLeave)
+{
+    QWidget parent;
+    CSimpleButton simple(&parent);
+    simple.SetBitmap(236, 4);
+    CPngButton png(&parent);
+    png.SetPng(189, 4);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(&simple, &enter);
+    QCoreApplication::sendEvent(&png, &enter);
+    EXPECT_EQ(simple.CurrentFrame(), 2);
+    EXPECT_EQ(png.CurrentFrame(), 1) << "PNG strips show hover in frame 1";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&simple, &leave);
+    QCoreApplication::sendEvent(&png, &leave);
+    EXPECT_EQ(simple.CurrentFrame(), 0);
+    EXPECT_EQ(png.CurrentFrame(), 0);
 }
 
 }  // namespace
