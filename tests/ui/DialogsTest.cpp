@@ -110,7 +110,7 @@ TEST_F(DialogTest, AboutBox)
     about.show();
     const QPoint centre = parent.mapToGlobal(QPoint(400, 300));
     EXPECT_EQ(about.geometry(), QRect(centre.x() - 200, centre.y() - 91, 400, 183));
-    EXPECT_EQ(CAboutDlg::VersionLine(), QStringLiteral("Vantory v0.1.0"));
+    EXPECT_EQ(CAboutDlg::VersionLine(), QStringLiteral("Vantory v2.0"));
     QTest::mouseClick(about.OkButton(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(about.result(), IDOK);
     CAboutDlg closed(&parent);
