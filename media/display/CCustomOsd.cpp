@@ -160,10 +160,10 @@ std::string CCustomOsd::CutTitle(const std::string& title, int32_t measuredWidth
 CCustomOsd::SizeClass CCustomOsd::ClassOf(int32_t width)
 {
     if (width < 320)
-        return {0, 4};
+        return {0};
     if (width < 720)
-        return {1, 4};
-    return {2, 8};
+        return {1};
+    return {2};
 }
 
 bool CCustomOsd::OsdOn() const { return m_viewer && m_viewer->IsOsdOn() != 0; }
@@ -174,11 +174,14 @@ ID3DXFont* CCustomOsd::Font(int index)
     return entry ? entry->font : nullptr;
 }
 
-// The band at the top of the tile, kept inside it by the class margin so
-// that tile edges never cut the title or the time.
-RECT CCustomOsd::TopBand(int margin) const
+// The text rectangles of the middle and large classes are the tile's bands
+// enlarged by 4 or 8 pixels, which would put the title and the time outside
+// the tile (cut at the window's edge, or over the neighbour tile). They are
+// kept inside it: cut at the tile's sides and moved down by those pixels, the
+// info line with them so that its fill never covers the title.
+RECT CCustomOsd::TopBand() const
 {
-    return RECT{m_x + margin, m_y + margin, m_x + m_width - margin, m_y + 20 - margin};
+    return RECT{m_x, m_y, m_x + m_width, m_y + 20};
 }
 
 void CCustomOsd::Render(float)
@@ -225,7 +228,7 @@ void CCustomOsd::DrawTitle()
         return;
     const uint32_t format = DT_SINGLELINE | DT_VCENTER | DT_LEFT;
     const SIZE full = Measure(font, m_title, format);
-    RECT r = TopBand(size.margin);
+    RECT r = TopBand();
     r.bottom = r.top + full.cy;
     Fill(r);
     DrawShadowed(font, CutTitle(m_title, full.cx, m_width), r, format);
@@ -248,7 +251,7 @@ void CCustomOsd::DrawDateTime()
     std::snprintf(both, sizeof(both), "%s %s", date, time);
     const uint32_t format = DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
     const SIZE full = Measure(font, both, format);
-    RECT r = TopBand(size.margin);
+    RECT r = TopBand();
     r.bottom = r.top + full.cy;
     DrawShadowed(font, full.cx > m_width / 2 ? time : both, r, format);
 }
@@ -263,9 +266,9 @@ void CCustomOsd::DrawInfoLine()
     if (size.font == 0)
         r = RECT{m_x + 5, m_y + 14, m_x + m_width, m_y + 42};
     else if (size.font == 1)
-        r = RECT{m_x + 4, m_y + 20, m_x + m_width - 4, m_y + 44};
+        r = RECT{m_x, m_y + 16, m_x + m_width, m_y + 56};
     else
-        r = RECT{m_x + 8, m_y + 28, m_x + m_width - 8, m_y + 52};
+        r = RECT{m_x, m_y + 20, m_x + m_width, m_y + 76};
     Fill(r);
     DrawShadowed(font, m_info, r, DT_WORDBREAK | DT_VCENTER | DT_LEFT);
 }

@@ -58,13 +58,13 @@ public:
     static std::string CutTitle(const std::string& title, int32_t measuredWidth, int32_t panelWidth);
 
 private:
+    // The registered font of the title, time and info line by tile width.
     struct SizeClass {
         int font;
-        int margin;
     };
     static SizeClass ClassOf(int32_t width);
     bool OsdOn() const;
-    RECT TopBand(int margin) const;
+    RECT TopBand() const;
     void DrawTitle();
     void DrawInfoLine();
     void DrawMetaLines();
