@@ -207,6 +207,10 @@ TEST(OsdTitle, CutOnCharacterBoundariesDownToTheDotsAlone)
         {"keep exactly zero", "ABCDEF", 60, 60, "..."},
         // 6 characters of 20 pixels, 200 wide: 100 / 20 - 3 = 2 whole characters.
         {"utf-8 never split", wide, 120, 200, wide.substr(0, 6) + "..."},
+        // Characters beyond 16 bits (a surrogate pair in UTF-16), 4 bytes each.
+        {"4-byte characters", "\xf0\x9f\x93\xb7\xf0\x9f\x93\xb7\xf0\x9f\x93\xb7\xf0\x9f\x93\xb7\xf0\x9f\x93\xb7"
+                              "\xf0\x9f\x93\xb7",
+         120, 200, "\xf0\x9f\x93\xb7\xf0\x9f\x93\xb7..."},
         {"average width 0", "ABC", 2, 2, "..."},
         {"empty title", "", 5, 4, "..."},
     };

@@ -451,3 +451,26 @@ TEST_F(TileWindow, KeysReachTheParentFromTheNotificationsAndThePreTranslation)
         EXPECT_EQ(m_parent.keys, c.keys);
     }
 }
+
+TEST_F(TileWindow, PanelsOfTilesOffThePageDrawNothing)
+{
+    Make(1, 600, 400);  // page 0 of the 2x2 layout: tiles 0-3
+    m_display->StopOsdTimer();
+    m_groups.push_back(MakeChannel(m_dir, 1, ""));
+    m_groups[0]->SetNoVideoNow(1);
+    m_display->SetTileFileGroup(5, m_groups[0].get());
+    RECT r{};
+    Lib().GetTileRect(5, &r);
+    ASSERT_TRUE(IsRectEmpty(r));
+    CD3D9TestHooks::StartDrawLog();
+    std::vector<std::string> log;
+    ASSERT_TRUE(WaitUntil([&] {
+        Lib().InvalidateOsd(0);
+        for (const std::string& line : CD3D9TestHooks::TakeDrawLog())
+            log.push_back(line);
+        return std::count(log.begin(), log.end(), "sprite 108x14 at 96,93") > 0;
+    }));
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("sprite 85x58"), std::string::npos) << line << ": an off-page panel drew its icon";
+    EXPECT_FALSE(Contains(FontLines(log), "font [DejaVu Sans 10] D_C"));
+}
