@@ -156,6 +156,21 @@ int main(int argc, char** argv)
     for (int k = 0; k < kTiles; ++k)
         pictures.emplace_back(k);
 
+    // Warm-up outside the figures: the font system's first use, the first
+    // uploads and the first OSD passes.
+    for (int k = 0; k < kTiles; ++k) {
+        pictures[k].picture.frameTime1 = pictures[k].picture.frameTime2 = static_cast<int32_t>(kStart);
+        display->RenderFrame(pictures[k].picture);
+    }
+    const auto warmUpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (display->passes.load() < 3 && std::chrono::steady_clock::now() < warmUpEnd) {
+        display->OnTimer(CDisplay::kOsdTimer);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(20);
+    }
+    display->passes = 0;
+    display->passNanoseconds = 0;
+
     const double processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(seconds);
@@ -193,6 +208,7 @@ int main(int argc, char** argv)
     const std::string title = display->Panel(5)->Title();
     const std::string meta = display->Panel(5)->MetaLine1();
     const long long passCount = display->passes.load();
+    const long long passNs = display->passNanoseconds.load();
     display.reset();
 
     std::printf("16 tiles of 1080p YV12 at 25/s, 4 x 4 in 1920x1080, OSD on in every tile, %d s\n", seconds);
@@ -200,6 +216,12 @@ int main(int argc, char** argv)
     std::printf("OSD (%lld drawing passes + %d ticks): %.4f of one core (goal < 0.1)\n",
                 passCount, ticks, osd);
     std::printf("  of which drawing passes: %.4f, ticks: %.4f\n", passes, tickSeconds / wall);
+    // On a loaded host the passes and ticks fall behind their 10 per second;
+    // the cost per pass and tick, taken at that rate, is the steady figure.
+    const double perPass = passCount > 0 ? static_cast<double>(passNs) * 1e-9 / passCount : 0.0;
+    const double perTick = ticks > 0 ? tickSeconds / ticks : 0.0;
+    std::printf("  per pass %.2f ms, per tick %.2f ms; at 10 of each a second: %.4f of one core\n", perPass * 1e3,
+                perTick * 1e3, 10 * (perPass + perTick));
     std::printf("whole process (renderer, feeding, OSD): %.3f of one core\n", process);
     std::printf("ratio OSD / process: %.3f\n", process > 0 ? osd / process : 0.0);
     return 0;
