@@ -71,6 +71,10 @@ struct ClipSpec {
     uint32_t segmentEnd = 0;
     // A GPS format text for every second ("fix <second offset>").
     bool gps = false;
+    // When not empty, the frames' media times in ms after start (frames and
+    // fps are then unused): frame rates that are not whole numbers, cameras
+    // whose frame times wander.
+    std::vector<uint32_t> times = {};
 };
 
 constexpr uint32_t kT0 = 1'700'000'000;
