@@ -58,7 +58,7 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
             writer.AddVideo(clip.codecCode, i % clip.gop == 0 ? 1 : 0, 0, second, ms, 64, 48,
                             std::move(payload));
             if (clip.audio && clip.times.empty() && i % clip.fps == 0)
-                writer.AddAudio(0, 1, 16, 8, second, ms, std::vector<uint8_t>(size_t(16 + 8 * id), uint8_t(id)));
+                writer.AddAudio(clip.audioCode, 1, 16, 8, second, ms, std::vector<uint8_t>(size_t(16 + 8 * id), uint8_t(id)));
         }
         for (int s = 0; clip.gps && s * clip.fps < frames; ++s)
             writer.AddMetadata(2, clip.start + uint32_t(s),

@@ -75,6 +75,8 @@ struct ClipSpec {
     // fps are then unused): frame rates that are not whole numbers, cameras
     // whose frame times wander.
     std::vector<uint32_t> times = {};
+    // Codec code of the sound frames (0: none named).
+    uint8_t audioCode = 0;
 };
 
 constexpr uint32_t kT0 = 1'700'000'000;
