@@ -1,7 +1,7 @@
 // The facade's three picture converters over the bound scaler. Stateless.
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
@@ -78,9 +78,12 @@ int ScaleIntoPadded(const FfmpegBinding& ff, SwsContext* ctx, const SourcePictur
                                              kRowAlign);
     if (size < 0)
         return -1;
-    std::vector<uint8_t> scratch(size_t(size) + 2 * kRowAlign + size_t(paddedLinesize[0]));
-    void* base = scratch.data();
-    size_t room = scratch.size();
+    // Not zeroed: the scaler writes every row before it is copied.
+    size_t room = size_t(size) + 2 * kRowAlign + size_t(paddedLinesize[0]);
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[room]);
+    if (!scratch)
+        return -1;
+    void* base = scratch.get();
     if (!std::align(kRowAlign, size_t(size), base, room))
         return -1;
     ff.av_image_fill_arrays(padded, paddedLinesize, static_cast<uint8_t*>(base),
