@@ -37,5 +37,6 @@ CodecFlag AudioCodecFlag(uint8_t code);
 // Byte 5 of the 60-byte header to a picture size.
 void ResolutionCodeSize(uint8_t code, int32_t* width, int32_t* height);
 
-// Sample rate in Hz of an audio frame of the 53-byte form.
+// Sample rate in Hz of an audio frame of the 53-byte form. A non-AAC code
+// outside 0..1,000,000 is no rate at all and answers 0.
 int32_t SampleRateFromCode(CodecFlag flag, int32_t code);

@@ -31,6 +31,9 @@ int SubViewOfQuadrant(int view, int quadrant) {
     }
 }
 
+// A rectangle from outside: an empty or inverted one has no quadrants.
+bool HasArea(const TileRect& rect) { return rect.right > rect.left && rect.bottom > rect.top; }
+
 }  // namespace
 
 ToveFisheye::ToveFisheye(int cameraType, Clock clock)
@@ -71,8 +74,9 @@ void ToveFisheye::GetPosition(tagPTZ_LIST* list) {
 }
 
 int ToveFisheye::Quadrant(int x, int y, const TileRect& rect) {
-    const int hw = (rect.right - rect.left) / 2;
-    const int hh = (rect.bottom - rect.top) / 2;
+    // Widths in 64 bits: any two int32 edges give a width that fits.
+    const int64_t hw = (int64_t(rect.right) - rect.left) / 2;
+    const int64_t hh = (int64_t(rect.bottom) - rect.top) / 2;
     if (x < hw && y < hh) return 0;
     if (x > hw && y < hh) return 1;
     if (x < hw && y > hh) return 2;
@@ -98,7 +102,7 @@ void ToveFisheye::MouseEvent(int event, short x, short y, TileRect rect) {
     default:
         break;
     }
-    if (!m_pressed) return;
+    if (!m_pressed || !HasArea(rect)) return;
     const int sub = SubViewOfQuadrant(m_view, Quadrant(m_pressX, m_pressY, rect));
     if (sub < 0) return;
     m_pressedSub = sub;
@@ -109,7 +113,7 @@ void ToveFisheye::MouseEvent(int event, short x, short y, TileRect rect) {
 }
 
 bool ToveFisheye::MouseWheel(short steps, short x, short y, TileRect rect) {
-    if (m_view <= 2) return false;
+    if (m_view <= 2 || !HasArea(rect)) return false;
     const int sub = SubViewOfQuadrant(m_view, Quadrant(x, y, rect));
     if (sub < 0) return false;
     tagPTZ_VALUE v{};

@@ -2,6 +2,8 @@
 
 #include "platform/core/DebugSink.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 CCpuMonitor::CCpuMonitor(std::string statPath) : m_statPath(std::move(statPath)) {}
@@ -31,6 +33,7 @@ void CCpuMonitor::Start(std::atomic<int32_t>* current, std::atomic<int32_t>* pea
     m_peak = peak;
     m_intervalMs = intervalMs;
     m_stopEvent = std::make_unique<CEvent>(true, false);
+    m_doneEvent = std::make_unique<CEvent>(true, false);
     if (samples > 0) {
         m_samples.assign(size_t(samples), 0);
         for (auto& slot : m_samples)
@@ -67,21 +70,28 @@ void CCpuMonitor::SampleTurn()
 
 void CCpuMonitor::ThreadBody()
 {
-    if (!m_current || !m_peak)
-        return;
-    while (!m_stopEvent->Wait(uint32_t(m_intervalMs)))
-        SampleTurn();
+    if (m_current && m_peak) {
+        while (!m_stopEvent->Wait(uint32_t(m_intervalMs)))
+            SampleTurn();
+    }
+    m_doneEvent->Set();
 }
 
 void CCpuMonitor::StopSampling()
 {
     if (m_thread.joinable() && m_stopEvent) {
         m_stopEvent->Set();
-        // The thread only sleeps on the event between samples and cannot be
-        // ended by force here; it ends within one sample.
+        // The thread cannot be ended by force: it is waited for like every
+        // other worker, but a sample that hangs (a stalled load source) is
+        // logged once two intervals have passed.
+        const uint32_t bound = uint32_t(std::min<int64_t>(int64_t(m_intervalMs) * 2, INT32_MAX));
+        if (!m_doneEvent->Wait(bound))
+            platform::DebugPrintf(128, "CpuMonitor: sampling thread still busy after %u ms\r\n",
+                                  bound);
         m_thread.join();
     }
     m_stopEvent.reset();
+    m_doneEvent.reset();
     m_samples.clear();
     m_windowIndex = 0;
 }

@@ -42,6 +42,9 @@ private:
     bool m_opened = false;
     std::unique_ptr<CProcStatLoad> m_query;
     std::unique_ptr<CEvent> m_stopEvent;
+    // Set by the sampling thread as it ends; a stop waits on it to log a
+    // thread that does not end in time (it still waits for it).
+    std::unique_ptr<CEvent> m_doneEvent;
     std::thread m_thread;
     std::atomic<int32_t>* m_current = nullptr;
     std::atomic<int32_t>* m_peak = nullptr;

@@ -20,6 +20,8 @@ constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
 constexpr uint32_t kTurnWaitMs = 30;
 constexpr uint32_t kLongGapMs = 2100;
 constexpr uint32_t kLongGapAsMs = 50;
+// Lateness of a due frame up to which play keeps to its schedule.
+constexpr int64_t kCatchUpMs = 100;
 constexpr int32_t kLastCommandPlay = 3;
 constexpr int32_t kLastCommandStepForward = 6;
 
@@ -33,6 +35,11 @@ void CopyName(const char* text, char16_t name[32])
 
 bool IsAudio(const CMediaFrame& frame) { return frame.GetInfo().streamType == STREAM_TYPE_AUDIO; }
 bool IsKey(const CMediaFrame& frame) { return frame.GetInfo().kind == FRAME_KIND_KEY; }
+
+// A frame's place in media time. The stamp counts the milliseconds inside
+// its second, so pacing on the stamp alone would lose a frame interval at
+// every second boundary.
+int64_t MediaMs(uint32_t second, uint32_t stamp) { return int64_t(second) * 1000 + stamp; }
 
 }  // namespace
 
@@ -444,16 +451,16 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
     const int32_t forward = m_direction.load();
     const uint32_t current = m_currentSecond.load();
     const int32_t channel = stream.GetChannelId();
+    const int64_t at = MediaMs(info.time, info.milliseconds);
+    const int64_t lastSent = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp);
     const bool rebase =
-        stream.m_referenceStamp == 0 || stream.m_referenceClock == 0 ||
-        info.codec != stream.m_referenceCodec ||
+        !stream.m_hasReference || info.codec != stream.m_referenceCodec ||
         (info.time != current && !IsSameRecording(channel, info.time, current)) ||
         (!IsSameRecording(channel, info.time, stream.m_lastSentSecond) && info.time == current) ||
-        (forward && info.milliseconds < stream.m_lastSentStamp) ||
-        (!forward && info.milliseconds > stream.m_lastSentStamp);
+        (forward && at < lastSent) || (!forward && at > lastSent);
     if (!rebase) {
         const int32_t elapsed = int32_t(now - stream.m_referenceClock);
-        int64_t gap = std::llabs(int64_t(info.milliseconds) - int64_t(stream.m_referenceStamp));
+        int64_t gap = std::llabs(at - MediaMs(stream.m_referenceSecond, stream.m_referenceStamp));
         const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
         const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
         if (forward && speed == 1 && gap > kLongGapMs)
@@ -463,10 +470,21 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
         else if (speed > 1)
             gap /= speed;
         if (elapsed < gap) {
-            m_restUntilDue = std::min<uint32_t>(m_restUntilDue, uint32_t(gap - elapsed));
+            m_restUntilDue = uint32_t(std::min<int64_t>(m_restUntilDue, gap - elapsed));
             return false;
         }
+        // The next frame is timed from when this one was due, not from when
+        // the turn came round: otherwise each turn's lateness adds up and
+        // play falls behind the clock. After a real stall, from now.
+        if (elapsed - gap <= kCatchUpMs) {
+            stream.m_referenceSecond = info.time;
+            stream.m_referenceStamp = info.milliseconds;
+            stream.m_referenceClock += uint32_t(gap);
+            return true;
+        }
     }
+    stream.m_hasReference = true;
+    stream.m_referenceSecond = info.time;
     stream.m_referenceCodec = info.codec;
     stream.m_referenceStamp = info.milliseconds;
     stream.m_referenceClock = now;

@@ -303,7 +303,7 @@ void CKavPlayControl::Pause()
     for (auto& [id, stream] : m_streams) {
         stream->GetMediaStream().ResetSkipMode();
         stream->SetSkip(0);
-        stream->m_referenceClock = 0;
+        stream->m_hasReference = false;
     }
 }
 
@@ -323,7 +323,7 @@ void CKavPlayControl::Stop()
     Seek(uint32_t(m_startTime));
     for (auto& [id, stream] : m_streams) {
         stream->GetMediaStream().ResetSkipMode();
-        stream->m_referenceClock = 0;
+        stream->m_hasReference = false;
         stream->SetSkip(0);
     }
     m_skipLevel = 0;
@@ -427,7 +427,8 @@ void CKavPlayControl::Step(int32_t forward)
         CBufferPause pause(m_bufferManager.get());
         const uint32_t t = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
         for (auto& [id, stream] : m_streams) {
-            stream->ClearQueues();
+            // EmptyStream stops the stream's thread before its queues and
+            // decoder go: the thread may be decoding this very moment.
             EmptyStream(*stream, 0);
             PositionStream(*stream, t, forward, 0, BUFFER_AHEAD);
             if (!IsStill())
@@ -596,7 +597,7 @@ void CKavPlayControl::GetStreamInfo(int32_t channelId, char16_t videoName[32], i
     if (!renderer)
         return;
     GetVideoCodecName(int32_t(renderer->GetVideoCodec()), videoName);
-    GetAudioCodecName(int32_t(stream->m_audioCodec), audioName);
+    GetAudioCodecName(int32_t(stream->m_audioCodec.load()), audioName);
     if (width)
         *width = renderer->GetWidth();
     if (height)

@@ -148,6 +148,8 @@ void CKavPlayData::SetDirection(int32_t forward)
 
 void CKavPlayData::ResetPacing()
 {
+    m_hasReference = false;
+    m_referenceSecond = 0;
     m_referenceStamp = 0;
     m_referenceClock = 0;
     m_lastSentSecond = 0;
@@ -363,11 +365,49 @@ void CKavPlayData::AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const i
         owner.AttachPlane(i, ByteBuffer(planes[i]), strides[i]);
 }
 
+// Decoders give pictures in presentation order, which differs from feeding
+// order once B-frames come in: the picture belongs to the frame whose stamps
+// it carries. A decoder that gives no stamps (second 0) is taken to keep
+// feeding order: the oldest held frame's picture comes first.
+std::unique_ptr<CMediaFrame> CKavPlayData::TakePictureOwner(std::unique_ptr<CMediaFrame> fed,
+                                                            bool fromRaw, uint32_t second,
+                                                            uint32_t stamp, bool mayRefuse)
+{
+    auto carries = [&](const CMediaFrame& f) {
+        return second != 0 && f.GetInfo().time == second && f.GetInfo().milliseconds == stamp;
+    };
+    CAutoLock guard(m_heldLock);
+    if (carries(*fed))
+        return fed;
+    auto owner = std::find_if(m_held.begin(), m_held.end(),
+                              [&](const auto& held) { return carries(*held); });
+    if (owner == m_held.end()) {
+        // Draining feeds held frames again, and the decoder may answer with a
+        // second picture of a frame already shown: nobody's.
+        if (!fromRaw && second != 0 && mayRefuse) {
+            m_held.push_front(std::move(fed));
+            return nullptr;
+        }
+        if (!fromRaw || m_held.empty())
+            return fed;
+        owner = m_held.begin();
+    }
+    std::unique_ptr<CMediaFrame> taken = std::move(*owner);
+    m_held.erase(owner);
+    // A frame fed again while draining keeps its turn at the front.
+    if (fromRaw)
+        m_held.push_back(std::move(fed));
+    else
+        m_held.push_front(std::move(fed));
+    return taken;
+}
+
 bool CKavPlayData::DecodeStep()
 {
     if (GetDecodedCount() >= kDecodedQueueLimit)
         return false;
     bool took = false;
+    int refusedWhileDraining = 0;
     for (;;) {
         bool fromRaw = true;
         std::unique_ptr<CMediaFrame> frame = PopRaw();
@@ -415,13 +455,16 @@ bool CKavPlayData::DecodeStep()
                 PaintMasks(*record, std::min(width, outWidth), std::min(height, outHeight),
                            planes[0], strides[0], planes[1], strides[1], planes[2], strides[2]);
             }
-            if (fromRaw && GetHeldCount() > 0) {
-                std::unique_ptr<CMediaFrame> held = PopHeld();
-                {
-                    CAutoLock guard(m_heldLock);
-                    m_held.push_back(std::move(frame));
-                }
-                frame = std::move(held);
+            frame = TakePictureOwner(std::move(frame), fromRaw, second, stamp,
+                                     refusedWhileDraining < kDrainRefusalLimit);
+            if (!frame) {
+                // A frame fed again to drain the decoder gave a second
+                // picture of a frame already shown; the fed frame waits for
+                // its own one.
+                for (uint8_t* plane : planes)
+                    delete[] plane;
+                ++refusedWhileDraining;
+                continue;
             }
             AttachPicture(*frame, planes, strides, outWidth, outHeight, extra);
             {

@@ -37,6 +37,9 @@ constexpr int32_t kRawQueueLimit = 60;
 constexpr int32_t kDecodedQueueLimit = 3;
 constexpr size_t kMaskRecordLimit = 18;
 constexpr int32_t kBackwardReadsPerCall = 11;
+// Pictures of no waiting frame one drain may throw away before it takes
+// feeding order again (a decoder that never gives the right one).
+constexpr int kDrainRefusalLimit = 8;
 
 class CKavPlayData : public CThreadLauncher {
 public:
@@ -87,9 +90,14 @@ public:
                            int32_t yStride, uint8_t* v, int32_t vStride, uint8_t* u,
                            int32_t uStride);
 
-    // Pacing values of the scheduler (its thread only).
-    CodecFlag m_audioCodec = 0;
+    // Pacing values of the scheduler (its thread only). Whether there is a
+    // reference is kept apart from its values: a stamp of 0 ms, a clock
+    // reading of 0 and second 0 are all ordinary values.
+    // The audio codec is also read by GetStreamInfo on the command thread.
+    std::atomic<CodecFlag> m_audioCodec{0};
+    bool m_hasReference = false;
     CodecFlag m_referenceCodec = 0;
+    uint32_t m_referenceSecond = 0;
     uint32_t m_referenceStamp = 0;
     uint32_t m_lastSentStamp = 0;
     uint32_t m_referenceClock = 0;
@@ -113,6 +121,12 @@ private:
     void QueueForcedTail();
     void RecordMasks(const CMediaFrame& frame);
     const MaskRecord* FindMaskRecord(uint32_t second, uint32_t stamp) const;
+    // The frame a decoded picture with these stamps belongs to; the other
+    // one (when it is not the fed frame) goes back to the held queue. Null,
+    // with the fed frame held again, for a picture of no waiting frame while
+    // draining, when mayRefuse.
+    std::unique_ptr<CMediaFrame> TakePictureOwner(std::unique_ptr<CMediaFrame> fed, bool fromRaw,
+                                                  uint32_t second, uint32_t stamp, bool mayRefuse);
     void AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const int strides[3], int width,
                        int height, int extra);
 

@@ -28,6 +28,16 @@ void ShiftToZero(int32_t& first, int32_t& second)
 
 int32_t DownTo4(int32_t v) { return v - v % 4; }
 
+constexpr int32_t kZoomCoordinateBound = 1 << 24;
+
+bool WithinZoomBound(const RECT& r)
+{
+    for (int32_t v : {r.left, r.top, r.right, r.bottom})
+        if (v < -kZoomCoordinateBound || v > kZoomCoordinateBound)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 void CD3DRender2::ApplyLayout(int32_t layout)
@@ -282,6 +292,10 @@ void CD3DRender2::SetZoomSource(int32_t index, int on, const RECT* windowRect)
     CAutoLock tileLock(tile.lock);
     if (!tile.surface)
         return;
+    // Window pixels far beyond any screen are no zoom rectangle; within the
+    // bound every width and product below fits its type.
+    if (windowRect && !WithinZoomBound(*windowRect))
+        windowRect = nullptr;
     if (windowRect) {
         RECT r = *windowRect;
         bool adjusted = false;

@@ -229,6 +229,10 @@ int CDisplayLib::GetKeepAspect(int32_t tile) const { return m_renderer ? m_rende
 
 void CDisplayLib::SetZoomRect(int32_t tile, int on, const RECT* rect)
 {
+    // An empty or inverted rectangle from the caller chooses nothing; the
+    // zoom flag still applies.
+    if (rect && (rect->right <= rect->left || rect->bottom <= rect->top))
+        rect = nullptr;
     if (m_renderer)
         m_renderer->SetZoomSource(tile, on, rect);
 }

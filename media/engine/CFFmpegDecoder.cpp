@@ -209,6 +209,8 @@ int CFFmpegDecoder::Decode(const uint8_t* payload, int length, int width, int he
     }
     HandOutPlanes(picture->data, picture->linesize, m_frame->width, m_frame->height, plane1,
                   stride1, plane2, stride2, plane3, stride3, outWidth, outHeight, outReserved);
+    // A picture without times must not take the previous picture's.
+    m_lastPresentationTime = m_lastDecodeTime = 0;
     if (m_frame->pts != AV_NOPTS_VALUE)
         UnpackTimes(m_frame->pts, &m_lastPresentationTime, &m_lastDecodeTime);
     return VIDRUNE_OK;

@@ -148,3 +148,11 @@ int CNvidiaCudaDec::Decode(const uint8_t* payload, int length, int width, int he
                   stride1, plane2, stride2, plane3, stride3, outWidth, outHeight, outReserved);
     return VIDRUNE_OK;
 }
+
+void CNvidiaCudaDec::GetTimestamps(uint32_t* presentationTime, uint32_t* decodeTime)
+{
+    if (presentationTime)
+        *presentationTime = 0;
+    if (decodeTime)
+        *decodeTime = 0;
+}

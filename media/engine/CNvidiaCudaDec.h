@@ -25,6 +25,10 @@ public:
     int Decode(const uint8_t* payload, int length, int width, int height, int frameKind,
                uint8_t** plane1, int* stride1, uint8_t** plane2, int* stride2, uint8_t** plane3,
                int* stride3, int* outWidth, int* outHeight, int* outReserved) override;
+    // Gpuvid hands pictures back up to two calls late and carries no times
+    // with them: the current call's times would name the wrong frame, so
+    // none (0, 0) are given and the caller keeps feeding order.
+    void GetTimestamps(uint32_t* presentationTime, uint32_t* decodeTime) override;
 
 private:
     int PushAndFetch(const GpuvidBinding& gpu, const uint8_t* payload, int length, int width,

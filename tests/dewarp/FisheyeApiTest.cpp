@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -56,6 +57,31 @@ TEST(FisheyeApi, AFrameThroughTheInterface) {
     EXPECT_DOUBLE_EQ(list.entries[2].pan, 0.5);
     FISHEYE_MouseEvent(h, MOUSE_LEFT_DOWN, 10, 10, 0, 0, 640, 480);
     EXPECT_TRUE(FISHEYE_MouseWheel(h, 1, 10, 10, 0, 0, 640, 480));
+    FISHEYE_term(h);
+}
+
+// Tile rectangles come from the window: any int32 edges are safe, and an
+// empty or inverted rectangle steers nothing.
+TEST(FisheyeApi, HostileTileRectanglesAreSafe) {
+    FISHEYE_HANDLE h = FISHEYE_init(2);
+    ASSERT_NE(h, nullptr);
+    FISHEYE_SetViewMode(h, 2, 3);
+    struct Case {
+        const char* name;
+        int left, top, right, bottom;
+        bool steers;
+    };
+    const Case cases[] = {{"widest", INT_MIN, INT_MIN, INT_MAX, INT_MAX, true},
+                          {"inverted", INT_MAX, INT_MAX, INT_MIN, INT_MIN, false},
+                          {"inverted small", 640, 480, 0, 0, false},
+                          {"empty", 5, 5, 5, 5, false}};
+    for (const Case& c : cases) {
+        FISHEYE_MouseEvent(h, MOUSE_LEFT_DOWN, 10, 10, c.left, c.top, c.right, c.bottom);
+        FISHEYE_MouseEvent(h, MOUSE_MOVE, 100, 10, c.left, c.top, c.right, c.bottom);
+        FISHEYE_MouseEvent(h, MOUSE_LEFT_UP, 100, 10, c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(FISHEYE_MouseWheel(h, 1, 10, 10, c.left, c.top, c.right, c.bottom), c.steers)
+            << c.name;
+    }
     FISHEYE_term(h);
 }
 

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
+
+#include "platform/core/DebugSink.h"
 
 namespace {
 
@@ -104,6 +111,55 @@ TEST(CCpuMonitor, SamplingThreadPublishesAndStops)
     // A restart after a stop works, and the destructor closes a running monitor.
     monitor.Start(&current, &peak, 5, 0);
     EXPECT_TRUE(monitor.IsSampling());
+}
+
+// A load source that stalls (here a pipe nobody writes to) keeps the
+// sampling thread in its sample: the stop still waits for it, and says so
+// once two intervals have passed.
+TEST(CCpuMonitor, AStopThatWaitsForAStalledSampleIsLogged)
+{
+    char folder[] = "/tmp/vantory-cpu-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/stat";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string line = "cpu  100 0 0 100 0 0 0 0\n";
+    auto writeLine = [&](int fd) {
+        EXPECT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
+        close(fd);
+    };
+    CCpuMonitor monitor(path);
+    std::thread opener([&] { writeLine(open(path.c_str(), O_WRONLY)); });
+    ASSERT_TRUE(monitor.Open());
+    opener.join();
+
+    platform::CDebugSink::StartCapture();
+    std::atomic<int32_t> current{0}, peak{0};
+    monitor.Start(&current, &peak, 5, 0);
+    // Once the sampler has the pipe open it waits in its read.
+    int fd = -1;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fd < 0 && std::chrono::steady_clock::now() < giveUp) {
+        fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> logged{false};
+    std::thread releaser([&] {
+        while (!logged && std::chrono::steady_clock::now() < giveUp) {
+            for (const std::string& text : platform::CDebugSink::TakeCaptured())
+                logged = logged || text.find("still busy after 10 ms") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        writeLine(fd);
+    });
+    monitor.StopSampling();
+    releaser.join();
+    platform::CDebugSink::StopCapture();
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(monitor.IsSampling());
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

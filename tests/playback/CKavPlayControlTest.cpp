@@ -103,11 +103,10 @@ struct PacingCase {
 
 class PacingTest : public PlaySimulationTest, public ::testing::WithParamInterface<PacingCase> {};
 
-// Pacing is frame to frame by the millisecond stamps, scaled by the speed.
-// Stamps restart every second, so only pairs inside one second are paced;
-// the frame after a stamp of 0 and the first of a second start a new
-// reference and go at once.
-TEST_P(PacingTest, FramesInsideASecondArePacedByTheirStampGapAtTheSpeed)
+// Pacing is frame to frame by the frames' media times, scaled by the speed;
+// only the first picture starts the reference. Stamps restart every second,
+// and a stamp of 0 paces like any other.
+TEST_P(PacingTest, ConsecutiveFramesArePacedByTheirMediaTimeGapAtTheSpeed)
 {
     const PacingCase& c = GetParam();
     AddChannel(1, {{.start = kT0, .frames = c.fps * 3, .fps = c.fps, .gop = c.gop}});
@@ -120,16 +119,17 @@ TEST_P(PacingTest, FramesInsideASecondArePacedByTheirStampGapAtTheSpeed)
     ASSERT_GE(d.size(), size_t(c.fps * 2));
     const std::vector<uint32_t> gaps = Intervals(d);
     int paced = 0;
-    for (size_t i = 0; i + 1 < d.size(); ++i) {
-        const int step = d[i + 1].number % c.fps;
-        if (step < 2 || d[i + 1].number != d[i].number + 1)
+    // The first picture may be shown by the play command itself; the due
+    // test starts its reference with the next one.
+    for (size_t i = 1; i + 1 < d.size(); ++i) {
+        if (d[i + 1].number != d[i].number + 1)
             continue;
         ++paced;
         // Pictures reach the tile on a render turn: up to a tick late.
         EXPECT_GE(gaps[i] + 8, c.interval) << "frame " << int(d[i + 1].number);
         EXPECT_LE(gaps[i], c.interval + 8) << "frame " << int(d[i + 1].number);
     }
-    EXPECT_GT(paced, 0);
+    EXPECT_GT(paced, c.fps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,6 +138,96 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{"FourTimes", 25, 1, 4, 0, 10},
                       PacingCase{"SlowQuarter", 25, 25, 4, 1, 160}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct RealTimeClip {
+    const char* name;
+    std::vector<uint32_t> times;  // media ms after the start
+    int gop;
+};
+
+struct RealTimeSpeed {
+    const char* name;
+    int speed, slow;
+};
+
+// Frame times over 20 s: a steady rate in 1/100 frames per second, or a
+// camera whose intervals wander between 40 and 190 ms.
+std::vector<uint32_t> SteadyTimes(int centiFps)
+{
+    std::vector<uint32_t> times;
+    for (int i = 0; int64_t(i) * 100'000 / centiFps < 20'000; ++i)
+        times.push_back(uint32_t(int64_t(i) * 100'000 / centiFps));
+    return times;
+}
+
+std::vector<uint32_t> WanderingTimes()
+{
+    static const uint32_t kSteps[] = {40, 190, 70, 120, 55, 160, 90, 45, 130, 100};
+    std::vector<uint32_t> times;
+    for (uint32_t t = 0, i = 0; t < 20'000; t += kSteps[i++ % std::size(kSteps)])
+        times.push_back(t);
+    return times;
+}
+
+class RealTimeTest : public PlaySimulationTest,
+                     public ::testing::WithParamInterface<std::tuple<RealTimeClip, RealTimeSpeed>> {};
+
+// What the user sees: over 20 s the recording's time and the clock's keep
+// together (scaled by the speed), within one frame interval.
+TEST_P(RealTimeTest, MediaTimeKeepsToTheClockAtTheSpeed)
+{
+    const auto& [clip, sp] = GetParam();
+    AddChannel(1, {{.start = kT0, .gop = clip.gop, .times = clip.times}});
+    m_control_viewer.speed = sp.speed;
+    m_control_viewer.slow = sp.slow;
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_control->Play(kT0, sp.speed, 1, 1);
+    // Media ms per clock ms, as a fraction.
+    const int64_t mediaPer = sp.slow ? 1 : sp.speed, clockPer = sp.slow ? sp.speed : 1;
+    const int64_t clockSpan = 20'000 * clockPer / mediaPer;
+    std::vector<Delivered> d;
+    const uint32_t begin = Now();
+    while (int64_t(Now() - begin) < clockSpan + 1000) {
+        Tick();
+        for (const Delivered& x : m_recorder.Take())
+            d.push_back(x);
+    }
+    ASSERT_GT(d.size(), 10u);
+    // The first payload byte numbers the frames modulo 256.
+    std::vector<size_t> index{d[0].number};
+    for (size_t i = 1; i < d.size(); ++i)
+        index.push_back(index.back() + uint8_t(d[i].number - d[i - 1].number));
+    ASSERT_LT(index.back(), clip.times.size());
+    // One frame interval: the longest media step between two pictures shown.
+    int64_t interval = 0;
+    for (size_t i = 1; i < d.size(); ++i)
+        interval = std::max<int64_t>(interval, clip.times[index[i]] - clip.times[index[i - 1]]);
+    interval = interval * clockPer / mediaPer;
+    int64_t worst = 0;
+    for (size_t i = 1; i < d.size(); ++i) {
+        const int64_t media = clip.times[index[i]] - clip.times[index[0]];
+        const int64_t clock = int64_t(d[i].at - d[0].at);
+        worst = std::max<int64_t>(worst, std::llabs(clock - media * clockPer / mediaPer));
+    }
+    EXPECT_LE(worst, interval) << d.size() << " pictures; a frame interval is " << interval << " ms";
+    // The play went through the whole span.
+    EXPECT_GE(int64_t(clip.times[index.back()] - clip.times[index[0]]) * clockPer / mediaPer,
+              clockSpan - 2 * interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClipsAndSpeeds, RealTimeTest,
+    ::testing::Combine(::testing::Values(RealTimeClip{"Fps5", SteadyTimes(500), 5},
+                                         RealTimeClip{"Fps12_5", SteadyTimes(1250), 12},
+                                         RealTimeClip{"Fps25", SteadyTimes(2500), 25},
+                                         RealTimeClip{"Wandering", WanderingTimes(), 10}),
+                       ::testing::Values(RealTimeSpeed{"Normal", 1, 0}, RealTimeSpeed{"Double", 2, 0},
+                                         RealTimeSpeed{"FourTimes", 4, 0},
+                                         RealTimeSpeed{"SlowQuarter", 4, 1})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 struct RestCase {
     const char* name;
@@ -456,7 +546,8 @@ TEST_F(PlayControlTest, AFrameWithoutAStampIsDroppedInsteadOfStallingEveryChanne
     stream->QueueFrame(MakeFrame(201, 1, kT0 + 1, 400), 0);
     stream->DecodeStep();
     stream->DecodeStep();
-    const std::vector<Delivered> d = RunUntil(1, 200);
+    // The frame lies a second after the last one shown: it waits that long.
+    const std::vector<Delivered> d = RunUntil(1, 2000);
     m_control->GetBufferManager()->Resume();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].number, 201);

@@ -16,6 +16,7 @@
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"
+#include "playback/CKavPlayData.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ public:
 class CViewer : public CFakeViewer {
 public:
     int32_t GetTileChannel(int32_t tile) const override { return tile >= 0 ? tile + 1 : -1; }
+    uint32_t GetCurrentTime() const override { return currentTime; }
+
+    std::atomic<uint32_t> currentTime{0};
 };
 
 // Lock-step on the tiles, told by order rather than by time: once a second
@@ -95,6 +99,26 @@ void ExpectLockStep(const std::vector<COrderDisplay::Arrival>& all, int span)
     }
 }
 
+// Writes the four channels (frames at 5 a second, encoded) and inserts
+// channel c + 1 in tile c at the start; the set spans their seconds.
+bool InsertChannels(CKavPlayControl& control, const CTempFolder& folder,
+                    std::vector<std::unique_ptr<CFileGroup>>& groups, int frames, int gop)
+{
+    for (int c = 0; c < kChannels; ++c) {
+        groups.push_back(MakeGroup(folder,
+                                   {.framesPerFile = frames, .gop = gop, .startSecond = kStart,
+                                    .width = 160, .height = 120, .encode = true, .hue = c * 40},
+                                   c + 1));
+        if (!groups.back())
+            return false;
+    }
+    control.SetStartTime(int32_t(kStart));
+    control.SetEndTime(int32_t(kStart + uint32_t(frames / 5) - 1));
+    for (int c = 0; c < kChannels; ++c)
+        control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+    return true;
+}
+
 // Lets the play go on until done answers true; the bound only keeps a
 // broken build from hanging.
 void PlayUntil(const std::function<bool()>& done)
@@ -120,18 +144,7 @@ TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)
         CKavPlayControl control;
         display.control = &control;
         control.Init(&viewer);
-        for (int c = 0; c < kChannels; ++c) {
-            groups.push_back(MakeGroup(folder,
-                                       {.framesPerFile = 50, .gop = 10, .startSecond = kStart,
-                                        .width = 160, .height = 120, .encode = true,
-                                        .hue = c * 40},
-                                       c + 1));
-            ASSERT_NE(groups.back(), nullptr);
-        }
-        control.SetStartTime(int32_t(kStart));
-        control.SetEndTime(int32_t(kStart + 9));
-        for (int c = 0; c < kChannels; ++c)
-            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        ASSERT_TRUE(InsertChannels(control, folder, groups, 50, 10));
         display.span = 1;
         control.Play(kStart, 1, 1, 1);
         PlayUntil([&] { return display.AllTilesReached(1, kStart + 2); });
@@ -154,6 +167,48 @@ TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)
     // Both plays reached every tile (PlayUntil checked); the first kept step.
     std::lock_guard<std::mutex> lock(display.mutex);
     ExpectLockStep(display.arrivals, 1);
+}
+
+// Stepping back and forth turns the direction every time, so each step
+// re-positions every channel while its decode thread is running: the
+// thread must be stopped before its queues and decoder go.
+TEST(PlayControlThreadTest, AlternateStepsWhilePausedRepositionRunningChannelsSafely)
+{
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    CFakeTileDisplay display;
+    CViewer viewer;
+    viewer.layout = 1;
+    viewer.currentTime = kStart + 2;
+    CChannelRenderer::SetTileDisplay(&display);
+    {
+        CTempFolder folder;
+        std::vector<std::unique_ptr<CFileGroup>> groups;
+        CKavPlayControl control;
+        control.Init(&viewer);
+        ASSERT_TRUE(InsertChannels(control, folder, groups, 30, 5));
+        control.Pause();
+        // A step shows what the channel's thread has decoded by then, so on
+        // real threads a step may show nothing; what it shows is of the set.
+        std::vector<int> shownSteps(kChannels, 0);
+        for (int i = 0; i < 60; ++i) {
+            control.Step(i % 2 ? 0 : 1);
+            for (int c = 0; c < kChannels; ++c) {
+                const uint32_t shown = control.GetStreamMap().at(c + 1)->m_lastSentSecond;
+                if (shown == 0)
+                    continue;
+                ++shownSteps[size_t(c)];
+                EXPECT_GE(shown, kStart) << "step " << i << " channel " << c + 1;
+                EXPECT_LE(shown, kStart + 5) << "step " << i << " channel " << c + 1;
+            }
+        }
+        for (int c = 0; c < kChannels; ++c)
+            EXPECT_GT(shownSteps[size_t(c)], 0) << "channel " << c + 1;
+        EXPECT_EQ(control.GetPlayState(), PLAY_STATE_PAUSED);
+        control.Uninit();
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    Vidrune_term();
+    EXPECT_GT(display.RenderedCount(), 0u);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ public:
     std::atomic<bool> holdTurn{false};
     std::atomic<bool> inTurn{false};
     std::atomic<bool> stopFromInside{false};
+    // Set as Run returns; lives outside the worker, so it can be read after
+    // the worker is gone.
+    std::atomic<bool>* ended = nullptr;
 
 protected:
     void Run() override
@@ -39,6 +42,8 @@ protected:
             std::this_thread::sleep_for(1ms);
         }
         ++runsFinished;
+        if (ended)
+            *ended = true;
     }
 };
 
@@ -113,11 +118,13 @@ TEST(CThreadLauncher, StopWithoutThreadAndDestroyWhileRunning)
         idle.Stop(10);  // nothing to stop
         EXPECT_FALSE(idle.HasThread());
     }
+    std::atomic<bool> ended{false};
     auto* w = new CBusyWorker;
+    w->ended = &ended;
     ASSERT_TRUE(w->Start());
     ASSERT_TRUE(WaitFor([&] { return w->turns > 0; }));
     delete w;  // the derived destructor stops the thread before members go
-    SUCCEED();
+    EXPECT_TRUE(ended) << "the thread was still running when the worker was gone";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "PipelineFakes.h"
@@ -87,6 +89,67 @@ TEST(PipelineThreadTest, FourChannelsAreDecodedAndDrawnInTimeOrder)
             EXPECT_EQ(r.format, kPictureFormatPlanar);
             EXPECT_EQ(r.frameTime2, int32_t(1'700'000'000 + i / 5)) << i;
         }
+    }
+}
+
+// With B-frames the decoder gives pictures in presentation order, not in the
+// order it was fed: each picture must still reach the tile with its own
+// frame's stamp (its luma names the picture), in presentation order.
+TEST(PipelineThreadTest, BFramePicturesReachTheTileWithTheirOwnFramesStamps)
+{
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    Vidrune_init_decoder();
+    CFakeTileDisplay display;
+    CFakeViewer viewer;
+    CChannelRenderer::SetTileDisplay(&display);
+    constexpr uint32_t kStart = 1'700'000'000;
+    struct Handed {
+        uint32_t second, ms;
+    };
+    std::vector<Handed> handed;
+    {
+        CTempFolder folder;
+        std::unique_ptr<CFileGroup> group = MakeGroup(
+            folder, {.framesPerFile = kFrames, .gop = 10, .startSecond = kStart, .width = 160,
+                     .height = 120, .encode = true, .bFrames = 3});
+        ASSERT_NE(group, nullptr);
+        CKavPlayData stream(group.get(), &viewer, 1);
+        stream.GetMediaStream().SetTile(0);
+        CFakePlayControl control;
+        control.map[1] = &stream;
+        CBufferManager manager(&control);
+        manager.Pause();
+        ASSERT_TRUE(manager.Start());
+        manager.Resume();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (display.RenderedCount() < size_t(kFrames) &&
+               std::chrono::steady_clock::now() < giveUp) {
+            if (stream.GetMediaStream().GetQueueCount() == 0 && stream.PeekDecoded()) {
+                std::unique_ptr<CMediaFrame> f = stream.PopDecoded();
+                handed.push_back({f->GetInfo().time, f->GetInfo().milliseconds});
+                stream.GetMediaStream().PushFrame(std::move(f), 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        manager.Stop(INFINITE);
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    Vidrune_term_decoder();
+    Vidrune_term();
+
+    // Flat grey pictures come back within a step or two of their luma.
+    auto near = [](uint8_t got, int64_t n) { return std::abs(int(got) - int(FrameLuma(n))) <= 3; };
+    ASSERT_EQ(handed.size(), size_t(kFrames));
+    for (size_t i = 0; i < handed.size(); ++i) {
+        EXPECT_EQ(handed[i].second, kStart + i / 5) << i;
+        EXPECT_EQ(handed[i].ms, (i % 5) * 200) << i;
+    }
+    std::lock_guard<std::mutex> lock(display.mutex);
+    ASSERT_EQ(display.rendered.size(), size_t(kFrames));
+    for (size_t i = 0; i < display.rendered.size(); ++i) {
+        EXPECT_EQ(display.rendered[i].frameTime2, int32_t(kStart + i / 5)) << i;
+        EXPECT_TRUE(near(display.rendered[i].firstByte, int64_t(i)))
+            << i << ": luma " << int(display.rendered[i].firstByte);
     }
 }
 

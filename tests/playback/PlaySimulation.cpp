@@ -44,18 +44,23 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
     for (size_t file = 0; file < clips.size(); ++file) {
         const ClipSpec& clip = clips[file];
         CKavWriter writer(3);
-        for (int i = 0; i < clip.frames; ++i, ++n) {
-            const uint32_t second = clip.start + uint32_t(i / clip.fps);
-            const uint32_t ms = clip.msOffset + uint32_t(i % clip.fps) * uint32_t(1000 / clip.fps);
+        const int frames = clip.times.empty() ? clip.frames : int(clip.times.size());
+        for (int i = 0; i < frames; ++i, ++n) {
+            uint32_t second = clip.start + uint32_t(i / clip.fps);
+            uint32_t ms = clip.msOffset + uint32_t(i % clip.fps) * uint32_t(1000 / clip.fps);
+            if (!clip.times.empty()) {
+                second = clip.start + clip.times[size_t(i)] / 1000;
+                ms = clip.times[size_t(i)] % 1000;
+            }
             std::vector<uint8_t> payload(16, 0x11);
             payload[0] = uint8_t(n & 0xFF);
             payload[1] = uint8_t(id);
             writer.AddVideo(clip.codecCode, i % clip.gop == 0 ? 1 : 0, 0, second, ms, 64, 48,
                             std::move(payload));
-            if (clip.audio && i % clip.fps == 0)
-                writer.AddAudio(0, 1, 16, 8, second, ms, std::vector<uint8_t>(size_t(16 + 8 * id), uint8_t(id)));
+            if (clip.audio && clip.times.empty() && i % clip.fps == 0)
+                writer.AddAudio(clip.audioCode, 1, 16, 8, second, ms, std::vector<uint8_t>(size_t(16 + 8 * id), uint8_t(id)));
         }
-        for (int s = 0; clip.gps && s * clip.fps < clip.frames; ++s)
+        for (int s = 0; clip.gps && s * clip.fps < frames; ++s)
             writer.AddMetadata(2, clip.start + uint32_t(s),
                                "<format>GPRMC</format><content>fix " + std::to_string(s) +
                                    "</content>");

@@ -71,6 +71,12 @@ struct ClipSpec {
     uint32_t segmentEnd = 0;
     // A GPS format text for every second ("fix <second offset>").
     bool gps = false;
+    // When not empty, the frames' media times in ms after start (frames and
+    // fps are then unused): frame rates that are not whole numbers, cameras
+    // whose frame times wander.
+    std::vector<uint32_t> times = {};
+    // Codec code of the sound frames (0: none named).
+    uint8_t audioCode = 0;
 };
 
 constexpr uint32_t kT0 = 1'700'000'000;

@@ -8,8 +8,53 @@
 
 #include "support/CTestVideoEncoder.h"
 
+namespace {
+
+// Writes the file and adds it to the group; false when it does not open.
+bool AddFile(CFileGroup& group, const CTempFolder& folder, CKavWriter& writer, int32_t id,
+             int file)
+{
+    const std::string name = "ch" + std::to_string(id) + "_" + std::to_string(file) + ".kav";
+    auto kav = std::make_unique<CKavFile>(folder.Write(name, writer.Build()), name, id, id);
+    if (!kav->Open())
+        return false;
+    group.AddFile(std::move(kav));
+    return true;
+}
+
+// Frames in decoding order, each stamped with its picture's place at 5 a second.
+std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, const GroupShape& shape,
+                                                 int32_t id)
+{
+    CTestVideoEncoder encoder;
+    std::vector<EncodedPicture> packets;
+    if (!encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue, shape.bFrames) ||
+        !encoder.EncodeAll(shape.files * shape.framesPerFile, &packets, [&](int64_t n) {
+            encoder.SetFlatColour(FrameLuma(n), 128, 128);
+        }))
+        return nullptr;
+    auto group = std::make_unique<CFileGroup>(id, id);
+    const size_t perFile = size_t(shape.framesPerFile);
+    for (size_t file = 0; file * perFile < packets.size(); ++file) {
+        CKavWriter writer(3);
+        for (size_t i = file * perFile; i < std::min(packets.size(), (file + 1) * perFile); ++i) {
+            const EncodedPicture& p = packets[i];
+            writer.AddVideo(shape.codecCode, p.key ? 1 : 0, 0,
+                            shape.startSecond + uint32_t(p.index / 5), uint32_t(p.index % 5) * 200,
+                            shape.width, shape.height, p.data);
+        }
+        if (!AddFile(*group, folder, writer, id, int(file)))
+            return nullptr;
+    }
+    return group;
+}
+
+}  // namespace
+
 std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShape& shape, int32_t id)
 {
+    if (shape.encode && shape.bFrames > 0)
+        return MakeGroupWithBFrames(folder, shape, id);
     auto group = std::make_unique<CFileGroup>(id, id);
     CTestVideoEncoder encoder;
     if (shape.preset)
@@ -39,11 +84,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
             writer.AddVideo(shape.codecCode, key ? 1 : 0, 0, shape.startSecond + uint32_t(n / 5),
                             uint32_t(n % 5) * 200, shape.width, shape.height, std::move(payload));
         }
-        const std::string name = "ch" + std::to_string(id) + "_" + std::to_string(file) + ".kav";
-        auto kav = std::make_unique<CKavFile>(folder.Write(name, writer.Build()), name, id, id);
-        if (!kav->Open())
+        if (!AddFile(*group, folder, writer, id, int(file)))
             return nullptr;
-        group->AddFile(std::move(kav));
     }
     return group;
 }

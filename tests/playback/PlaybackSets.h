@@ -27,7 +27,14 @@ struct GroupShape {
     // Encoded pictures in flat colours (Y, Cb, Cr) instead of the hue's pattern:
     // one per second of media, the last one holding on.
     std::vector<std::array<uint8_t, 3>> flatYuv = {};
+    // Encoded with up to this many B-frames in a row: frames are stored in
+    // decoding order, each stamped with its own picture's time, and picture
+    // n is flat grey of luma FrameLuma(n).
+    int bFrames = 0;
 };
+
+// The luma of picture n of a group made with B-frames.
+inline uint8_t FrameLuma(int64_t n) { return uint8_t(16 + (n * 8) % 224); }
 
 // Frame n (counted over the whole group) carries n & 0xFF as its first byte.
 std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShape& shape,

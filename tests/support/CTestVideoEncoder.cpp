@@ -2,6 +2,7 @@
 #include "support/EncoderObjects.h"
 
 #include <cstring>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,7 +26,7 @@ void CTestVideoEncoder::SetRecorderLike(const char* preset, int64_t bitRate)
     m_bitRate = bitRate;
 }
 
-bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
+bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue, int bFrames)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!AllocateEncoderObjects(codec, &m_context, &m_frame, &m_packet))
@@ -38,7 +39,7 @@ bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
     m_context->framerate = {fps, 1};
     m_context->gop_size = gop;
     m_context->keyint_min = gop;
-    m_context->max_b_frames = 0;
+    m_context->max_b_frames = bFrames;
     m_context->thread_count = 1;
     if (m_bitRate > 0) {
         m_context->bit_rate = m_bitRate;
@@ -46,8 +47,15 @@ bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
         m_context->rc_buffer_size = int(m_bitRate);
     }
     av_opt_set(m_context->priv_data, "preset", m_preset, 0);
-    av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(m_context->priv_data, "x264-params", "scenecut=0:repeat-headers=1", 0);
+    if (bFrames == 0) {
+        av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
+        av_opt_set(m_context->priv_data, "x264-params", "scenecut=0:repeat-headers=1", 0);
+    } else {
+        // A fixed pattern: every run of B-frames as long as allowed.
+        const std::string params = "scenecut=0:repeat-headers=1:b-adapt=0:bframes=" +
+                                   std::to_string(bFrames);
+        av_opt_set(m_context->priv_data, "x264-params", params.c_str(), 0);
+    }
     if (avcodec_open2(m_context, codec, nullptr) < 0)
         return false;
     m_frame->format = AV_PIX_FMT_YUV420P;
@@ -109,6 +117,39 @@ bool CTestVideoEncoder::Encode(EncodedPicture* out)
         return false;
     out->data.assign(m_packet->data, m_packet->data + m_packet->size);
     out->key = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
+    out->index = m_packet->pts;
     av_packet_unref(m_packet);
     return true;
+}
+
+bool CTestVideoEncoder::Receive(std::vector<EncodedPicture>* out)
+{
+    for (;;) {
+        const int got = avcodec_receive_packet(m_context, m_packet);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return true;
+        if (got < 0)
+            return false;
+        out->push_back({std::vector<uint8_t>(m_packet->data, m_packet->data + m_packet->size),
+                        (m_packet->flags & AV_PKT_FLAG_KEY) != 0, m_packet->pts});
+        av_packet_unref(m_packet);
+    }
+}
+
+bool CTestVideoEncoder::EncodeAll(int count, std::vector<EncodedPicture>* out,
+                                  const std::function<void(int64_t)>& beforePicture)
+{
+    if (!m_context)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (av_frame_make_writable(m_frame) < 0)
+            return false;
+        if (beforePicture)
+            beforePicture(m_next);
+        Paint(m_next);
+        m_frame->pts = m_next++;
+        if (avcodec_send_frame(m_context, m_frame) < 0 || !Receive(out))
+            return false;
+    }
+    return avcodec_send_frame(m_context, nullptr) >= 0 && Receive(out);
 }

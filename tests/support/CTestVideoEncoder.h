@@ -1,10 +1,13 @@
 // Test-only H.264 source: encodes a moving test picture with FFmpeg's libx264
-// encoder (no B-frames, one packet per picture, parameter sets in-band before
-// every key frame) so that fixtures carry video a real decoder can decode.
+// encoder (parameter sets in-band before every key frame) so that fixtures
+// carry video a real decoder can decode. Without B-frames each Encode gives
+// the packet of its picture; with B-frames EncodeAll gives the packets in
+// decoding order, each with the presentation index of its picture.
 // One thread per encoder; no lock.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,8 @@ struct AVPacket;
 struct EncodedPicture {
     std::vector<uint8_t> data;
     bool key = false;
+    // Presentation index of the picture (0 for the first one painted).
+    int64_t index = 0;
 };
 
 class CTestVideoEncoder {
@@ -29,15 +34,22 @@ public:
     // preset, whose pictures decode far faster than recorded ones.
     void SetRecorderLike(const char* preset, int64_t bitRate);
     // gop: pictures from one key frame to the next. hue picks the colours.
-    bool Open(int width, int height, int fps, int gop, int hue = 0);
+    // bFrames: most B-frames in a row (0: none, one packet per picture).
+    bool Open(int width, int height, int fps, int gop, int hue = 0, int bFrames = 0);
     // From now on every picture is one flat colour (studio-range Y, Cb, Cr),
     // so a test can tell where a channel's pictures landed by colour alone.
     void SetFlatColour(uint8_t y, uint8_t cb, uint8_t cr);
     // Encodes the next picture; false when the encoder fails.
     bool Encode(EncodedPicture* out);
+    // Encodes count pictures and drains the encoder: every packet, in
+    // decoding order. beforePicture (index) may set the colour of each.
+    bool EncodeAll(int count, std::vector<EncodedPicture>* out,
+                   const std::function<void(int64_t)>& beforePicture = {});
 
 private:
     void Paint(int64_t index);
+    // Takes every packet the encoder has ready; false on an encoder error.
+    bool Receive(std::vector<EncodedPicture>* out);
 
     AVCodecContext* m_context = nullptr;
     AVFrame* m_frame = nullptr;

@@ -5,6 +5,7 @@
 #include "media/display/CDisplayLib.h"
 #include "media/display/CWindowMessageEvent.h"
 
+#include <climits>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -302,6 +303,34 @@ TEST_F(DisplayLibTest, ForwardersKeepTheirOwnRules)
     EXPECT_EQ(d.DragRect().left, 30);
     d.SetDragZoomMode(0, 0);
     EXPECT_TRUE(IsRectEmpty(d.DragRect()));
+}
+
+// Zoom rectangles from outside: edges anywhere in int32 are safe; empty,
+// inverted or far off-screen ones leave the zoom source as it was, while
+// the zoom flag still follows.
+TEST_F(DisplayLibTest, HostileZoomRectanglesLeaveTheZoomSource)
+{
+    CDisplayLib& d = Make();
+    CTestPicture p = CTestPicture::Bgra(400, 300, 0xFF00FF00u, 0xFF00FF00u, 0);
+    ASSERT_EQ(RenderFrame(&p.Get(), &d), 0);
+    const RECT plain{40, 20, 120, 100};
+    d.SetZoomRect(0, 1, &plain);
+    const RECT kept = d.Renderer()->ZoomSource(0);
+    ASSERT_GT(RectWidth(kept), 0);
+    const RECT hostile[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                            {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+                            {50, 50, 50, 50},
+                            {INT_MAX - 5, 0, INT_MAX, 10}};
+    for (const RECT& r : hostile) {
+        d.SetZoomRect(0, 0, &r);
+        EXPECT_EQ(d.Renderer()->IsZoomOn(0), 0);
+        d.SetZoomRect(0, 1, &r);
+        EXPECT_EQ(d.Renderer()->IsZoomOn(0), 1);
+        const RECT z = d.Renderer()->ZoomSource(0);
+        EXPECT_EQ((std::vector<int>{z.left, z.top, z.right, z.bottom}),
+                  (std::vector<int>{kept.left, kept.top, kept.right, kept.bottom}))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
 }
 
 // The play control cannot drive the display yet; 16 tiles fed with synthetic

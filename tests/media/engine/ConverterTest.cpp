@@ -1,6 +1,8 @@
 // The three picture converters against the scaler called directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,74 @@ TEST_F(EngineTest, ConvertYuvImageMatchesTheScaler)
     uint8_t* dest = nullptr;
     EXPECT_EQ(Vidrune_convert_yuv_image(64, 48, &planes, 0, 40, 30, &dest, 28), -1);
     EXPECT_EQ(Vidrune_convert_yuv_image(64, 48, nullptr, 0, 40, 30, &dest, 28), -1);
+}
+
+// The picture converted at its own size into a buffer of exactly
+// width x height x 4 bytes, filled with 0xCD beforehand.
+std::vector<uint8_t> ConvertSameSizeToBgra(TestPicture& pic)
+{
+    YuvPlanes planes = pic.Planes();
+    std::vector<uint8_t> out(size_t(pic.width) * size_t(pic.height) * 4, 0xCD);
+    uint8_t* dest = out.data();
+    EXPECT_EQ(Vidrune_convert_yuv_image(pic.width, pic.height, &planes, 0, pic.width, pic.height,
+                                        &dest, AV_PIX_FMT_BGRA),
+              0);
+    return out;
+}
+
+// BT.601 studio range to 8-bit BGRA, worked out in doubles: a reference that
+// shares no code with the scaler.
+void ReferenceBgra(uint8_t y, uint8_t u, uint8_t v, uint8_t out[4])
+{
+    const double l = 1.164 * (y - 16), cb = u - 128.0, cr = v - 128.0;
+    const double rgb[3] = {l + 1.596 * cr, l - 0.391 * cb - 0.813 * cr, l + 2.018 * cb};
+    for (int i = 0; i < 3; ++i)
+        out[2 - i] = uint8_t(std::clamp(rgb[i] + 0.5, 0.0, 255.0));
+    out[3] = 255;
+}
+
+// Same size in and out, every width over two periods of 16 at a few heights
+// (the scaler's SIMD rows work in blocks of 8 and 16): every pixel of the
+// caller's buffer, which holds exactly width x height x 4 bytes, matches the
+// reference, and nothing is written past it (ASan watches the end). Odd
+// heights only show that every pixel is written: the scaler places the
+// chroma of their rows its own way.
+TEST_F(EngineTest, ConvertToBgraWritesEveryPixelAndNothingMore)
+{
+    for (int height : {2, 7, 16, 33, 34}) {
+        for (int width = 96; width < 128; ++width) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            TestPicture pic(width, height);
+            const std::vector<uint8_t> out = ConvertSameSizeToBgra(pic);
+            int worst = 0;
+            for (int r = 0; r < height; ++r) {
+                for (int c = 0; c < width; ++c) {
+                    const size_t chroma = size_t(r / 2) * size_t((width + 1) / 2) + size_t(c / 2);
+                    uint8_t want[4];
+                    ReferenceBgra(pic.y[size_t(r) * width + c], pic.u[chroma], pic.v[chroma], want);
+                    const uint8_t* got = &out[(size_t(r) * width + c) * 4];
+                    if (height % 2) {
+                        ASSERT_EQ(got[3], 255) << "pixel " << c << "," << r;
+                        continue;
+                    }
+                    for (int i = 0; i < 4; ++i)
+                        worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
+                    ASSERT_LE(worst, 3) << "pixel " << c << "," << r;
+                }
+            }
+        }
+    }
+}
+
+// The sizes of portrait pictures whose conversion ran past the buffer.
+TEST_F(EngineTest, ConvertToBgraOfPortraitPicturesStaysInsideTheBuffer)
+{
+    for (auto [width, height] : {std::pair{1080, 1920}, std::pair{360, 640}}) {
+        TestPicture pic(width, height);
+        const std::vector<uint8_t> out = ConvertSameSizeToBgra(pic);
+        // The last column of the last row is written.
+        EXPECT_EQ(out.back(), 255);
+    }
 }
 
 TEST_F(EngineTest, CropConvertsTheSquareFromAnEighthOfTheWidth)

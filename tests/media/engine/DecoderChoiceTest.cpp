@@ -138,10 +138,11 @@ TEST_F(DecoderChoice, HardwarePathConvertsNv12AndWaitsForItsFirstPicture)
             ASSERT_EQ(pic.u[y * 33 + x], CFakeGpuvid::Cb(x, y)) << x << "," << y;
             ASSERT_EQ(pic.v[y * 33 + x], CFakeGpuvid::Cr(x, y)) << x << "," << y;
         }
-    uint32_t seconds = 0, ms = 0;
+    // Its pictures come late: no times (the call's own would name another frame).
+    uint32_t seconds = 7, ms = 7;
     Vidrune_get_timestamps(m_decoder, &seconds, &ms);
-    EXPECT_EQ(seconds, 77u);
-    EXPECT_EQ(ms, 5u);
+    EXPECT_EQ(seconds, 0u);
+    EXPECT_EQ(ms, 0u);
     EXPECT_EQ(m_gpu.State().locks, m_gpu.State().unlocks);
 }
 

@@ -60,11 +60,12 @@ TEST(GpuvidLibrary, HardwareDecodeThroughTheBuiltLibrary)
                 wrong += pic.v[y * (kWidth / 2) + x] != fakenv::ChromaV(fill, x, y);
             }
         EXPECT_EQ(wrong, 0) << "picture of packet " << i;
-        // The hardware decoder reports the times of the current call, not those
-        // of the earlier frame whose picture it shows.
-        uint32_t seconds = 0, ms = 0;
+        // The hardware decoder's pictures come late and carry no times: it
+        // reports none rather than the current call's, which name another frame.
+        uint32_t seconds = 7, ms = 7;
         Vidrune_get_timestamps(decoder, &seconds, &ms);
-        EXPECT_EQ(seconds, 100u + i);
+        EXPECT_EQ(seconds, 0u);
+        EXPECT_EQ(ms, 0u);
     }
     EXPECT_GE(pictures, 4);
     Vidrune_destroy_decoder(decoder);
