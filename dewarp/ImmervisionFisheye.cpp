@@ -13,16 +13,25 @@ constexpr int kRelative = 1;
 const char* LensCodeOf(int cameraType)
 {
     switch (cameraType) {
-    case 4: return "D4SST";
-    case 5: return "D9SSV";
-    case 6: return "E3VVV";
-    case 7: return "E5VVT";
-    case 8: return "F6WWT";
-    default: return "B5SST";
+        case 4:
+            return "D4SST";
+        case 5:
+            return "D9SSV";
+        case 6:
+            return "E3VVV";
+        case 7:
+            return "E5VVT";
+        case 8:
+            return "F6WWT";
+        default:
+            return "B5SST";
     }
 }
 
-int KitPositionOf(int mount) { return mount == MOUNT_WALL ? 0 : (mount == MOUNT_GROUND ? 2 : 1); }
+int KitPositionOf(int mount)
+{
+    return mount == MOUNT_WALL ? 0 : (mount == MOUNT_GROUND ? 2 : 1);
+}
 
 struct KitPosition {
     float pan, tilt, zoom;
@@ -46,7 +55,10 @@ constexpr ViewSetting kViewSettings[] = {
 
 constexpr int kViewModes = int(sizeof kViewSettings / sizeof kViewSettings[0]);
 
-int RoundUpTo4(int v) { return v > INT_MAX - 3 ? INT_MAX & ~3 : (v + 3) & ~3; }
+int RoundUpTo4(int v)
+{
+    return v > INT_MAX - 3 ? INT_MAX & ~3 : (v + 3) & ~3;
+}
 
 }  // namespace
 
@@ -146,26 +158,26 @@ int ImmervisionFisheye::KitViewAt(int x, int y, const TileRect& rect, int other)
 void ImmervisionFisheye::MouseEvent(int event, short x, short y, TileRect rect)
 {
     switch (event) {
-    case MOUSE_LEFT_DOWN:
-        m_pressedView = KitViewAt(x, y, rect, m_pressedView);
-        m_dragX = m_dragY = 0;
-        m_dragging = 1;
-        m_pressX = x;
-        m_pressY = y;
-        return;
-    case MOUSE_LEFT_UP:
-        m_dragging = 0;
-        m_dragX = m_dragY = 0;
-        return;
-    case MOUSE_LEFT_DOUBLE:
-        return;
-    default:
-        // The press point stays, so the offset grows with the distance from it.
-        if (m_dragging) {
-            m_dragX = float(x - m_pressX);
-            m_dragY = float(y - m_pressY);
-        }
-        return;
+        case MOUSE_LEFT_DOWN:
+            m_pressedView = KitViewAt(x, y, rect, m_pressedView);
+            m_dragX = m_dragY = 0;
+            m_dragging = 1;
+            m_pressX = x;
+            m_pressY = y;
+            return;
+        case MOUSE_LEFT_UP:
+            m_dragging = 0;
+            m_dragX = m_dragY = 0;
+            return;
+        case MOUSE_LEFT_DOUBLE:
+            return;
+        default:
+            // The press point stays, so the offset grows with the distance from it.
+            if (m_dragging) {
+                m_dragX = float(x - m_pressX);
+                m_dragY = float(y - m_pressY);
+            }
+            return;
     }
 }
 
@@ -183,8 +195,8 @@ bool ImmervisionFisheye::MouseWheel(short steps, short x, short y, TileRect rect
     return true;
 }
 
-void ImmervisionFisheye::GetOutputResolution(int viewW, int viewH, int videoW, int videoH,
-                                             int* inW, int* inH, int* outW, int* outH)
+void ImmervisionFisheye::GetOutputResolution(int viewW, int viewH, int videoW, int videoH, int* inW,
+                                             int* inH, int* outW, int* outH)
 {
     if (inW)
         *inW = RoundUpTo4(videoW);
@@ -212,8 +224,8 @@ bool ImmervisionFisheye::SetUpVideo(bool changed)
     return true;
 }
 
-bool ImmervisionFisheye::Draw(int, int, int inW, int inH, void* in, int* outW, int* outH,
-                              void* out, int)
+bool ImmervisionFisheye::Draw(int, int, int inW, int inH, void* in, int* outW, int* outH, void* out,
+                              int)
 {
     if (!m_camera || !m_inBuffer || !m_outBuffer || !outW || !outH)
         return false;

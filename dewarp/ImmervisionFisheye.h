@@ -6,11 +6,11 @@
 // the two picture records. Not thread-safe: the caller serialises all calls.
 #pragma once
 
-#include "dewarp/fisheyeInterface.h"
-#include "platform/kits/imv1/IMV_CameraInterface.h"
-
 #include <array>
 #include <memory>
+
+#include "dewarp/fisheyeInterface.h"
+#include "platform/kits/imv1/IMV_CameraInterface.h"
 
 class ImmervisionFisheye final : public fisheyeInterface {
 public:

@@ -6,9 +6,15 @@
 
 namespace {
 
-int Saturated(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+int Saturated(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
 
-bool IsOdd(int64_t v) { return v % 2 != 0; }
+bool IsOdd(int64_t v)
+{
+    return v % 2 != 0;
+}
 
 }  // namespace
 
@@ -29,22 +35,35 @@ Fisheye::VIEWMODE MarlFisheye::OrbwarpViewMode(int mount, int view)
     using namespace Fisheye;
     if (mount == MOUNT_WALL) {
         switch (view) {
-        case 1: return VIEWMODE_WALL_PANORAMA;
-        case 3: return VIEWMODE_WALL_QUAD;
-        case 5: return VIEWMODE_WALL_ORIGINAL_3;
-        case 7: return VIEWMODE_WALL_LAYOUT_A;
-        case 8: return VIEWMODE_WALL_LAYOUT_B;
-        default: return VIEWMODE_ORIGINAL;
+            case 1:
+                return VIEWMODE_WALL_PANORAMA;
+            case 3:
+                return VIEWMODE_WALL_QUAD;
+            case 5:
+                return VIEWMODE_WALL_ORIGINAL_3;
+            case 7:
+                return VIEWMODE_WALL_LAYOUT_A;
+            case 8:
+                return VIEWMODE_WALL_LAYOUT_B;
+            default:
+                return VIEWMODE_ORIGINAL;
         }
     }
     switch (view) {
-    case 1: return VIEWMODE_CEILING_PANORAMA;
-    case 2: return VIEWMODE_CEILING_DOUBLE_PANORAMA;
-    case 3: return VIEWMODE_CEILING_QUAD;
-    case 5: return VIEWMODE_CEILING_ORIGINAL_3;
-    case 7: return VIEWMODE_CEILING_LAYOUT_A;
-    case 8: return VIEWMODE_CEILING_LAYOUT_B;
-    default: return VIEWMODE_ORIGINAL;
+        case 1:
+            return VIEWMODE_CEILING_PANORAMA;
+        case 2:
+            return VIEWMODE_CEILING_DOUBLE_PANORAMA;
+        case 3:
+            return VIEWMODE_CEILING_QUAD;
+        case 5:
+            return VIEWMODE_CEILING_ORIGINAL_3;
+        case 7:
+            return VIEWMODE_CEILING_LAYOUT_A;
+        case 8:
+            return VIEWMODE_CEILING_LAYOUT_B;
+        default:
+            return VIEWMODE_ORIGINAL;
     }
 }
 
@@ -81,8 +100,8 @@ void MarlFisheye::MouseEvent(int event, short x, short y, TileRect)
     if (!m_handle)
         return;
     const bool passed = event == MOUSE_LEFT_UP || event == MOUSE_LEFT_DOUBLE || event == MOUSE_MOVE;
-    Fisheye::MouseEvent(m_handle, passed ? Fisheye::MOUSEEVENT(event) : Fisheye::MOUSEEVENT_NONE,
-                        x, y);
+    Fisheye::MouseEvent(m_handle, passed ? Fisheye::MOUSEEVENT(event) : Fisheye::MOUSEEVENT_NONE, x,
+                        y);
 }
 
 bool MarlFisheye::MouseWheel(short steps, short x, short y, TileRect)

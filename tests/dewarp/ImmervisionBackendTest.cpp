@@ -1,12 +1,12 @@
 // The IMV1 back end through the built library, read from the kit's own call
 // record: set-up order, refusals, stored positions, quadrants, wheel and drag.
-#include "WarplensLibrary.h"
-#include "platform/kits/imv1/Imv1TestControl.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "WarplensLibrary.h"
+#include "platform/kits/imv1/Imv1TestControl.h"
 
 namespace {
 
@@ -36,15 +36,20 @@ protected:
         return m_lib.draw(m_handle, 640, 480, kInW, kInH, m_in.data(), &outW, &outH, m_out.data(),
                           -1);
     }
-    void Press(int x, int y) { m_lib.mouseEvent(m_handle, MOUSE_LEFT_DOWN, short(x), short(y), 0, 0, 640, 480); }
-    void Move(int x, int y) { m_lib.mouseEvent(m_handle, MOUSE_MOVE, short(x), short(y), 0, 0, 640, 480); }
+    void Press(int x, int y)
+    {
+        m_lib.mouseEvent(m_handle, MOUSE_LEFT_DOWN, short(x), short(y), 0, 0, 640, 480);
+    }
+    void Move(int x, int y)
+    {
+        m_lib.mouseEvent(m_handle, MOUSE_MOVE, short(x), short(y), 0, 0, 640, 480);
+    }
     void Release() { m_lib.mouseEvent(m_handle, MOUSE_LEFT_UP, 0, 0, 0, 0, 640, 480); }
     static PTZ_LIST List(int count)
     {
         PTZ_LIST list{};
         list.count = count;
-        for (int i = 0; i < PTZ_LIST_MAX; ++i)
-            list.entries[i] = {10.0 + i, 20.0 + i, 50.0 + i};
+        for (int i = 0; i < PTZ_LIST_MAX; ++i) list.entries[i] = {10.0 + i, 20.0 + i, 50.0 + i};
         return list;
     }
 
@@ -59,8 +64,12 @@ protected:
 TEST_F(ImmervisionBackend, TheFirstDrawSetsTheKitUpThenOnlyUpdates)
 {
     ASSERT_TRUE(Draw());
-    const Calls first = {"SetLens D9SSV",       "SetCameraPosition 1",   "SetViewType 0",
-                         "SetZoomLimits 180 180", "SetPosition 1 abs 0,0,180", kSetUpVideo,
+    const Calls first = {"SetLens D9SSV",
+                         "SetCameraPosition 1",
+                         "SetViewType 0",
+                         "SetZoomLimits 180 180",
+                         "SetPosition 1 abs 0,0,180",
+                         kSetUpVideo,
                          "Update"};
     EXPECT_EQ(imv1_test::TakeCalls(), first);
     ASSERT_TRUE(Draw());
@@ -75,8 +84,8 @@ TEST_F(ImmervisionBackend, TheFirstDrawSetsTheKitUpThenOnlyUpdates)
 TEST_F(ImmervisionBackend, ViewModesReachTheKitAtOnceAndARefusedOneChangesNothing)
 {
     EXPECT_EQ(m_lib.setViewMode(m_handle, MOUNT_CEILING, VIEWMODE_QUAD), 0);
-    const Calls quad = {"SetCameraPosition 1",        "SetViewType 1",
-                        "SetZoomLimits 40 180",       "SetPosition 1 abs 0,45,100",
+    const Calls quad = {"SetCameraPosition 1",         "SetViewType 1",
+                        "SetZoomLimits 40 180",        "SetPosition 1 abs 0,45,100",
                         "SetPosition 2 abs 90,45,100", "SetPosition 3 abs 270,45,100",
                         "SetPosition 4 abs 180,45,100"};
     EXPECT_EQ(imv1_test::TakeCalls(), quad);
@@ -103,10 +112,16 @@ TEST_F(ImmervisionBackend, ViewModesReachTheKitAtOnceAndARefusedOneChangesNothin
         Calls calls;
     };
     const Case cases[] = {
-        {MOUNT_WALL, 0, {"SetCameraPosition 0", "SetViewType 0", "SetZoomLimits 180 180", "SetPosition 1 abs 0,0,180"}},
+        {MOUNT_WALL,
+         0,
+         {"SetCameraPosition 0", "SetViewType 0", "SetZoomLimits 180 180",
+          "SetPosition 1 abs 0,0,180"}},
         {MOUNT_GROUND, 1, {"SetCameraPosition 2", "SetViewType 2", "SetZoomLimits 40 180"}},
         {0, 2, {"SetCameraPosition 1", "SetViewType 2", "SetZoomLimits 40 180"}},
-        {99, 4, {"SetCameraPosition 1", "SetViewType 0", "SetZoomLimits 40 140", "SetPosition 1 abs 0,0,110"}},
+        {99,
+         4,
+         {"SetCameraPosition 1", "SetViewType 0", "SetZoomLimits 40 140",
+          "SetPosition 1 abs 0,0,110"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_lib.setViewMode(m_handle, c.mount, c.view), 0);
@@ -139,12 +154,14 @@ TEST_F(ImmervisionBackend, ARefusedSetUpIsTriedThirtyTimesThenRepeatedAtTheNextD
         EXPECT_EQ(tries, c.firstTries) << c.refusals;
         EXPECT_EQ(updated, c.firstDrawn) << c.refusals;
         EXPECT_TRUE(m_lib.draw(h, 0, 0, kInW, kInH, m_in.data(), &outW, &outH, m_out.data(), -1));
-        const Calls again = c.firstDrawn
-                                ? Calls{"Update"}
-                                : Calls{"SetLens D4SST",         "SetCameraPosition 1",
-                                        "SetViewType 0",         "SetZoomLimits 180 180",
-                                        "SetPosition 1 abs 0,0,180", kSetUpVideo,
-                                        "Update"};
+        const Calls again = c.firstDrawn ? Calls{"Update"}
+                                         : Calls{"SetLens D4SST",
+                                                 "SetCameraPosition 1",
+                                                 "SetViewType 0",
+                                                 "SetZoomLimits 180 180",
+                                                 "SetPosition 1 abs 0,0,180",
+                                                 kSetUpVideo,
+                                                 "Update"};
         EXPECT_EQ(imv1_test::TakeCalls(), again) << c.refusals;
         m_lib.term(h);
     }
@@ -194,11 +211,16 @@ TEST_F(ImmervisionBackend, APressChoosesTheKitViewByQuadrantOnlyInTheFourViews)
         const char* drag;  // per frame, with the pointer held 100 pixels right
     };
     const Case cases[] = {
-        {VIEWMODE_QUAD, 320, 240, 4, "2,0,0"},  {VIEWMODE_QUAD, 319, 239, 1, "2,0,0"},
-        {VIEWMODE_QUAD, 320, 0, 2, "2,0,0"},    {VIEWMODE_QUAD, 0, 240, 3, "2,0,0"},
-        {VIEWMODE_QUAD, 639, 479, 4, "2,0,0"},  {VIEWMODE_OVERVIEW, 320, 240, 1, "1,0,0"},
-        {VIEWMODE_OVERVIEW, 639, 479, 1, "1,0,0"}, {VIEWMODE_SINGLE_PANORAMA, 600, 400, 1, "1,0,0"},
-        {VIEWMODE_DOUBLE_PANORAMA, 600, 400, 1, "1,0,0"}, {VIEWMODE_SINGLE_RECT, 600, 10, 1, "1,0,0"},
+        {VIEWMODE_QUAD, 320, 240, 4, "2,0,0"},
+        {VIEWMODE_QUAD, 319, 239, 1, "2,0,0"},
+        {VIEWMODE_QUAD, 320, 0, 2, "2,0,0"},
+        {VIEWMODE_QUAD, 0, 240, 3, "2,0,0"},
+        {VIEWMODE_QUAD, 639, 479, 4, "2,0,0"},
+        {VIEWMODE_OVERVIEW, 320, 240, 1, "1,0,0"},
+        {VIEWMODE_OVERVIEW, 639, 479, 1, "1,0,0"},
+        {VIEWMODE_SINGLE_PANORAMA, 600, 400, 1, "1,0,0"},
+        {VIEWMODE_DOUBLE_PANORAMA, 600, 400, 1, "1,0,0"},
+        {VIEWMODE_SINGLE_RECT, 600, 10, 1, "1,0,0"},
     };
     for (const Case& c : cases) {
         m_lib.setViewMode(m_handle, MOUNT_CEILING, c.view);
@@ -208,7 +230,8 @@ TEST_F(ImmervisionBackend, APressChoosesTheKitViewByQuadrantOnlyInTheFourViews)
         Move(c.x + 100, c.y);
         ASSERT_TRUE(Draw());
         const std::string want = "SetPosition " + std::to_string(c.kitView) + " rel " + c.drag;
-        EXPECT_EQ(imv1_test::TakeCalls(), (Calls{want, "Update"})) << c.view << " " << c.x << "," << c.y;
+        EXPECT_EQ(imv1_test::TakeCalls(), (Calls{want, "Update"}))
+            << c.view << " " << c.x << "," << c.y;
         Release();
         ASSERT_TRUE(Draw());
         EXPECT_EQ(imv1_test::TakeCalls(), Calls{"Update"});
@@ -253,8 +276,8 @@ TEST_F(ImmervisionBackend, TheWheelIsTakenOnlyInsideTheTile)
     for (const Case& c : cases) {
         EXPECT_EQ(m_lib.mouseWheel(m_handle, 2, short(c.x), short(c.y), 100, 50, 740, 530), c.taken)
             << c.x << "," << c.y;
-        const Calls want = c.taken ? Calls{"SetPosition " + std::to_string(c.kitView) + " rel 0,0,-2"}
-                                   : Calls{};
+        const Calls want =
+            c.taken ? Calls{"SetPosition " + std::to_string(c.kitView) + " rel 0,0,-2"} : Calls{};
         EXPECT_EQ(imv1_test::TakeCalls(), want) << c.x << "," << c.y;
     }
 }
@@ -271,7 +294,8 @@ TEST_F(ImmervisionBackend, SizesAreRoundedUpToMultiplesOfFour)
                           {2147483647, 5, 5, 5, 8, 8, 2147483644, 8}};
     for (const Case& c : cases) {
         int inW = -1, inH = -1, outW = -1, outH = -1;
-        m_lib.outputResolution(m_handle, c.viewW, c.viewH, c.videoW, c.videoH, &inW, &inH, &outW, &outH);
+        m_lib.outputResolution(m_handle, c.viewW, c.viewH, c.videoW, c.videoH, &inW, &inH, &outW,
+                               &outH);
         EXPECT_EQ(inW, c.inW);
         EXPECT_EQ(inH, c.inH);
         EXPECT_EQ(outW, c.outW);

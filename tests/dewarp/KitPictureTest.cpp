@@ -1,17 +1,16 @@
 // Every camera type served by a kit gives a working handle through the built
 // library; its picture is the plain scale of the input, and handles made and
 // ended in a loop leave nothing behind.
-#include "WarplensLibrary.h"
-#include "platform/kits/imv1/Imv1TestControl.h"
-#include "platform/kits/orbwarp/OrbwarpTestControl.h"
-
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-
 #include <vector>
+
+#include "WarplensLibrary.h"
+#include "platform/kits/imv1/Imv1TestControl.h"
+#include "platform/kits/orbwarp/OrbwarpTestControl.h"
 
 namespace {
 
@@ -33,8 +32,9 @@ TEST(KitPictures, EveryKitCameraTypeDrawsThePlainScaleOfItsInput)
     struct Case {
         int cameraType, view;
     };
-    const Case cases[] = {{0, VIEWMODE_OVERVIEW}, {3, VIEWMODE_QUAD}, {99, VIEWMODE_SINGLE_PANORAMA},
-                          {-5, VIEWMODE_DOUBLE_PANORAMA}, {4, VIEWMODE_OVERVIEW}, {8, VIEWMODE_QUAD},
+    const Case cases[] = {{0, VIEWMODE_OVERVIEW},         {3, VIEWMODE_QUAD},
+                          {99, VIEWMODE_SINGLE_PANORAMA}, {-5, VIEWMODE_DOUBLE_PANORAMA},
+                          {4, VIEWMODE_OVERVIEW},         {8, VIEWMODE_QUAD},
                           {6, VIEWMODE_SINGLE_RECT}};
     for (const Case& c : cases) {
         FISHEYE_HANDLE h = lib.init(c.cameraType);

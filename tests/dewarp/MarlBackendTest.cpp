@@ -1,13 +1,13 @@
 // The Orbwarp back end through the built library, read from the stand-in's
 // call record: view-mode table, deferred positions, sizes, mouse and a
 // missing Orbwarp handle.
-#include "WarplensLibrary.h"
-#include "platform/kits/orbwarp/OrbwarpTestControl.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "WarplensLibrary.h"
+#include "platform/kits/orbwarp/OrbwarpTestControl.h"
 
 namespace {
 
@@ -94,11 +94,11 @@ TEST_F(MarlBackend, CountsAreClampedToTheNineEntries)
     struct Case {
         int count, sent;
     };
-    for (const Case c : {Case{10, 9}, Case{5, 5}, Case{1000, 9}, Case{0, 0}, Case{-1, 0}, Case{-9, 0}}) {
+    for (const Case c :
+         {Case{10, 9}, Case{5, 5}, Case{1000, 9}, Case{0, 0}, Case{-1, 0}, Case{-9, 0}}) {
         PTZ_LIST list{};
         list.count = c.count;
-        for (int i = 0; i < PTZ_LIST_MAX; ++i)
-            list.entries[i] = {1.0 + i, 2, 3};
+        for (int i = 0; i < PTZ_LIST_MAX; ++i) list.entries[i] = {1.0 + i, 2, 3};
         m_lib.setPosition(m_handle, &list);
         EXPECT_EQ(int(DrawCalls().size()) - 1, c.sent) << c.count;
     }
@@ -116,7 +116,7 @@ TEST_F(MarlBackend, InputAndOutputSizes)
         {0, 640, 480, 800, 768, 640, 640, 640, 480},      // up to twice the tile
         {0, 641, 481, 640, 480, 640, 640, 641, 481},
         {0, 641, 481, 2000, 2000, 1282, 1282, 641, 481},
-        {0, 640, 480, 321, 241, 322, 322, 640, 480},      // an odd side grows by one
+        {0, 640, 480, 321, 241, 322, 322, 640, 480},  // an odd side grows by one
         {1, 642, 400, 1920, 1080, 1284, 1284, 642, 160},
         {1, 648, 400, 1920, 1080, 1296, 1296, 648, 162},
         {1, 644, 400, 1920, 1080, 1288, 1288, 644, 160},  // 161 is odd
@@ -128,7 +128,8 @@ TEST_F(MarlBackend, InputAndOutputSizes)
     for (const Case& c : cases) {
         m_lib.setViewMode(m_handle, MOUNT_CEILING, c.view);
         int inW = -1, inH = -1, outW = -1, outH = -1;
-        m_lib.outputResolution(m_handle, c.viewW, c.viewH, c.videoW, c.videoH, &inW, &inH, &outW, &outH);
+        m_lib.outputResolution(m_handle, c.viewW, c.viewH, c.videoW, c.videoH, &inW, &inH, &outW,
+                               &outH);
         EXPECT_EQ(inW, c.inW) << c.view << " " << c.viewW << "x" << c.viewH << " " << c.videoW;
         EXPECT_EQ(inH, c.inH) << c.view << " " << c.viewW << "x" << c.viewH << " " << c.videoW;
         EXPECT_EQ(outW, c.outW) << c.view << " " << c.viewW << "x" << c.viewH;
@@ -142,10 +143,12 @@ TEST_F(MarlBackend, MouseEventsAreTranslatedAndTheWheelAnswerPassedOn)
     struct Case {
         int event, sent;
     };
-    for (const Case c : {Case{MOUSE_LEFT_DOWN, 0}, Case{MOUSE_LEFT_UP, 1}, Case{MOUSE_LEFT_DOUBLE, 2},
-                         Case{MOUSE_MOVE, 3}, Case{4, 0}, Case{-1, 0}}) {
+    for (const Case c :
+         {Case{MOUSE_LEFT_DOWN, 0}, Case{MOUSE_LEFT_UP, 1}, Case{MOUSE_LEFT_DOUBLE, 2},
+          Case{MOUSE_MOVE, 3}, Case{4, 0}, Case{-1, 0}}) {
         m_lib.mouseEvent(m_handle, c.event, 12, -3, 0, 0, 640, 480);
-        EXPECT_EQ(orbwarp_test::TakeCalls(), Calls{"MouseEvent " + std::to_string(c.sent) + " 12,-3"})
+        EXPECT_EQ(orbwarp_test::TakeCalls(),
+                  Calls{"MouseEvent " + std::to_string(c.sent) + " 12,-3"})
             << c.event;
     }
     EXPECT_FALSE(m_lib.mouseWheel(m_handle, -2, 5, 6, 0, 0, 640, 480));

@@ -2,9 +2,9 @@
 // plain functions looked up by name. Tests only.
 #pragma once
 
-#include "dewarp/Warplens.h"
-
 #include <dlfcn.h>
+
+#include "dewarp/Warplens.h"
 
 struct WarplensLibrary {
     WarplensLibrary() : handle(dlopen(WARPLENS_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL))

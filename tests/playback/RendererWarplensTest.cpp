@@ -52,9 +52,8 @@ TEST_F(RendererWarplens, KitLensesShowTheirPictureInTheTile)
     };
     // Lenses 1 and 4 go to Orbwarp, 5 to 9 to the IMV1 kit (which refuses view
     // code 6 and keeps its view); the tile is 640 x 480.
-    const Case cases[] = {{1, 5, 640, 480}, {1, 3, 640, 160}, {4, 4, 640, 320},
-                          {5, 5, 640, 480}, {6, 6, 640, 480}, {7, 3, 640, 480},
-                          {8, 4, 640, 480}, {9, 7, 640, 480}};
+    const Case cases[] = {{1, 5, 640, 480}, {1, 3, 640, 160}, {4, 4, 640, 320}, {5, 5, 640, 480},
+                          {6, 6, 640, 480}, {7, 3, 640, 480}, {8, 4, 640, 480}, {9, 7, 640, 480}};
     for (const Case& c : cases) {
         m_display.rendered.clear();
         {

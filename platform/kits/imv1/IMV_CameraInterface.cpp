@@ -1,13 +1,12 @@
 #include "platform/kits/imv1/IMV_CameraInterface.h"
 
-#include "platform/kits/imv1/Imv1Kit.h"
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/kits/imv1/Imv1Kit.h"
 
 namespace {
 
@@ -15,7 +14,10 @@ namespace {
 constexpr int32_t kMaxSide = 16384;
 
 // A log text without the sign of a negative zero.
-double Shown(float v) { return double(v) + 0.0; }
+double Shown(float v)
+{
+    return double(v) + 0.0;
+}
 
 bool ValidPicture(const IMV_Buffer* b)
 {
@@ -43,8 +45,7 @@ unsigned Logged(const char* call, unsigned result)
 
 IMV_CameraInterface::IMV_CameraInterface()
 {
-    for (Position& p : m_views)
-        p = {0, 0, m_maxZoom};
+    for (Position& p : m_views) p = {0, 0, m_maxZoom};
     ++imv1_kit::g_liveCameras;
     imv1_kit::Record().Add("Create");
 }
@@ -89,8 +90,7 @@ unsigned IMV_CameraInterface::SetZoomLimits(float minZoom, float maxZoom)
         return Logged("SetZoomLimits", IMV_BAD_ARGUMENT);
     m_minZoom = minZoom;
     m_maxZoom = maxZoom;
-    for (Position& p : m_views)
-        p.zoom = LimitZoom(p.zoom);
+    for (Position& p : m_views) p.zoom = LimitZoom(p.zoom);
     return IMV_OK;
 }
 
@@ -106,8 +106,8 @@ unsigned IMV_CameraInterface::SetPosition(float* pan, float* tilt, float* zoom, 
         return Logged("SetPosition", IMV_BAD_ARGUMENT);
     }
     imv1_kit::Record().Add("SetPosition %d %s %g,%g,%g", view,
-                           mode == 0 ? "abs" : (mode == 1 ? "rel" : "?"), Shown(*pan),
-                           Shown(*tilt), Shown(*zoom));
+                           mode == 0 ? "abs" : (mode == 1 ? "rel" : "?"), Shown(*pan), Shown(*tilt),
+                           Shown(*zoom));
     if (view < 1 || view > IMV_VIEW_COUNT)
         return Logged("SetPosition", IMV_BAD_VIEW);
     if ((mode != 0 && mode != 1) || !std::isfinite(*pan) || !std::isfinite(*tilt) ||
@@ -136,8 +136,8 @@ unsigned IMV_CameraInterface::GetPosition(float* pan, float* tilt, float* zoom, 
     return IMV_OK;
 }
 
-unsigned IMV_CameraInterface::SetVideoParams(IMV_Buffer* in, IMV_Buffer* out,
-                                             unsigned colorFormat, int viewType, int position)
+unsigned IMV_CameraInterface::SetVideoParams(IMV_Buffer* in, IMV_Buffer* out, unsigned colorFormat,
+                                             int viewType, int position)
 {
     imv1_kit::Record().Add("SetVideoParams %dx%d %dx%d %u %d %d", in ? in->width : 0,
                            in ? in->height : 0, out ? out->width : 0, out ? out->height : 0,

@@ -7,10 +7,10 @@
 // thread-safe, different objects may be used from different threads.
 #pragma once
 
-#include "platform/kits/record/KitExport.h"
-
 #include <array>
 #include <cstdint>
+
+#include "platform/kits/record/KitExport.h"
 
 // A picture: its size, the frame inside it that the kit reads or writes, and
 // its pixels (32 bits each, rows without padding).

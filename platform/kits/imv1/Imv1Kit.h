@@ -3,10 +3,10 @@
 // has its own lock).
 #pragma once
 
+#include <atomic>
+
 #include "platform/kits/record/CKitCallRecord.h"
 #include "platform/kits/record/CKitCountdown.h"
-
-#include <atomic>
 
 namespace imv1_kit {
 

@@ -18,10 +18,25 @@ CKitCallRecord& Record()
 
 namespace imv1_test {
 
-void SetRecording(bool on) { imv1_kit::Record().SetRecording(on); }
-std::vector<std::string> TakeCalls() { return imv1_kit::Record().Take(); }
-void RefuseVideoParams(int times) { imv1_kit::g_refuseVideoParams.Arm(times); }
-void RefuseUpdate(int times) { imv1_kit::g_refuseUpdate.Arm(times); }
-int LiveCameras() { return imv1_kit::g_liveCameras.load(); }
+void SetRecording(bool on)
+{
+    imv1_kit::Record().SetRecording(on);
+}
+std::vector<std::string> TakeCalls()
+{
+    return imv1_kit::Record().Take();
+}
+void RefuseVideoParams(int times)
+{
+    imv1_kit::g_refuseVideoParams.Arm(times);
+}
+void RefuseUpdate(int times)
+{
+    imv1_kit::g_refuseUpdate.Arm(times);
+}
+int LiveCameras()
+{
+    return imv1_kit::g_liveCameras.load();
+}
 
 }  // namespace imv1_test

@@ -3,10 +3,10 @@
 // Thread-safe.
 #pragma once
 
-#include "platform/kits/record/KitExport.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/kits/record/KitExport.h"
 
 namespace imv1_test {
 

@@ -7,7 +7,10 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
-bool ValidSize(int w, int h) { return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide; }
+bool ValidSize(int w, int h)
+{
+    return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide;
+}
 
 }  // namespace
 

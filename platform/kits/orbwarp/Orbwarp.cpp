@@ -1,14 +1,14 @@
 #include "platform/kits/orbwarp/Orbwarp.h"
 
-#include "platform/kits/orbwarp/OrbcoreScaler.h"
-#include "platform/kits/orbwarp/OrbwarpTestControl.h"
-#include "platform/kits/record/CKitCallRecord.h"
-#include "platform/kits/record/CKitCountdown.h"
-
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <new>
+
+#include "platform/kits/orbwarp/OrbcoreScaler.h"
+#include "platform/kits/orbwarp/OrbwarpTestControl.h"
+#include "platform/kits/record/CKitCallRecord.h"
+#include "platform/kits/record/CKitCountdown.h"
 
 namespace {
 
@@ -31,12 +31,21 @@ CKitCallRecord& Record()
     return record;
 }
 
-OrbwarpState* StateOf(void* handle) { return static_cast<OrbwarpState*>(handle); }
+OrbwarpState* StateOf(void* handle)
+{
+    return static_cast<OrbwarpState*>(handle);
+}
 
-bool ValidIndex(int index) { return index >= 0 && index < Fisheye::kPtzEntries; }
+bool ValidIndex(int index)
+{
+    return index >= 0 && index < Fisheye::kPtzEntries;
+}
 
 // A log text without the sign of a negative zero.
-double Shown(float v) { return double(v) + 0.0; }
+double Shown(float v)
+{
+    return double(v) + 0.0;
+}
 
 }  // namespace
 
@@ -112,8 +121,8 @@ bool MouseWheel(void*, short steps, short x, short y)
     return false;
 }
 
-bool DrawMemory(void* handle, int viewW, int viewH, int inW, int inH, void* in, int outW,
-                int outH, void* out, int flag)
+bool DrawMemory(void* handle, int viewW, int viewH, int inW, int inH, void* in, int outW, int outH,
+                void* out, int flag)
 {
     Record().Add("DrawMemory %dx%d %dx%d %dx%d %d", viewW, viewH, inW, inH, outW, outH, flag);
     return handle && Orbcore::ScalePicture(in, inW, inH, out, outW, outH);
@@ -123,9 +132,21 @@ bool DrawMemory(void* handle, int viewW, int viewH, int inW, int inH, void* in, 
 
 namespace orbwarp_test {
 
-void SetRecording(bool on) { Record().SetRecording(on); }
-std::vector<std::string> TakeCalls() { return Record().Take(); }
-void FailInit(int times) { g_failInit.Arm(times); }
-int LiveHandles() { return g_liveHandles.load(); }
+void SetRecording(bool on)
+{
+    Record().SetRecording(on);
+}
+std::vector<std::string> TakeCalls()
+{
+    return Record().Take();
+}
+void FailInit(int times)
+{
+    g_failInit.Arm(times);
+}
+int LiveHandles()
+{
+    return g_liveHandles.load();
+}
 
 }  // namespace orbwarp_test

@@ -2,10 +2,10 @@
 // forced failures of InitFisheye and the count of live handles. Thread-safe.
 #pragma once
 
-#include "platform/kits/record/KitExport.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/kits/record/KitExport.h"
 
 namespace orbwarp_test {
 

@@ -1,9 +1,9 @@
 #include "platform/kits/record/CKitCallRecord.h"
 
-#include "platform/core/DebugSink.h"
-
 #include <cstdarg>
 #include <cstdio>
+
+#include "platform/core/DebugSink.h"
 
 void CKitCallRecord::Add(const char* format, ...)
 {

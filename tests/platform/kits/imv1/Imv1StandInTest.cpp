@@ -1,17 +1,18 @@
 // The IMV1 stand-in keeps what it is told within its limits, refuses what it
 // cannot use, and draws a plain scale of the input.
-#include "platform/kits/imv1/IMV_CameraInterface.h"
-#include "platform/kits/imv1/Imv1TestControl.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "platform/kits/imv1/IMV_CameraInterface.h"
+#include "platform/kits/imv1/Imv1TestControl.h"
+
 namespace {
 
 struct Picture {
-    Picture(int w, int h, uint8_t fill) : pixels(size_t(w) * h * 4, fill), buffer{w, h, 0, 0, w, h, nullptr}
+    Picture(int w, int h, uint8_t fill)
+        : pixels(size_t(w) * h * 4, fill), buffer{w, h, 0, 0, w, h, nullptr}
     {
         buffer.data = pixels.data();
     }
@@ -57,7 +58,12 @@ TEST(Imv1StandIn, RefusesViewsFormatsAndPicturesItCannotUse)
         {"accepted", 5, 4, 4, 0, 4, true, IMV_OK},
     };
     for (const Case& c : cases) {
-        IMV_Buffer o{c.width, c.height, c.frameX, 0, c.frameWidth, c.height,
+        IMV_Buffer o{c.width,
+                     c.height,
+                     c.frameX,
+                     0,
+                     c.frameWidth,
+                     c.height,
                      c.data ? out.pixels.data() : nullptr};
         EXPECT_EQ(kit.SetVideoParams(&in.buffer, &o, c.format, 0, 1), c.expected) << c.what;
         EXPECT_EQ(kit.SetVideoParams(&o, &out.buffer, c.format, 0, 1), c.expected) << c.what;
@@ -78,10 +84,9 @@ TEST(Imv1StandIn, KeepsFourViewsWithTheZoomWithinTheLimits)
         float wantPan, wantTilt, wantZoom;
     };
     const Step steps[] = {
-        {0, 2, 90, 45, 100, 90, 45, 100},
-        {1, 2, 2, -1, 0, 92, 44, 100},
-        {1, 2, 0, 0, 500, 92, 44, 180},   // held at the top limit
-        {0, 3, 10, 0, 1, 10, 0, 40},      // and at the bottom one
+        {0, 2, 90, 45, 100, 90, 45, 100}, {1, 2, 2, -1, 0, 92, 44, 100},
+        {1, 2, 0, 0, 500, 92, 44, 180},  // held at the top limit
+        {0, 3, 10, 0, 1, 10, 0, 40},     // and at the bottom one
         {1, 3, 0, 0, -5, 10, 0, 40},
     };
     for (const Step& s : steps) {
@@ -106,8 +111,7 @@ TEST(Imv1StandIn, UpdateScalesTheInputFrameIntoTheOutputFrame)
 {
     IMV_CameraInterface kit;
     Picture in(2, 2, 0), out(6, 6, 0);
-    for (size_t i = 0; i < in.pixels.size(); ++i)
-        in.pixels[i] = 200;
+    for (size_t i = 0; i < in.pixels.size(); ++i) in.pixels[i] = 200;
     // Only the middle 2 x 2 of the output is drawn.
     out.buffer.frameX = out.buffer.frameY = 2;
     out.buffer.frameWidth = out.buffer.frameHeight = 2;
@@ -136,14 +140,16 @@ TEST(Imv1StandIn, TestControlsRefuseAndRecord)
         EXPECT_EQ(kit.Update(), IMV_OK);
     }
     EXPECT_EQ(imv1_test::LiveCameras(), 0);
-    const std::vector<std::string> want = {
-        "Create",
-        "SetVideoParams 4x4 4x4 5 0 1", "SetVideoParams refused 6",
-        "SetVideoParams 4x4 4x4 5 0 1", "SetVideoParams refused 6",
-        "SetVideoParams 4x4 4x4 5 0 1",
-        "Update", "Update refused 6",
-        "Update",
-        "Destroy"};
+    const std::vector<std::string> want = {"Create",
+                                           "SetVideoParams 4x4 4x4 5 0 1",
+                                           "SetVideoParams refused 6",
+                                           "SetVideoParams 4x4 4x4 5 0 1",
+                                           "SetVideoParams refused 6",
+                                           "SetVideoParams 4x4 4x4 5 0 1",
+                                           "Update",
+                                           "Update refused 6",
+                                           "Update",
+                                           "Destroy"};
     EXPECT_EQ(imv1_test::TakeCalls(), want);
     imv1_test::SetRecording(false);
 }

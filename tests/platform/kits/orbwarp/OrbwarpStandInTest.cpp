@@ -1,11 +1,11 @@
 // The Orbwarp stand-in keeps nine entries and a view mode per handle, never
 // steers, and draws a plain scale of the input through Orbcore.
-#include "platform/kits/orbwarp/Orbwarp.h"
-#include "platform/kits/orbwarp/OrbwarpTestControl.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "platform/kits/orbwarp/Orbwarp.h"
+#include "platform/kits/orbwarp/OrbwarpTestControl.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ TEST_F(OrbwarpStandIn, NineEntriesAndTheViewModesItKnows)
 {
     for (int i = 0; i < Fisheye::kPtzEntries; ++i)
         EXPECT_TRUE(Fisheye::SetPtzPosition(m_handle, i, float(i), 2.5f, 3)) << i;
-    for (int i : {-1, 9, 1000})
-        EXPECT_FALSE(Fisheye::SetPtzPosition(m_handle, i, 1, 1, 1)) << i;
+    for (int i : {-1, 9, 1000}) EXPECT_FALSE(Fisheye::SetPtzPosition(m_handle, i, 1, 1, 1)) << i;
     float pan = -1, tilt = -1, zoom = -1;
     EXPECT_FALSE(Fisheye::GetPtzPosition(m_handle, 9, pan, tilt, zoom));
     EXPECT_FLOAT_EQ(pan, -1);
