@@ -1,5 +1,7 @@
 // The ten plain functions of the library. Each forwards to the handle's back
 // end; nothing thrown inside ever crosses this edge.
+#include "dewarp/ImmervisionFisheye.h"
+#include "dewarp/MarlFisheye.h"
 #include "dewarp/ToveFisheye.h"
 #include "dewarp/Warplens.h"
 #include "dewarp/fisheyeInterface.h"
@@ -58,10 +60,14 @@ bool FISHEYE_IsResolution(int width, int height, int* sizeClass) {
 
 FISHEYE_HANDLE FISHEYE_init(int cameraType) {
     try {
+        fisheyeInterface* backend = nullptr;
         if (cameraType == 1 || cameraType == 2)
-            return static_cast<fisheyeInterface*>(new ToveFisheye(cameraType));
-        // The panomorph and Orbwarp back ends are not part of this build yet.
-        return nullptr;
+            backend = new ToveFisheye(cameraType);
+        else if (cameraType >= 4 && cameraType <= 8)
+            backend = new ImmervisionFisheye(cameraType);
+        else
+            backend = new MarlFisheye;
+        return backend;
     } catch (...) {
         return nullptr;
     }

@@ -5,6 +5,8 @@
 
 #include "dewarp/Warplens.h"
 
+#include <algorithm>
+
 struct TileRect {
     int32_t left, top, right, bottom;
 };
@@ -22,3 +24,7 @@ public:
                       void* out, int flag) = 0;
     virtual ~fisheyeInterface() = default;
 };
+
+// A stored position list's count as a back end may use it: the record holds
+// nine entries, and a negative count means none.
+inline int32_t StoredPtzCount(int32_t count) { return std::clamp(count, -1, PTZ_LIST_MAX); }

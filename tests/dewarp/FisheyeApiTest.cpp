@@ -1,11 +1,16 @@
 // The plain-function interface, also through the shared library as a program
 // loads it: only the interface is exported.
+#include "dewarp/ImmervisionFisheye.h"
+#include "dewarp/MarlFisheye.h"
+#include "dewarp/ToveFisheye.h"
 #include "dewarp/Warplens.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -29,13 +34,21 @@ TEST(FisheyeApi, ResolutionClasses) {
 }
 
 TEST(FisheyeApi, BackEndByCameraType) {
-    for (int type : {1, 2}) {
-        FISHEYE_HANDLE h = FISHEYE_init(type);
-        ASSERT_NE(h, nullptr) << type;
+    struct Case {
+        int type;
+        const std::type_info& backend;
+    };
+    const Case cases[] = {{1, typeid(ToveFisheye)},        {2, typeid(ToveFisheye)},
+                          {4, typeid(ImmervisionFisheye)}, {8, typeid(ImmervisionFisheye)},
+                          {0, typeid(MarlFisheye)},        {3, typeid(MarlFisheye)},
+                          {9, typeid(MarlFisheye)},        {99, typeid(MarlFisheye)},
+                          {-1, typeid(MarlFisheye)}};
+    for (const Case& c : cases) {
+        FISHEYE_HANDLE h = FISHEYE_init(c.type);
+        ASSERT_NE(h, nullptr) << c.type;
+        EXPECT_EQ(typeid(*static_cast<fisheyeInterface*>(h)), c.backend) << c.type;
         FISHEYE_term(h);
     }
-    // The lens-kit back ends come later; until then those types get no handle.
-    for (int type : {0, 3, 4, 8, 99}) EXPECT_EQ(FISHEYE_init(type), nullptr) << type;
     FISHEYE_term(nullptr);
 }
 

@@ -29,15 +29,7 @@ protected:
     }
     void PushPicture(int32_t w, int32_t h, uint8_t n = 9)
     {
-        auto f = MakeFrame(n, 1, 100, 0, w, h);
-        for (int i = 0; i < 3; ++i) {
-            const int32_t stride = i == 0 ? w : w / 2;
-            const size_t bytes = size_t(stride) * size_t(i == 0 ? h : h / 2);
-            ByteBuffer plane(new uint8_t[bytes]);
-            std::memset(plane.get(), i == 0 ? n : 128, bytes);
-            f->AttachPlane(i, std::move(plane), stride);
-        }
-        m_stream.PushFrame(std::move(f), 0);
+        m_stream.PushFrame(MakeDecodedFrame(n, w, h), 0);
         Worker().RunTurn();
     }
     CChannelRenderer& Worker() { return *m_stream.GetRenderer(); }

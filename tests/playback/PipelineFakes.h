@@ -57,6 +57,8 @@ public:
 struct RenderedPicture {
     int32_t tile, width, height, format, frameTime1, frameTime2, firstStride;
     uint8_t firstByte;
+    // Packed pictures: pixels whose colour is not black.
+    int64_t litPixels;
 };
 
 class CFakeTileDisplay : public ITileDisplay {
@@ -87,7 +89,8 @@ public:
         if (format == kPictureFormatPlanar && planarAnswer != 0)
             return planarAnswer;
         rendered.push_back({p.tile, p.width, p.height, format, p.frameTime1, p.frameTime2,
-                            p.strides[0], p.planes[0] ? p.planes[0][0] : uint8_t(0)});
+                            p.strides[0], p.planes[0] ? p.planes[0][0] : uint8_t(0),
+                            format == kPictureFormatBgra ? LitPixels(p) : 0});
         return 0;
     }
     size_t RenderedCount()
@@ -97,6 +100,16 @@ public:
     }
 
 private:
+    static int64_t LitPixels(const VideoPicture& p)
+    {
+        int64_t lit = 0;
+        const int64_t pixels = int64_t(p.width) * p.height;
+        for (int64_t i = 0; p.planes[0] && i < pixels; ++i) {
+            const uint8_t* px = p.planes[0] + i * 4;
+            lit += (px[0] | px[1] | px[2]) != 0;
+        }
+        return lit;
+    }
     void Record(const std::string& what, int32_t tile)
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -111,3 +111,16 @@ std::unique_ptr<CMediaFrame> MakeFrame(uint8_t firstByte, uint8_t kind, uint32_t
     EVP_Digest(payload.get(), 16, info.digest, &size, EVP_md5(), nullptr);
     return std::make_unique<CMediaFrame>(info, 5, std::move(payload), 16);
 }
+
+std::unique_ptr<CMediaFrame> MakeDecodedFrame(uint8_t luma, int32_t width, int32_t height)
+{
+    auto f = MakeFrame(luma, 1, 100, 0, width, height);
+    for (int i = 0; i < 3; ++i) {
+        const int32_t stride = i == 0 ? width : width / 2;
+        const size_t bytes = size_t(stride) * size_t(i == 0 ? height : height / 2);
+        ByteBuffer plane(new uint8_t[bytes]);
+        std::memset(plane.get(), i == 0 ? luma : 128, bytes);
+        f->AttachPlane(i, std::move(plane), stride);
+    }
+    return f;
+}

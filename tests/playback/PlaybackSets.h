@@ -44,3 +44,7 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
 std::unique_ptr<CMediaFrame> MakeFrame(uint8_t firstByte, uint8_t kind, uint32_t second,
                                        uint32_t ms, int32_t width = 64, int32_t height = 48,
                                        CodecFlag codecFlag = codec::H264);
+
+// A frame as the decoder leaves it: planes of 4:2:0 attached, Y filled with
+// `luma`, chroma grey.
+std::unique_ptr<CMediaFrame> MakeDecodedFrame(uint8_t luma, int32_t width, int32_t height);
