@@ -4,7 +4,8 @@
 // (target: at least 0.80). A third figure, the copy floor, is the plain read
 // plus what any reader owes its frames: each payload copied out of the read
 // buffer into a padded buffer of its own. It shows how much of the gap is the
-// frames' ownership and how much the reader itself.
+// frames' ownership and how much the reader itself. The loading cases follow
+// (KavLoadingCases.cpp).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +16,13 @@
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/CMediaFrame.h"
+#include "BenchRead.h"
+#include "KavLoadingCases.h"
 #include "support/CKavWriter.h"
 
 namespace {
 
 constexpr int kRounds = 5;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 std::string WriteBenchFile(const std::string& folder)
 {
@@ -50,23 +48,6 @@ std::string WriteBenchFile(const std::string& folder)
         std::exit(1);
     }
     return path;
-}
-
-// Bytes read, or 0 on failure.
-uint64_t PlainRead(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return 0;
-    std::vector<uint8_t> buffer(1 << 20);
-    uint64_t total = 0;
-    uint8_t sum = 0;
-    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
-        total += n;
-        sum ^= buffer[n - 1];
-    }
-    std::fclose(f);
-    return total + (sum & 0);
 }
 
 // The plain read, with each frame's header copied aside and its payload into
@@ -161,5 +142,6 @@ int main(int argc, char** argv)
     std::printf("ratio reader/plain: %.2f (target >= 0.80)\n", readerRate / plainRate);
     std::printf("copy floor: %.1f MB/s, floor/plain %.2f, reader/floor %.2f\n", floorRate,
                 floorRate / plainRate, readerRate / floorRate);
+    RunLoadingCases(folder, kRounds);
     return 0;
 }
