@@ -2,7 +2,9 @@
 // continuous recording. Owns its files. Read by the channel's buffering thread
 // and repositioned by playback commands under the play control's stream-map
 // lock, so it has no lock of its own; the two flags that other threads read
-// (keep-aspect, no-video-now) are atomics.
+// (keep-aspect, no-video-now) and the current file's index (the metadata
+// lookups of the render and scheduler threads follow it) are atomics. A file
+// the group leaves gives back its descriptor and read buffer.
 #pragma once
 
 #include "backup/CKavFile.h"
@@ -102,7 +104,7 @@ private:
     std::vector<std::unique_ptr<CKavFile>> m_files;
     const int32_t m_number;
     const int32_t m_id;
-    int32_t m_current = -1;
+    std::atomic<int32_t> m_current{-1};
     std::atomic<int32_t> m_keepAspect{1};
     std::atomic<int32_t> m_noVideoNow{0};
 };

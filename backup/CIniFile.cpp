@@ -76,7 +76,7 @@ bool CIniFile::ReadLines(int fd)
             line += c;
             // Lines longer than the reader's buffer come out in pieces.
             if (c == u'\n' || line.size() == kMaxLine) {
-                ParseLine(std::move(line), current);
+                ParseLine(line, current);
                 line.clear();
             }
         }
@@ -85,21 +85,21 @@ bool CIniFile::ReadLines(int fd)
             chunk[0] = chunk[i];
     }
     if (!line.empty())
-        ParseLine(std::move(line), current);
+        ParseLine(line, current);
     return true;
 }
 
-void CIniFile::ParseLine(std::u16string raw, Section*& current)
+void CIniFile::ParseLine(const std::u16string& raw, Section*& current)
 {
-    if (!raw.empty() && raw[0] == u'\xFEFF')
-        raw.erase(0, 1);
-    while (!raw.empty() && (raw.back() == u'\n' || raw.back() == u'\r'))
-        raw.pop_back();
-    std::string line = Utf16ToUtf8(raw);
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    size_t begin = !raw.empty() && raw[0] == u'\xFEFF' ? 1 : 0;
+    size_t end = raw.size();
+    while (end > begin && (raw[end - 1] == u'\n' || raw[end - 1] == u'\r'))
+        --end;
+    while (begin < end && (raw[begin] == u' ' || raw[begin] == u'\t'))
+        ++begin;
+    if (begin == end)
         return;
-    line.erase(0, first);
+    const std::string line = Utf16ToUtf8(raw.substr(begin, end - begin));
 
     if (line[0] == '#')
         return;  // comment, even when it holds an equals sign
@@ -113,7 +113,7 @@ void CIniFile::ParseLine(std::u16string raw, Section*& current)
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0 || !current)
         return;
-    (*current)[LowerAscii(TrimBlanks(line.substr(0, eq)))] = line.substr(eq + 1);
+    (*current)[LowerAscii(TrimBlanks(line.substr(0, eq)))].assign(line, eq + 1);
 }
 
 std::string CIniFile::GetValue(const std::string& section, const std::string& key) const

@@ -30,7 +30,7 @@ private:
     // Entries by key in lower case.
     using Section = std::unordered_map<std::string, std::string>;
     bool ReadLines(int fd);
-    void ParseLine(std::u16string line, Section*& current);
+    void ParseLine(const std::u16string& line, Section*& current);
 
     // Sections by name in lower case.
     std::unordered_map<std::string, Section> m_sections;
