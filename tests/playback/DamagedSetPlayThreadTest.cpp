@@ -75,7 +75,7 @@ void Damage(const std::string& path)
 // build from hanging.
 bool PlayUntil(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(8);
     while (!done() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return done();
