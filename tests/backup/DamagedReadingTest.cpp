@@ -227,7 +227,7 @@ TEST(CutFile, TailWhoseIndexDoesNotRiseIsNotUsed)
         EXPECT_EQ(file->GetFrameIndex()->GetEntryCount(), 3u) << c.what;
         EXPECT_EQ(g.ReadAll(), Ids(1000, 0, 15)) << c.what;
     }
-    // An intact file keeps the Part's reading of its tail.
+    // An intact file is read by its tail.
     Group intact;
     intact.Add(Recording(1000, 3).Build());
     EXPECT_FALSE(intact.group.GetFile(0)->WasScanned());
