@@ -21,7 +21,30 @@ void AppendUtf8(std::string& out, uint32_t cp)
     }
 }
 
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
+
+std::string Utf8PrefixCharacters(const std::string& text, size_t maxCharacters)
+{
+    size_t end = 0, characters = 0;
+    while (end < text.size()) {
+        if (!IsContinuation(text[end]) && characters++ == maxCharacters)
+            break;
+        ++end;
+    }
+    return text.substr(0, end);
+}
+
+std::string Utf8PrefixBytes(const std::string& text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t end = maxBytes;
+    while (end > 0 && IsContinuation(text[end]))
+        --end;
+    return text.substr(0, end);
+}
 
 std::string Utf16ToUtf8(const std::u16string& text)
 {

@@ -10,6 +10,10 @@
 std::string Utf16ToUtf8(const std::u16string& text);
 // little-endian UTF-16 bytes to code units; an odd last byte is dropped.
 std::u16string Utf16LeBytes(const uint8_t* data, size_t size);
+// The longest prefix of UTF-8 text with at most maxCharacters code points /
+// at most maxBytes bytes, never cutting a character.
+std::string Utf8PrefixCharacters(const std::string& text, size_t maxCharacters);
+std::string Utf8PrefixBytes(const std::string& text, size_t maxBytes);
 // Removes spaces and tabs at both ends.
 std::string TrimBlanks(const std::string& s);
 // ASCII case-insensitive equality.

@@ -133,6 +133,31 @@ int64_t UtcToRecorderLocal(int64_t t, const TIME_ZONE_INFORMATION& zone)
     return local;
 }
 
+int64_t LocalToUtc(int64_t t, const TIME_ZONE_INFORMATION& zone)
+{
+    const int64_t u = t + static_cast<int64_t>(zone.Bias) * 60;
+    return IsDaylightTime(u, zone) ? u + static_cast<int64_t>(zone.DaylightBias) * 60 : u;
+}
+
+int IsInSkippedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
+{
+    if (!HasDaylightRule(zone))
+        return 0;
+    const int64_t u = t + static_cast<int64_t>(zone.Bias) * 60;
+    const int64_t start = DaylightStart(SecondsToCalendar(u).tm_year + 1900, zone);
+    return start <= u && u < start + 3600 ? 1 : 0;
+}
+
+int IsInRepeatedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
+{
+    if (!HasDaylightRule(zone))
+        return 0;
+    const int64_t u = t + static_cast<int64_t>(zone.Bias) * 60 +
+                      static_cast<int64_t>(zone.DaylightBias) * 60;
+    const int64_t end = DaylightEnd(SecondsToCalendar(u).tm_year + 1900, zone);
+    return end - 3600 <= u && u < end ? 1 : 0;
+}
+
 int64_t TimeNow()
 {
     using namespace std::chrono;

@@ -27,4 +27,12 @@ int64_t DaylightStart(int year, const TIME_ZONE_INFORMATION& zone);
 int64_t DaylightEnd(int year, const TIME_ZONE_INFORMATION& zone);
 int IsDaylightTime(int64_t utcSeconds, const TIME_ZONE_INFORMATION& zone);
 int64_t UtcToRecorderLocal(int64_t utcSeconds, const TIME_ZONE_INFORMATION& zone);
+// Recorder-local second to UTC. A local second of the repeated hour gives its
+// later (standard-time) instant; one of the skipped hour gives the instant an
+// hour before the daylight-saving start.
+int64_t LocalToUtc(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
+// 1 when the local second lies in the hour that clocks skip when daylight
+// saving starts / in the hour that they repeat when it ends.
+int IsInSkippedHour(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
+int IsInRepeatedHour(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
 int64_t TimeNow();

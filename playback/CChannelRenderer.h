@@ -44,6 +44,7 @@ public:
     // Process-wide: the main view's tile window, the bound Warplens table and
     // the convert-to-BGRA flag (set for good once planar upload fails).
     static void SetTileDisplay(ITileDisplay* display);
+    static ITileDisplay* GetTileDisplay();
     static void SetWarplens(const WarplensTable* table);
     static bool GetConvertToBgra();
     static void ResetConvertToBgra();
@@ -114,7 +115,6 @@ private:
     bool ConvertToBgra(const VideoPicture& source, int32_t width, int32_t height, bool crop);
     bool MouseCall(int event, int16_t steps, int16_t x, int16_t y, bool wheel);
     static const WarplensTable* GetWarplensTable();
-    static ITileDisplay* GetTileDisplay();
 
     const bool m_manual;
     std::atomic<bool> m_manualRun{false};

@@ -79,7 +79,7 @@ void CKavPlayControl::Init(IViewerCore* viewer)
     m_bufferManager = std::make_unique<CBufferManager>(this);
     if (!m_manual)
         m_bufferManager->Start();
-    m_loadMonitor = std::make_unique<CCpuMonitor>();
+    m_loadMonitor = std::make_unique<CCpuMonitor>(m_loadSource);
     if (!m_manual && m_loadMonitor->Open())
         m_loadMonitor->Start(&m_currentLoad, &m_peakLoad, 200, 5);
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "backup/CodecFlag.h"
 #include "playback/CAudioOutput.h"
@@ -62,6 +63,10 @@ public:
 
     void Init(IViewerCore* viewer);
     void Uninit();
+    // Where the load monitor reads the processor counters (a /proc/stat
+    // layout); set before Init. Benchmarks give it a file whose counters stand
+    // still, so that other processes cannot make the player shed frames.
+    void SetLoadSource(std::string statPath) { m_loadSource = std::move(statPath); }
     void StartTimer(uint32_t period);
     void KillTimer();
     static void PlayTimerProc(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t);
@@ -175,6 +180,7 @@ private:
     void ChangeView(int32_t channelId, Change change);
 
     const bool m_manual;
+    std::string m_loadSource = "/proc/stat";
     std::unique_ptr<CBufferManager> m_bufferManager;
     CLock m_mapLock;
     CAudioOutput m_audio;

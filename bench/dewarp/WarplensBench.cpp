@@ -1,17 +1,19 @@
 // Warplens rendering speed against cv::remap on the very same maps, both on
 // every processor: a 2560 x 2048 picture to the 2048 x 1536 quad view and to
-// the double panorama with valid maps. Prints the ratios (target: at most 1.5)
-// and the time of a full rebuild of the quad's maps next to one frame.
+// the double panorama with valid maps, and the time of a full rebuild of the
+// quad's maps next to one frame. The cases take turns, round after round; the
+// ratios (target: at most 1.5) are medians over the rounds, with their spread.
 #include "dewarp/CDewarpEngine.h"
 #include "dewarp/CDewarping.h"
 
-#include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cstdio>
-#include <map>
-#include <string>
+#include <cstdlib>
 #include <vector>
+
+#include "bench/support/RoundStats.h"
 
 namespace {
 
@@ -46,59 +48,63 @@ struct Rig {
     }
 };
 
-void Warplens(benchmark::State& state, int view) {
-    Rig rig(view);
-    for (auto _ : state) benchmark::DoNotOptimize(rig.e.Update());
+constexpr int kFramesPerRound = 10;
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Remap(benchmark::State& state, int view) {
-    Rig rig(view);
+volatile int g_sink;
+
+// Milliseconds per rendered frame.
+double Warplens(Rig& rig) {
+    const double start = Seconds();
+    for (int i = 0; i < kFramesPerRound; ++i) g_sink = rig.e.Update();
+    return (Seconds() - start) * 1e3 / kFramesPerRound;
+}
+
+double Remap(Rig& rig) {
     const cv::Mat src(kInH, kInW, CV_8UC4, rig.in.data());
     cv::Mat dst(kOutH, kOutW, CV_8UC4, rig.out.data());
-    for (auto _ : state) cv::remap(src, dst, rig.map1, rig.map2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    const double start = Seconds();
+    for (int i = 0; i < kFramesPerRound; ++i)
+        cv::remap(src, dst, rig.map1, rig.map2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    return (Seconds() - start) * 1e3 / kFramesPerRound;
 }
 
-// A new output buffer invalidates the maps: every round rebuilds and renders.
-void QuadRebuild(benchmark::State& state) {
-    Rig rig(3);
-    bool second = false;
-    for (auto _ : state) {
-        second = !second;
-        rig.e.SetOutputParams(kOutW, kOutH, second ? rig.out2.data() : rig.out.data(), 4);
-        benchmark::DoNotOptimize(rig.e.Update());
+// A new output buffer invalidates the maps: every frame rebuilds and renders.
+double QuadRebuild(Rig& rig) {
+    const double start = Seconds();
+    for (int i = 0; i < kFramesPerRound; ++i) {
+        rig.e.SetOutputParams(kOutW, kOutH, i % 2 ? rig.out.data() : rig.out2.data(), 4);
+        g_sink = rig.e.Update();
     }
+    return (Seconds() - start) * 1e3 / kFramesPerRound;
 }
-
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 
 }  // namespace
 
+// Optional argument: the number of rounds (default 7).
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("quad/warplens", Warplens, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("quad/remap", Remap, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("panorama/warplens", Warplens, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("panorama/remap", Remap, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("quad/rebuild", QuadRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    auto& ms = collector.ms;
-    if (ms.count("quad/warplens") && ms.count("quad/remap"))
-        std::printf("quad view:        warplens / remap = %.2f (target <= 1.5)\n",
-                    ms["quad/warplens"] / ms["quad/remap"]);
-    if (ms.count("panorama/warplens") && ms.count("panorama/remap"))
-        std::printf("double panorama:  warplens / remap = %.2f (target <= 1.5)\n",
-                    ms["panorama/warplens"] / ms["panorama/remap"]);
-    if (ms.count("quad/rebuild") && ms.count("quad/warplens"))
-        std::printf("quad full map rebuild: %.1f ms (one rendered frame: %.1f ms)\n",
-                    ms["quad/rebuild"] - ms["quad/warplens"], ms["quad/warplens"]);
-    benchmark::Shutdown();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    Rig quad(3), panorama(2), rebuild(3);
+    // One untimed frame each: first touch of the buffers.
+    Warplens(quad), Remap(quad), Warplens(panorama), Remap(panorama);
+    std::vector<double> quadRatio, panoramaRatio, rebuildMs, quadMs;
+    for (int r = 0; r < rounds; ++r) {
+        const double qw = Warplens(quad), qr = Remap(quad);
+        const double pw = Warplens(panorama), pr = Remap(panorama);
+        const double qb = QuadRebuild(rebuild);
+        std::printf("round %d: ms per frame quad %.2f (remap %.2f), panorama %.2f (remap %.2f), "
+                    "quad with rebuild %.2f\n", r + 1, qw, qr, pw, pr, qb);
+        quadRatio.push_back(qw / qr);
+        panoramaRatio.push_back(pw / pr);
+        rebuildMs.push_back(qb - qw);
+        quadMs.push_back(qw);
+    }
+    PrintFigure("quad view:       warplens / remap", quadRatio, "(target <= 1.5)");
+    PrintFigure("double panorama: warplens / remap", panoramaRatio, "(target <= 1.5)");
+    PrintFigure("quad full map rebuild, ms", rebuildMs);
+    PrintFigure("quad rendered frame, ms", quadMs);
     return 0;
 }

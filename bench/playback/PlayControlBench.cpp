@@ -3,19 +3,23 @@
 // threads, scheduler, render workers into a counting tile window); its
 // process CPU time per delivered frame is compared with a bare libavcodec
 // decode of the same packets in the same run. The player must decode its 16
-// channels at once, a thread each, at the pace of the time line; decoding
-// alone in that way (a decoder per channel alive at once, each on its own
-// thread, at the media's frame rate) costs more CPU per frame than
-// decoding the channels one after the other, where each decoder reuses the
-// memory and warm caches of the one before. So the goal compares against
-// it, and the channel-after-channel figure is shown beside it. A third
+// channels at once, a thread each, at the pace of the time line, all channels
+// starting together; the goal compares against decoding alone in just that
+// way. Decoding the channels one after the other (each decoder reusing the
+// memory and warm caches of the one before) is shown beside it, and a third
 // reference adds to the paced decode the work no player of these sets can
 // leave out: the MD5 digest of each payload and the engine's copy of each
-// picture into three new buffers; it shows how much of the ratio is that
-// work and how much the player's own threads. The ratios are medians of
-// five rounds, each round measuring everything once. Then the set plays at
-// speed 64 (key frames only) and the delivered key frames per CPU second
-// are shown.
+// picture into three new buffers.
+// The main stream is encoded as recorders do (CABAC, the deblocking filter, a
+// few Mbit/s, 2 s between key frames); the fastest encoder preset, whose
+// pictures decode two to three times faster so that the fixed per-picture
+// work weighs most, follows as the worst case. Each round measures every
+// figure once, back to back, over 10 s of media; the first round (the first
+// touch of the picture memory) is shown apart, the ratios are medians over
+// the other rounds. The load monitor reads counters that stand still, so
+// other processes on the machine cannot make the player shed frames. Then
+// the set plays at speed 64 (key frames only) and the delivered key frames per
+// CPU second are shown.
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -36,11 +40,12 @@ extern "C" {
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"
+#include "bench/support/RoundStats.h"
 
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kFrames = 25;  // 5 s of media at 5 frames a second
+constexpr int kFrames = 50;  // 10 s of media at 5 frames a second
 constexpr std::chrono::milliseconds kFrameInterval{200};
 constexpr uint32_t kStart = 1'700'000'000;
 
@@ -140,8 +145,8 @@ double DecodeOneAfterOther(const ChannelPackets& channels, int* frames)
 }
 
 // Every channel on a thread of its own, at the pace of play: frame i of
-// channel c is decoded i frame intervals (plus c sixteenths of one, so that
-// the channels do not all start at once) from the start. CPU seconds.
+// every channel is decoded i frame intervals from the start, as the player's
+// channels share their stamps. CPU seconds.
 double DecodeAtPace(const ChannelPackets& channels, bool requiredWork, int* frames)
 {
     std::vector<int> counts(channels.size(), 0);
@@ -153,8 +158,7 @@ double DecodeAtPace(const ChannelPackets& channels, bool requiredWork, int* fram
             threads.emplace_back([&, c] {
                 CBareDecoder decoder(requiredWork);
                 for (size_t i = 0; i < channels[c].size(); ++i) {
-                    std::this_thread::sleep_until(begin + i * kFrameInterval +
-                                                  c * kFrameInterval / channels.size());
+                    std::this_thread::sleep_until(begin + i * kFrameInterval);
                     counts[c] += decoder.Decode(&channels[c][i]);
                 }
                 counts[c] += decoder.Decode(nullptr);
@@ -169,13 +173,6 @@ double DecodeAtPace(const ChannelPackets& channels, bool requiredWork, int* fram
     return spent;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct PlayResult {
     double cpu;
     size_t delivered;
@@ -184,7 +181,8 @@ struct PlayResult {
     int32_t skipLevel;
 };
 
-PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t speed)
+PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t speed,
+                       const std::string& loadSource)
 {
     CFakeTileDisplay display;
     CViewer viewer;
@@ -196,6 +194,7 @@ PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t
     PlayResult result{};
     {
         CKavPlayControl control;
+        control.SetLoadSource(loadSource);
         control.Init(&viewer);
         control.SetStartTime(int32_t(kStart));
         control.SetEndTime(int32_t(kStart + kFrames / 5));
@@ -218,37 +217,41 @@ PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t
     return result;
 }
 
-}  // namespace
+struct StreamCase {
+    const char* name;
+    const char* preset;  // null: the test encoder's fastest preset
+    int64_t bitRate;
+    int gop;
+};
 
-int main()
+// Encodes the set, then measures it in rounds and prints the figures.
+bool RunCase(const StreamCase& stream, const CTempFolder& folder, const std::string& loadSource)
 {
-    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
-    CTempFolder folder;
     std::vector<std::unique_ptr<CFileGroup>> groups;
     ChannelPackets packets(kChannels);
+    size_t bytes = 0;
     for (int c = 0; c < kChannels; ++c) {
         groups.push_back(MakeGroup(folder,
-                                   {.framesPerFile = kFrames, .gop = 5, .startSecond = kStart,
-                                    .width = 1920, .height = 1080, .encode = true,
-                                    .hue = c * 15},
-                                   c + 1));
+                                   {.framesPerFile = kFrames, .gop = stream.gop,
+                                    .startSecond = kStart, .width = 1920, .height = 1080,
+                                    .encode = true, .hue = c * 15, .preset = stream.preset,
+                                    .bitRate = stream.bitRate},
+                                   c + 1 + (stream.preset ? 0 : kChannels)));
         if (!groups.back()) {
             std::fprintf(stderr, "could not make channel %d\n", c + 1);
-            return 1;
+            return false;
         }
         groups.back()->SeekToTime(kStart, 1, 0);
-        while (std::unique_ptr<CMediaFrame> f = groups.back()->ReadNextFrame())
+        while (std::unique_ptr<CMediaFrame> f = groups.back()->ReadNextFrame()) {
             packets[size_t(c)].emplace_back(f->GetPayload(), f->GetPayload() + f->GetPayloadLength());
+            bytes += packets[size_t(c)].back().size();
+        }
     }
+    std::printf("== %s: 16 x 1080p, %d frames a channel, %.1f Mbit/s a channel\n", stream.name,
+                kFrames, double(bytes) * 8 / kChannels / (kFrames * 0.2) / 1e6);
 
-    // The measurements take turns, round after round, so that each round's
-    // figures meet the same machine: this machine's CPU accounting drifts by
-    // a third between minutes. A player run in which the load monitor raised
-    // the skip level measures load shedding, not the player's cost, and does
-    // not count.
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 6;
     std::vector<double> ratios, overRequired, requiredOverPace, overSequential;
-    int32_t shedLevel = 0;
     for (int round = 0; round < kRounds; ++round) {
         int sequentialFrames = 0, atPaceFrames = 0, requiredFrames = 0;
         const double sequential =
@@ -257,43 +260,53 @@ int main()
             DecodeAtPace(packets, false, &atPaceFrames) / std::max(1, atPaceFrames);
         const double required =
             DecodeAtPace(packets, true, &requiredFrames) / std::max(1, requiredFrames);
-        const PlayResult r = PlayThrough(groups, 1);
+        const PlayResult r = PlayThrough(groups, 1, loadSource);
         const double player = r.cpu / double(std::max<size_t>(1, r.delivered));
-        shedLevel = std::max(shedLevel, r.skipLevel);
+        const bool counted = round > 0 && r.skipLevel == 0;
         std::printf("round %d, ms CPU per frame: bare one after the other %.3f, bare at the pace of "
                     "play %.3f, with the required copies and digests %.3f, player %.3f (%zu "
-                    "frames)%s\n",
+                    "frames); player / paced %.3f%s\n",
                     round + 1, sequential * 1e3, atPace * 1e3, required * 1e3, player * 1e3,
-                    r.delivered, r.skipLevel == 0 ? "" : "; skip level rose: not counted");
-        if (r.skipLevel == 0) {
+                    r.delivered, player / atPace,
+                    round == 0 ? "; first touch: not counted"
+                    : r.skipLevel == 0 ? "" : "; skip level rose: not counted");
+        if (counted) {
             ratios.push_back(player / atPace);
             overRequired.push_back(player / required);
             requiredOverPace.push_back(required / atPace);
             overSequential.push_back(player / sequential);
         }
     }
-    const PlayResult fast = PlayThrough(groups, 64);
-    Vidrune_term();
-
-    if (ratios.empty()) {
-        std::printf("not comparable: the skip level rose to %d in every round (machine too "
-                    "loaded)\n",
-                    shedLevel);
-    } else {
-        std::printf("ratio player / bare at the pace of play:        median %.3f of %zu rounds "
-                    "(goal: at most 1.20)\n",
-                    Median(ratios), ratios.size());
-        std::printf("ratio required work / bare at the pace of play: median %.3f (the least a "
-                    "player that copies and checks can reach)\n",
-                    Median(requiredOverPace));
-        std::printf("ratio player / required work at the pace:       median %.3f (for "
-                    "information)\n",
-                    Median(overRequired));
-        std::printf("ratio player / bare one after the other:        median %.3f (for "
-                    "information)\n",
-                    Median(overSequential));
-    }
+    PrintFigure("ratio player / bare at the pace of play", ratios, "(goal: at most 1.20)");
+    PrintFigure("ratio required work / bare at the pace of play", requiredOverPace,
+                "(the least a player that copies and checks can reach)");
+    PrintFigure("ratio player / required work at the pace", overRequired, "(for information)");
+    PrintFigure("ratio player / bare one after the other", overSequential, "(for information)");
+    const PlayResult fast = PlayThrough(groups, 64, loadSource);
     std::printf("player speed 64: %zu key frames delivered, %.1f key frames per CPU second\n",
                 fast.delivered, double(fast.delivered) / std::max(1e-9, fast.cpu));
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    CTempFolder folder;
+    // Counters that never move: the load monitor reads a load of 0 throughout.
+    const std::string stat = "cpu  1000 0 0 1000 0 0 0 0\n";
+    const std::string loadSource = folder.Write("stat", {stat.begin(), stat.end()});
+    const StreamCase cases[] = {
+        {"recorder-like stream (x264 veryfast, CABAC, deblocking, 4 Mbit/s, key frame every 2 s)",
+         "veryfast", 4'000'000, 10},
+        {"worst case: the fastest preset (CAVLC, no deblocking), key frame every second", nullptr,
+         0, 5},
+    };
+    int status = 0;
+    for (const StreamCase& stream : cases)
+        if (!RunCase(stream, folder, loadSource))
+            status = 1;
+    Vidrune_term();
+    return status;
 }

@@ -189,4 +189,106 @@ TEST(KavTime, ExamplesAndZonesWithoutARule)
     EXPECT_GT(TimeNow(), 1700000000);
 }
 
+// Local-to-UTC conversion and the skipped and repeated hours, against the C
+// library's reading of the same POSIX zone rules: a local second is skipped
+// when neither of its two candidate instants shows it, repeated when both do.
+class ScopedTz {
+public:
+    explicit ScopedTz(const char* tz)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+// The local second the C library shows for a UTC second.
+int64_t LibraryLocal(int64_t utc)
+{
+    std::time_t tt = static_cast<std::time_t>(utc);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    return utc + tm.tm_gmtoff;
+}
+
+struct ZoneCase {
+    const char* tz;
+    TIME_ZONE_INFORMATION zone;
+};
+
+const ZoneCase kZones[] = {
+    {"EST5EDT,M3.2.0/2,M11.1.0/2", Zone(300, -60, Rule(3, 2, 0, 2), Rule(11, 1, 0, 2))},
+    {"CET-1CEST,M3.5.0/2,M10.5.0/3", Zone(-60, -60, Rule(3, 5, 0, 2), Rule(10, 5, 0, 3))},
+    {"AEST-10AEDT,M10.1.0/2,M4.1.0/3", Zone(-600, -60, Rule(10, 1, 0, 2), Rule(4, 1, 0, 3))},
+    // Half-hour offsets, north and south.
+    {"NST3:30NDT,M3.2.0/2,M11.1.0/2", Zone(210, -60, Rule(3, 2, 0, 2), Rule(11, 1, 0, 2))},
+    {"ACST-9:30ACDT,M10.1.0/2,M4.1.0/3", Zone(-570, -60, Rule(10, 1, 0, 2), Rule(4, 1, 0, 3))},
+};
+
+TEST(LocalTime, SkippedAndRepeatedHoursAndLocalToUtcAgreeWithTheCLibrary)
+{
+    for (const ZoneCase& c : kZones) {
+        ScopedTz tz(c.tz);
+        int skipped = 0, repeated = 0;
+        // Every quarter hour (and a few odd seconds) over 2021 and 2040.
+        for (int64_t year : {2021, 2040}) {
+            const int64_t from = CalendarToSeconds(0, 0, 0, 1, 0, int(year - 1900)) - 86400;
+            const int64_t to = from + 367 * 86400;
+            for (int64_t local = from; local < to; local += 900) {
+                for (int64_t t : {local, local + 7}) {
+                    const int64_t standard = t + int64_t(c.zone.Bias) * 60;
+                    const int64_t daylight = standard - 3600;
+                    const bool asStandard = LibraryLocal(standard) == t;
+                    const bool asDaylight = LibraryLocal(daylight) == t;
+                    const bool isSkipped = !asStandard && !asDaylight;
+                    const bool isRepeated = asStandard && asDaylight;
+                    ASSERT_EQ(IsInSkippedHour(t, c.zone), isSkipped ? 1 : 0) << c.tz << " " << t;
+                    ASSERT_EQ(IsInRepeatedHour(t, c.zone), isRepeated ? 1 : 0) << c.tz << " " << t;
+                    skipped += isSkipped;
+                    repeated += isRepeated;
+                    if (isSkipped)
+                        ASSERT_EQ(LocalToUtc(t, c.zone), daylight) << c.tz << " " << t;
+                    else if (isRepeated)  // the later, standard-time pass
+                        ASSERT_EQ(LocalToUtc(t, c.zone), standard) << c.tz << " " << t;
+                    else
+                        ASSERT_EQ(LocalToUtc(t, c.zone), asStandard ? standard : daylight)
+                            << c.tz << " " << t;
+                }
+            }
+        }
+        // Each year has one skipped and one repeated hour: 4 quarters x 2 seconds x 2 years.
+        EXPECT_EQ(skipped, 16) << c.tz;
+        EXPECT_EQ(repeated, 16) << c.tz;
+    }
+}
+
+TEST(LocalTime, ZonesWithoutARuleSkipAndRepeatNothing)
+{
+    TIME_ZONE_INFORMATION tokyo{};
+    tokyo.Bias = -540;
+    TIME_ZONE_INFORMATION utc{};
+    // Also the first hour after 1970, where a missing rule's transitions (0) lie.
+    for (int64_t t : {int64_t(0), int64_t(1800), int64_t(3599), int64_t(1'700'000'000)}) {
+        for (const auto& z : {tokyo, utc}) {
+            EXPECT_EQ(IsInSkippedHour(t, z), 0) << t;
+            EXPECT_EQ(IsInRepeatedHour(t, z), 0) << t;
+            EXPECT_EQ(LocalToUtc(t, z), t + int64_t(z.Bias) * 60) << t;
+        }
+    }
+}
+
 }  // namespace

@@ -12,6 +12,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
 {
     auto group = std::make_unique<CFileGroup>(id, id);
     CTestVideoEncoder encoder;
+    if (shape.preset)
+        encoder.SetRecorderLike(shape.preset, shape.bitRate);
     if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
         return nullptr;
     int n = 0;

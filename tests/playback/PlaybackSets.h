@@ -21,6 +21,9 @@ struct GroupShape {
     // Real H.264 pictures from the test encoder instead of numbered bytes.
     bool encode = false;
     int hue = 0;
+    // Encoded as a recorder does (see CTestVideoEncoder::SetRecorderLike).
+    const char* preset = nullptr;
+    int64_t bitRate = 0;
     // Encoded pictures in flat colours (Y, Cb, Cr) instead of the hue's pattern:
     // one per second of media, the last one holding on.
     std::vector<std::array<uint8_t, 3>> flatYuv = {};

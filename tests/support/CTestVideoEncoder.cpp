@@ -19,6 +19,12 @@ CTestVideoEncoder::~CTestVideoEncoder()
     avcodec_free_context(&m_context);
 }
 
+void CTestVideoEncoder::SetRecorderLike(const char* preset, int64_t bitRate)
+{
+    m_preset = preset;
+    m_bitRate = bitRate;
+}
+
 bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -34,7 +40,12 @@ bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue)
     m_context->keyint_min = gop;
     m_context->max_b_frames = 0;
     m_context->thread_count = 1;
-    av_opt_set(m_context->priv_data, "preset", "ultrafast", 0);
+    if (m_bitRate > 0) {
+        m_context->bit_rate = m_bitRate;
+        m_context->rc_max_rate = m_bitRate;
+        m_context->rc_buffer_size = int(m_bitRate);
+    }
+    av_opt_set(m_context->priv_data, "preset", m_preset, 0);
     av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(m_context->priv_data, "x264-params", "scenecut=0:repeat-headers=1", 0);
     if (avcodec_open2(m_context, codec, nullptr) < 0)

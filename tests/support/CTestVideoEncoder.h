@@ -24,6 +24,10 @@ public:
     CTestVideoEncoder(const CTestVideoEncoder&) = delete;
     CTestVideoEncoder& operator=(const CTestVideoEncoder&) = delete;
 
+    // Before Open: encode as a recorder does (CABAC, the deblocking filter, the
+    // given x264 preset and bit rate in bits a second) instead of the fastest
+    // preset, whose pictures decode far faster than recorded ones.
+    void SetRecorderLike(const char* preset, int64_t bitRate);
     // gop: pictures from one key frame to the next. hue picks the colours.
     bool Open(int width, int height, int fps, int gop, int hue = 0);
     // From now on every picture is one flat colour (studio-range Y, Cb, Cr),
@@ -41,5 +45,7 @@ private:
     int64_t m_next = 0;
     int m_hue = 0;
     bool m_flat = false;
+    const char* m_preset = "ultrafast";
+    int64_t m_bitRate = 0;
     uint8_t m_flatColour[3] = {0, 0, 0};
 };

@@ -1,0 +1,291 @@
+// CViewerCore: loading a backup set (pass phrase, layout, camera list, time
+// line with its daylight-saving marks, the first channels) and positioning
+// playback at its earliest recording.
+#include <bit>
+#include <cstring>
+#include <ctime>
+
+#include "backup/TextCoding.h"
+#include "backup/TimeZone.h"
+#include "playback/CChannelRenderer.h"
+#include "playback/CViewerCore.h"
+#include "playback/ICameraList.h"
+#include "playback/IDialogRunner.h"
+#include "playback/IMainDialog.h"
+#include "playback/IPlaybackBar.h"
+#include "playback/IStringTable.h"
+#include "playback/ITileContainer.h"
+#include "playback/ITimeline.h"
+#include "playback/TimelineSpans.h"
+
+namespace {
+
+constexpr int64_t kBigModePixels = 2'304'000;
+constexpr int kPassPhraseTries = 3;
+constexpr int32_t kSegmentType = 1;
+
+// The file keeps the positions as these records, little-endian like this host.
+static_assert(sizeof(ViewPositionRecord) * kMaxViewPositions == kViewPositionBytes);
+static_assert(std::endian::native == std::endian::little);
+
+}  // namespace
+
+ITimeline* CViewerCore::Timeline() const
+{
+    return m_playbackBar ? m_playbackBar->GetTimeline() : nullptr;
+}
+
+int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
+                             ITileContainer* tiles, IPlaybackBar* playbackBar,
+                             const std::vector<std::string>& paths, const std::string& workFolder)
+{
+    m_mainDialog = mainDialog;
+    m_cameraList = cameraList;
+    m_tiles = tiles;
+    m_playbackBar = playbackBar;
+    m_workFolder = workFolder;
+    CChannelRenderer::SetTileDisplay(tiles ? tiles->GetTileDisplay() : nullptr);
+    m_noFilesMessage = Text(165, 255);
+
+    if (!m_set.Load(paths)) {
+        m_loaded = 0;
+        return 0;
+    }
+    m_loaded = 1;
+
+    bool bigMode = false;
+    if (m_set.GetGroupCount() > 4) {
+        for (int32_t i = 0; i < m_set.GetGroupCount() && !bigMode; ++i) {
+            const CFileGroup* group = m_set.GetGroup(i);
+            bigMode = group && int64_t(group->GetFirstFrameWidth()) *
+                                       int64_t(group->GetFirstFrameHeight()) >
+                                   kBigModePixels;
+        }
+        if (bigMode && m_mainDialog)
+            m_mainDialog->RestrictToQuadSplit();
+    }
+
+    // Any encrypted group needs the pass phrase, not only the first.
+    if (AnyGroupEncrypted() && !AskPassPhrase())
+        return 0;
+
+    m_play.Init(this);
+    m_playInitialised = true;
+    ChooseLayout(bigMode);
+    if (!m_set.HasGroups())
+        return 0;
+
+    LoadRange range;
+    FillTimeline(&range);
+    MarkDstHour(range);
+    if (ITimeline* timeline = Timeline()) {
+        timeline->SetCurrentTime(UtcToRecorderLocal(range.earliest, m_zone), 0);
+        timeline->UpdateRowRanges();
+    }
+
+    PlaceFirstChannels(bigMode, range.earliest);
+    SelectTile(0, 1);
+    // The play control keeps its range in 32-bit fields; the bits stay those
+    // of the unsigned seconds.
+    m_play.SetStartTime(int32_t(range.earliest));
+    m_play.SetEndTime(int32_t(range.latest));
+    ShowDewarpOfTileZero();
+    DoCommand(VIEWER_SEEK, int8_t(GetSpeed()), range.earliest);
+    return 1;
+}
+
+bool CViewerCore::AnyGroupEncrypted() const
+{
+    for (int32_t i = 0; i < m_set.GetGroupCount(); ++i) {
+        const CFileGroup* group = m_set.GetGroup(i);
+        for (int32_t f = 0; group && f < group->GetFileCount(); ++f)
+            if (group->GetFile(f)->IsEncrypted())
+                return true;
+    }
+    return false;
+}
+
+bool CViewerCore::AllGroupsAccept(const char* passPhrase)
+{
+    for (int32_t i = 0; i < m_set.GetGroupCount(); ++i) {
+        CFileGroup* group = m_set.GetGroup(i);
+        if (group && !group->CheckPassword(passPhrase))
+            return false;
+    }
+    return true;
+}
+
+bool CViewerCore::AskPassPhrase()
+{
+    for (int attempt = 0; attempt < kPassPhraseTries; ++attempt) {
+        std::string typed;
+        const int32_t answer = m_dialogs ? m_dialogs->RunPasswordDialog(&typed) : kDialogCancel;
+        if (answer != kDialogOk)
+            break;
+        // The phrase ends at its first NUL, as the files' check expects.
+        const std::string phrase = Utf8PrefixBytes(typed.c_str(), kPassPhraseBytes - 1);
+        std::memset(m_passPhrase, 0, sizeof(m_passPhrase));
+        std::memcpy(m_passPhrase, phrase.data(), phrase.size());
+        if (AllGroupsAccept(m_passPhrase))
+            return true;
+        std::memset(m_passPhrase, 0, sizeof(m_passPhrase));
+        if (m_dialogs)
+            m_dialogs->ShowMessageBox(Text(152, 255), "Vantory", kMessageBoxExclamation);
+    }
+    if (m_mainDialog)
+        m_mainDialog->RequestClose();
+    return false;
+}
+
+void CViewerCore::ChooseLayout(bool bigMode)
+{
+    const int32_t n = m_set.GetGroupCount();
+    int32_t tiles = 16;
+    if (m_mainDialog && m_mainDialog->IsCdDrive())
+        tiles = 1;
+    else if (bigMode)
+        tiles = 4;
+    else if (n <= 1)
+        tiles = 1;
+    else if (n <= 4)
+        tiles = 4;
+    else if (n <= 6)
+        tiles = 6;
+    else if (n <= 9)
+        tiles = 9;
+    else if (n <= 12)
+        tiles = 12;
+    SetLayout(tiles);
+}
+
+void CViewerCore::FillTimeline(LoadRange* range)
+{
+    if (ITimeline* timeline = Timeline())
+        timeline->SetRowCount(kTimelineRows);
+    for (int32_t i = 0; i < m_set.GetGroupCount(); ++i) {
+        CFileGroup* group = m_set.GetGroup(i);
+        if (!group)
+            continue;
+        if (group->HasFormatText()) {
+            if (m_cameraList)
+                m_cameraList->SetGpsAvailable(1);
+            m_gps = 1;
+        }
+        if (m_cameraList)
+            m_cameraList->AddCamera(Utf16ToUtf8(group->GetChannelTitle()), group->GetId());
+        if (group->GetSegmentCount() != 0)
+            AddGroupSpans(*group, range);
+    }
+}
+
+void CViewerCore::AddGroupSpans(CFileGroup& group, LoadRange* range)
+{
+    const std::vector<Segment> segments = group.GetMergedSegments();
+    if (segments.empty())
+        return;
+    group.GetTimeZone(&m_zone);
+    const std::tm reference = SecondsToCalendar(UtcToRecorderLocal(segments[0].start, m_zone));
+    range->referenceYear = reference.tm_year + 1900;
+    range->referenceMonth = reference.tm_mon;
+    range->referenceDay = reference.tm_mday;
+    m_dstStart = DaylightStart(range->referenceYear, m_zone);
+    m_dstEnd = DaylightEnd(range->referenceYear, m_zone);
+
+    ITimeline* timeline = Timeline();
+    std::vector<TimelineSpan> spans;
+    for (const Segment& segment : segments) {
+        // A segment that ends before it starts is damaged data: nothing to draw.
+        if (segment.end < segment.start)
+            continue;
+        if (range->earliest == 0 || segment.start < range->earliest)
+            range->earliest = segment.start;
+        if (segment.end > range->latest)
+            range->latest = segment.end;
+        spans.clear();
+        if (SplitAtDaylightChanges(segment.start, segment.end, m_dstStart, m_dstEnd, &spans))
+            m_dstFlag = 1;
+        for (const TimelineSpan& span : spans) {
+            if (timeline) {
+                timeline->AddSegment(group.GetId(), kSegmentType,
+                                     UtcToRecorderLocal(span.begin, m_zone),
+                                     UtcToRecorderLocal(span.end, m_zone), span.extra);
+            }
+        }
+    }
+}
+
+void CViewerCore::MarkDstHour(const LoadRange& range)
+{
+    ITimeline* timeline = Timeline();
+    if (!timeline || m_dstEnd <= 0 || !m_dstFlag)
+        return;
+    const int64_t local = UtcToRecorderLocal(m_dstEnd, m_zone);
+    const std::tm date = SecondsToCalendar(local);
+    if (date.tm_year + 1900 != range.referenceYear || date.tm_mon != range.referenceMonth ||
+        date.tm_mday != range.referenceDay)
+        return;
+    for (int32_t row = 0; row < kTimelineRows; ++row)
+        timeline->SetDstRange(row, local, local + 3600);
+}
+
+void CViewerCore::ShowInsufficientResource()
+{
+    if (m_strings)
+        m_strings->SelectUiLanguage();
+    if (m_dialogs)
+        m_dialogs->RunMessageDialog(Text(102, 255), {Text(180, 255)}, kMessageButtonsOk);
+}
+
+void CViewerCore::PlaceFirstChannels(bool bigMode, uint32_t earliest)
+{
+    const bool cd = m_mainDialog && m_mainDialog->IsCdDrive();
+    int32_t placed = 0;
+    for (int32_t tile = 0; tile < kTileCount; ++tile) {
+        CFileGroup* group = m_set.GetGroup(tile);
+        if (!group)
+            continue;
+        if (!CheckMemoryBudget(group)) {
+            ShowInsufficientResource();
+            break;
+        }
+        if (m_tiles) {
+            m_tiles->SetTileStream(group, tile);
+            SyncTiles();
+        }
+        const bool stream = cd ? tile == 0 : !bigMode || tile < 4;
+        if (stream)
+            m_play.Insert(group, tile, earliest, 1);
+        if (m_cameraList)
+            m_cameraList->MarkChannelShown(group->GetId());
+        ApplyRecordedView(*group);
+        if (++placed >= m_set.GetGroupCount())
+            break;
+    }
+}
+
+void CViewerCore::ApplyRecordedView(CFileGroup& group)
+{
+    const int32_t id = group.GetId();
+    const int32_t view = group.GetViewIndex();
+    m_play.SetRecordedView(id, view);
+    if (view == 1)
+        return;
+    m_play.SetFisheyeMode(id, group.GetLensId(), group.GetMountType(), view);
+    ViewPositionRecord records[kMaxViewPositions] = {};
+    int32_t count = group.GetViewPositionCount();
+    count = count < 0 ? 0 : count > kMaxViewPositions ? kMaxViewPositions : count;
+    if (const uint8_t* bytes = group.GetViewPositions())
+        std::memcpy(records, bytes, sizeof(ViewPositionRecord) * size_t(count));
+    m_play.SetPositions(id, count, records);
+}
+
+void CViewerCore::ShowDewarpOfTileZero()
+{
+    if (!m_mainDialog)
+        return;
+    const CFileGroup* group = m_set.FindGroupById(GetTileChannel(0));
+    const bool fisheye = group && group->GetViewIndex() != 1;
+    m_mainDialog->SetDewarpLens(fisheye ? group->GetLensId() : 1);
+    m_mainDialog->SetDewarpMount(fisheye ? group->GetMountType() : 2);
+    m_mainDialog->SetDewarpView(fisheye ? group->GetViewIndex() : 2);
+}

@@ -1,0 +1,226 @@
+// Recording fakes of the viewer controller's user-interface neighbours: the
+// main dialog, camera list, tile container, playback bar with its time line,
+// the dialog runner with scripted answers and an English string table.
+// Calls are kept as "name:arguments" lines under one mutex per fake, so the
+// calls that workers make (posting, zoom pictures, dewarp view) are safe.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PipelineFakes.h"
+#include "playback/ICameraList.h"
+#include "playback/IDialogRunner.h"
+#include "playback/IMainDialog.h"
+#include "playback/IPlaybackBar.h"
+#include "playback/IStringTable.h"
+#include "playback/ITileContainer.h"
+#include "playback/ITimeline.h"
+
+class CCallLog {
+public:
+    void Add(const std::string& call);
+    std::vector<std::string> Calls();
+    // Calls whose name (the text before ':') is name.
+    std::vector<std::string> Named(const std::string& name);
+    size_t Count(const std::string& name) { return Named(name).size(); }
+    void Clear();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
+std::string Args(std::initializer_list<long long> values);
+
+class CFakeMainDialog : public IMainDialog {
+public:
+    CCallLog log;
+    int32_t cdDrive = 0;
+    int32_t zoomPanelEnabled = 0;
+
+    void* GetWindow() const override { return const_cast<CFakeMainDialog*>(this); }
+    int32_t IsCdDrive() const override { return cdDrive; }
+    void RestrictToQuadSplit() override { log.Add("RestrictToQuadSplit"); }
+    void SetSplitMode(int32_t tiles) override { log.Add("SetSplitMode:" + Args({tiles})); }
+    void RequestClose() override { log.Add("RequestClose"); }
+    void SetDewarpLens(int32_t v) override { log.Add("SetDewarpLens:" + Args({v})); }
+    void SetDewarpMount(int32_t v) override { log.Add("SetDewarpMount:" + Args({v})); }
+    void SetDewarpView(int32_t v) override { log.Add("SetDewarpView:" + Args({v})); }
+    void SetRatioMode(int32_t keep, int32_t enabled) override
+    {
+        log.Add("SetRatioMode:" + Args({keep, enabled}));
+    }
+    int32_t IsZoomPanelEnabled() const override { return zoomPanelEnabled; }
+    void EnableZoomPanel(int32_t on) override
+    {
+        zoomPanelEnabled = on;
+        log.Add("EnableZoomPanel:" + Args({on}));
+    }
+    void DrawZoomPicture(const VideoPicture* picture) override
+    {
+        log.Add(std::string("DrawZoomPicture:") + (picture ? "picture" : "none"));
+    }
+    void SetZoomRect(double x, double y, double w, double h, int32_t percent) override;
+    void PushZoomPicture(const VideoPicture&, int32_t changed) override
+    {
+        log.Add("PushZoomPicture:" + Args({changed}));
+    }
+    void ResetWatermarkButton() override { log.Add("ResetWatermarkButton"); }
+    void ShowForgedWatermark() override { log.Add("ShowForgedWatermark"); }
+    void EnableSoundControls(int32_t on) override { log.Add("EnableSoundControls:" + Args({on})); }
+};
+
+class CFakeCameraList : public ICameraList {
+public:
+    CCallLog log;
+
+    void SetGpsAvailable(int32_t on) override { log.Add("SetGpsAvailable:" + Args({on})); }
+    void AddCamera(const std::string& title, int32_t id) override
+    {
+        log.Add("AddCamera:" + title + "," + std::to_string(id));
+    }
+    void MarkChannelShown(int32_t id) override { log.Add("MarkChannelShown:" + Args({id})); }
+    void SelectChannel(int32_t id) override { log.Add("SelectChannel:" + Args({id})); }
+    void ClearPolyline() override { log.Add("ClearPolyline"); }
+    void ParseGpsSentence(uint32_t second, const TIME_ZONE_INFORMATION&, std::string format,
+                          std::string content) override
+    {
+        log.Add("ParseGpsSentence:" + std::to_string(second) + "," + format + "," + content);
+    }
+};
+
+// Sixteen tiles; the visible ones are those of the layout's first page.
+class CFakeTileContainer : public ITileContainer {
+public:
+    CFakeTileContainer();
+
+    CCallLog log;
+    CFakeTileDisplay display;
+    std::array<CFileGroup*, 16> groups{};
+    int32_t selected = -1;
+    int32_t layout = 0;
+
+    ITileDisplay* GetTileDisplay() override { return &display; }
+    void SetTileStream(CFileGroup* group, int32_t tile) override;
+    int32_t GetSelectedTile() const override { return selected; }
+    void SelectTile(int32_t tile, int32_t update) override;
+    int32_t GetTileChannel(int32_t tile) const override;
+    int32_t HasTileStream(int32_t tile) const override;
+    int32_t IsTileVisible(int32_t tile) const override;
+    int32_t GetLayout() const override { return layout; }
+    void SetLayout(int32_t id, int32_t update) override;
+    void GetZoomRect(double* x, double* y, double* w, double* h, int32_t* percent) const override;
+    void DestroyDisplay() override { log.Add("DestroyDisplay"); }
+    void StopDisplayTimer() override { log.Add("StopDisplayTimer"); }
+    void StartDisplayTimer() override { log.Add("StartDisplayTimer"); }
+    void FlashTile(int32_t tile) override { log.Add("FlashTile:" + Args({tile})); }
+    static int32_t TilesOfLayout(int32_t id);
+};
+
+struct SpanRecord {
+    int32_t row, type;
+    int64_t begin, end;
+    int32_t extra;
+    bool operator==(const SpanRecord&) const = default;
+};
+
+class CFakeTimeline : public ITimeline {
+public:
+    CCallLog log;
+    std::vector<SpanRecord> spans;
+    std::vector<SpanRecord> dstRanges;
+    std::string speedText = "unset";
+
+    void SetRowCount(int32_t rows) override { log.Add("SetRowCount:" + Args({rows})); }
+    void AddSegment(int32_t row, int32_t type, int64_t begin, int64_t end, int32_t extra) override
+    {
+        spans.push_back({row, type, begin, end, extra});
+    }
+    void SetDstRange(int32_t row, int64_t begin, int64_t end) override
+    {
+        dstRanges.push_back({row, 0, begin, end, 0});
+    }
+    void SetCurrentTime(int64_t t, int32_t page) override
+    {
+        log.Add("SetCurrentTime:" + Args({t, page}));
+    }
+    void UpdateRowRanges() override { log.Add("UpdateRowRanges"); }
+    void SelectRow(int32_t row) override { log.Add("SelectRow:" + Args({row})); }
+    void SetTopRow(int32_t row) override { log.Add("SetTopRow:" + Args({row})); }
+    void SetSpeedText(const std::string& text) override { speedText = text; }
+};
+
+class CFakePlaybackBar : public IPlaybackBar {
+public:
+    CCallLog log;
+    CFakeTimeline timeline;
+    std::atomic<int32_t> pauses{0};
+
+    ITimeline* GetTimeline() override { return &timeline; }
+    void ResetButtons() override { log.Add("ResetButtons"); }
+    void OnStop() override { log.Add("OnStop"); }
+    void SetTimelineTime(int64_t t) override { log.Add("SetTimelineTime:" + Args({t})); }
+    void PostPause() override { ++pauses; }
+    void PostForgedNotice(int32_t id) override { log.Add("PostForgedNotice:" + Args({id})); }
+};
+
+struct MessageRecord {
+    std::string title;
+    std::vector<std::string> lines;
+    int32_t buttons;
+};
+
+class CFakeDialogs : public IDialogRunner {
+public:
+    // Password answers in order; when they run out the dialog is cancelled.
+    std::deque<std::pair<int32_t, std::string>> passwords;
+    int32_t passwordRuns = 0;
+    int32_t dstAnswer = kDialogOk;
+    int32_t dstRuns = 0;
+    std::vector<MessageRecord> messages;
+    std::vector<MessageRecord> boxes;  // text as the one line, style as buttons
+
+    int32_t RunPasswordDialog(std::string* text) override;
+    int32_t RunDstChoice() override
+    {
+        ++dstRuns;
+        return dstAnswer;
+    }
+    int32_t RunMessageDialog(const std::string& title, const std::vector<std::string>& lines,
+                             int32_t buttons) override
+    {
+        messages.push_back({title, lines, buttons});
+        return kDialogOk;
+    }
+    int32_t ShowMessageBox(const std::string& text, const std::string& title,
+                           uint32_t style) override
+    {
+        boxes.push_back({title, {text}, int32_t(style)});
+        return kDialogOk;
+    }
+};
+
+// The English texts the controller shows.
+class CEnglishStrings : public IStringTable {
+public:
+    int32_t languageSelections = 0;
+
+    void SelectUiLanguage() override { ++languageSelections; }
+    std::string GetText(int32_t id) override;
+};
+
+// The whole user interface as fakes.
+struct ViewerFakes {
+    CFakeMainDialog main;
+    CFakeCameraList cameras;
+    CFakeTileContainer tiles;
+    CFakePlaybackBar bar;
+    CFakeDialogs dialogs;
+    CEnglishStrings strings;
+};

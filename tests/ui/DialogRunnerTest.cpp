@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "resources/strings/UiStrings.h"
+#include "ui/CDSTDlg.h"
+#include "ui/CDialogRunner.h"
+#include "ui/CMsgDlg.h"
+#include "ui/CPasswordDlg.h"
+#include "ui/CPopupButton.h"
+#include "ui/CSimpleButton.h"
+#include "ui/WindowMessages.h"
+
+namespace {
+
+// Acts on the modal dialog once it is up; a guard ends the wait if it never
+// comes, so a broken runner fails instead of hanging.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog&)> act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act, tries = 0]() mutable {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            act(*dialog);
+        } else if (++tries > 5000) {
+            poll->stop();
+            poll->deleteLater();
+            if (QWidget* any = QApplication::activeModalWidget())
+                any->close();
+        }
+    });
+    poll->start(1);
+}
+
+class DialogRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        parent.setGeometry(100, 100, 800, 600);
+        parent.show();
+    }
+    QWidget parent;
+    CDialogRunner runner{&parent};
+};
+
+TEST_F(DialogRunnerTest, PasswordGivesTheTypedBytes)
+{
+    WhenShown<CPasswordDlg>([](CPasswordDlg& d) {
+        d.Edit()->insert(QStringLiteral("p\u00e4ss"));
+        QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    });
+    std::string phrase = "old";
+    EXPECT_EQ(runner.RunPassword(phrase), IDOK);
+    EXPECT_EQ(phrase, "p\xC3\xA4ss");
+
+    WhenShown<CPasswordDlg>([](CPasswordDlg& d) { d.CancelButton()->click(); });
+    EXPECT_EQ(runner.RunPassword(phrase), IDCANCEL);
+    EXPECT_EQ(phrase, "");
+}
+
+TEST_F(DialogRunnerTest, DstChoice)
+{
+    WhenShown<CDSTDlg>([](CDSTDlg& d) { d.Button(2)->click(); });
+    EXPECT_EQ(runner.RunDstChoice(), IDCANCEL);
+    WhenShown<CDSTDlg>([](CDSTDlg& d) { d.Button(1)->click(); });
+    EXPECT_EQ(runner.RunDstChoice(), IDOK);
+}
+
+TEST_F(DialogRunnerTest, TableMessageCutsItsLines)
+{
+    QStringList lines;
+    QString title;
+    WhenShown<CMsgDlg>([&](CMsgDlg& d) {
+        lines = d.Lines();
+        title = d.Title();
+        d.Button(2)->click();
+    });
+    EXPECT_EQ(runner.RunTableMessage(102, 115, CMsgDlg::kButtonsYesNo), IDCANCEL);
+    EXPECT_EQ(title.toStdString(), LoadUiString(102));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ((lines.join(QStringLiteral("\r\n"))).toStdString(), LoadUiString(115));
+    WhenShown<CMsgDlg>([](CMsgDlg& d) { d.Button(1048)->click(); });
+    EXPECT_EQ(runner.RunTableMessage(102, 152, CMsgDlg::kButtonsOk), IDOK);
+}
+
+}  // namespace
