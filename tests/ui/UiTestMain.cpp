@@ -1,0 +1,15 @@
+// Test entry for the interface: widgets and fonts need a QApplication; the
+// font substitutions are the program's.
+#include "ui/FontSubstitutions.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

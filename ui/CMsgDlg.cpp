@@ -1,0 +1,94 @@
+#include "ui/CMsgDlg.h"
+
+#include "ui/CPopupButton.h"
+#include "ui/CSimpleButton.h"
+#include "ui/SkinPainting.h"
+#include "ui/WindowMessages.h"
+
+#include <QPainter>
+
+namespace {
+
+CPopupButton* MakeButton(QDialog* dialog, int id, int result)
+{
+    auto* button = new CPopupButton(dialog);
+    SetControlId(button, id);
+    button->hide();
+    QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, result] { dialog->done(result); });
+    return button;
+}
+
+} // namespace
+
+CMsgDlg::CMsgDlg(QWidget* parent)
+    : CSkinDialog(parent),
+      m_parent(parent),
+      m_titleFont(SkinFont(12, true)),
+      m_textFont(SkinFont(12, false)),
+      m_okButton(MakeButton(this, 1, IDOK)),
+      m_cancelButton(MakeButton(this, 2, IDCANCEL)),
+      m_confirmButton(MakeButton(this, 1048, IDOK)),
+      m_closeBox(new CSimpleButton(this))
+{
+    setFont(SkinDialogFont());
+    SetControlId(m_closeBox, 1045);
+    connect(m_closeBox, &QAbstractButton::clicked, this, [this] { done(IDCANCEL); });
+}
+
+CPopupButton* CMsgDlg::Button(int controlId) const
+{
+    switch (controlId) {
+    case 1: return m_okButton;
+    case 2: return m_cancelButton;
+    case 1048: return m_confirmButton;
+    default: return nullptr;
+    }
+}
+
+void CMsgDlg::OnInitDialog()
+{
+    const int w = BoxWidth();
+    m_closeBox->SetBitmap(219, 4);
+    m_closeBox->setGeometry(w - 26, 15, 13, 13);
+
+    struct Place {
+        CPopupButton* button;
+        const char* caption;
+        QRect rect;
+    };
+    std::vector<Place> places;
+    if (m_buttonSet & kButtonsYesNo) {
+        places.push_back({m_confirmButton, "Yes", QRect(w - 160, 145, 70, 26)});
+        places.push_back({m_cancelButton, "No", QRect(w - 85, 145, 70, 26)});
+    }
+    if (m_buttonSet & kButtonOpenFolder)
+        places.push_back({m_okButton, "Open Folder", QRect(w - 190, 145, 100, 26)});
+    if (m_buttonSet & kButtonClose)
+        places.push_back({m_cancelButton, "Close", QRect(w - 85, 145, 70, 26)});
+    if (m_buttonSet == kButtonsOk)
+        places.push_back({m_confirmButton, "OK", QRect(w - 85, 145, 70, 26)});
+    for (const Place& p : places) {
+        p.button->SetImages(225, 224, 226, QString::fromLatin1(p.caption));
+        p.button->setGeometry(p.rect);
+        p.button->show();
+    }
+
+    QRect parentRect = m_parent ? QRect(m_parent->mapToGlobal(QPoint(0, 0)), m_parent->size()) : QRect();
+    setGeometry(parentRect.left() + (parentRect.width() - w) / 2, parentRect.top() + parentRect.height() / 2 - 91, w,
+                183);
+}
+
+void CMsgDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect client = rect();
+    const int w = BoxWidth();
+    PaintSkinFace(painter, client);
+    PaintSkinLine(painter, QRect(QPoint(23, 16), QPoint(222, 35)), m_titleFont, m_title);
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QRect line(QPoint(23, 63 + 20 * i), QPoint(client.width() - 47, 82 + 20 * i));
+        PaintSkinLine(painter, line, m_textFont, m_lines[i]);
+    }
+    PaintSkinSeparator(painter, w - 3);
+    PaintSkinBorder(painter, client);
+}
