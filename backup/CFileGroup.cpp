@@ -2,6 +2,7 @@
 
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
+#include "platform/core/DebugSink.h"
 
 namespace {
 
@@ -159,52 +160,123 @@ void CFileGroup::GetFormatText(uint32_t second, std::string* format, std::string
         f->GetMetaIndex()->GetFormatText(second, format, content);
 }
 
+void CFileGroup::SetCurrent(int32_t i)
+{
+    if (i == m_current)
+        return;
+    // Only the file being read holds a descriptor and a read buffer.
+    if (CKavFile* old = GetCurrentFile())
+        old->ReleaseReading();
+    m_current = i;
+}
+
 void CFileGroup::EnterFile(int32_t i, bool atLastKeyFrame)
 {
     CKavFile* f = GetFile(i);
     if (!f)
         return;
-    m_current = i;
+    SetCurrent(i);
     if (CKavFrameIndex* index = f->GetFrameIndex())
         index->SeekToEntry(atLastKeyFrame ? kLastEntry : 0);
 }
 
+void CFileGroup::FinishFile(CKavFile& f)
+{
+    if (CKavFrameIndex* index = f.GetFrameIndex())
+        index->SetPosition(f.GetFrameDataEnd(), CFileStream::FromStart);
+}
+
+bool CFileGroup::SkipBadHeader(CKavFile& f)
+{
+    CKavFrameIndex* index = f.GetFrameIndex();
+    const int64_t at = index->Tell();
+    const int64_t key = index->FindKeyFrameAfter(at);
+    if (key < 0 || key >= f.GetFrameDataEnd()) {
+        platform::DebugPrintf(1024,
+                              "\r\nReadNextFrame - unreadable header at %lld of %s, no key frame "
+                              "after it: file finished",
+                              (long long)at, f.GetPath().c_str());
+        return false;
+    }
+    platform::DebugPrintf(1024,
+                          "\r\nReadNextFrame - unreadable header at %lld of %s: skipped to the "
+                          "key frame at %lld",
+                          (long long)at, f.GetPath().c_str(), (long long)key);
+    return index->SetPosition(key, CFileStream::FromStart) == 1;
+}
+
 std::unique_ptr<CMediaFrame> CFileGroup::ReadNextFrame()
 {
-    CKavFile* f = GetCurrentFile();
-    if (!f || !f->GetFrameIndex())
-        return nullptr;
-    if (auto frame = f->GetFrameIndex()->ReadFrame())
-        return frame;
-    // A file without (more) frames passes the reading on to the next one.
-    while (m_current + 1 < int32_t(m_files.size())) {
-        EnterFile(m_current + 1, false);
-        CKavFrameIndex* index = GetCurrentFile()->GetFrameIndex();
-        if (!index || index->GetEntryCount() == 0)
-            continue;
-        if (auto frame = index->ReadFrame())
+    // Every pass moves forward (to the next header, a later key frame or the
+    // next file), so the loop ends.
+    for (;;) {
+        CKavFile* f = GetCurrentFile();
+        if (!f || !f->GetFrameIndex())
+            return nullptr;
+        CKavFrameIndex* index = f->GetFrameIndex();
+        CKavFrameIndex::ReadStop stop = CKavFrameIndex::ReadStop::None;
+        const int64_t at = index->Tell();
+        if (auto frame = index->ReadFrame(&stop))
             return frame;
+        if (stop == CKavFrameIndex::ReadStop::BadPayload) {
+            platform::DebugPrintf(1024, "\r\nReadNextFrame - frame at %lld of %s skipped",
+                                  (long long)at, f->GetPath().c_str());
+            continue;
+        }
+        if (stop == CKavFrameIndex::ReadStop::BadHeader && SkipBadHeader(*f))
+            continue;
+        // This file is finished; a reader that cannot go on stands at the
+        // end, so that the group reports its edge instead of frames to come.
+        FinishFile(*f);
+        int32_t next = m_current + 1;
+        while (next < int32_t(m_files.size()) && KeyFrameCount(*m_files[size_t(next)]) == 0)
+            ++next;
+        if (next >= int32_t(m_files.size())) {
+            // Nothing left: the last file stands at its end.
+            SetCurrent(int32_t(m_files.size()) - 1);
+            FinishFile(*GetCurrentFile());
+            return nullptr;
+        }
+        EnterFile(next, false);
     }
-    return nullptr;
+}
+
+int32_t CFileGroup::FirstKeyedFile() const
+{
+    for (int32_t i = 0; i < int32_t(m_files.size()); ++i)
+        if (KeyFrameCount(*m_files[size_t(i)]) > 0)
+            return i;
+    return -1;
+}
+
+int32_t CFileGroup::LastKeyedFile() const
+{
+    for (int32_t i = int32_t(m_files.size()) - 1; i >= 0; --i)
+        if (KeyFrameCount(*m_files[size_t(i)]) > 0)
+            return i;
+    return -1;
 }
 
 int CFileGroup::SeekToTime(uint32_t second, int later, int toEnd)
 {
-    if (m_files.empty())
+    // Only files with key frames can be sought in; a file with an empty index
+    // (a file cut short, an empty one) is passed over.
+    const int32_t firstKeyed = FirstKeyedFile();
+    const int32_t lastKeyed = LastKeyedFile();
+    if (firstKeyed < 0)
         return 1;
-    const int32_t count = int32_t(m_files.size());
-    CKavFrameIndex* first = m_files.front()->GetFrameIndex();
-    CKavFrameIndex* last = m_files.back()->GetFrameIndex();
+    CKavFrameIndex* first = m_files[size_t(firstKeyed)]->GetFrameIndex();
+    CKavFrameIndex* last = m_files[size_t(lastKeyed)]->GetFrameIndex();
 
-    if (first && first->GetEntryCount() > 0 && first->CompareTime(second) < 0) {
-        EnterFile(0, false);
+    if (first->CompareTime(second) < 0) {
+        EnterFile(firstKeyed, false);
         return 1;
     }
-    if (last && last->GetEntryCount() > 0 && last->CompareTime(second) <= 0) {
-        for (int32_t i = 0; i < count; ++i) {
+    if (last->CompareTime(second) <= 0) {
+        for (int32_t i = firstKeyed; i <= lastKeyed; ++i) {
             CKavFrameIndex* index = m_files[size_t(i)]->GetFrameIndex();
-            if (index && index->GetEntryCount() > 0 && index->CompareTime(second) == 0) {
-                m_current = i;
+            if (KeyFrameCount(*m_files[size_t(i)]) > 0 && index->CompareTime(second) == 0) {
+                SetCurrent(i);
                 index->SetPosition(index->FindOffsetByTime(second, later), CFileStream::FromStart);
                 return 1;
             }
@@ -212,14 +284,14 @@ int CFileGroup::SeekToTime(uint32_t second, int later, int toEnd)
         // Between two files (for example in a file's last group of pictures):
         // the following file's first key frame, or backwards the preceding
         // file's last one.
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = firstKeyed; i <= lastKeyed; ++i) {
             CKavFrameIndex* index = m_files[size_t(i)]->GetFrameIndex();
-            if (!index || index->GetEntryCount() == 0 || index->CompareTime(second) <= 0)
+            if (KeyFrameCount(*m_files[size_t(i)]) == 0 || index->CompareTime(second) <= 0)
                 continue;
             int32_t next = i + 1;
-            while (next < count && KeyFrameCount(*m_files[size_t(next)]) == 0)
+            while (next <= lastKeyed && KeyFrameCount(*m_files[size_t(next)]) == 0)
                 ++next;
-            if (next < count && KeyFrameCount(*m_files[size_t(next)]) > 0 &&
+            if (next <= lastKeyed &&
                 m_files[size_t(next)]->GetFrameIndex()->CompareTime(second) < 0) {
                 EnterFile(later ? next : i, !later);
                 return 1;
@@ -227,14 +299,12 @@ int CFileGroup::SeekToTime(uint32_t second, int later, int toEnd)
         }
         return 1;
     }
-    // After the last key frame of the last file.
-    m_current = count - 1;
-    if (last) {
-        if (toEnd)
-            last->SeekToEntry(kLastEntry);
-        else
-            last->SetPosition(m_files.back()->GetFrameDataEnd(), CFileStream::FromStart);
-    }
+    // After the last key frame of the last file that has any.
+    SetCurrent(lastKeyed);
+    if (toEnd)
+        last->SeekToEntry(kLastEntry);
+    else
+        FinishFile(*m_files[size_t(lastKeyed)]);
     return 1;
 }
 
@@ -254,7 +324,7 @@ int CFileGroup::SeekToFrameIndex(int32_t* keyFrameNumber)
         for (int32_t i = 0; i < int32_t(m_files.size()); ++i) {
             const int32_t c = int32_t(KeyFrameCount(*m_files[size_t(i)]));
             if (n < before + c) {
-                m_current = i;
+                SetCurrent(i);
                 m_files[size_t(i)]->GetFrameIndex()->SeekToEntry(uint32_t(n - before));
                 return 0;
             }

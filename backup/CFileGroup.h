@@ -63,7 +63,10 @@ public:
     int32_t GetNoVideoNow() const { return m_noVideoNow.load(); }
     void SetNoVideoNow(int32_t on) { m_noVideoNow = on ? 1 : 0; }
 
-    // The group's next frame, crossing into the following files; null at the end.
+    // The group's next frame, crossing into the following files; null at the
+    // end, and then the group stands at its edge (IsAtEdge). A frame that
+    // cannot be read is skipped; after a header that cannot be read, reading
+    // goes on at the next key frame of the index.
     std::unique_ptr<CMediaFrame> ReadNextFrame();
     int SeekToTime(uint32_t second, int later, int toEnd);
     int SeekToFrameIndex(int32_t* keyFrameNumber);
@@ -83,8 +86,18 @@ public:
     uint32_t NextRecordingTime(uint32_t second, int forward) const;
 
 private:
+    // Makes file i current; the file left gives back its descriptor.
+    void SetCurrent(int32_t i);
     // Makes file i current at its first key frame (or its last one).
     void EnterFile(int32_t i, bool atLastKeyFrame);
+    // Puts the file's reading position at its frame-data end.
+    static void FinishFile(CKavFile& f);
+    // After a header that cannot be read: on to the next key frame of the
+    // index; false when there is none.
+    static bool SkipBadHeader(CKavFile& f);
+    // The first and last files with key frames, -1 when none has any.
+    int32_t FirstKeyedFile() const;
+    int32_t LastKeyedFile() const;
 
     std::vector<std::unique_ptr<CKavFile>> m_files;
     const int32_t m_number;

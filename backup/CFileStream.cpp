@@ -10,46 +10,80 @@
 #include <cstring>
 #include <new>
 
+#include "platform/core/DebugSink.h"
+
 bool CFileStream::Open(const std::string& path)
 {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_path = path;
+    m_device = 0;
+    m_inode = 0;
+    if (!Acquire()) {
+        m_path.clear();
+        return false;
+    }
+    m_opened = true;
+    m_position = 0;
+    return true;
+}
+
+bool CFileStream::Acquire()
+{
+    // Non-blocking, so that a named pipe or a device never holds the open up;
+    // the type is checked on the descriptor itself, with no window between.
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool first = !m_opened;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (!first && (st.st_dev != m_device || st.st_ino != m_inode))) {
         ::close(fd);
         return false;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int64_t length = first ? int64_t(st.st_size) : m_length;
     // A small file needs no more buffer than its own size.
-    m_bufferSize = size_t(std::clamp<int64_t>(st.st_size, 64, int64_t(kBufferSize)));
+    m_bufferSize = size_t(std::clamp<int64_t>(length, 64, int64_t(kBufferSize)));
     m_buffer.reset(new (std::nothrow) uint8_t[m_bufferSize]);
     if (!m_buffer) {
         ::close(fd);
         return false;
     }
     m_fd = fd;
-    m_length = st.st_size;
-    m_position = 0;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_length = length;
     m_bufferStart = 0;
     m_bufferFill = 0;
     return true;
 }
 
-void CFileStream::Close()
+void CFileStream::Release()
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_bufferFill = 0;
+    m_bufferSize = 0;
+    m_buffer.reset();
+    m_reopenFailed = false;
+}
+
+void CFileStream::Close()
+{
+    Release();
+    m_opened = false;
+    m_path.clear();
     m_length = 0;
     m_position = 0;
-    m_bufferFill = 0;
-    m_buffer.reset();
 }
 
 bool CFileStream::Seek(int64_t position, Origin origin)
 {
-    if (m_fd < 0)
+    if (!m_opened)
         return false;
     const int64_t base = origin == FromStart ? 0 : origin == FromCurrent ? m_position : m_length;
     const int64_t target = base + position;
@@ -97,8 +131,19 @@ size_t CFileStream::ReadDirect(uint8_t* out, size_t count, size_t ahead)
 
 size_t CFileStream::Read(void* buffer, size_t count)
 {
-    if (m_fd < 0 || count == 0)
+    if (!m_opened || count == 0)
         return 0;
+    if (m_fd < 0) {
+        // Reopened on demand; a file that has gone (or been replaced) gives
+        // nothing more, and says so once.
+        if (m_reopenFailed)
+            return 0;
+        if (!Acquire()) {
+            m_reopenFailed = true;
+            platform::DebugPrintf(600, "\r\nCFileStream - cannot open again: %s", m_path.c_str());
+            return 0;
+        }
+    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     // What the buffer already holds at the position.

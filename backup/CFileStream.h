@@ -1,9 +1,14 @@
 // A read-only binary stream over one regular file, with 64-bit positions and
 // a read buffer of its own: headers come from the buffer, large payloads are
 // read straight into the caller's memory, and a seek inside the buffer costs
-// no system call. Owned by whoever reads through it (a CKavFile, a metadata
-// index); one thread at a time, no lock: the owner serialises reads.
+// no system call. Release gives back the descriptor and the buffer while the
+// stream keeps its position; the next read opens the same file again, so a
+// set of thousands of files holds only the files being read. Owned by whoever
+// reads through it (a CKavFile, a metadata index); one thread at a time, no
+// lock: the owner serialises reads and releases.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,14 +24,19 @@ public:
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;
 
-    // Opens read-only; refuses anything that is not a regular file.
+    // Opens read-only; refuses anything that is not a regular file, without
+    // ever waiting on a pipe or device.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    // Open, whether or not the descriptor is held just now.
+    bool IsOpen() const { return m_opened; }
+    // Closes the descriptor and frees the buffer; position and length stay.
+    void Release();
+    bool HoldsDescriptor() const { return m_fd >= 0; }
 
     int64_t Length() const { return m_length; }
     // -1 when closed.
-    int64_t Tell() const { return m_fd >= 0 ? m_position : -1; }
+    int64_t Tell() const { return m_opened ? m_position : -1; }
     // Refuses negative positions; a position past the end is allowed (reads
     // there give nothing).
     bool Seek(int64_t position, Origin origin);
@@ -36,6 +46,9 @@ public:
     bool ReadExact(void* buffer, size_t count) { return Read(buffer, count) == count; }
 
 private:
+    // Opens the path as a regular file (the same one as at first when
+    // m_device is set) and makes the buffer.
+    bool Acquire();
     size_t ReadAt(int64_t position, uint8_t* out, size_t count) const;
     // Reads count bytes into out and up to ahead bytes after them into the
     // buffer, in one call; answers the bytes given to out.
@@ -46,6 +59,11 @@ private:
     // with only a small read-ahead (the next frame header) into the buffer.
     static constexpr size_t kReadAhead = 512;
 
+    std::string m_path;
+    bool m_opened = false;
+    bool m_reopenFailed = false;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     int m_fd = -1;
     int64_t m_length = 0;
     int64_t m_position = 0;

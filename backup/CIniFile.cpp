@@ -1,39 +1,92 @@
 #include "backup/CIniFile.h"
 
 #include "backup/TextCoding.h"
+#include "platform/core/DebugSink.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <memory>
+#include <new>
+
+namespace {
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
 
 int CIniFile::Load(const std::string& path, bool merge)
 {
     if (!merge)
         Clear();
+    // Non-blocking, and the type checked on the descriptor: a named pipe in
+    // the list file's place never holds the program up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return 0;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return 0;
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
+    }
+    if (st.st_size > kMaxFileSize) {
+        platform::DebugPrintf(600, "\r\nCIniFile - %s refused: %lld bytes, more than a list holds",
+                              path.c_str(), (long long)st.st_size);
+        ::close(fd);
         return 0;
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    Parse(Utf16LeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    return 1;
+    }
+    bool read = false;
+    try {
+        read = ReadLines(fd);
+    } catch (const std::bad_alloc&) {
+        platform::DebugPrintf(600, "\r\nCIniFile - %s does not fit in memory", path.c_str());
+        Clear();
+    }
+    ::close(fd);
+    return read ? 1 : 0;
 }
 
-void CIniFile::Parse(const std::u16string& text)
+bool CIniFile::ReadLines(int fd)
 {
+    constexpr size_t kChunk = 64 * 1024;
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk + 1]);
     Section* current = nullptr;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find(u'\n', pos);
-        const size_t end = nl == std::u16string::npos ? text.size() : nl + 1;
-        // Lines longer than the reader's buffer come out in pieces.
-        for (size_t p = pos; p < end; p += kMaxLine)
-            ParseLine(text.substr(p, std::min(kMaxLine, end - p)), current);
-        pos = end;
+    std::u16string line;
+    size_t carried = 0;  // an odd byte left from the previous chunk
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.get() + carried, kChunk - carried + 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        const size_t have = carried + size_t(n);
+        size_t i = 0;
+        for (; i + 1 < have; i += 2) {
+            const char16_t c = char16_t(chunk[i] | (chunk[i + 1] << 8));
+            line += c;
+            // Lines longer than the reader's buffer come out in pieces.
+            if (c == u'\n' || line.size() == kMaxLine) {
+                ParseLine(std::move(line), current);
+                line.clear();
+            }
+        }
+        carried = have - i;
+        if (carried)
+            chunk[0] = chunk[i];
     }
+    if (!line.empty())
+        ParseLine(std::move(line), current);
+    return true;
 }
 
 void CIniFile::ParseLine(std::u16string raw, Section*& current)
@@ -53,50 +106,21 @@ void CIniFile::ParseLine(std::u16string raw, Section*& current)
     if (line[0] == '[') {
         const size_t last = line.find_last_not_of(" \t\r\n");
         if (line[last] == ']') {
-            const std::string name = TrimBlanks(line.substr(1, last - 1));
-            current = FindSection(name);
-            if (!current) {
-                m_sections.push_back(Section{name, {}});
-                current = &m_sections.back();
-            }
+            current = &m_sections[LowerAscii(TrimBlanks(line.substr(1, last - 1)))];
             return;
         }
     }
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0 || !current)
         return;
-    const std::string key = TrimBlanks(line.substr(0, eq));
-    const std::string value = line.substr(eq + 1);
-    for (auto& [k, v] : current->entries) {
-        if (EqualsNoCase(k, key)) {
-            v = value;
-            return;
-        }
-    }
-    current->entries.emplace_back(key, value);
-}
-
-CIniFile::Section* CIniFile::FindSection(const std::string& name)
-{
-    for (auto& s : m_sections)
-        if (EqualsNoCase(s.name, name))
-            return &s;
-    return nullptr;
-}
-
-const CIniFile::Section* CIniFile::FindSection(const std::string& name) const
-{
-    return const_cast<CIniFile*>(this)->FindSection(name);
+    (*current)[LowerAscii(TrimBlanks(line.substr(0, eq)))] = line.substr(eq + 1);
 }
 
 std::string CIniFile::GetValue(const std::string& section, const std::string& key) const
 {
-    const Section* s = FindSection(TrimBlanks(section));
-    if (!s)
+    const auto s = m_sections.find(LowerAscii(TrimBlanks(section)));
+    if (s == m_sections.end())
         return {};
-    const std::string k = TrimBlanks(key);
-    for (const auto& [name, value] : s->entries)
-        if (EqualsNoCase(name, k))
-            return value;
-    return {};
+    const auto entry = s->second.find(LowerAscii(TrimBlanks(key)));
+    return entry == s->second.end() ? std::string() : entry->second;
 }

@@ -9,6 +9,7 @@
 #include "backup/KavCoding.h"
 #include "backup/KavCryptoConstants.h"
 #include "backup/KavText.h"
+#include "platform/core/DebugSink.h"
 
 namespace {
 constexpr int kTailSize = 10;
@@ -47,27 +48,29 @@ int CKavFile::Open()
         // Too short to hold a tail: nothing to read, an empty file.
         m_tailLimit = 0;
         m_frameDataEnd = 0;
+        m_stream.Release();
         return 1;
     }
     const int64_t indexOffset = kav::DecodeMarker(tail + 5);
     const int64_t segmentOffset = kav::DecodeMarker(tail);
 
-    // Offsets outside the file give an empty index or list; frame data never
-    // reaches into the tail.
-    m_frameDataEnd = indexOffset <= m_tailLimit ? indexOffset : m_tailLimit;
-    if (indexOffset < m_tailLimit && m_stream.Seek(indexOffset, CFileStream::FromStart))
-        m_frameIndex->ReadIndex();
-
-    uint8_t segmentHead[5];
-    if (segmentOffset < m_tailLimit && m_stream.Seek(segmentOffset, CFileStream::FromStart) &&
-        m_stream.ReadExact(segmentHead, sizeof segmentHead)) {
-        m_stream.Seek(segmentOffset, CFileStream::FromStart);
-        m_segmentList->Read();
-        // The trailer follows the whole block as declared; a block that claims
-        // more than the file holds leaves no room for a trailer.
-        const int64_t entries = kav::DecodeMarker(segmentHead) / 11;
-        if (m_stream.Seek(segmentOffset + 5 + entries * 11, CFileStream::FromStart))
+    if (ReadIndexBlocks(indexOffset, segmentOffset)) {
+        // The trailer follows the whole segment block.
+        if (m_stream.Seek(segmentOffset + 5 + int64_t(m_segmentList->GetCount()) * 11,
+                          CFileStream::FromStart))
             ReadTrailer();
+    } else {
+        // A copy cut short or a damaged tail: nothing built from it, but the
+        // frames the file holds can still be played.
+        platform::DebugPrintf(1024,
+                              "\r\nCKavFile - the tail of %s does not describe the file "
+                              "(index at %lld, segments at %lld, length %lld); reading its "
+                              "frames from the start",
+                              m_path.c_str(), (long long)indexOffset, (long long)segmentOffset,
+                              (long long)length);
+        m_frameIndex->SetEntries({});
+        m_segmentList->Clear();
+        ScanFrames();
     }
 
     ReadFirstFrame();
@@ -75,10 +78,52 @@ int CKavFile::Open()
     if (!m_encrypted)
         BuildMetaIndex();
 
-    m_channelNumber = m_segmentList->GetChannel();
-    if (m_deviceType == "DVR" || m_deviceType == "NVR")
-        m_channelNumber += 1;
+    if (!m_scanned) {
+        m_channelNumber = m_segmentList->GetChannel();
+        if (m_deviceType == "DVR" || m_deviceType == "NVR")
+            m_channelNumber += 1;
+    }
+    // The descriptor and buffer come back when the file is read.
+    m_stream.Release();
     return 1;
+}
+
+bool CKavFile::ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset)
+{
+    // The index block, then the segment block, then the trailer, each whole
+    // before the tail.
+    uint8_t head[5];
+    if (indexOffset < 0 || segmentOffset < indexOffset + 5 || segmentOffset + 5 > m_tailLimit ||
+        !m_stream.Seek(indexOffset, CFileStream::FromStart) || !m_stream.ReadExact(head, 5))
+        return false;
+    const int64_t keyCount = kav::DecodeMarker(head) / 11;
+    if (indexOffset + 5 + keyCount * 11 > segmentOffset ||
+        !m_stream.Seek(segmentOffset, CFileStream::FromStart) || !m_stream.ReadExact(head, 5))
+        return false;
+    const int64_t segmentCount = kav::DecodeMarker(head) / 11;
+    if (segmentOffset + 5 + segmentCount * 11 > m_tailLimit)
+        return false;
+
+    m_frameDataEnd = indexOffset;
+    m_stream.Seek(indexOffset, CFileStream::FromStart);
+    m_frameIndex->ReadIndex();
+    if (int64_t(m_frameIndex->GetEntryCount()) != keyCount ||
+        !m_frameIndex->EntriesInOrder(indexOffset)) {
+        m_frameDataEnd = 0;
+        return false;
+    }
+    m_stream.Seek(segmentOffset, CFileStream::FromStart);
+    m_segmentList->Read();
+    return m_segmentList->GetCount() == segmentCount;
+}
+
+void CKavFile::ReleaseReading()
+{
+    m_stream.Release();
+    if (m_frameIndex)
+        m_frameIndex->ReleaseScratch();
+    if (m_metaIndex)
+        m_metaIndex->ReleaseStream();
 }
 
 void CKavFile::ReadFirstFrame()

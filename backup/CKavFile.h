@@ -36,6 +36,12 @@ public:
     // for reading (or is not a regular file).
     int Open();
     void Close();
+    // Gives back the descriptor and read memory of a file that is not being
+    // read now; the next read takes them again.
+    void ReleaseReading();
+    // True when the tail did not describe the file and the frames were found
+    // by reading them from the start.
+    bool WasScanned() const { return m_scanned; }
     // 1 when the pass phrase (NUL-terminated) opens the file, else 0. A file
     // that is not encrypted accepts anything; an encrypted one whose check
     // block is empty accepts nothing. Call before reading starts.
@@ -91,6 +97,13 @@ private:
     bool ReadTrailerVersion2Blocks();
     bool ReadTrailerVersion3Blocks();
     bool ReadTrailerLateBlocks();
+    // Checks that the tail's offsets and the two blocks fit the file and that
+    // the key frames rise; reads the index and segments when they do.
+    bool ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset);
+    // Finds the frames from the start of the file by their headers: key
+    // frames, segments and the frame-data end (CKavFileScan.cpp).
+    void ScanFrames();
+    int ChooseHeaderSize();
     void ReadFirstFrame();
     void BuildMetaIndex();
     // Reads count bytes of the trailer at the stream's position when they end
@@ -107,6 +120,7 @@ private:
     int64_t m_frameDataEnd = 0;
     int64_t m_metadataEnd = 0;
     bool m_open = false;
+    bool m_scanned = false;
     CFileStream m_stream;
     CAesCipher m_cipher;
     std::atomic<int> m_passwordAccepted{0};

@@ -157,8 +157,10 @@ bool CKavFileSet::LoadFromPaths(const std::vector<std::string>& paths)
     const size_t count = std::min<size_t>(paths.size(), kSlotCount);
     for (size_t i = 0; i < count; ++i) {
         auto file = std::make_unique<CKavFile>(paths[i], paths[i], int32_t(i) + 1, nextId);
-        if (!file->Open())
+        if (!file->Open()) {
+            platform::DebugPrintf(600, "\r\nKAV file cannot be opened: %s", paths[i].c_str());
             continue;
+        }
         auto group = std::make_unique<CFileGroup>(int32_t(i) + 1, nextId);
         group->AddFile(std::move(file));
         AddGroup(std::move(group), int(i));
@@ -201,6 +203,8 @@ bool CKavFileSet::LoadFromListFile()
             auto file = std::make_unique<CKavFile>(path, name, int32_t(j), int32_t(j - 1));
             if (file->Open())
                 group->AddFile(std::move(file));
+            else
+                platform::DebugPrintf(600, "\r\nKAV file cannot be opened: %s", path.c_str());
         }
         if (group->GetFileCount() > 0)
             AddGroup(std::move(group), int(j - 1));

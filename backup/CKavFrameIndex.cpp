@@ -103,6 +103,26 @@ uint32_t CKavFrameIndex::FindEntryByPosition(int64_t position) const
     return 0;
 }
 
+int64_t CKavFrameIndex::FindKeyFrameAfter(int64_t position) const
+{
+    const auto after = std::upper_bound(
+        m_entries.begin(), m_entries.end(), position,
+        [](int64_t p, const KeyFrameEntry& e) { return p < e.offset; });
+    return after == m_entries.end() ? -1 : after->offset;
+}
+
+bool CKavFrameIndex::EntriesInOrder(int64_t limit) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const KeyFrameEntry& e = m_entries[i];
+        if (e.offset < 0 || e.offset >= limit)
+            return false;
+        if (i > 0 && (e.offset <= m_entries[i - 1].offset || e.time < m_entries[i - 1].time))
+            return false;
+    }
+    return true;
+}
+
 void CKavFrameIndex::SetFirstFrame(int32_t width, int32_t height, CodecFlag codec)
 {
     m_firstWidth = width;

@@ -39,6 +39,11 @@ public:
     // the bytes present before the owner's tail limit. 1, or 0 when the block
     // holds no entry.
     int ReadIndex();
+    // Takes entries found by scanning the frames (offsets and times rising).
+    void SetEntries(std::vector<KeyFrameEntry> entries) { m_entries = std::move(entries); }
+    // True when offsets rise from entry to entry, times never fall and every
+    // offset lies in [0, limit).
+    bool EntriesInOrder(int64_t limit) const;
     int64_t Tell() const;
     uint32_t GetEntryCount() const { return uint32_t(m_entries.size()); }
     const std::vector<KeyFrameEntry>& GetEntries() const { return m_entries; }
@@ -49,6 +54,8 @@ public:
     int CompareTime(uint32_t time) const;
     int32_t FindOffsetByTime(uint32_t time, int later) const;
     uint32_t FindEntryByPosition(int64_t position) const;
+    // The offset of the first key frame after position, or -1.
+    int64_t FindKeyFrameAfter(int64_t position) const;
 
     int32_t GetFirstFrameWidth() const { return m_firstWidth; }
     int32_t GetFirstFrameHeight() const { return m_firstHeight; }
@@ -62,7 +69,11 @@ public:
     // 1 with the plain payload in buffer. After the read the stream stands at
     // the next header, whatever the payload held.
     int ReadPayload(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength);
-    std::unique_ptr<CMediaFrame> ReadFrame();
+    // Why ReadFrame answered null: the frame data ends here, the header here
+    // cannot be read (the stream stays at it), or the frame's payload could
+    // not be read or decrypted (the stream stands at the next header).
+    enum class ReadStop { None, End, BadHeader, BadPayload };
+    std::unique_ptr<CMediaFrame> ReadFrame(ReadStop* stop = nullptr);
     void StepBackOneHeader();
 
     // Reads the trailer's mask-area table at the stream's position; entries
@@ -70,6 +81,8 @@ public:
     // the owner's tail limit (the stream then stays where it was).
     int ReadMaskTable();
     int32_t GetMaskAreaCount() const { return m_maskAreaCount; }
+    // Frees the memory kept between payloads.
+    void ReleaseScratch() { std::vector<uint8_t>().swap(m_cipherText); }
     const MaskAreaEntry* GetMaskAreas() const { return m_maskAreas; }
 
 private:

@@ -99,18 +99,27 @@ bool CKavFrameIndex::ReadEncrypted(const FrameInfo& info, uint8_t* buffer)
     return true;
 }
 
-std::unique_ptr<CMediaFrame> CKavFrameIndex::ReadFrame()
+std::unique_ptr<CMediaFrame> CKavFrameIndex::ReadFrame(ReadStop* stop)
 {
+    ReadStop unused;
+    ReadStop& why = stop ? *stop : unused;
+    why = ReadStop::None;
     FrameInfo info;
-    if (!GetFrameHeader(&info))
-        return nullptr;
-    ByteBuffer payload = AllocatePayload(size_t(info.plainLength));
-    if (!payload) {
-        m_owner.GetStream().Seek(info.headerPosition, CFileStream::FromStart);
+    if (!GetFrameHeader(&info)) {
+        const int64_t position = Tell();
+        why = position >= 0 && position < m_owner.GetFrameDataEnd() ? ReadStop::BadHeader
+                                                                     : ReadStop::End;
         return nullptr;
     }
-    if (!ReadPayload(info, payload.get(), info.plainLength))
+    // A payload that cannot be had costs this frame only: the next read
+    // starts at the following header.
+    const int64_t following = info.headerPosition + m_owner.GetHeaderSize() + info.storedLength;
+    ByteBuffer payload = AllocatePayload(size_t(info.plainLength));
+    if (!payload || !ReadPayload(info, payload.get(), info.plainLength)) {
+        m_owner.GetStream().Seek(following, CFileStream::FromStart);
+        why = ReadStop::BadPayload;
         return nullptr;
+    }
     auto frame = std::make_unique<CMediaFrame>(info, m_owner.GetGroupOrdinal(), std::move(payload),
                                                info.plainLength);
     if (info.auxFlag == 0 || info.kind == FRAME_KIND_MASK_RECORD)

@@ -43,11 +43,14 @@ bool Between(const std::string& text, const char* open, const char* close, std::
 
 }  // namespace
 
-CKavMetaIndex::CKavMetaIndex(CKavFile& owner) : m_owner(owner)
+// The tables grow with the entries found (at most kMetaTableSize each): a set
+// of many files must not hold two full tables for every file.
+CKavMetaIndex::CKavMetaIndex(CKavFile& owner) : m_owner(owner) {}
+
+void CKavMetaIndex::ReleaseStream()
 {
-    // Fixed capacity: building never reallocates.
-    m_content.reserve(kMetaTableSize);
-    m_formats.reserve(kMetaTableSize);
+    CAutoLock lock(m_lock);
+    m_stream.Release();
 }
 
 int CKavMetaIndex::CountContentLines(const uint8_t* payload, size_t length)
@@ -80,11 +83,15 @@ int CKavMetaIndex::ReadPayload(const FrameInfo& info, uint8_t* buffer, int32_t b
 {
     if (!m_stream.IsOpen())
         return 0;
-    if (info.plainLength == 0)
+    // Whatever the payload holds, the next header follows its stored bytes
+    // (an empty text still has a padding block when encrypted).
+    const int64_t next = info.headerPosition + m_owner.GetHeaderSize() + info.storedLength;
+    if (info.plainLength == 0) {
+        m_stream.Seek(next, CFileStream::FromStart);
         return 1;
+    }
     if (info.streamType == 0 || !buffer || bufferLength < info.plainLength)
         return 0;
-    const int64_t next = info.headerPosition + m_owner.GetHeaderSize() + info.storedLength;
     bool ok = false;
     if (!m_owner.IsEncrypted()) {
         ok = m_stream.ReadExact(buffer, size_t(info.plainLength));
@@ -118,6 +125,14 @@ int CKavMetaIndex::Build(int64_t regionStart)
     CAutoLock lock(m_lock);
     if (!m_stream.Open(m_owner.GetPath()))
         return 0;
+    const int built = Scan(regionStart);
+    // Lookups open the file again when they need it.
+    m_stream.Release();
+    return built;
+}
+
+int CKavMetaIndex::Scan(int64_t regionStart)
+{
     if (m_owner.IsEncrypted() && m_cipher.CopyKeyFrom(m_owner.GetCipher()) != 0)
         return 0;
     if (!m_stream.Seek(regionStart, CFileStream::FromStart))

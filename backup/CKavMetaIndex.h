@@ -45,6 +45,8 @@ public:
     // a text without its tag), 0 when the file cannot be opened, the cipher
     // cannot be copied, or a header cannot be read.
     int Build(int64_t regionStart);
+    // Gives back the stream's descriptor and buffer until the next lookup.
+    void ReleaseStream();
 
     void GetPageText(uint32_t second, std::string* label, std::u16string* text);
     void GetFormatText(uint32_t second, std::string* format, std::string* content);
@@ -65,6 +67,7 @@ private:
     // Reads the header and payload at offset (or at the position when offset
     // is negative) into text; false on failure.
     bool ReadFrameText(int64_t offset, FrameInfo* info, std::vector<uint8_t>* text);
+    int Scan(int64_t regionStart);
     // 0 ends the build.
     int IndexFrame(const FrameInfo& info, const std::vector<uint8_t>& text, uint32_t next);
 

@@ -10,16 +10,13 @@
 
 namespace {
 // The start moves to the first key frame at or after it, so that playing a
-// segment begins on a picture that can be decoded.
+// segment begins on a picture that can be decoded. The key times rise.
 uint32_t SnapToKeyFrame(uint32_t start, const std::vector<KeyFrameEntry>& keys)
 {
-    for (const KeyFrameEntry& key : keys) {
-        if (key.time == start)
-            return start;
-        if (key.time > start)
-            return key.time;
-    }
-    return start;
+    const auto key = std::lower_bound(
+        keys.begin(), keys.end(), start,
+        [](const KeyFrameEntry& e, uint32_t t) { return e.time < t; });
+    return key == keys.end() ? start : key->time;
 }
 }  // namespace
 
@@ -36,25 +33,31 @@ int CKavSegmentList::Read()
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    const CKavFrameIndex* index = m_owner.GetFrameIndex();
-    static const std::vector<KeyFrameEntry> kNoKeys;
-    const std::vector<KeyFrameEntry>& keys = index ? index->GetEntries() : kNoKeys;
     int32_t channel = 0;
     for (size_t at = 0; at < raw.size(); at += kEntryBlockEntrySize) {
         const uint8_t* e = raw.data() + at;
         if (e[0] != 0)
             channel = e[0];
-        Segment s{kav::DecodeOffset(e + 1), kav::DecodeMarker(e + 6)};
+        segments.push_back({kav::DecodeOffset(e + 1), kav::DecodeMarker(e + 6)});
+    }
+    SetSegments(std::move(segments));
+    m_channel = channel;
+    return 1;
+}
+
+void CKavSegmentList::SetSegments(std::vector<Segment> segments)
+{
+    const CKavFrameIndex* index = m_owner.GetFrameIndex();
+    static const std::vector<KeyFrameEntry> kNoKeys;
+    const std::vector<KeyFrameEntry>& keys = index ? index->GetEntries() : kNoKeys;
+    for (Segment& s : segments) {
         if (s.start > s.end)
             s.end = s.start;
         s.start = SnapToKeyFrame(s.start, keys);
         if (s.end < s.start)
             s.end = s.start;
-        segments.push_back(s);
     }
-    m_segments.swap(segments);
-    m_channel = channel;
-    return 1;
+    m_segments = std::move(segments);
 }
 
 void CKavSegmentList::Clear()

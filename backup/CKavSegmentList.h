@@ -23,6 +23,9 @@ public:
     // present before the owner's tail limit. 1, or 0 when it holds no entry
     // (the old list is then kept). Read the key-frame index first.
     int Read();
+    // Takes segments found otherwise (a scan of the frames), snapped the same
+    // way; the channel byte stays.
+    void SetSegments(std::vector<Segment> segments);
     void Clear();
     int32_t GetCount() const { return int32_t(m_segments.size()); }
     const Segment* GetSegments() const { return m_segments.data(); }

@@ -1,8 +1,6 @@
 // libFuzzer target: opens the input as a Kav file, tries the seeds' pass
 // phrase, reads every frame it can reach (from each key-frame entry and from
 // the start of the data) and looks up the metadata of a few seconds.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,6 +9,7 @@
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -19,54 +18,20 @@ constexpr int kMaxFramesPerInput = 4000;
 
 const std::string& InputPath()
 {
-    static const std::string path = [] {
-        // Memory-backed when the system has it: every input is written anew.
-        char shm[] = "/dev/shm/vantory-fuzz-XXXXXX";
-        char tmp[] = "/tmp/vantory-fuzz-XXXXXX";
-        char* pattern = access("/dev/shm", W_OK) == 0 ? shm : tmp;
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        return std::string(pattern);
-    }();
-    static const bool cleanup = std::atexit([] { unlink(InputPath().c_str()); }) == 0;
-    (void)cleanup;
+    static const std::string path = FuzzFolder() + "/input.kav";
     return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(InputPath().c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
 }
 
 int ReadFrom(CKavFrameIndex* index, int budget)
 {
-    while (budget > 0) {
-        auto frame = index->ReadFrame();
-        if (!frame)
-            break;
-        --budget;
-        // Touch the payload's ends so that a wrong length shows under ASan.
-        volatile uint8_t sink = 0;
-        if (frame->GetPayloadLength() > 0)
-            sink = frame->GetPayload()[0] ^ frame->GetPayload()[frame->GetPayloadLength() - 1];
-        if (frame->GetMaskDataLength() > 0)
-            sink = frame->GetMaskData()[frame->GetMaskDataLength() - 1];
-        (void)sink;
-    }
-    return budget;
+    return DrainFrames([index] { return index->ReadFrame(); }, budget);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!WriteInput(data, size))
+    if (!WriteFuzzFile("input.kav", data, size))
         return 0;
     CKavFile file(InputPath(), "fuzz", 1, 0);
     if (!file.Open())

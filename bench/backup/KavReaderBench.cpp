@@ -4,6 +4,7 @@
 // of each payload out of the read buffer into a padded buffer of its own (what
 // any reader that hands out owned frames must do). Prints the throughputs and
 // the ratios; the goal is the reader at least 0.9 of the plain read plus copy.
+// The loading cases follow (KavLoadingCases.cpp).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +15,13 @@
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/CMediaFrame.h"
+#include "BenchRead.h"
+#include "KavLoadingCases.h"
 #include "support/CKavWriter.h"
 
 namespace {
 
 constexpr int kRounds = 5;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 std::string WriteBenchFile(const std::string& folder)
 {
@@ -49,23 +47,6 @@ std::string WriteBenchFile(const std::string& folder)
         std::exit(1);
     }
     return path;
-}
-
-// Bytes read, or 0 on failure.
-uint64_t PlainRead(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return 0;
-    std::vector<uint8_t> buffer(1 << 20);
-    uint64_t total = 0;
-    uint8_t sum = 0;
-    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
-        total += n;
-        sum ^= buffer[n - 1];
-    }
-    std::fclose(f);
-    return total + (sum & 0);
 }
 
 // The plain read, with each frame's header copied aside and its payload into
@@ -162,5 +143,6 @@ int main(int argc, char** argv)
     std::printf("ratio reader / (plain read plus copy): %.2f (goal >= 0.90)\n",
                 readerRate / copyRate);
     std::printf("ratio reader / plain read: %.2f (for information)\n", readerRate / plainRate);
+    RunLoadingCases(folder, kRounds);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -22,16 +21,6 @@ std::vector<uint8_t> FileWithKeyFrames(const std::vector<uint32_t>& keyTimes,
     for (const auto& s : segments)
         w.AddSegment(s.channel, s.start, s.end);
     return w.Build();
-}
-
-void WriteList(const CTempFolder& folder, const std::string& name, const std::string& text)
-{
-    std::ofstream f(folder.Path() + "/" + name, std::ios::binary);
-    f.write("\xFF\xFE", 2);
-    for (char c : text) {
-        f.put(c);
-        f.put('\0');
-    }
 }
 
 TEST(CKavFileSet, MakePathAndSingleNameChannel)
@@ -84,7 +73,7 @@ TEST(CKavFileSet, ListFileGroupsIdsAndSlots)
     std::filesystem::create_directory(folder.Path() + "/sub");
     folder.Write("sub/three.kav", bytes);
     folder.Write("outside.kav", bytes);
-    WriteList(folder, "player.kavlist",
+    folder.WriteList("player.kavlist",
               "[general]\r\ngroup=4\r\n"
               "[group001]\r\nnum=3\r\nkav0001=one.kav\r\nkav0002=missing.kav\r\n"
               "kav0003=/etc/hostname\r\n"
@@ -120,7 +109,7 @@ TEST(CKavFileSet, ListFileWithoutGroupsLoadsNothingAndStopsThere)
     CTempFolder folder;
     folder.Write("player.kav", FileWithKeyFrames({100}));
     for (const char* general : {"group=0", "group=abc", "nothing=1"}) {
-        WriteList(folder, "player.kavlist", std::string("[general]\r\n") + general + "\r\n");
+        folder.WriteList("player.kavlist", std::string("[general]\r\n") + general + "\r\n");
         CKavFileSet set;
         set.SetProgramPath(folder.Path() + "/player");
         EXPECT_EQ(set.Load({}), 0) << general;

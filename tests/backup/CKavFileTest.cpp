@@ -225,7 +225,7 @@ TEST(CKavFile, MaskTableKeepsFiftyAndFindsTheLaterBlocks)
     EXPECT_EQ(kav->GetSourceWidth(), 0);
 }
 
-TEST(CKavFile, TailOffsetsOutsideTheFileGiveEmptyIndexes)
+TEST(CKavFile, TailOffsetsOutsideTheFileAreNotUsed)
 {
     CTempFolder folder;
     std::vector<uint8_t> bytes = OneFrameWriter(3).Build();
@@ -233,10 +233,14 @@ TEST(CKavFile, TailOffsetsOutsideTheFileGiveEmptyIndexes)
         bytes[i] = 0xFF;
     auto kav = OpenBytes(folder, bytes);
     ASSERT_TRUE(kav);
-    EXPECT_EQ(kav->GetFrameIndex()->GetEntryCount(), 0u);
-    EXPECT_EQ(kav->GetSegmentList()->GetCount(), 0);
-    EXPECT_EQ(kav->GetHeaderSize(), 60);
-    EXPECT_EQ(kav->GetFrameIndex()->SeekToEntry(0), -1);
+    // No trailer is read; the frames are found from the start instead.
+    EXPECT_TRUE(kav->WasScanned());
+    EXPECT_EQ(kav->GetDeviceName(), "");
+    EXPECT_EQ(kav->GetFrameIndex()->GetEntryCount(), 1u);
+    EXPECT_EQ(kav->GetSegmentList()->GetCount(), 1);
+    EXPECT_EQ(kav->GetHeaderSize(), 53);
+    EXPECT_EQ(kav->GetFrameIndex()->SeekToEntry(0), 1);
+    EXPECT_NE(kav->GetFrameIndex()->ReadFrame(), nullptr);
 }
 
 TEST(CKavFile, MetadataRegionMovesTheFrameDataEnd)

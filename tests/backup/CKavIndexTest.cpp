@@ -94,7 +94,7 @@ TEST(CKavSegmentList, SegmentsSnapToKeyFrames)
         {120, 110, 130, 130},  // end below start: end = start, then snapped
     };
     for (const Case& c : cases) {
-        auto kav = OpenWithIndex(folder, {{0, 90}, {0, 105}, {0, 130}}, {{0, c.start, c.end}});
+        auto kav = OpenWithIndex(folder, {{0, 90}, {100, 105}, {200, 130}}, {{0, c.start, c.end}});
         ASSERT_TRUE(kav);
         const CKavSegmentList* list = kav->GetSegmentList();
         ASSERT_EQ(list->GetCount(), 1);

@@ -30,6 +30,16 @@ std::string CTempFolder::Write(const std::string& name, const std::vector<uint8_
     return path;
 }
 
+std::string CTempFolder::WriteList(const std::string& name, const std::string& text) const
+{
+    std::vector<uint8_t> bytes = {0xFF, 0xFE};
+    for (char c : text) {
+        bytes.push_back(uint8_t(c));
+        bytes.push_back(0);
+    }
+    return Write(name, bytes);
+}
+
 std::unique_ptr<CKavFile> OpenBytes(const CTempFolder& folder, const std::vector<uint8_t>& bytes,
                                     int32_t channel, const std::string& name)
 {

@@ -16,6 +16,8 @@ public:
     ~CTempFolder();
     const std::string& Path() const { return m_path; }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // Writes ASCII text as a UTF-16LE list file with a byte-order mark.
+    std::string WriteList(const std::string& name, const std::string& text) const;
 
 private:
     std::string m_path;

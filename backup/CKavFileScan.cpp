@@ -1,0 +1,89 @@
+// Frame scan of CKavFile, for a file whose tail cannot be used (a copy cut
+// short, a damaged end): the frames are found from the start of the file by
+// their headers, and the key-frame index and segments are made from them.
+#include <algorithm>
+
+#include "backup/CKavFile.h"
+#include "backup/CKavFrameIndex.h"
+#include "backup/CKavSegmentList.h"
+#include "backup/KavFrameHeader.h"
+#include "platform/core/DebugSink.h"
+
+namespace {
+
+// Frames further apart than this start a new segment of the time line.
+constexpr uint32_t kMaxFrameGapSeconds = 10;
+constexpr int32_t kMaxPictureSide = 16384;
+
+// The header form of the frame at position, or false when its lengths do not
+// describe a frame that ends by limit.
+bool ReadHeaderAs(CFileStream& stream, int64_t position, int headerSize, int64_t limit,
+                  FrameInfo* info)
+{
+    uint8_t bytes[kMaxHeaderSize] = {};
+    *info = FrameInfo{};
+    info->headerPosition = position;
+    return stream.Seek(position, CFileStream::FromStart) &&
+           stream.ReadExact(bytes, size_t(headerSize)) &&
+           ParseFrameHeader(bytes, headerSize, false, info) &&
+           FrameFitsBefore(*info, headerSize, limit);
+}
+
+}  // namespace
+
+int CKavFile::ChooseHeaderSize()
+{
+    // Newest form first. The 48- and 60-byte forms share their length field;
+    // a 48-byte video header carries a real picture size where the 60-byte
+    // form has zeros.
+    const int64_t length = m_stream.Length();
+    for (const int size : {kHeaderSizeV3, kHeaderSizeV2, kHeaderSizeV1}) {
+        FrameInfo info;
+        if (!ReadHeaderAs(m_stream, 0, size, length, &info))
+            continue;
+        if (size == kHeaderSizeV2 && info.streamType == STREAM_TYPE_VIDEO &&
+            (info.width <= 0 || info.width > kMaxPictureSide || info.height <= 0 ||
+             info.height > kMaxPictureSide))
+            continue;
+        return size;
+    }
+    return 0;
+}
+
+void CKavFile::ScanFrames()
+{
+    m_scanned = true;
+    m_frameDataEnd = 0;
+    const int headerSize = ChooseHeaderSize();
+    if (headerSize == 0) {
+        platform::DebugPrintf(600, "\r\nCKavFile - no frame header at the start of %s",
+                              m_path.c_str());
+        return;
+    }
+    m_headerSize = headerSize;
+    const int64_t length = m_stream.Length();
+    std::vector<KeyFrameEntry> keys;
+    std::vector<Segment> segments;
+    int64_t position = 0;
+    FrameInfo info;
+    while (ReadHeaderAs(m_stream, position, headerSize, length, &info)) {
+        if (info.streamType == STREAM_TYPE_VIDEO) {
+            // Times that go back are kept out of the index and the time line,
+            // which both need rising times.
+            if (info.kind == FRAME_KIND_KEY && (keys.empty() || info.time >= keys.back().time))
+                keys.push_back({position, info.time});
+            if (segments.empty() ||
+                int64_t(info.time) > int64_t(segments.back().end) + kMaxFrameGapSeconds)
+                segments.push_back({info.time, info.time});
+            else
+                segments.back().end = std::max(segments.back().end, info.time);
+        }
+        position += headerSize + int64_t(info.storedLength);
+    }
+    // The last complete frame ends the frame data.
+    m_frameDataEnd = position;
+    platform::DebugPrintf(600, "\r\nCKavFile - %s: %zu key frames in %lld bytes of frames",
+                          m_path.c_str(), keys.size(), (long long)position);
+    m_frameIndex->SetEntries(std::move(keys));
+    m_segmentList->SetSegments(std::move(segments));
+}

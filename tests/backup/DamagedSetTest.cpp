@@ -1,0 +1,197 @@
+// Unusual backup sets through the loader: named pipes where files should be,
+// a set of many files (descriptors and read memory held only by the files
+// being read), a very large list file and a long one.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "KavTestFiles.h"
+#include "backup/CIniFile.h"
+#include "backup/CKavFileSet.h"
+#include "backup/CKavMetaIndex.h"
+
+namespace {
+
+std::vector<uint8_t> Recording(uint32_t start, bool metadata = false)
+{
+    CKavWriter w(3);
+    for (int j = 0; j < 5; ++j)
+        w.AddVideo(3, j == 0 ? 1 : 0, 0, start, uint32_t(j * 40), 64, 48,
+                   std::vector<uint8_t>(60, uint8_t(j)));
+    if (metadata)
+        w.AddMetadata(2, start, "<format>GPRMC</format><content>$GPRMC,1,A</content>");
+    return w.Build();
+}
+
+int CountFrames(CFileGroup& group)
+{
+    int n = 0;
+    while (group.ReadNextFrame() && n < 100000)
+        ++n;
+    return n;
+}
+
+// Loads on a helper thread. A load held up by a pipe is freed by opening the
+// pipes for writing, and the test fails; the bound only keeps it from hanging.
+int LoadGuarded(CKavFileSet& set, const std::vector<std::string>& pipes)
+{
+    auto result = std::async(std::launch::async, [&set] { return set.Load({}); });
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "loading waits on a pipe";
+        while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            for (const std::string& pipe : pipes) {
+                const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+    }
+    return result.get();
+}
+
+int OpenDescriptors()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(DamagedSet, PipesInTheSetDoNotHoldLoadingUp)
+{
+    CTempFolder folder;
+    folder.Write("a.kav", Recording(100));
+    folder.Write("b.kav", Recording(200));
+    const std::string pipe = folder.Path() + "/pipe.kav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    folder.WriteList("player.kavlist",
+              "[general]\r\ngroup=1\r\n"
+              "[group001]\r\nnum=3\r\nkav0001=a.kav\r\nkav0002=pipe.kav\r\nkav0003=b.kav\r\n");
+    CKavFileSet listed;
+    listed.SetProgramPath(folder.Path() + "/player");
+    ASSERT_EQ(LoadGuarded(listed, {pipe}), 1);
+    ASSERT_EQ(listed.GetGroupCount(), 1);
+    EXPECT_EQ(listed.GetGroup(0)->GetFileCount(), 2);
+    EXPECT_EQ(CountFrames(*listed.GetGroup(0)), 10);
+
+    // Numbered files: a pipe in the second slot, files in the first and third.
+    folder.Write("Rec0199.kav", Recording(100));
+    folder.Write("Rec0399.kav", Recording(300));
+    const std::string numbered = folder.Path() + "/Rec0299.kav";
+    ASSERT_EQ(::mkfifo(numbered.c_str(), 0600), 0);
+    CKavFileSet set;
+    set.SetProgramPath(folder.Path() + "/Rec0099");
+    ASSERT_EQ(LoadGuarded(set, {numbered}), 1);
+    ASSERT_EQ(set.GetGroupCount(), 2);
+    EXPECT_EQ(set.GetGroupInSlot(0), set.GetGroup(0));
+    EXPECT_EQ(set.GetGroupInSlot(2), set.GetGroup(1));
+    EXPECT_EQ(CountFrames(*set.GetGroup(1)), 5);
+
+    // The list file itself a pipe: not a list, and the numbered files load.
+    ASSERT_EQ(::mkfifo((folder.Path() + "/Rec0099.kavlist").c_str(), 0600), 0);
+    CKavFileSet besideAPipe;
+    besideAPipe.SetProgramPath(folder.Path() + "/Rec0099");
+    EXPECT_EQ(LoadGuarded(besideAPipe, {folder.Path() + "/Rec0099.kavlist", numbered}), 1);
+    EXPECT_EQ(besideAPipe.GetGroupCount(), 2);
+}
+
+TEST(DamagedSet, ManyFilesHoldOnlyTheFilesBeingRead)
+{
+    constexpr int kGroups = 2, kFilesPerGroup = 150;
+    CTempFolder folder;
+    std::string list = "[general]\r\ngroup=2\r\n";
+    for (int g = 1; g <= kGroups; ++g) {
+        list += "[group00" + std::to_string(g) + "]\r\nnum=" + std::to_string(kFilesPerGroup) + "\r\n";
+        for (int i = 1; i <= kFilesPerGroup; ++i) {
+            char key[32];
+            std::snprintf(key, sizeof key, "kav%04d=g%d_%d.kav\r\n", i, g, i);
+            list += key;
+            folder.Write("g" + std::to_string(g) + "_" + std::to_string(i) + ".kav",
+                         Recording(uint32_t(1000 * g + i), i % 2 == 0));
+        }
+    }
+    folder.WriteList("player.kavlist", list);
+
+    // Far fewer descriptors than files may be open at once.
+    const int before = OpenDescriptors();
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(before + 32);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    CKavFileSet set;
+    set.SetProgramPath(folder.Path() + "/player");
+    const int loaded = set.Load({});
+    const int afterLoad = OpenDescriptors();
+    int frames[kGroups] = {};
+    for (int g = 0; g < kGroups && g < set.GetGroupCount(); ++g)
+        frames[g] = CountFrames(*set.GetGroup(g));
+    std::string format, content;
+    if (set.GetGroupCount() > 0)
+        set.GetGroup(0)->GetFormatText(1000 + kFilesPerGroup, &format, &content);
+    const int afterReading = OpenDescriptors();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    ASSERT_EQ(loaded, 1);
+    ASSERT_EQ(set.GetGroupCount(), kGroups);
+    EXPECT_EQ(afterLoad, before) << "no file holds a descriptor once loaded";
+    EXPECT_LE(afterReading, before + 2 * kGroups) << "the current file's stream and metadata";
+    for (int g = 0; g < kGroups; ++g) {
+        EXPECT_EQ(set.GetGroup(g)->GetFileCount(), kFilesPerGroup);
+        EXPECT_EQ(frames[g], kFilesPerGroup * 5);
+        int holding = 0;
+        for (int i = 0; i < set.GetGroup(g)->GetFileCount(); ++i)
+            holding += set.GetGroup(g)->GetFile(i)->GetStream().HoldsDescriptor() ? 1 : 0;
+        EXPECT_EQ(holding, 1) << "only the file being read";
+    }
+    EXPECT_EQ(format, "GPRMC") << "the current file's metadata opens again when asked";
+}
+
+TEST(DamagedSet, HugeListFileIsRefusedAndLongOneIsRead)
+{
+    CTempFolder folder;
+    // A sparse file far larger than any list: refused, not read into memory.
+    const std::string huge = folder.Path() + "/player.kavlist";
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1200) * 1024 * 1024), 0);
+        ::close(fd);
+    }
+    CIniFile ini;
+    EXPECT_EQ(ini.Load(huge, false), 0);
+    CKavFileSet set;
+    set.SetProgramPath(folder.Path() + "/player");
+    EXPECT_EQ(set.Load({}), 0);
+
+    // A list of many keys across many read pieces, one line longer than a
+    // line may be, and an odd byte at the very end.
+    std::string text = "[general]\r\ngroup=1\r\n[group001]\r\n";
+    for (int i = 1; i <= 5000; ++i)
+        text += "kav" + std::to_string(i) + "=name" + std::to_string(i) + "\r\n";
+    text += std::string(600, 'x') + "=long\r\nlast=1";
+    folder.WriteList("long.kavlist", text);
+    {
+        std::ofstream f(folder.Path() + "/long.kavlist", std::ios::binary | std::ios::app);
+        f.put('\x01');
+    }
+    ASSERT_EQ(ini.Load(folder.Path() + "/long.kavlist", false), 1);
+    EXPECT_EQ(ini.GetValue("GENERAL", "group"), "1");
+    EXPECT_EQ(ini.GetValue("group001", "kav1"), "name1");
+    EXPECT_EQ(ini.GetValue("group001", " KAV4999 "), "name4999");
+    EXPECT_EQ(ini.GetValue("group001", "kav5000"), "name5000");
+    // The long line is read in 511-character pieces: its key is lost.
+    EXPECT_EQ(ini.GetValue("group001", std::string(600, 'x')), "");
+    EXPECT_EQ(ini.GetValue("group001", "last"), "1");
+}
