@@ -74,6 +74,15 @@ CVerifyDlg::CVerifyDlg(const CKavFileSet* set, std::string workFolder, std::stri
     m_list->setShowGrid(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
+    // One line a row, as a report list: long names are cut, not wrapped.
+    m_list->setWordWrap(false);
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    // The forged frame's date and time must show whole in the 170-pixel column.
+    QFont listFont = SkinDialogFont();
+    listFont.setPixelSize(10);
+    m_list->setFont(listFont);
+    m_list->verticalHeader()->setDefaultSectionSize(17);
+    m_list->horizontalHeader()->setFixedHeight(19);
     m_list->setColumnCount(4);
     m_list->setHorizontalHeaderLabels({UiText(169), UiText(179), UiText(106), UiText(168)});
     const int widths[4] = {100, 100, 170, 100};
@@ -174,6 +183,7 @@ void CVerifyDlg::SetCell(int row, int column, const QString& text)
         m_list->setItem(row, column, item);
     }
     item->setText(text);
+    item->setToolTip(text);
 }
 
 QString CVerifyDlg::UnsignedOrDash(int row) const

@@ -53,6 +53,10 @@ protected:
         if (shape.sign)
             writer.signature.assign(kavsig::kBlockLength, 0);
         std::vector<uint8_t> bytes = writer.Build();
+        // Signed first: the damage below comes after, as on a tampered copy.
+        if (shape.sign) {
+            EXPECT_TRUE(SignKavImage(bytes, writer.SignatureOffset()));
+        }
         const std::vector<uint32_t>& at = writer.FrameOffsets();
         const size_t header = size_t(writer.HeaderSize());
         if (shape.forgeFrame >= 0)
@@ -65,8 +69,6 @@ protected:
             const size_t end = at.back() + header + ((shape.payload / 16) + 1) * 16;
             bytes[end - 17] ^= 0x5A;
         }
-        if (shape.sign)
-            EXPECT_TRUE(SignKavImage(bytes, writer.SignatureOffset()));
         return folder.Write(name, bytes);
     }
 
