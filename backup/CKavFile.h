@@ -61,6 +61,10 @@ public:
     int32_t GetGroupOrdinal() const { return m_groupOrdinal; }
     int32_t IsEncrypted() const { return m_encrypted; }
     int32_t HasSignature() const { return m_signed; }
+    // Where the signature block's contents start in the file, and their
+    // length; 0 and 0 when the trailer holds no signature block.
+    int64_t GetSignatureOffset() const { return m_signatureOffset; }
+    int32_t GetSignatureLength() const { return m_signatureLength; }
     int32_t IsAesEra() const { return m_aesEra; }
     int32_t HasVersion2Trailer() const { return m_version2; }
     int32_t GetHeaderSize() const { return m_headerSize; }
@@ -129,6 +133,8 @@ private:
     int32_t m_channelNumber;
     int32_t m_groupOrdinal;
     int32_t m_encrypted = 0;
+    int64_t m_signatureOffset = 0;
+    int32_t m_signatureLength = 0;
     std::vector<uint8_t> m_checkBlock;
     int32_t m_lensType = 0;
     int32_t m_mountType = 1;

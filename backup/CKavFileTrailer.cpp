@@ -154,9 +154,17 @@ bool CKavFile::ReadTrailerLateBlocks()
     if (!BeforeLimit(4))
         return false;
     uint8_t length[4];
-    if (!ReadTrailerBytes(length, 4) || !SkipTrailerBytes(int32_t(kav::ReadBe32(length))))
+    if (!ReadTrailerBytes(length, 4))
         return false;
-    m_signed = int32_t(kav::ReadBe32(length)) > 0 ? 1 : 0;
+    const int64_t signatureOffset = m_stream.Tell();
+    const int32_t signatureLength = int32_t(kav::ReadBe32(length));
+    if (!SkipTrailerBytes(signatureLength))
+        return false;
+    m_signed = signatureLength > 0 ? 1 : 0;
+    if (m_signed) {
+        m_signatureOffset = signatureOffset;
+        m_signatureLength = signatureLength;
+    }
     if (!ReadTrailerBytes(length, 4) || !SkipTrailerBytes(int32_t(kav::ReadBe32(length))))
         return false;
 

@@ -1,9 +1,6 @@
 #include "playback/CMediaStream.h"
 
-#include <openssl/evp.h>
-
-#include <cstring>
-
+#include "backup/FrameDigest.h"
 #include "platform/core/DebugSink.h"
 #include "playback/CAutoLock.h"
 #include "playback/CChannelRenderer.h"
@@ -22,16 +19,7 @@ CMediaStream::~CMediaStream()
 
 bool CMediaStream::VerifyFrameDigest(const CMediaFrame& frame)
 {
-    const FrameInfo& info = frame.GetInfo();
-    if (!frame.HasPayload() || info.plainLength < 0 || info.plainLength > frame.GetPayloadLength())
-        return false;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(frame.GetPayload(), size_t(info.plainLength), digest, &length, EVP_md5(),
-                   nullptr) != 1 ||
-        length != sizeof(info.digest))
-        return false;
-    return std::memcmp(digest, info.digest, sizeof(info.digest)) == 0;
+    return CheckFrameDigest(frame) == 1;
 }
 
 int32_t CMediaStream::PushFrame(std::unique_ptr<CMediaFrame> frame, int32_t dropAllowed)

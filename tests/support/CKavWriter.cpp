@@ -122,6 +122,7 @@ std::vector<uint8_t> CKavWriter::Build() const
 {
     std::vector<uint8_t> out;
     m_frameOffsets.clear();
+    m_signatureOffset = 0;
     std::vector<KavIndexEntry> keys;
     for (const KavWriterFrame& f : m_frames) {
         m_frameOffsets.push_back(uint32_t(out.size()));
@@ -218,6 +219,7 @@ void CKavWriter::AppendLateBlocks(std::vector<uint8_t>& out) const
     PutBe32(out, uint32_t(sourceHeight));
     if (lastBlock < 14)
         return;
+    m_signatureOffset = out.size() + 4;
     PutBlock(out, signature);
     PutBlock(out, secondBlock);
     if (lastBlock < 15)

@@ -112,6 +112,8 @@ public:
 
     // Where Build put each frame's header (valid after Build).
     const std::vector<uint32_t>& FrameOffsets() const { return m_frameOffsets; }
+    // Where Build put the signature block's contents (0 when not written).
+    size_t SignatureOffset() const { return m_signatureOffset; }
 
 private:
     bool Encrypts() const { return m_version == 3 && passPhrase.has_value(); }
@@ -125,4 +127,5 @@ private:
     std::optional<std::vector<KavIndexEntry>> m_index;
     std::vector<KavSegmentEntry> m_segments;
     mutable std::vector<uint32_t> m_frameOffsets;
+    mutable size_t m_signatureOffset = 0;
 };

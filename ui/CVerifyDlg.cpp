@@ -1,0 +1,382 @@
+#include "ui/CVerifyDlg.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableWidget>
+#include <QTimerEvent>
+
+#include "backup/CFileGroup.h"
+#include "backup/CKavFile.h"
+#include "backup/CKavFileSet.h"
+#include "backup/CKavFrameIndex.h"
+#include "backup/CMediaFrame.h"
+#include "backup/FrameDigest.h"
+#include "backup/TimeZone.h"
+#include "platform/core/CDynamicLibrary.h"
+#include "platform/core/WinTime.h"
+#include "ui/CBandDrag.h"
+#include "ui/CPopupButton.h"
+#include "ui/CSimpleButton.h"
+#include "ui/CTextProgressCtrl.h"
+#include "ui/SkinPainting.h"
+#include "ui/UiText.h"
+#include "ui/WindowMessages.h"
+
+namespace {
+
+constexpr int kStepLimit = 100;  // frames or library calls a timer step
+
+int GroupCount(const CKavFileSet* set)
+{
+    return set && set->GetGroupCount() > 0 ? set->GetGroupCount() : 1;
+}
+
+}  // namespace
+
+CVerifyDlg::CVerifyDlg(const CKavFileSet* set, std::string workFolder, std::string passPhrase,
+                       QWidget* parent)
+    : CSkinDialog(parent),
+      m_set(set),
+      m_workFolder(std::move(workFolder)),
+      m_passPhrase(std::move(passPhrase)),
+      m_boldFont(SkinFont(12, true)),
+      m_regularFont(SkinFont(12, false)),
+      m_list(new QTableWidget(this)),
+      m_verifyButton(new CPopupButton(this)),
+      m_stopButton(new CPopupButton(this)),
+      m_closeBox(new CSimpleButton(this)),
+      m_progress(new CTextProgressCtrl(this))
+{
+    setFont(SkinDialogFont());
+    SetControlId(m_verifyButton, 1);
+    SetControlId(m_stopButton, 2);
+    SetControlId(m_list, 1056);
+    SetControlId(m_progress, 1067);
+    SetControlId(m_closeBox, 1045);
+    m_verifyButton->SetImages(225, 224, 226, UiText(167));
+    m_stopButton->SetImages(225, 224, 226, UiText(112));
+
+    const bool oneGroup = GroupCount(m_set) == 1;
+    m_list->setGeometry(10, 50, 474, oneGroup ? 38 : 295);
+    const int e = oneGroup ? 88 : 345;
+    m_progress->setGeometry(60, e + 30, 420, 21);
+    m_progress->SetRange32(0, 100);
+    m_progress->SetMarquee(false, 0);
+    m_progress->SetPos(0);
+    m_progress->SetShowPercent(false);
+    m_verifyButton->setGeometry(336, e + 71, 70, 26);
+    m_stopButton->setGeometry(411, e + 71, 70, 26);
+    setFixedSize(496, e + 107);
+    m_closeBox->SetBitmap(219, 4);
+    m_closeBox->setGeometry(470, 15, 13, 13);
+
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setShowGrid(true);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    // One line a row, as a report list: long names are cut, not wrapped.
+    m_list->setWordWrap(false);
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    // The forged frame's date and time must show whole in the 170-pixel column.
+    QFont listFont = SkinDialogFont();
+    listFont.setPixelSize(10);
+    m_list->setFont(listFont);
+    m_list->verticalHeader()->setDefaultSectionSize(17);
+    m_list->horizontalHeader()->setFixedHeight(19);
+    m_list->setColumnCount(4);
+    m_list->setHorizontalHeaderLabels({UiText(169), UiText(179), UiText(106), UiText(168)});
+    const int widths[4] = {100, 100, 170, 100};
+    for (int c = 0; c < 4; ++c)
+        m_list->setColumnWidth(c, widths[c]);
+    m_caption = QStringLiteral("%1/%2 %3").arg(UiText(106), UiText(168), UiText(167));
+
+    for (int g = 0; m_set && g < m_set->GetGroupCount(); ++g) {
+        const CFileGroup* group = m_set->GetGroup(g);
+        for (int f = 0; group && f < group->GetFileCount(); ++f) {
+            const CKavFile* file = group->GetFile(f);
+            if (!file)
+                continue;
+            const int row = m_fileCount++;
+            m_rows.push_back({file->GetPath(), file->HasSignature() != 0});
+            m_list->insertRow(row);
+            SetCell(row, 0, QString::fromStdU16String(file->GetChannelTitle()));
+            SetCell(row, 1, QString::fromStdString(file->GetDisplayName()));
+            SetCell(row, 2, QStringLiteral("-"));
+            SetCell(row, 3, UnsignedOrDash(row));
+        }
+    }
+    LoadSignatureLibrary();
+
+    connect(m_verifyButton, &QAbstractButton::clicked, this, &CVerifyDlg::OnVerify);
+    connect(m_stopButton, &QAbstractButton::clicked, this, &CVerifyDlg::OnStopVerify);
+    connect(m_closeBox, &QAbstractButton::clicked, this, [this] { done(IDCANCEL); });
+    new CBandDrag(this, CBandDrag::kWholeWindow);
+}
+
+CVerifyDlg::~CVerifyDlg()
+{
+    m_timer.stop();
+    EndSession();
+    m_file.reset();
+    UnloadLibrary();
+    std::fill(m_passPhrase.begin(), m_passPhrase.end(), '\0');
+}
+
+void CVerifyDlg::OnInitDialog()
+{
+    if (QWidget* parent = parentWidget()) {
+        const QPoint centre = parent->mapToGlobal(parent->rect().center());
+        move(centre + QPoint(-200, -260));
+    }
+}
+
+// The library is loaded by its full path; the process's current folder is
+// never changed for it (other threads resolve relative paths meanwhile).
+bool CVerifyDlg::LoadSignatureLibrary()
+{
+    if (m_library)
+        return true;
+    if (m_workFolder.empty())
+        return false;
+    void* library = LoadLibraryA((m_workFolder + "/libKavUtil-1.so").c_str());
+    if (!library)
+        return false;
+    m_init = reinterpret_cast<PFN_KAVUTIL_init_signature>(
+        GetProcAddress(library, "KAVUTIL_init_signature"));
+    m_verify = reinterpret_cast<PFN_KAVUTIL_verify_signature>(
+        GetProcAddress(library, "KAVUTIL_verify_signature"));
+    m_progressOf = reinterpret_cast<PFN_KAVUTIL_progress_signature>(
+        GetProcAddress(library, "KAVUTIL_progress_signature"));
+    m_term = reinterpret_cast<PFN_KAVUTIL_term_signature>(
+        GetProcAddress(library, "KAVUTIL_term_signature"));
+    m_library = library;
+    if (!m_init || !m_verify || !m_progressOf || !m_term) {
+        UnloadLibrary();
+        return false;
+    }
+    return true;
+}
+
+void CVerifyDlg::UnloadLibrary()
+{
+    if (m_library)
+        FreeLibrary(m_library);
+    m_library = nullptr;
+    m_init = nullptr;
+    m_verify = nullptr;
+    m_progressOf = nullptr;
+    m_term = nullptr;
+}
+
+QString CVerifyDlg::Cell(int row, int column) const
+{
+    const QTableWidgetItem* item = m_list->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void CVerifyDlg::SetCell(int row, int column, const QString& text)
+{
+    QTableWidgetItem* item = m_list->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setTextAlignment(column >= 2 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        m_list->setItem(row, column, item);
+    }
+    item->setText(text);
+    item->setToolTip(text);
+}
+
+QString CVerifyDlg::UnsignedOrDash(int row) const
+{
+    return m_rows[size_t(row)].isSigned ? QStringLiteral("-") : UiText(171);
+}
+
+int CVerifyDlg::Base() const { return int(100.0 / m_fileCount * m_row); }
+int CVerifyDlg::Half() const { return int(50.0 / m_fileCount); }
+int CVerifyDlg::DoneThrough(int row) const { return int(100.0 / m_fileCount * (row + 1)); }
+
+void CVerifyDlg::OnVerify()
+{
+    // Nothing to check: no run starts (and no row is read).
+    if (m_fileCount == 0 || m_state != 0)
+        return;
+    m_row = 0;
+    m_session = 0;
+    m_file.reset();
+    m_progress->SetPos(0);
+    m_progress->SetShowPercent(true);
+    m_progress->setWindowTitle(QStringLiteral("Completed "));
+    for (int row = 0; row < m_fileCount; ++row) {
+        SetCell(row, 2, QStringLiteral("-"));
+        SetCell(row, 3, UnsignedOrDash(row));
+    }
+    m_state = 1;
+    m_timer.start(2, this);
+    m_verifyButton->setEnabled(false);
+}
+
+void CVerifyDlg::OnStopVerify()
+{
+    m_verifyButton->setEnabled(true);
+    if (m_state == 0)
+        return;
+    m_timer.stop();
+    Sleep(200);
+    EndSession();
+    if (m_row < m_fileCount) {
+        if (m_state == 1 || m_state == 2)
+            SetCell(m_row, 2, QStringLiteral("-"));
+        SetCell(m_row, 3, UnsignedOrDash(m_row));
+    }
+    m_file.reset();
+    m_progress->SetPos(0);
+    m_progress->SetShowPercent(false);
+    m_progress->setWindowTitle(QString());
+    m_state = 0;
+}
+
+void CVerifyDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timer.timerId())
+        OnTimer();
+    else
+        CSkinDialog::timerEvent(event);
+}
+
+void CVerifyDlg::OnTimer()
+{
+    switch (m_state) {
+    case 1: OpenNextFile(); break;
+    case 2: CheckWatermark(); break;
+    case 3: CheckSignature(); break;
+    case 4: FinishFile(); break;
+    default: break;
+    }
+}
+
+void CVerifyDlg::OpenNextFile()
+{
+    const Row& row = m_rows[size_t(m_row)];
+    m_file = std::make_unique<CKavFile>(row.path, row.path, 0, 0);
+    if (!m_file->Open()) {
+        SetCell(m_row, 2, UiText(172));
+        SetCell(m_row, 3, UiText(172));
+        m_state = 4;
+        return;
+    }
+    if (m_file->IsEncrypted() && !m_file->CheckPassword(m_passPhrase.c_str())) {
+        SetCell(m_row, 2, UiText(172));
+        if (row.isSigned)
+            SetCell(m_row, 3, UiText(172));
+        m_state = 4;
+        return;
+    }
+    // A file whose first key frame cannot be found cannot be checked at all.
+    CKavFrameIndex* index = m_file->GetFrameIndex();
+    if (!index || !index->SeekToEntry(0)) {
+        SetCell(m_row, 2, UiText(172));
+        if (row.isSigned)
+            SetCell(m_row, 3, UiText(172));
+        m_state = 4;
+        return;
+    }
+    SetCell(m_row, 2, UiText(173));
+    if (row.isSigned && m_init)
+        m_session = m_init(QString::fromStdString(row.path).toStdU16String().c_str());
+    m_state = 2;
+}
+
+void CVerifyDlg::CheckWatermark()
+{
+    CKavFrameIndex* index = m_file->GetFrameIndex();
+    QString verdict;
+    for (int n = 0; n < kStepLimit && verdict.isEmpty(); ++n) {
+        CKavFrameIndex::ReadStop stop = CKavFrameIndex::ReadStop::None;
+        const std::unique_ptr<CMediaFrame> frame = index->ReadFrame(&stop);
+        if (!frame) {
+            // Only the end of the frame data is the end; a frame that cannot be
+            // read means the file was not checked through.
+            verdict = stop == CKavFrameIndex::ReadStop::End ? UiText(118) : UiText(172);
+        } else if (!CheckFrameDigest(*frame)) {
+            const std::tm t = SecondsToCalendar(int64_t(frame->GetInfo().time));
+            verdict = QString::asprintf("%s-%.4d-%.2d-%.2d %.2d:%.2d:%.2d",
+                                        UiText(119).toUtf8().constData(), t.tm_year + 1900,
+                                        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        }
+    }
+    const bool isSigned = m_rows[size_t(m_row)].isSigned;
+    if (verdict.isEmpty()) {
+        const int64_t end = m_file->GetFrameDataEnd();
+        const int t = end > 0 ? int(double(index->Tell()) * Half() / double(end)) : 0;
+        m_progress->SetPos(Base() + (isSigned ? t : 2 * t));
+        return;
+    }
+    SetCell(m_row, 2, verdict);
+    if (isSigned) {
+        m_progress->SetPos(Base() + Half());
+        SetCell(m_row, 3, UiText(173));
+        m_state = 3;
+    } else {
+        m_progress->SetPos(DoneThrough(m_row));
+        m_state = 4;
+    }
+}
+
+void CVerifyDlg::CheckSignature()
+{
+    if (m_session == 0 || !m_verify) {
+        SetCell(m_row, 3, UiText(172));
+        m_state = 4;
+        return;
+    }
+    for (int n = 0; n < kStepLimit; ++n) {
+        const int32_t answer = m_verify(m_session);
+        // 0: not finished. 2: the library could not read the file through, which
+        // is no verdict either way.
+        if (answer == 0)
+            continue;
+        SetCell(m_row, 3, answer < 0 ? UiText(119) : answer == 1 ? UiText(118) : UiText(172));
+        m_progress->SetPos(DoneThrough(m_row));
+        m_state = 4;
+        return;
+    }
+    m_progress->SetPos(Base() + Half() + m_progressOf(m_session) * Half() / 100);
+}
+
+void CVerifyDlg::FinishFile()
+{
+    EndSession();
+    m_file.reset();
+    if (++m_row >= m_fileCount) {
+        m_progress->SetPos(100);
+        m_timer.stop();
+        m_verifyButton->setEnabled(true);
+        m_state = 0;
+        return;
+    }
+    m_state = 1;
+}
+
+void CVerifyDlg::EndSession()
+{
+    if (m_session != 0 && m_term)
+        m_term(m_session);
+    m_session = 0;
+}
+
+void CVerifyDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect client = rect();
+    const int w = client.width(), h = client.height();
+    painter.fillRect(client, Qt::white);
+    painter.fillRect(QRect(QPoint(3, 3), QPoint(w - 4, 38)), kSkinBandColour);
+    PaintSkinLine(painter, QRect(QPoint(23, 16), QPoint(322, 32)), m_boldFont, m_caption);
+    painter.setFont(m_regularFont);
+    painter.setPen(kSkinTextColour);
+    painter.drawText(QRect(QPoint(5, h - 77), QPoint(54, h - 58)),
+                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, UiText(170));
+    painter.setPen(kSkinSeparatorColour);
+    painter.drawLine(3, h - 50, w - 4, h - 50);
+    PaintSkinBorder(painter, client);
+}
