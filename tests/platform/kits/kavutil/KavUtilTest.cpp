@@ -117,12 +117,16 @@ TEST_F(KavUtilTest, OneFlippedByteAnywhereIsAMismatch)
     struct Case {
         const char* where;
         size_t at;
+        // A flipped index may no longer describe the file: the reader then
+        // trusts none of the tail, finds no signature block, and no session
+        // opens. Either way the file never verifies.
+        bool mayRefuse = false;
     };
     const Case cases[] = {
         {"first frame header", 3},
         {"frame payload", 20'000},
         {"last frame data byte", size_t(kav->GetFrameDataEnd()) - 1},
-        {"index", size_t(kav->GetFrameDataEnd()) + 2},
+        {"index", size_t(kav->GetFrameDataEnd()) + 2, true},
         {"trailer text", block - 40},
         {"byte after the block", block + kavsig::kBlockLength + 1},
         {"tail", good.size() - 1},
@@ -135,6 +139,8 @@ TEST_F(KavUtilTest, OneFlippedByteAnywhereIsAMismatch)
         std::vector<uint8_t> bad = good;
         bad[c.at] ^= 0x01;
         const int32_t session = Open(bad, "flipped.kav");
+        if (session == 0 && c.mayRefuse)
+            continue;
         ASSERT_NE(session, 0);
         EXPECT_LT(RunToEnd(lib, session), 0);
         lib.term(session);
