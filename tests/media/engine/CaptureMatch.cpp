@@ -1,11 +1,15 @@
 #include "CaptureMatch.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <tuple>
+
+#include "media/audio/AudioDecoderFactory.h"
 
 namespace soundtest {
 
@@ -42,6 +46,26 @@ std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes)
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = int16_t(uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
     return out;
+}
+
+std::vector<int16_t> DecodedSamples(uint32_t codecFlag,
+                                    const std::vector<std::vector<uint8_t>>& frames)
+{
+    AudioDecoderChoice choice = MakeAudioDecoder(codecFlag, 1, 8000, nullptr);
+    EXPECT_NE(choice.decoder, nullptr);
+    if (!choice.decoder)
+        return {};
+    choice.decoder->Init();
+    std::vector<uint8_t> all;
+    for (const auto& f : frames) {
+        std::vector<uint8_t> out(f.size() * 12);
+        int produced = 0;
+        EXPECT_EQ(choice.decoder->Decode(f.data(), int(f.size()), out.data(), int(out.size()),
+                                         &produced),
+                  0);
+        all.insert(all.end(), out.begin(), out.begin() + produced);
+    }
+    return Samples(all);
 }
 
 std::vector<int16_t> ReadCapture(const std::string& path)

@@ -12,7 +12,6 @@
 
 #include "CaptureMatch.h"
 #include "SoundTestSupport.h"
-#include "media/audio/AudioDecoderFactory.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CAudioOutput.h"
@@ -61,24 +60,6 @@ std::vector<std::vector<uint8_t>> RawFrames(int count)
     return frames;
 }
 
-// The decoder of the flag, on its own, over the same frames.
-std::vector<int16_t> Decoded(uint32_t flag, const std::vector<std::vector<uint8_t>>& frames)
-{
-    AudioDecoderChoice choice = MakeAudioDecoder(flag, 1, 8000, nullptr);
-    EXPECT_NE(choice.decoder, nullptr);
-    choice.decoder->Init();
-    std::vector<uint8_t> all;
-    for (const auto& f : frames) {
-        std::vector<uint8_t> out(f.size() * 12);
-        int produced = 0;
-        EXPECT_EQ(choice.decoder->Decode(f.data(), int(f.size()), out.data(), int(out.size()),
-                                         &produced),
-                  0);
-        all.insert(all.end(), out.begin(), out.begin() + produced);
-    }
-    return soundtest::Samples(all);
-}
-
 // Waits until everything queued has been played out and a few silent
 // segments followed, then closes the port (and with it the capture).
 void PlayOut(CMedia* port)
@@ -104,7 +85,7 @@ TEST_P(SoundCaptureTest, TheDecodersOutputReachesTheDevice)
 {
     const Scenario& s = GetParam();
     const auto frames = s.flag == kRawFlag ? RawFrames(50) : MuLawFrames(50);
-    const std::vector<int16_t> decoded = Decoded(s.flag, frames);
+    const std::vector<int16_t> decoded = soundtest::DecodedSamples(s.flag, frames);
     const double gain = std::pow(10.0, CDSAudioRenderer::BufferVolume(s.volume) / 2000.0);
     std::vector<int16_t> expected;
     for (int16_t v : decoded)
