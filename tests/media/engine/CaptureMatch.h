@@ -18,9 +18,9 @@ std::vector<int16_t> DecodedSamples(uint32_t codecFlag,
                                     const std::vector<std::vector<uint8_t>>& frames);
 
 struct CaptureMatch {
-    size_t start = 0;          // capture index of the first matched sample
-    size_t matched = 0;        // expected samples found, from `from` on
-    size_t silentSegments = 0; // whole silent segments met between them
+    size_t start = 0;           // capture index of the first matched sample
+    size_t matched = 0;         // expected samples found, from `from` on
+    size_t silentSegments = 0;  // whole silent segments met between them
 };
 
 // Follows expected[from..] through capture from index `at` on; each sample

@@ -55,16 +55,20 @@ TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
         control.SetVolume(100);
         for (int c = 0; c < 2; ++c) {
             groups.push_back(MakeGroup(folder,
-                                       {.framesPerFile = kPictures, .gop = 10,
-                                        .startSecond = kStart, .width = 160, .height = 120,
-                                        .encode = true, .hue = c * 40, .sound = c == 0},
+                                       {.framesPerFile = kPictures,
+                                        .gop = 10,
+                                        .startSecond = kStart,
+                                        .width = 160,
+                                        .height = 120,
+                                        .encode = true,
+                                        .hue = c * 40,
+                                        .sound = c == 0},
                                        c + 1));
             ASSERT_NE(groups.back(), nullptr);
         }
         control.SetStartTime(int32_t(kStart));
         control.SetEndTime(int32_t(kStart + kPictures / 5 - 1));
-        for (int c = 0; c < 2; ++c)
-            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        for (int c = 0; c < 2; ++c) control.Insert(groups[size_t(c)].get(), c, kStart, 1);
         control.Play(kStart, 1, 1, 1);
         // Until the last second but one is played (the last is where the data
         // ends), and the device has written another second and a half (it
