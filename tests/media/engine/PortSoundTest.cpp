@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <climits>
 #include <set>
 #include <vector>
@@ -143,6 +145,10 @@ TEST_F(PortSoundTest, IndicesAreTheLowestFreeAndCreationStopsAt31)
 
 TEST_F(PortSoundTest, TheLastTermDestroysThePortsStillListed)
 {
+    // FFmpeg's libraries stay loaded after the engine lets them go, as in a
+    // program: what their start-up allocates is not a leak of ours.
+    for (const char* name : {"libavutil.so.57", "libswscale.so.6", "libavcodec.so.59"})
+        dlopen(name, RTLD_NOW | RTLD_LOCAL);
     VidruneBitmap none = nullptr;
     Vidrune_init(&none, &none, &none, &none, &none, &none, "/nonexistent/");
     Vidrune_init(&none, &none, &none, &none, &none, &none, "/nonexistent/");
