@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
-using HRESULT = int32_t;
-using D3DCOLOR = uint32_t;
+#include "platform/core/HResult.h"
 
-constexpr HRESULT MakeHresult(uint32_t v) { return static_cast<HRESULT>(v); }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+using D3DCOLOR = uint32_t;
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT D3D_OK = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/CTestAudioEncoder.h"
 #include "support/CTestVideoEncoder.h"
 
 namespace {
@@ -49,7 +50,25 @@ std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, cons
     return group;
 }
 
+constexpr int kSoundFramesPerPicture = 5;
+constexpr int kSoundFrameBytes = 320;  // 40 ms at 8,000 Hz
+
 }  // namespace
+
+std::vector<std::vector<uint8_t>> GroupSoundFrames(int count)
+{
+    CTestAudioEncoder encoder;
+    std::vector<std::vector<uint8_t>> frames;
+    if (!encoder.Open(440.0))
+        return frames;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> frame;
+        if (!encoder.Encode(kSoundFrameBytes, &frame))
+            return {};
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
 
 std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShape& shape, int32_t id)
 {
@@ -60,6 +79,11 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
     if (shape.preset)
         encoder.SetRecorderLike(shape.preset, shape.bitRate);
     if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
+        return nullptr;
+    const std::vector<std::vector<uint8_t>> sound =
+        shape.sound ? GroupSoundFrames(shape.files * shape.framesPerFile * kSoundFramesPerPicture)
+                    : std::vector<std::vector<uint8_t>>();
+    if (shape.sound && sound.empty())
         return nullptr;
     int n = 0;
     for (int file = 0; file < shape.files; ++file) {
@@ -83,6 +107,12 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
             }
             writer.AddVideo(shape.codecCode, key ? 1 : 0, 0, shape.startSecond + uint32_t(n / 5),
                             uint32_t(n % 5) * 200, shape.width, shape.height, std::move(payload));
+            for (int k = 0; shape.sound && k < kSoundFramesPerPicture; ++k) {
+                // Codec code 2: G.711 µ-law; rate code 8: 8,000 Hz.
+                writer.AddAudio(2, 1, 16, 8, shape.startSecond + uint32_t(n / 5),
+                                uint32_t(n % 5) * 200 + uint32_t(k) * 40,
+                                sound[size_t(n * kSoundFramesPerPicture + k)]);
+            }
         }
         if (!AddFile(*group, folder, writer, id, int(file)))
             return nullptr;
