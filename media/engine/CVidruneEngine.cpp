@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <new>
 
+#include <QImage>
+
+#include "media/engine/CMedia.h"
 #include "media/engine/CYMediaDecoder.h"
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/GpuvidBinding.h"
@@ -56,8 +59,12 @@ void CVidruneEngine::Term()
         return;
     if (--m_users > 0)
         return;
-    // The ports own what draws with the bitmaps; they and the bitmaps' release
-    // belong to the engine port.
+    DestroyAllPorts();
+    // The seventh entry repeats the third: each image is deleted once.
+    std::sort(m_bitmaps.begin(), m_bitmaps.end());
+    VidruneBitmap* last = std::unique(m_bitmaps.begin(), m_bitmaps.end());
+    for (VidruneBitmap* it = m_bitmaps.begin(); it != last; ++it)
+        delete *it;
     m_bitmaps.fill(nullptr);
     FreeCodecLibraries();
 }
@@ -72,6 +79,51 @@ VidruneBitmap CVidruneEngine::Bitmap(int index)
 {
     std::lock_guard<std::mutex> lock(m_lifeMutex);
     return index >= 0 && index < int(m_bitmaps.size()) ? m_bitmaps[index] : nullptr;
+}
+
+CMedia* CVidruneEngine::CreatePort(void* childWindow, void* parentWindow)
+{
+    if (!childWindow)
+        return nullptr;
+    CAutoLock lock(m_portLock);
+    std::erase(m_ports, nullptr);
+    for (PortIndex index = 1; index <= kMaxPorts; ++index) {
+        const bool used = std::any_of(m_ports.begin(), m_ports.end(), [index](CMedia* port) {
+            return port->GetPortIndex() == index;
+        });
+        if (used)
+            continue;
+        auto* port = new (std::nothrow) CMedia(childWindow, parentWindow, index);
+        if (port)
+            m_ports.push_back(port);
+        return port;
+    }
+    return nullptr;
+}
+
+void CVidruneEngine::DestroyPort(CMedia* handle)
+{
+    CAutoLock lock(m_portLock);
+    std::erase(m_ports, nullptr);
+    auto it = std::find(m_ports.begin(), m_ports.end(), handle);
+    if (!handle || it == m_ports.end())
+        return;
+    m_ports.erase(it);
+    delete handle;
+}
+
+void CVidruneEngine::DestroyAllPorts()
+{
+    CAutoLock lock(m_portLock);
+    for (CMedia* port : m_ports)
+        delete port;
+    m_ports.clear();
+}
+
+size_t CVidruneEngine::PortCount()
+{
+    CAutoLock lock(m_portLock);
+    return m_ports.size();
 }
 
 void CVidruneEngine::InitDecoder()

@@ -1,24 +1,55 @@
-// The media engine's plain-function facade: engine life, the decoder facade
-// and the picture converters. (The port facade joins it with the engine port.)
-// Engine life is called from the user-interface thread; decoder functions from
-// the channels' decode threads, one thread per handle at a time; the
-// converters from any thread at once.
+// The media engine's plain-function facade: engine life, the port facade (its
+// sound functions so far), the decoder facade and the picture converters.
+// Engine life is called from the user-interface thread; port functions from a
+// port's owner (the audio output: scheduler and command thread); decoder
+// functions from the channels' decode threads, one thread per handle at a
+// time; the converters from any thread at once.
 #pragma once
 
 #include <cstdint>
 
 #include "media/engine/VidruneTypes.h"
 
+class CMedia;
 class CYMediaDecoder;
+class QImage;
+struct OsdRectItem;
 
-// An icon bitmap the engine holds for its ports from Vidrune_init on.
-using VidruneBitmap = void*;
+// An icon bitmap: an image the caller made with new. From Vidrune_init on the
+// engine owns the six it is given and deletes them at the last Vidrune_term.
+using VidruneBitmap = QImage*;
 
 // Engine life. `folder` is the work folder the libraries were written to.
 void Vidrune_init(VidruneBitmap* bitmap1, VidruneBitmap* bitmap2, VidruneBitmap* bitmap3,
                   VidruneBitmap* bitmap4, VidruneBitmap* bitmap5, VidruneBitmap* bitmap6,
                   const char* folder);
 void Vidrune_term();
+
+// Port facade. A port gets the lowest free index from 1 to 31; creation
+// answers null for a null child window or while 31 ports are alive. Unknown
+// handles are ignored by Vidrune_destroy. The port functions live in an object
+// file of their own (VidrunePort.cpp), so a test fake can replace them.
+CMedia* Vidrune_create(void* childWindow, void* parentWindow);
+void Vidrune_destroy(CMedia* handle);
+int Vidrune_decode_audio(CMedia* handle, const uint8_t* data, int length, uint32_t codecFlag,
+                         int channels, int sampleRate, int bitsPerSample);
+void Vidrune_play_audio(CMedia* handle);
+void Vidrune_flush_audio(CMedia* handle);
+void Vidrune_restart_audio(CMedia* handle);
+int Vidrune_get_volume(CMedia* handle);
+int Vidrune_set_volume(CMedia* handle, int volume);
+
+// The port facade's picture functions (VidrunePicture.cpp). A rectangle item's
+// id is only compared, never dereferenced by callers.
+int Vidrune_draw_image(CMedia* handle, const uint8_t* bytes, int count, int width, int height);
+void Vidrune_redraw_image(CMedia* handle);
+int Vidrune_draw_image_region(CMedia* handle, VidruneBitmap bitmap, int anchor, int x, int y, int width, int height,
+                              int sourceX, int sourceY, int sourceWidth, int sourceHeight, uint32_t fillColour);
+OsdRectItem* Vidrune_add_osd_rect(CMedia* handle, int x, int y, int width, int height, uint32_t colour, int penWidth,
+                                  int enabled);
+OsdRectItem* Vidrune_update_osd_rect(CMedia* handle, OsdRectItem* id, int x, int y, int width, int height,
+                                     uint32_t colour, int penWidth, int enabled);
+void Vidrune_set_dest_rect(CMedia* handle, int left, int top, int right, int bottom);
 
 // Decoder facade.
 void Vidrune_init_decoder();

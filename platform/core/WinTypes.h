@@ -5,14 +5,11 @@
 
 #include <cstdint>
 
-using HRESULT = int32_t;
+#include "platform/core/HResult.h"
+
 using COLORREF = uint32_t;  // 0x00BBGGRR
 // A window is an opaque key; nothing ever dereferences it.
 using HWND = void*;
-
-constexpr HRESULT MakeHresult(uint32_t v) { return static_cast<HRESULT>(v); }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = MakeHresult(0x80004005u);

@@ -8,6 +8,7 @@
 #include "platform/ddraw/CDDrawTestHooks.h"
 #include "platform/ddraw/CDDrawWindows.h"
 #include "platform/ddraw/IDirectDrawSurface7.h"
+#include "platform/ddraw/PictureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,27 +26,7 @@ const HWND kParent = Key(0x100);
 const HWND kChild = Key(0x200);
 constexpr int kPort = 1;
 
-// A BGRA picture: left half one colour, right half another (0x00RRGGBB).
-std::vector<uint8_t> Bgra(int w, int h, uint32_t left, uint32_t right)
-{
-    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = (x < w / 2 ? left : right) | 0xFF000000u;
-            std::memcpy(&bytes[(static_cast<size_t>(y) * w + x) * 4], &c, 4);
-        }
-    return bytes;
-}
 
-uint32_t Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
-
-bool Logged(const std::vector<std::string>& lines, const std::string& text)
-{
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
 
 class D2DRendererTest : public ::testing::Test {
 protected:

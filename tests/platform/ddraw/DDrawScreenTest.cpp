@@ -3,6 +3,7 @@
 #include "DDrawTestSupport.h"
 
 #include "platform/ddraw/CDDrawWindow.h"
+#include "platform/ddraw/PictureTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,17 +16,6 @@ namespace {
 
 HWND Key(uintptr_t v) { return reinterpret_cast<HWND>(v); }
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > 20000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -1,0 +1,359 @@
+#include "media/engine/CDSAudioRenderer.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/DebugSink.h"
+#include "platform/dsound/IDirectSoundNotify.h"
+#include "playback/CAutoLock.h"
+
+namespace {
+
+constexpr DWORD kSecondBufferCaps = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS |
+                                    DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME |
+                                    DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE;
+constexpr uint32_t kWaitMs = 1000;
+constexpr int kFeederNice = -10;
+
+template <typename T>
+void ReleaseInterface(T*& p)
+{
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+void LogPlayFailure(HRESULT hr)
+{
+    switch (hr) {
+    case DSERR_BUFFERLOST: OutputDebugStringA("DSERR_BUFFERLOST\r\n"); break;
+    case DSERR_INVALIDCALL: OutputDebugStringA("DSERR_INVALIDCALL\r\n"); break;
+    case DSERR_INVALIDPARAM: OutputDebugStringA("DSERR_INVALIDPARAM\r\n"); break;
+    case DSERR_PRIOLEVELNEEDED: OutputDebugStringA("DSERR_PRIOLEVELNEEDED\r\n"); break;
+    default: OutputDebugStringA("UNKNOWN ERROR\r\n"); break;
+    }
+}
+
+// The frame's values reach the format as they are; SetFormat judges them.
+WAVEFORMATEX MakeFormat(int channels, int rate, int bits)
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = WORD(std::clamp(channels, 0, 0xFFFF));
+    f.nSamplesPerSec = DWORD(std::max(rate, 0));
+    f.wBitsPerSample = WORD(std::clamp(bits, 0, 0xFFFF));
+    const uint64_t align = uint64_t(f.nChannels) * f.wBitsPerSample / 8;
+    f.nBlockAlign = WORD(std::min<uint64_t>(align, 0xFFFF));
+    f.nAvgBytesPerSec = DWORD(std::min<uint64_t>(uint64_t(f.nSamplesPerSec) * f.nBlockAlign,
+                                                 0xFFFFFFFFu));
+    return f;
+}
+
+}  // namespace
+
+CDSAudioRenderer::CDSAudioRenderer(void* window) : m_window(window) {}
+
+CDSAudioRenderer::~CDSAudioRenderer()
+{
+    // Release joins the feeder, which takes the queue lock: never under it.
+    Release();
+    CAutoLock lock(m_queueLock);
+    m_queue.clear();
+}
+
+LONG CDSAudioRenderer::BufferVolume(int volume)
+{
+    return volume < 1 ? DSBVOLUME_MIN : LONG(volume) * 30 - 3000;
+}
+
+int CDSAudioRenderer::Init()
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    bool ok = true;
+    m_event = std::make_unique<CEvent>(false, false);
+    if (FAILED(DirectSoundCreate8(nullptr, &m_pDirectSound, nullptr))) {
+        OutputDebugStringA("[Vidrune3] Can't Create DirectSound8!\n");
+        ok = false;
+    } else if (FAILED(m_pDirectSound->SetCooperativeLevel(m_window, DSSCL_EXCLUSIVE))) {
+        OutputDebugStringA("[Vidrune3] Can't SetCooperativeLevel!\n");
+        ok = false;
+    }
+    if (ok)
+        return 0;
+    ReleaseInterface(m_pDirectSound);
+    m_event.reset();
+    return 12290;
+}
+
+void CDSAudioRenderer::ReleaseBuffers()
+{
+    // The buffer may outlive our reference; it must not signal our event after.
+    if (m_pDSSecondBuffer)
+        m_pDSSecondBuffer->Stop();
+    if (m_pNotify)
+        m_pNotify->SetNotificationPositions(0, nullptr);
+    ReleaseInterface(m_pNotify);
+    ReleaseInterface(m_pDSSecondBuffer);
+    ReleaseInterface(m_pPrimaryBuffer);
+}
+
+int CDSAudioRenderer::CreateBuffers(int channels, int sampleRate, int bitsPerSample)
+{
+    if (!m_pDirectSound) {
+        OutputDebugStringA("[Vidrune3] Can't Init Direct Sound!\n");
+        if (Init() != 0)
+            OutputDebugStringA("[Vidrune3] Recreate Direct Sound Failed!\n");
+        return 0;
+    }
+    ReleaseBuffers();
+    DSBUFFERDESC primary{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    if (FAILED(m_pDirectSound->CreateSoundBuffer(&primary, &m_pPrimaryBuffer, nullptr))) {
+        OutputDebugStringA("[Vidrune3] Can't Create Primary Buffer!\n");
+        return 0;
+    }
+    WAVEFORMATEX format = MakeFormat(channels, sampleRate, bitsPerSample);
+    if (FAILED(m_pPrimaryBuffer->SetFormat(&format))) {
+        OutputDebugStringA("[Vidrune3] Can't Set Sound Format!\n");
+        return 0;
+    }
+    // The format passed SetFormat: block align and byte rate are small and non-zero.
+    int segment = int(format.nAvgBytesPerSec * 2 / kSegments);
+    segment -= segment % format.nBlockAlign;
+    DSBUFFERDESC second{sizeof(DSBUFFERDESC), kSecondBufferCaps, DWORD(segment) * kSegments, 0,
+                        &format};
+    IDirectSoundBuffer* buffer = nullptr;
+    if (FAILED(m_pDirectSound->CreateSoundBuffer(&second, &buffer, nullptr))) {
+        OutputDebugStringA("[Vidrune3] Can't Create Sound Buffer!\n");
+        return 0;
+    }
+    const HRESULT asEight =
+        buffer->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&m_pDSSecondBuffer));
+    buffer->Release();
+    if (FAILED(asEight)) {
+        OutputDebugStringA("[Vidrune3] Can't Get DS Buffer Interface!\n");
+        return 0;
+    }
+    if (FAILED(m_pDSSecondBuffer->QueryInterface(IID_IDirectSoundNotify,
+                                                 reinterpret_cast<void**>(&m_pNotify)))) {
+        OutputDebugStringA("[Vidrune3] Can't Get DS Notify Interface!\n");
+        return 0;
+    }
+    DSBPOSITIONNOTIFY positions[kSegments];
+    for (int i = 0; i < kSegments; ++i)
+        positions[i] = {DWORD(i * segment + segment / 2 - 1), m_event.get()};
+    if (FAILED(m_pNotify->SetNotificationPositions(kSegments, positions))) {
+        OutputDebugStringA("[Vidrune3] Can't Set Notify Position!\n");
+        return 0;
+    }
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    if (SUCCEEDED(m_pDSSecondBuffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER))) {
+        std::memset(p1, bitsPerSample == 8 ? 0x80 : 0, n1);
+        m_pDSSecondBuffer->Unlock(p1, n1, p2, n2);
+    }
+    m_segmentSize = segment;
+    m_channels = channels;
+    m_sampleRate = sampleRate;
+    m_bitsPerSample = bitsPerSample;
+    m_scratch.assign(size_t(segment), 0);
+    return 1;
+}
+
+int CDSAudioRenderer::Open(int channels, int sampleRate, int bitsPerSample)
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    Stop();
+    if (!CreateBuffers(channels, sampleRate, bitsPerSample)) {
+        OutputDebugStringA("[Vidrune3] Cretae Sound Buffer Failed. See Above Error!\n");
+        return 0;
+    }
+    StartFeeder(true);
+    PlayLooping();
+    return 1;
+}
+
+void CDSAudioRenderer::StartFeeder(bool raisePriority)
+{
+    m_event->Reset();
+    m_running = true;
+    m_writeOffset = 0;
+    m_feeder = std::thread([this, raisePriority] { FeederLoop(raisePriority); });
+}
+
+void CDSAudioRenderer::FeederLoop(bool raisePriority)
+{
+    if (raisePriority && setpriority(PRIO_PROCESS, id_t(gettid()), kFeederNice) != 0)
+        platform::DebugPrintf(256, "[Vidrune3] Sound feeder keeps its priority: %s\n",
+                              std::strerror(errno));
+    while (m_running.load()) {
+        if (!m_event->Wait(kWaitMs)) {
+            OutputDebugStringA("[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n");
+            FlushQueue();
+            continue;
+        }
+        if (!m_running.load())
+            break;
+        int count = 0;
+        if (!Take(m_scratch.data(), &count)) {
+            WriteSegment(nullptr, 0);
+            continue;
+        }
+        WriteSegment(m_scratch.data(), count);
+        // Muted stays silent: the stored volume is only the one to come back to.
+        const LONG target = m_muted.load() ? DSBVOLUME_MIN : BufferVolume(m_volume.load());
+        LONG current = 0;
+        if (m_pDSSecondBuffer && SUCCEEDED(m_pDSSecondBuffer->GetVolume(&current)) &&
+            current != target)
+            m_pDSSecondBuffer->SetVolume(target);
+    }
+}
+
+bool CDSAudioRenderer::Take(uint8_t* dest, int* count)
+{
+    CAutoLock lock(m_queueLock);
+    const size_t room = m_scratch.size();
+    size_t taken = 0;
+    while (taken < room && !m_queue.empty()) {
+        std::vector<uint8_t>& head = m_queue.front();
+        const size_t n = std::min(head.size(), room - taken);
+        std::memcpy(dest + taken, head.data(), n);
+        taken += n;
+        if (n == head.size())
+            m_queue.pop_front();
+        else
+            head.erase(head.begin(), head.begin() + std::ptrdiff_t(n));
+    }
+    *count = int(taken);
+    return taken > 0;
+}
+
+void CDSAudioRenderer::WriteSegment(const uint8_t* bytes, int count)
+{
+    if (!m_pDSSecondBuffer) {
+        OutputDebugStringA("[Vidrune3 Err] m_pDSSecondBuffer NULL Error!\n");
+        return;
+    }
+    DWORD play = 0, write = 0;
+    if (FAILED(m_pDSSecondBuffer->GetCurrentPosition(&play, &write))) {
+        OutputDebugStringA("[Vidrune3 Err] Get Current Position Error!\n");
+        return;
+    }
+    const int segment = m_segmentSize;
+    const int target = (int(write) / segment + 1) % kSegments;
+    m_writeOffset = uint32_t(target * segment);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    if (FAILED(m_pDSSecondBuffer->Lock(m_writeOffset, DWORD(segment), &p1, &n1, &p2, &n2, 0)))
+        return;
+    const uint8_t silence = m_bitsPerSample == 8 ? 0x80 : 0;
+    auto* dest = static_cast<uint8_t*>(p1);
+    const size_t copied = bytes ? size_t(std::clamp(count, 0, int(n1))) : 0;
+    if (copied)
+        std::memcpy(dest, bytes, copied);
+    std::memset(dest + copied, silence, n1 - copied);
+    m_pDSSecondBuffer->Unlock(p1, n1, p2, n2);
+    ++m_segmentsWritten;
+}
+
+int CDSAudioRenderer::Write(const uint8_t* bytes, int length)
+{
+    if (!m_running.load())
+        return 12297;
+    if (bytes && length >= 1) {
+        CAutoLock lock(m_queueLock);
+        m_queue.emplace_back(bytes, bytes + length);
+    }
+    return 0;
+}
+
+void CDSAudioRenderer::FlushQueue()
+{
+    CAutoLock lock(m_queueLock);
+    m_queue.clear();
+    WriteSegment(nullptr, 0);
+}
+
+void CDSAudioRenderer::Flush()
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    FlushQueue();
+}
+
+void CDSAudioRenderer::Stop()
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    m_running = false;
+    if (m_event)
+        m_event->Set();
+    if (m_feeder.joinable())
+        m_feeder.join();
+    if (m_pDSSecondBuffer)
+        m_pDSSecondBuffer->Stop();
+    FlushQueue();
+}
+
+void CDSAudioRenderer::Restart()
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    Stop();
+    if (CreateBuffers(m_channels, m_sampleRate, m_bitsPerSample))
+        StartFeeder(false);
+    else
+        OutputDebugStringA("[Vidrune3] Cretae Sound Buffer Failed. See Above Error!\n");
+}
+
+void CDSAudioRenderer::PlayLooping()
+{
+    if (!m_pDSSecondBuffer)
+        return;
+    const HRESULT hr = m_pDSSecondBuffer->Play(0, 0, DSBPLAY_LOOPING);
+    if (FAILED(hr))
+        LogPlayFailure(hr);
+}
+
+void CDSAudioRenderer::Play()
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    PlayLooping();
+}
+
+int CDSAudioRenderer::SetVolume(int volume)
+{
+    m_volume = std::clamp(volume, 0, 100);
+    return 1;
+}
+
+int CDSAudioRenderer::Mute(int flag)
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    if (flag == 1) {
+        m_muted = true;
+        return m_pDSSecondBuffer && SUCCEEDED(m_pDSSecondBuffer->SetVolume(DSBVOLUME_MIN)) ? 1 : 0;
+    }
+    m_muted = false;
+    return SetVolume(m_volume.load());
+}
+
+int CDSAudioRenderer::Release()
+{
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
+    Stop();
+    m_scratch.clear();
+    ReleaseBuffers();
+    ReleaseInterface(m_pDirectSound);
+    m_event.reset();
+    return 0;
+}
+
+size_t CDSAudioRenderer::QueuedChunks()
+{
+    CAutoLock lock(m_queueLock);
+    return m_queue.size();
+}

@@ -1,0 +1,181 @@
+// Sound through a real SDL2 device: the disk driver writes what it plays into
+// a file in the build tree (kept as an artefact), at the pace of real time.
+// The decoders' own output must be found in it in order, sample for sample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CaptureMatch.h"
+#include "SoundTestSupport.h"
+#include "media/audio/AudioDecoderFactory.h"
+#include "media/engine/CMedia.h"
+#include "media/engine/Vidrune.h"
+#include "playback/CAudioOutput.h"
+#include "playback/PipelineFakes.h"
+#include "support/CTestAudioEncoder.h"
+
+namespace {
+
+using soundtest::WaitFor;
+
+constexpr uint32_t kMuLawFlag = 0x10000000;  // G.711 µ-law frames, 1 channel, 8,000 Hz
+constexpr uint32_t kRawFlag = 0x800000;      // raw 16-bit PCM, 1 channel, 16,000 Hz
+constexpr uint32_t kUnknownFlag = 0x1;
+
+int g_child, g_parent;
+
+std::string CapturePath(const std::string& name)
+{
+    std::filesystem::create_directories(VANTORY_ARTEFACT_DIR);
+    return std::string(VANTORY_ARTEFACT_DIR) + "/" + name + ".raw";
+}
+
+std::vector<std::vector<uint8_t>> MuLawFrames(int count)
+{
+    CTestAudioEncoder encoder;
+    EXPECT_TRUE(encoder.Open(440.0));
+    std::vector<std::vector<uint8_t>> frames{size_t(count)};
+    for (auto& f : frames)
+        EXPECT_TRUE(encoder.Encode(320, &f));
+    return frames;
+}
+
+std::vector<std::vector<uint8_t>> RawFrames(int count)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> f;
+        for (int s = 0; s < 640; ++s, ++n) {
+            const auto v = int16_t(std::lrint(9000 * std::sin(n * 2 * M_PI * 523.0 / 16000)) | 1);
+            f.push_back(uint8_t(v & 0xFF));
+            f.push_back(uint8_t((v >> 8) & 0xFF));
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// The decoder of the flag, on its own, over the same frames.
+std::vector<int16_t> Decoded(uint32_t flag, const std::vector<std::vector<uint8_t>>& frames)
+{
+    AudioDecoderChoice choice = MakeAudioDecoder(flag, 1, 8000, nullptr);
+    EXPECT_NE(choice.decoder, nullptr);
+    choice.decoder->Init();
+    std::vector<uint8_t> all;
+    for (const auto& f : frames) {
+        std::vector<uint8_t> out(f.size() * 12);
+        int produced = 0;
+        EXPECT_EQ(choice.decoder->Decode(f.data(), int(f.size()), out.data(), int(out.size()),
+                                         &produced),
+                  0);
+        all.insert(all.end(), out.begin(), out.begin() + produced);
+    }
+    return soundtest::Samples(all);
+}
+
+// Waits until everything queued has been played out and a few silent
+// segments followed, then closes the port (and with it the capture).
+void PlayOut(CMedia* port)
+{
+    CDSAudioRenderer* r = port->GetAudioRenderer();
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return r->QueuedChunks() == 0; }));
+    const int written = r->SegmentsWritten();
+    ASSERT_TRUE(WaitFor([&] { return r->SegmentsWritten() >= written + 4; }));
+}
+
+struct Scenario {
+    const char* name;
+    uint32_t flag;
+    int rate;
+    int volume;
+    int tolerance;
+};
+
+class SoundCaptureTest : public testing::TestWithParam<Scenario> {};
+
+TEST_P(SoundCaptureTest, TheDecodersOutputReachesTheDevice)
+{
+    const Scenario& s = GetParam();
+    const auto frames = s.flag == kRawFlag ? RawFrames(50) : MuLawFrames(50);
+    const std::vector<int16_t> decoded = Decoded(s.flag, frames);
+    const double gain = std::pow(10.0, CDSAudioRenderer::BufferVolume(s.volume) / 2000.0);
+    std::vector<int16_t> expected;
+    for (int16_t v : decoded)
+        expected.push_back(int16_t(std::lrint(v * gain)));
+
+    const std::string path = CapturePath(s.name);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    CMedia* port = Vidrune_create(&g_child, &g_parent);
+    ASSERT_NE(port, nullptr);
+    // A frame of no known codec makes the sound renderer without opening a
+    // device, so the volume is set before the first segment plays.
+    ASSERT_EQ(Vidrune_decode_audio(port, frames[0].data(), 4, kUnknownFlag, 1, 8000, 16), 12288);
+    ASSERT_EQ(Vidrune_set_volume(port, s.volume), 0);
+    for (const auto& f : frames)
+        ASSERT_EQ(Vidrune_decode_audio(port, f.data(), int(f.size()), s.flag, 1, s.rate, 16), 0);
+    PlayOut(port);
+    Vidrune_destroy(port);
+
+    const std::vector<int16_t> capture = soundtest::ReadCapture(path);
+    const size_t segment = size_t(s.rate) / 10;
+    const soundtest::CaptureMatch m =
+        soundtest::FindInCapture(capture, expected, segment, s.tolerance);
+    EXPECT_EQ(m.matched, expected.size()) << "capture of " << capture.size() << " samples";
+    for (size_t i = 0; i < m.start && i < capture.size(); ++i)
+        ASSERT_EQ(capture[i], 0) << "before the sound, at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, SoundCaptureTest,
+    testing::Values(Scenario{"mulaw_volume100", kMuLawFlag, 8000, 100, 0},
+                    Scenario{"raw_volume100", kRawFlag, 16000, 100, 0},
+                    Scenario{"mulaw_volume50", kMuLawFlag, 8000, 50, 1}),
+    [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+TEST(SoundCaptureMuteTest, SilenceWhileTheOutputIsMuted)
+{
+    const auto frames = MuLawFrames(25);
+    const std::string path = CapturePath("mulaw_muted");
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    CFakeViewer viewer;
+    CAudioOutput output;
+    output.Open(&viewer);
+    output.SetMute(1);
+    for (const auto& f : frames) {
+        FrameInfo info{};
+        info.streamType = STREAM_TYPE_AUDIO;
+        info.codec = kMuLawFlag;
+        info.kind = 1;  // channels
+        info.audioSampleRate = 8000;
+        info.audioBits = 16;
+        info.plainLength = int32_t(f.size());
+        ByteBuffer payload = AllocatePayload(f.size());
+        std::memcpy(payload.get(), f.data(), f.size());
+        output.PlayFrame(std::make_unique<CMediaFrame>(info, 0, std::move(payload),
+                                                       int32_t(f.size())));
+    }
+    ASSERT_TRUE(output.IsMuted());
+    // The queued second of sound and more have been played once the device
+    // wrote two seconds (it writes silence from the moment it opens).
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code error;
+        return std::filesystem::file_size(path, error) >= 2 * 16000;
+    }));
+    output.Close();
+
+    const std::vector<int16_t> capture = soundtest::ReadCapture(path);
+    EXPECT_GT(capture.size(), 8000u) << "the device played";
+    size_t loud = 0;
+    for (int16_t v : capture)
+        loud += v != 0;
+    EXPECT_EQ(loud, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "SoundTestSupport.h"
+#include "media/engine/CDSAudioRenderer.h"
+#include "platform/core/DebugSink.h"
+
+namespace {
+
+using soundtest::WaitFor;
+
+int g_window;
+
+class SoundRendererTest : public testing::Test {
+protected:
+    // Plays bytes and waits until the feeder has answered every notification
+    // that passed.
+    std::vector<uint8_t> PlayAndFeed(CDSAudioRenderer& r, DWORD bytes, int expectSegments)
+    {
+        std::vector<uint8_t> played;
+        EXPECT_EQ(r.SecondBuffer()->TestPlay(bytes, &played), DS_OK);
+        EXPECT_TRUE(WaitFor([&] { return r.SegmentsWritten() >= expectSegments; }));
+        return played;
+    }
+
+    soundtest::CSteppedSoundMode m_mode;
+};
+
+TEST_F(SoundRendererTest, SegmentAndBufferSizesFollowTheFormat)
+{
+    struct Case {
+        int rate;
+        int segment;
+        DWORD buffer;
+    } cases[] = {{8000, 1600, 32000}, {8192, 1638, 32760}};
+    for (const Case& c : cases) {
+        CDSAudioRenderer r(&g_window);
+        ASSERT_EQ(r.Init(), 0);
+        ASSERT_EQ(r.Open(1, c.rate, 16), 1);
+        EXPECT_EQ(r.SegmentSize(), c.segment);
+        EXPECT_EQ(r.SecondBuffer()->Size(), c.buffer);
+    }
+}
+
+TEST_F(SoundRendererTest, FirstNotificationAtByte799)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    std::vector<uint8_t> played;
+    ASSERT_EQ(r.SecondBuffer()->TestPlay(799, &played), DS_OK);
+    EXPECT_EQ(r.SegmentsWritten(), 0);
+    PlayAndFeed(r, 1, 1);
+    EXPECT_EQ(r.SegmentsWritten(), 1);
+}
+
+TEST_F(SoundRendererTest, VolumeMapsToHundredthsOfADecibel)
+{
+    struct Case {
+        int volume;
+        LONG buffer;
+    } cases[] = {{0, -10000}, {50, -1500}, {100, 0}, {1, -2970}, {-5, -10000}, {200, 0}};
+    for (const Case& c : cases) {
+        CDSAudioRenderer r(&g_window);
+        ASSERT_EQ(r.Init(), 0);
+        ASSERT_EQ(r.Open(1, 8000, 16), 1);
+        EXPECT_EQ(r.SetVolume(c.volume), 1);
+        const uint8_t chunk[2] = {1, 0};
+        ASSERT_EQ(r.Write(chunk, 2), 0);
+        PlayAndFeed(r, 800, 1);
+        LONG volume = 1;
+        ASSERT_EQ(r.SecondBuffer()->GetVolume(&volume), DS_OK);
+        EXPECT_EQ(volume, c.buffer) << c.volume;
+        EXPECT_EQ(r.GetVolume(), std::clamp(c.volume, 0, 100));
+    }
+}
+
+TEST_F(SoundRendererTest, WriteBeforeOpenIsRefusedAndQueuesNothing)
+{
+    CDSAudioRenderer r(&g_window);
+    EXPECT_EQ(r.GetVolume(), 50);
+    const uint8_t chunk[4] = {1, 2, 3, 4};
+    EXPECT_EQ(r.Write(chunk, 4), 12297);
+    ASSERT_EQ(r.Init(), 0);
+    EXPECT_EQ(r.Write(chunk, 4), 12297);
+    EXPECT_EQ(r.QueuedChunks(), 0u);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    EXPECT_EQ(r.Write(nullptr, 4), 0);
+    EXPECT_EQ(r.Write(chunk, 0), 0);
+    EXPECT_EQ(r.QueuedChunks(), 0u);
+    r.Stop();
+    EXPECT_EQ(r.Write(chunk, 4), 12297) << "stopped";
+}
+
+TEST_F(SoundRendererTest, AChunkLongerThanASegmentPlaysOverTwoSegments)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(100), 1);
+    std::vector<uint8_t> chunk(2000);
+    for (size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = uint8_t(i % 251 + 1);
+    ASSERT_EQ(r.Write(chunk.data(), int(chunk.size())), 0);
+
+    std::vector<uint8_t> played = PlayAndFeed(r, 800, 1);       // passes 799: segment 1
+    auto more = PlayAndFeed(r, 1600, 2);                        // passes 2399: segment 2
+    played.insert(played.end(), more.begin(), more.end());
+    more = PlayAndFeed(r, 1600, 3);                             // passes 3999: segment 3
+    played.insert(played.end(), more.begin(), more.end());
+    more = PlayAndFeed(r, 800, 3);
+    played.insert(played.end(), more.begin(), more.end());
+    ASSERT_EQ(played.size(), 4800u);
+
+    std::vector<uint8_t> expected(1600, 0);
+    expected.insert(expected.end(), chunk.begin(), chunk.begin() + 1600);
+    expected.insert(expected.end(), chunk.begin() + 1600, chunk.end());
+    expected.resize(4800, 0);
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(r.QueuedChunks(), 0u);
+}
+
+TEST_F(SoundRendererTest, ASecondWithoutNotificationEmptiesTheQueue)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    const uint8_t chunk[4] = {1, 2, 3, 4};
+    ASSERT_EQ(r.Write(chunk, 4), 0);
+    ASSERT_EQ(r.Write(chunk, 4), 0);
+    platform::CDebugSink::StartCapture();
+    // Time moves only by the test's steps, 10 ms at a time, until the feeder
+    // gives up waiting; it began its wait after the open.
+    const uint64_t opened = m_mode.Clock().NowMs();
+    EXPECT_TRUE(WaitFor([&] {
+        if (r.QueuedChunks() == 0)
+            return true;
+        m_mode.Clock().Advance(10);
+        return false;
+    }));
+    EXPECT_GE(m_mode.Clock().NowMs() - opened, 1000u);
+    const auto lines = platform::CDebugSink::TakeCaptured();
+    platform::CDebugSink::StopCapture();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n"),
+              lines.end());
+}
+
+TEST_F(SoundRendererTest, BadFormatsAreRefusedWithoutACrash)
+{
+    struct Case {
+        int channels, rate, bits;
+    } cases[] = {{0, 8000, 16}, {255, 8000, 16}, {1, 0, 16}, {1, 1000000000, 16},
+                 {2, 999, 16},  {9, 48000, 16},  {1, 8000, 0}, {-1, -8000, 16}};
+    for (const Case& c : cases) {
+        CDSAudioRenderer r(&g_window);
+        ASSERT_EQ(r.Init(), 0);
+        EXPECT_EQ(r.Open(c.channels, c.rate, c.bits), 0) << c.channels << " " << c.rate;
+        EXPECT_EQ(r.SecondBuffer(), nullptr);
+        const uint8_t chunk[2] = {1, 2};
+        EXPECT_EQ(r.Write(chunk, 2), 12297);
+        r.Flush();
+        r.Play();
+        r.Restart();  // the stored format never opened: refused again
+        EXPECT_EQ(r.SecondBuffer(), nullptr);
+    }
+}
+
+TEST_F(SoundRendererTest, RestartReopensTheLastGoodFormat)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(2, 16000, 16), 1);
+    ASSERT_EQ(r.Open(0, 16000, 16), 0);
+    r.Restart();
+    ASSERT_NE(r.SecondBuffer(), nullptr);
+    EXPECT_EQ(r.SegmentSize(), 6400);
+    const uint8_t chunk[4] = {1, 2, 3, 4};
+    EXPECT_EQ(r.Write(chunk, 4), 0) << "running again";
+}
+
+TEST_F(SoundRendererTest, MuteHoldsAcrossTheFeedersSegments)
+{
+    CDSAudioRenderer r(&g_window);
+    EXPECT_EQ(r.Mute(1), 0) << "no buffer to silence yet";
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(80), 1);
+    EXPECT_EQ(r.Mute(1), 1);
+    std::vector<uint8_t> chunk(3200, 0x40);
+    ASSERT_EQ(r.Write(chunk.data(), int(chunk.size())), 0);
+    std::vector<uint8_t> played = PlayAndFeed(r, 800, 1);
+    for (int segments : {2, 3}) {
+        auto more = PlayAndFeed(r, 1600, segments);
+        played.insert(played.end(), more.begin(), more.end());
+    }
+    LONG volume = 0;
+    ASSERT_EQ(r.SecondBuffer()->GetVolume(&volume), DS_OK);
+    EXPECT_EQ(volume, -10000);
+    EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](uint8_t b) { return b == 0; }));
+
+    EXPECT_EQ(r.Mute(0), 1);
+    ASSERT_EQ(r.Write(chunk.data(), 2), 0);
+    PlayAndFeed(r, 1600, 4);
+    ASSERT_EQ(r.SecondBuffer()->GetVolume(&volume), DS_OK);
+    EXPECT_EQ(volume, CDSAudioRenderer::BufferVolume(80));
+}
+
+}  // namespace
