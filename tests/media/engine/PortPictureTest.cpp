@@ -5,6 +5,7 @@
 #include "media/engine/CD2DVideoRenderer.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/CVidruneEngine.h"
+#include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
 #include "platform/ddraw/CDDrawTestHooks.h"
@@ -281,6 +282,15 @@ TEST(PortPicture, PortsOfOneParentShareOneRenderer)
     EXPECT_EQ(renderers.Count(), before + 1);
     Vidrune_destroy(other);
     EXPECT_EQ(renderers.Count(), before);
+
+    // The audio output's port (main window as child and parent) makes one
+    // too; a window nobody shows draws nowhere.
+    CMedia* audio = Vidrune_create(Key(0x4400), Key(0x4400));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(renderers.Count(), before + 1);
+    EXPECT_NE(audio->PictureRenderer(), nullptr);
+    Vidrune_destroy(audio);
+    EXPECT_EQ(renderers.Count(), before);
 }
 
 TEST(PortPicture, TheEngineReleasesItsBitmapsOnceAtTheLastTerm)
@@ -288,7 +298,10 @@ TEST(PortPicture, TheEngineReleasesItsBitmapsOnceAtTheLastTerm)
     VidruneBitmap b[6];
     for (auto& bitmap : b)
         bitmap = new QImage(4, 4, QImage::Format_RGB32);
-    Vidrune_init(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5], "");
+    // No FFmpeg from the system: unloading it at the last term would leave
+    // the library's own allocations for LeakSanitizer to report.
+    SetFfmpegSystemFallback(false);
+    Vidrune_init(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5], "/nonexistent/");
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     EXPECT_EQ(CVidruneEngine::Instance().Bitmap(6), b[2]);
     Vidrune_term();
@@ -296,6 +309,7 @@ TEST(PortPicture, TheEngineReleasesItsBitmapsOnceAtTheLastTerm)
     Vidrune_term();  // deletes the six, the third only once (AddressSanitizer checks)
     EXPECT_EQ(CVidruneEngine::Instance().Bitmap(2), nullptr);
     EXPECT_EQ(CVidruneEngine::Instance().Bitmap(6), nullptr);
+    SetFfmpegSystemFallback(true);
 }
 
 // The zoom view's pattern: its thread draws while the user-interface thread

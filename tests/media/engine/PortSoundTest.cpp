@@ -7,6 +7,7 @@
 #include "SoundTestSupport.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/CVidruneEngine.h"
+#include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
 
 namespace {
@@ -144,6 +145,9 @@ TEST_F(PortSoundTest, IndicesAreTheLowestFreeAndCreationStopsAt31)
 TEST_F(PortSoundTest, TheLastTermDestroysThePortsStillListed)
 {
     VidruneBitmap none = nullptr;
+    // No FFmpeg from the system: unloading it again at the last term leaves
+    // the library's own allocations behind, which LeakSanitizer reports.
+    SetFfmpegSystemFallback(false);
     Vidrune_init(&none, &none, &none, &none, &none, &none, "/nonexistent/");
     Vidrune_init(&none, &none, &none, &none, &none, &none, "/nonexistent/");
     CMedia* port = Create();
@@ -153,6 +157,7 @@ TEST_F(PortSoundTest, TheLastTermDestroysThePortsStillListed)
     EXPECT_EQ(CVidruneEngine::Instance().PortCount(), 1u);
     Vidrune_term();
     EXPECT_EQ(CVidruneEngine::Instance().PortCount(), 0u);
+    SetFfmpegSystemFallback(true);
     m_ports.clear();
 }
 
