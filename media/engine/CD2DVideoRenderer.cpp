@@ -13,7 +13,10 @@ constexpr size_t kErrorText = 128;
 
 CD2DVideoRenderer::CD2DVideoRenderer(HWND parentWindow) : m_parent(parentWindow) {}
 
-CD2DVideoRenderer::~CD2DVideoRenderer() { Release(); }
+CD2DVideoRenderer::~CD2DVideoRenderer()
+{
+    Release();
+}
 
 CD2DVideoRenderer::Port* CD2DVideoRenderer::PortAt(int port)
 {
@@ -69,7 +72,8 @@ int CD2DVideoRenderer::CreateFrontSurface()
     IDirectDrawClipper* clipper = nullptr;
     if (FAILED(m_dd->CreateClipper(0, &clipper, nullptr)))
         return 0;
-    const bool bound = SUCCEEDED(clipper->SetHWnd(0, m_parent)) && SUCCEEDED(m_primary->SetClipper(clipper));
+    const bool bound =
+        SUCCEEDED(clipper->SetHWnd(0, m_parent)) && SUCCEEDED(m_primary->SetClipper(clipper));
     clipper->Release();
     return bound ? 1 : 0;
 }
@@ -84,14 +88,14 @@ int CD2DVideoRenderer::DetectPixelFormat()
     if (!(pf.dwFlags & DDPF_RGB))
         return kPixelFormatUnknown;
     switch (pf.dwRGBBitCount) {
-    case 16:
-        return pf.dwRBitMask == 0xF800 ? kPixelFormatRgb565 : kPixelFormatRgb555;
-    case 32:
-        return kPixelFormatRgb32;
-    case 24:
-        return kPixelFormatRgb24;
-    default:
-        return kPixelFormatUnknown;
+        case 16:
+            return pf.dwRBitMask == 0xF800 ? kPixelFormatRgb565 : kPixelFormatRgb555;
+        case 32:
+            return kPixelFormatRgb32;
+        case 24:
+            return kPixelFormatRgb24;
+        default:
+            return kPixelFormatUnknown;
     }
 }
 

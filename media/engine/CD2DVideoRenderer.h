@@ -13,13 +13,13 @@
 // port lock, then renderer lock.
 #pragma once
 
-#include "media/engine/CVideoRenderer.h"
-#include "media/engine/PixelFormatCode.h"
-#include "platform/ddraw/DDrawTypes.h"
-
 #include <array>
 #include <atomic>
 #include <mutex>
+
+#include "media/engine/CVideoRenderer.h"
+#include "media/engine/PixelFormatCode.h"
+#include "platform/ddraw/DDrawTypes.h"
 
 class IDirectDraw7;
 class IDirectDrawSurface7;
@@ -53,8 +53,9 @@ public:
     void DrawRect(int port, int x, int y, int width, int height, int penWidth, uint32_t colour);
     int DrawFrontSurface(int port);
     void Fill(uint32_t colour, int port);
-    int DrawImage(const QImage* bitmap, int anchor, int x, int y, int width, int height, int sourceLeft,
-                  int sourceTop, int sourceRight, int sourceBottom, uint32_t fillColour, int port);
+    int DrawImage(const QImage* bitmap, int anchor, int x, int y, int width, int height,
+                  int sourceLeft, int sourceTop, int sourceRight, int sourceBottom,
+                  uint32_t fillColour, int port);
 
     // Tests: a port's surfaces and flags as they stand.
     IDirectDrawSurface7* DecodeSurface(int port);

@@ -1,18 +1,16 @@
 // The drawing operations of the DirectDraw renderer: picture copy, stretch,
 // rectangle items, window blit, fill and bitmap placement.
-#include "media/engine/CD2DVideoRenderer.h"
+#include <QImage>
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
+#include "media/engine/CD2DVideoRenderer.h"
 #include "media/engine/VidruneTypes.h"
 #include "platform/core/DebugSink.h"
 #include "platform/ddraw/CDDrawWindows.h"
 #include "platform/ddraw/IDirectDraw7.h"
 #include "platform/ddraw/IDirectDrawSurface7.h"
-
-#include <QImage>
-
-#include <algorithm>
-#include <climits>
-#include <cstring>
 
 namespace {
 
@@ -30,9 +28,15 @@ RECT WindowScreenRect(HWND window)
     return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
 }
 
-int64_t RowBytes(int width, int32_t format) { return int64_t{width} * BytesPerPixel(format); }
+int64_t RowBytes(int width, int32_t format)
+{
+    return int64_t{width} * BytesPerPixel(format);
+}
 
-int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+int ClampToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
 
 struct Span {
     int64_t low, high;
@@ -43,23 +47,25 @@ struct Span {
 Span Place(int64_t pos, int64_t size, int64_t extent, int where)
 {
     switch (where) {
-    case 0:
-        return {pos, pos + size};
-    case 1:
-        return {pos + extent / 2 - size / 2, pos + extent / 2 + size / 2};
-    default:
-        return {pos + extent - size, pos + extent};
+        case 0:
+            return {pos, pos + size};
+        case 1:
+            return {pos + extent / 2 - size / 2, pos + extent / 2 + size / 2};
+        default:
+            return {pos + extent - size, pos + extent};
     }
 }
 
 bool IsLossOrMode(HRESULT hr)
 {
-    return hr == DDERR_SURFACELOST || hr == DDERR_WRONGMODE || hr == DDERR_UNSUPPORTEDMODE || hr == DDERR_GENERIC;
+    return hr == DDERR_SURFACELOST || hr == DDERR_WRONGMODE || hr == DDERR_UNSUPPORTEDMODE ||
+           hr == DDERR_GENERIC;
 }
 
 }  // namespace
 
-HRESULT CD2DVideoRenderer::LockDecode(Port& p, int width, int height, int port, DDSURFACEDESC2& desc)
+HRESULT CD2DVideoRenderer::LockDecode(Port& p, int width, int height, int port,
+                                      DDSURFACEDESC2& desc)
 {
     if (width != p.decodeWidth || height != p.decodeHeight)
         CreateDecodeSurface(width, height, port);
@@ -68,15 +74,17 @@ HRESULT CD2DVideoRenderer::LockDecode(Port& p, int width, int height, int port, 
     return p.decode->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
 }
 
-bool CD2DVideoRenderer::RefuseUndersized(Port& p, const DDSURFACEDESC2& desc, int64_t rowBytes, int height)
+bool CD2DVideoRenderer::RefuseUndersized(Port& p, const DDSURFACEDESC2& desc, int64_t rowBytes,
+                                         int height)
 {
     if (desc.lPitch >= rowBytes && int64_t{desc.dwHeight} >= height && rowBytes >= 1)
         return false;
     p.decode->Unlock(nullptr);
     SafeRelease(p.decode);
     p.decodeWidth = p.decodeHeight = 0;
-    platform::DebugPrintf(kErrorText, "[Vidrune3] LockDecodeSurfaceBuffer -> Size Error (Pitch:%d, Stride:%d)\n",
-                          desc.lPitch, ClampToInt(rowBytes));
+    platform::DebugPrintf(
+        kErrorText, "[Vidrune3] LockDecodeSurfaceBuffer -> Size Error (Pitch:%d, Stride:%d)\n",
+        desc.lPitch, ClampToInt(rowBytes));
     return true;
 }
 
@@ -100,9 +108,10 @@ void* CD2DVideoRenderer::LockDecodeSurfaceBuffer(int width, int height, int port
     }
     if (!p->decode || hr == DDERR_SURFACELOST)
         CreateDecodeSurface(width, height, port);
-    platform::DebugPrintf(kErrorText,
-                          "[Vidrune3] LockDecodeSurfaceBuffer -> DecodeBuffer is NULL or Lock Failed (hr:0x%X)\n",
-                          static_cast<unsigned>(hr));
+    platform::DebugPrintf(
+        kErrorText,
+        "[Vidrune3] LockDecodeSurfaceBuffer -> DecodeBuffer is NULL or Lock Failed (hr:0x%X)\n",
+        static_cast<unsigned>(hr));
     return nullptr;
 }
 
@@ -116,7 +125,8 @@ void CD2DVideoRenderer::UnlockDecodeSurfaceBuffer(int port)
         p->decode->Unlock(nullptr);
 }
 
-int CD2DVideoRenderer::DrawDecodedImage(const uint8_t* bytes, int count, int width, int height, int port)
+int CD2DVideoRenderer::DrawDecodedImage(const uint8_t* bytes, int count, int width, int height,
+                                        int port)
 {
     if (!bytes || count < 1)
         return VIDRUNE_ERR_NO_PICTURE_BUFFER;
@@ -137,7 +147,8 @@ int CD2DVideoRenderer::DrawDecodedImage(const uint8_t* bytes, int count, int wid
         auto* out = static_cast<uint8_t*>(desc.lpSurface);
         for (int y = 0; y < height; ++y)
             std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(desc.lPitch),
-                        bytes + static_cast<size_t>(y) * static_cast<size_t>(rowBytes), static_cast<size_t>(rowBytes));
+                        bytes + static_cast<size_t>(y) * static_cast<size_t>(rowBytes),
+                        static_cast<size_t>(rowBytes));
         p->decode->Unlock(nullptr);
         p->imageShown = false;
         p->filled = false;
@@ -220,7 +231,8 @@ int CD2DVideoRenderer::DrawFrontSurface(int port)
         const HRESULT hr = BlitToWindowLocked(*p);
         if (SUCCEEDED(hr))
             return VIDRUNE_OK;
-        platform::DebugPrintf(kErrorText, "[Vidrune3] Surface Lost - Offscreen -> Front! (hr:0x%X)\n",
+        platform::DebugPrintf(kErrorText,
+                              "[Vidrune3] Surface Lost - Offscreen -> Front! (hr:0x%X)\n",
                               static_cast<unsigned>(hr));
         if (m_primary && !IsLossOrMode(hr))
             return VIDRUNE_ERR_SURFACE;
@@ -230,10 +242,11 @@ int CD2DVideoRenderer::DrawFrontSurface(int port)
         }
         return VIDRUNE_ERR_SURFACES_RESTORED;
     }
-    platform::DebugPrintf(kErrorText,
-                          "[Vidrune3] Window Size is Changed ( (%d, %d) -> (%d, %d) ) - Recreate Offscreen and OSD "
-                          "Surface!\n",
-                          p->offscreenWidth, p->offscreenHeight, width, height);
+    platform::DebugPrintf(
+        kErrorText,
+        "[Vidrune3] Window Size is Changed ( (%d, %d) -> (%d, %d) ) - Recreate Offscreen and OSD "
+        "Surface!\n",
+        p->offscreenWidth, p->offscreenHeight, width, height);
     CreateOffscreenSurface(width, height, port);
     return VIDRUNE_ERR_SURFACE;
 }
@@ -256,8 +269,8 @@ void CD2DVideoRenderer::Fill(uint32_t colour, int port)
     BlitToWindowLocked(*p);  // a failure shows on the next draw
 }
 
-int CD2DVideoRenderer::DrawImage(const QImage* bitmap, int anchor, int x, int y, int width, int height, int, int,
-                                 int, int, uint32_t fillColour, int port)
+int CD2DVideoRenderer::DrawImage(const QImage* bitmap, int anchor, int x, int y, int width,
+                                 int height, int, int, int, int, uint32_t fillColour, int port)
 {
     Port* p = PortAt(port);
     if (!p)
@@ -285,7 +298,9 @@ int CD2DVideoRenderer::DrawImage(const QImage* bitmap, int anchor, int x, int y,
         CreateOffscreenSurface(destWidth, destHeight, port);
         return VIDRUNE_OK;
     }
-    BitBlt(dc, RECT{ClampToInt(across.low), ClampToInt(down.low), ClampToInt(across.high), ClampToInt(down.high)},
+    BitBlt(dc,
+           RECT{ClampToInt(across.low), ClampToInt(down.low), ClampToInt(across.high),
+                ClampToInt(down.high)},
            *bitmap);
     p->offscreen->ReleaseDC(dc);
     p->imageShown = true;

@@ -1,15 +1,14 @@
 // The picture half of the engine port: drawing into the shared renderer, the
 // stored last picture, the rectangle items and the destination rectangle.
-#include "media/engine/CMedia.h"
-
-#include "media/engine/CD2DVideoRenderer.h"
-#include "media/engine/CVidruneEngine.h"
-#include "platform/core/DebugSink.h"
-#include "playback/CAutoLock.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "media/engine/CD2DVideoRenderer.h"
+#include "media/engine/CMedia.h"
+#include "media/engine/CVidruneEngine.h"
+#include "platform/core/DebugSink.h"
+#include "playback/CAutoLock.h"
 
 namespace {
 constexpr size_t kErrorText = 128;
@@ -18,7 +17,8 @@ constexpr uint32_t kNoPictureColour = 0x1F1F1F;  // RGB(31, 31, 31)
 
 void CMedia::AttachRenderer()
 {
-    m_pictureRenderer = CVidruneEngine::Instance().Renderers().Acquire(m_parentWindow, m_childWindow, m_portIndex, nullptr);
+    m_pictureRenderer = CVidruneEngine::Instance().Renderers().Acquire(
+        m_parentWindow, m_childWindow, m_portIndex, nullptr);
 }
 
 void CMedia::DropOsdItems()
@@ -40,9 +40,11 @@ void CMedia::DrawItems()
 {
     CAutoLock lock(m_osdLock);
     for (const auto& entry : m_osdItems)
-        if (entry->type == OsdItem::kRectangle && entry->enabled && entry->portIndex == m_portIndex) {
+        if (entry->type == OsdItem::kRectangle && entry->enabled &&
+            entry->portIndex == m_portIndex) {
             const OsdRectItem& r = *entry->item;
-            m_pictureRenderer->DrawRect(m_portIndex, r.x, r.y, r.width, r.height, r.penWidth, r.colour);
+            m_pictureRenderer->DrawRect(m_portIndex, r.x, r.y, r.width, r.height, r.penWidth,
+                                        r.colour);
         }
 }
 
@@ -57,8 +59,8 @@ int CMedia::Draw(const uint8_t* bytes, int count, int width, int height)
     CAutoLock lock(m_mediaLock);
     if (!m_pictureRenderer) {
         int started = VIDRUNE_OK;
-        m_pictureRenderer =
-            CVidruneEngine::Instance().Renderers().Acquire(m_parentWindow, m_childWindow, m_portIndex, &started);
+        m_pictureRenderer = CVidruneEngine::Instance().Renderers().Acquire(
+            m_parentWindow, m_childWindow, m_portIndex, &started);
         if (!m_pictureRenderer || started != VIDRUNE_OK)
             return VIDRUNE_ERR_NO_RENDERER;
     }
@@ -84,10 +86,12 @@ int CMedia::Draw(const uint8_t* bytes, int count, int width, int height)
     std::memcpy(m_picture.get(), bytes, static_cast<size_t>(m_pictureBytes));
 
     int pitch = 0;
-    if (auto* bits = static_cast<uint8_t*>(m_pictureRenderer->LockDecodeSurfaceBuffer(width, height, m_portIndex, &pitch))) {
+    if (auto* bits = static_cast<uint8_t*>(
+            m_pictureRenderer->LockDecodeSurfaceBuffer(width, height, m_portIndex, &pitch))) {
         for (int y = 0; y < height; ++y)
             std::memcpy(bits + static_cast<size_t>(y) * static_cast<size_t>(pitch),
-                        bytes + static_cast<size_t>(y) * static_cast<size_t>(rowBytes), static_cast<size_t>(rowBytes));
+                        bytes + static_cast<size_t>(y) * static_cast<size_t>(rowBytes),
+                        static_cast<size_t>(rowBytes));
         m_pictureRenderer->UnlockDecodeSurfaceBuffer(m_portIndex);
     }
     m_pictureWidth = width;
@@ -114,23 +118,26 @@ void CMedia::ShowLastVideo()
     CAutoLock lock(m_mediaLock);
     if (!m_pictureRenderer)
         return;
-    int result = m_pictureRenderer->DrawDecodedImage(m_picture.get(), m_pictureBytes, m_pictureWidth, m_pictureHeight,
-                                                     m_portIndex);
+    int result = m_pictureRenderer->DrawDecodedImage(m_picture.get(), m_pictureBytes,
+                                                     m_pictureWidth, m_pictureHeight, m_portIndex);
     if (result != VIDRUNE_OK)
-        platform::DebugPrintf(kErrorText, "[Vidrune3] ShowLastVideo - DrawDecodedImage Error3 %d\n", result);
+        platform::DebugPrintf(kErrorText, "[Vidrune3] ShowLastVideo - DrawDecodedImage Error3 %d\n",
+                              result);
     if (!m_hasPicture) {
         Fill(kNoPictureColour);
         return;
     }
     result = m_pictureRenderer->DrawOffscreenImage(m_portIndex);
     if (result != VIDRUNE_OK) {
-        platform::DebugPrintf(kErrorText, "[Vidrune3] ShowLastVideo - DrawOffscreenImage Error %d\n", result);
+        platform::DebugPrintf(kErrorText,
+                              "[Vidrune3] ShowLastVideo - DrawOffscreenImage Error %d\n", result);
         return;
     }
     DrawItems();
     result = m_pictureRenderer->DrawFrontSurface(m_portIndex);
     if (result != VIDRUNE_OK)
-        platform::DebugPrintf(kErrorText, "[Vidrune3] ShowLastVideo - DrawFrontSurface Error %d\n", result);
+        platform::DebugPrintf(kErrorText, "[Vidrune3] ShowLastVideo - DrawFrontSurface Error %d\n",
+                              result);
 }
 
 void CMedia::Fill(uint32_t colour)
@@ -149,18 +156,19 @@ void CMedia::Fill(uint32_t colour)
     m_pictureRenderer->Fill(colour, m_portIndex);
 }
 
-int CMedia::DrawImageRegion(const QImage* bitmap, int anchor, int x, int y, int width, int height, int sourceLeft,
-                            int sourceTop, int sourceRight, int sourceBottom, uint32_t fillColour)
+int CMedia::DrawImageRegion(const QImage* bitmap, int anchor, int x, int y, int width, int height,
+                            int sourceLeft, int sourceTop, int sourceRight, int sourceBottom,
+                            uint32_t fillColour)
 {
     CAutoLock lock(m_mediaLock);
     if (!m_pictureRenderer)
         return VIDRUNE_ERR_PORT_NO_RENDERER;
-    return m_pictureRenderer->DrawImage(bitmap, anchor, x, y, width, height, sourceLeft, sourceTop, sourceRight,
-                                        sourceBottom, fillColour, m_portIndex);
+    return m_pictureRenderer->DrawImage(bitmap, anchor, x, y, width, height, sourceLeft, sourceTop,
+                                        sourceRight, sourceBottom, fillColour, m_portIndex);
 }
 
-OsdRectItem* CMedia::SetOsdRect(OsdRectItem* id, int x, int y, int width, int height, uint32_t colour, int penWidth,
-                                int enabled)
+OsdRectItem* CMedia::SetOsdRect(OsdRectItem* id, int x, int y, int width, int height,
+                                uint32_t colour, int penWidth, int enabled)
 {
     CAutoLock lock(m_osdLock);
     if (id) {

@@ -1,10 +1,10 @@
 #include "media/engine/CRendererList.h"
 
-#include "media/engine/CD2DVideoRenderer.h"
-#include "playback/CAutoLock.h"
-
 #include <algorithm>
 #include <new>
+
+#include "media/engine/CD2DVideoRenderer.h"
+#include "playback/CAutoLock.h"
 
 CD2DVideoRenderer* CRendererList::Acquire(HWND parent, HWND child, int port, int* startResult)
 {

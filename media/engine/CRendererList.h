@@ -6,11 +6,11 @@
 // is never found while it is being deleted.
 #pragma once
 
-#include "platform/core/WinTypes.h"
-#include "playback/CLock.h"
-
 #include <cstddef>
 #include <vector>
+
+#include "platform/core/WinTypes.h"
+#include "playback/CLock.h"
 
 class CD2DVideoRenderer;
 

@@ -16,18 +16,18 @@ enum PixelFormatCode : int32_t {
 inline int BytesPerPixel(int32_t code)
 {
     switch (code) {
-    case 2:
-    case 3:
-        return 2;
-    case 4:
-        return 3;
-    case 5:
-    case 6:
-        return 4;
-    case 257:
-        return 1;
-    default:
-        return 0;
+        case 2:
+        case 3:
+            return 2;
+        case 4:
+            return 3;
+        case 5:
+        case 6:
+            return 4;
+        case 257:
+            return 1;
+        default:
+            return 0;
     }
 }
 

@@ -17,25 +17,27 @@ void Vidrune_redraw_image(CMedia* handle)
         handle->ShowLastVideo();
 }
 
-int Vidrune_draw_image_region(CMedia* handle, VidruneBitmap bitmap, int anchor, int x, int y, int width, int height,
-                              int sourceX, int sourceY, int sourceWidth, int sourceHeight, uint32_t fillColour)
+int Vidrune_draw_image_region(CMedia* handle, VidruneBitmap bitmap, int anchor, int x, int y,
+                              int width, int height, int sourceX, int sourceY, int sourceWidth,
+                              int sourceHeight, uint32_t fillColour)
 {
     if (!handle)
         return VIDRUNE_ERR_NO_HANDLE;
     if (!bitmap)
         return VIDRUNE_ERR_BAD_ARGUMENT;
-    return handle->DrawImageRegion(bitmap, anchor, x, y, width, height, sourceX, sourceY, sourceX + sourceWidth,
-                                   sourceY + sourceHeight, fillColour);
+    return handle->DrawImageRegion(bitmap, anchor, x, y, width, height, sourceX, sourceY,
+                                   sourceX + sourceWidth, sourceY + sourceHeight, fillColour);
 }
 
-OsdRectItem* Vidrune_add_osd_rect(CMedia* handle, int x, int y, int width, int height, uint32_t colour, int penWidth,
-                                  int enabled)
+OsdRectItem* Vidrune_add_osd_rect(CMedia* handle, int x, int y, int width, int height,
+                                  uint32_t colour, int penWidth, int enabled)
 {
-    return handle ? handle->SetOsdRect(nullptr, x, y, width, height, colour, penWidth, enabled) : nullptr;
+    return handle ? handle->SetOsdRect(nullptr, x, y, width, height, colour, penWidth, enabled)
+                  : nullptr;
 }
 
-OsdRectItem* Vidrune_update_osd_rect(CMedia* handle, OsdRectItem* id, int x, int y, int width, int height,
-                                     uint32_t colour, int penWidth, int enabled)
+OsdRectItem* Vidrune_update_osd_rect(CMedia* handle, OsdRectItem* id, int x, int y, int width,
+                                     int height, uint32_t colour, int penWidth, int enabled)
 {
     if (!handle || !id)
         return nullptr;

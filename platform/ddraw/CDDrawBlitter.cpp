@@ -1,21 +1,20 @@
 #include "platform/ddraw/CDDrawBlitter.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
 int CvType(QImage::Format format)
 {
     switch (format) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-        return CV_8UC4;
-    case QImage::Format_BGR888:
-        return CV_8UC3;
-    default:
-        return -1;
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+            return CV_8UC4;
+        case QImage::Format_BGR888:
+            return CV_8UC3;
+        default:
+            return -1;
     }
 }
 
@@ -45,7 +44,8 @@ void CDDrawBlitter::Stretch(const QImage& source, QImage& destination)
     cv::Mat out = MatView(scaled, CV_8UC4);
     cv::resize(MatView(wide, CV_8UC4), out, out.size(), 0, 0, cv::INTER_LINEAR);
     const QImage converted = scaled.convertToFormat(destination.format());
-    const size_t rowBytes = static_cast<size_t>(destination.width()) * static_cast<size_t>(destination.depth() / 8);
+    const size_t rowBytes =
+        static_cast<size_t>(destination.width()) * static_cast<size_t>(destination.depth() / 8);
     for (int y = 0; y < destination.height(); ++y)
         std::memcpy(destination.scanLine(y), converted.constScanLine(y), rowBytes);
 }
@@ -54,8 +54,7 @@ void CDDrawBlitter::Fill(QImage& destination, uint32_t value)
 {
     const int bytes = destination.depth() / 8;
     uint8_t pixel[4];
-    for (int i = 0; i < 4; ++i)
-        pixel[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) pixel[i] = static_cast<uint8_t>(value >> (8 * i));
     for (int y = 0; y < destination.height(); ++y) {
         uint8_t* row = destination.scanLine(y);
         for (int x = 0; x < destination.width(); ++x)

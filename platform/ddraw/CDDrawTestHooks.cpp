@@ -85,36 +85,39 @@ DDPIXELFORMAT PixelFormatOf(DDrawMode mode)
     DDPIXELFORMAT pf;
     pf.dwFlags = DDPF_RGB;
     switch (mode) {
-    case DDrawMode::Rgb32:
-        pf.dwRGBBitCount = 32;
-        pf.dwRBitMask = 0xFF0000;
-        pf.dwGBitMask = 0xFF00;
-        pf.dwBBitMask = 0xFF;
-        break;
-    case DDrawMode::Rgb24:
-        pf.dwRGBBitCount = 24;
-        pf.dwRBitMask = 0xFF0000;
-        pf.dwGBitMask = 0xFF00;
-        pf.dwBBitMask = 0xFF;
-        break;
-    case DDrawMode::Rgb565:
-        pf.dwRGBBitCount = 16;
-        pf.dwRBitMask = 0xF800;
-        pf.dwGBitMask = 0x7E0;
-        pf.dwBBitMask = 0x1F;
-        break;
-    case DDrawMode::Rgb555:
-        pf.dwRGBBitCount = 16;
-        pf.dwRBitMask = 0x7C00;
-        pf.dwGBitMask = 0x3E0;
-        pf.dwBBitMask = 0x1F;
-        break;
-    case DDrawMode::Palette8:
-        pf.dwFlags = DDPF_PALETTEINDEXED8;
-        pf.dwRGBBitCount = 8;
-        break;
+        case DDrawMode::Rgb32:
+            pf.dwRGBBitCount = 32;
+            pf.dwRBitMask = 0xFF0000;
+            pf.dwGBitMask = 0xFF00;
+            pf.dwBBitMask = 0xFF;
+            break;
+        case DDrawMode::Rgb24:
+            pf.dwRGBBitCount = 24;
+            pf.dwRBitMask = 0xFF0000;
+            pf.dwGBitMask = 0xFF00;
+            pf.dwBBitMask = 0xFF;
+            break;
+        case DDrawMode::Rgb565:
+            pf.dwRGBBitCount = 16;
+            pf.dwRBitMask = 0xF800;
+            pf.dwGBitMask = 0x7E0;
+            pf.dwBBitMask = 0x1F;
+            break;
+        case DDrawMode::Rgb555:
+            pf.dwRGBBitCount = 16;
+            pf.dwRBitMask = 0x7C00;
+            pf.dwGBitMask = 0x3E0;
+            pf.dwBBitMask = 0x1F;
+            break;
+        case DDrawMode::Palette8:
+            pf.dwFlags = DDPF_PALETTEINDEXED8;
+            pf.dwRGBBitCount = 8;
+            break;
     }
     return pf;
 }
 
-int BytesPerPixelOf(DDrawMode mode) { return static_cast<int>(PixelFormatOf(mode).dwRGBBitCount / 8); }
+int BytesPerPixelOf(DDrawMode mode)
+{
+    return static_cast<int>(PixelFormatOf(mode).dwRGBBitCount / 8);
+}

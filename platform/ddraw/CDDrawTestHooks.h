@@ -6,9 +6,9 @@
 // defaults.
 #pragma once
 
-#include "platform/ddraw/DDrawTypes.h"
-
 #include <cstdint>
+
+#include "platform/ddraw/DDrawTypes.h"
 
 enum class DDrawCall {
     CreateDirectDraw,

@@ -1,12 +1,13 @@
 #include "platform/ddraw/CDDrawWindow.h"
 
-#include "platform/ddraw/CDDrawWindows.h"
-
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 
-CDDrawWindow::CDDrawWindow(QWidget* parent) : QWidget(parent), m_surface(std::make_shared<CWindowSurface>())
+#include "platform/ddraw/CDDrawWindows.h"
+
+CDDrawWindow::CDDrawWindow(QWidget* parent)
+    : QWidget(parent), m_surface(std::make_shared<CWindowSurface>())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPointer<CDDrawWindow> self(this);
@@ -32,7 +33,8 @@ CDDrawWindow::~CDDrawWindow()
 void CDDrawWindow::PlaceSurface()
 {
     const QPoint origin = mapToGlobal(QPoint(0, 0));
-    m_surface->SetScreenRect(RECT{origin.x(), origin.y(), origin.x() + width(), origin.y() + height()});
+    m_surface->SetScreenRect(
+        RECT{origin.x(), origin.y(), origin.x() + width(), origin.y() + height()});
 }
 
 void CDDrawWindow::paintEvent(QPaintEvent*)

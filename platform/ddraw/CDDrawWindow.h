@@ -5,11 +5,10 @@
 // GUI thread only (the surface guards itself).
 #pragma once
 
-#include "platform/ddraw/CWindowSurface.h"
-
 #include <QWidget>
-
 #include <memory>
+
+#include "platform/ddraw/CWindowSurface.h"
 
 class CDDrawWindow : public QWidget {
 public:

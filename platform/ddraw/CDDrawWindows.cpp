@@ -56,8 +56,7 @@ std::vector<std::shared_ptr<CWindowSurface>> CDDrawWindows::All()
 {
     std::lock_guard<std::mutex> lock(Windows().mutex);
     std::vector<std::shared_ptr<CWindowSurface>> out;
-    for (auto& [key, entry] : Windows().windows)
-        out.push_back(entry.surface);
+    for (auto& [key, entry] : Windows().windows) out.push_back(entry.surface);
     return out;
 }
 

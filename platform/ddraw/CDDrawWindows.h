@@ -5,10 +5,10 @@
 // Process-wide; thread-safe (one mutex around the map).
 #pragma once
 
-#include "platform/ddraw/CWindowSurface.h"
-
 #include <memory>
 #include <vector>
+
+#include "platform/ddraw/CWindowSurface.h"
 
 class CDDrawWindows {
 public:

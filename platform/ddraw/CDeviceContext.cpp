@@ -12,7 +12,10 @@ int CDeviceContext::SetBackgroundMode(int mode)
     return old;
 }
 
-int SetBkMode(HDC dc, int mode) { return dc ? dc->SetBackgroundMode(mode) : 0; }
+int SetBkMode(HDC dc, int mode)
+{
+    return dc ? dc->SetBackgroundMode(mode) : 0;
+}
 
 bool FrameRect(HDC dc, const RECT* rect, COLORREF colour)
 {
@@ -36,8 +39,8 @@ bool BitBlt(HDC dc, const RECT& target, const QImage& bitmap)
         return false;
     // A plain copy takes the colour bytes as they are and ignores alpha.
     const QImage opaque = bitmap.format() == QImage::Format_ARGB32
-                              ? QImage(bitmap.constBits(), bitmap.width(), bitmap.height(), bitmap.bytesPerLine(),
-                                       QImage::Format_RGB32)
+                              ? QImage(bitmap.constBits(), bitmap.width(), bitmap.height(),
+                                       bitmap.bytesPerLine(), QImage::Format_RGB32)
                               : bitmap.convertToFormat(QImage::Format_RGB32);
     QPainter& p = dc->Painter();
     p.save();

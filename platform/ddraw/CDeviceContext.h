@@ -4,10 +4,10 @@
 // ReleaseDC, and only the thread that got it uses it.
 #pragma once
 
-#include "platform/core/WinTypes.h"
-
 #include <QImage>
 #include <QPainter>
+
+#include "platform/core/WinTypes.h"
 
 class CDeviceContext {
 public:

@@ -1,7 +1,6 @@
 #include "platform/ddraw/CWindowSurface.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 void CWindowSurface::SetScreenRect(const RECT& screen)

@@ -7,13 +7,12 @@
 // thread after the lock is released and must only post to the GUI thread.
 #pragma once
 
-#include "platform/core/WinTypes.h"
-
 #include <QImage>
-
 #include <cstdint>
 #include <functional>
 #include <mutex>
+
+#include "platform/core/WinTypes.h"
 
 class CWindowSurface {
 public:

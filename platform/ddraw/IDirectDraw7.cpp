@@ -1,10 +1,10 @@
 #include "platform/ddraw/IDirectDraw7.h"
 
+#include <new>
+
 #include "platform/ddraw/CDDrawTestHooks.h"
 #include "platform/ddraw/IDirectDrawClipper.h"
 #include "platform/ddraw/IDirectDrawSurface7.h"
-
-#include <new>
 
 namespace {
 constexpr HRESULT E_NOINTERFACE = MakeHresult(0x80004002u);
@@ -74,7 +74,8 @@ HRESULT IDirectDraw7::GetDisplayMode(DDSURFACEDESC2* desc)
     return DD_OK;
 }
 
-HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surface, IUnknown* outer)
+HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surface,
+                                    IUnknown* outer)
 {
     if (!desc || !surface)
         return DDERR_INVALIDPARAMS;
@@ -92,7 +93,8 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
         *surface = IDirectDrawSurface7::CreatePrimary(caps, mode);
         return DD_OK;
     }
-    if (!(caps & DDSCAPS_OFFSCREENPLAIN) || (desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
+    if (!(caps & DDSCAPS_OFFSCREENPLAIN) ||
+        (desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
         return DDERR_INVALIDPARAMS;
     if (desc->dwWidth > 0x7FFFFFFFu || desc->dwHeight > 0x7FFFFFFFu)
         return DDERR_INVALIDPARAMS;

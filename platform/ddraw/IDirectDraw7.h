@@ -4,10 +4,10 @@
 // once and read under its mutex; surfaces guard themselves).
 #pragma once
 
+#include <mutex>
+
 #include "platform/core/IUnknown.h"
 #include "platform/ddraw/DDrawTypes.h"
-
-#include <mutex>
 
 class IDirectDrawSurface7;
 class IDirectDrawClipper;

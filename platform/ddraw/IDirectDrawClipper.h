@@ -2,10 +2,10 @@
 // surface it is attached to. Reference counted; thread-safe (atomic handle).
 #pragma once
 
+#include <atomic>
+
 #include "platform/core/IUnknown.h"
 #include "platform/ddraw/DDrawTypes.h"
-
-#include <atomic>
 
 class IDirectDrawClipper : public IUnknown {
 public:

@@ -1,10 +1,10 @@
 #include "platform/ddraw/IDirectDrawSurface7.h"
 
+#include <climits>
+
 #include "platform/ddraw/CDDrawBlitter.h"
 #include "platform/ddraw/CDDrawWindows.h"
 #include "platform/ddraw/IDirectDrawClipper.h"
-
-#include <climits>
 
 namespace {
 
@@ -17,16 +17,16 @@ constexpr int kMaxSide = 16384;
 QImage::Format ImageFormatOf(DDrawMode mode)
 {
     switch (mode) {
-    case DDrawMode::Rgb32:
-        return QImage::Format_RGB32;
-    case DDrawMode::Rgb24:
-        return QImage::Format_BGR888;  // blue, green, red in memory
-    case DDrawMode::Rgb565:
-        return QImage::Format_RGB16;
-    case DDrawMode::Rgb555:
-        return QImage::Format_RGB555;
-    case DDrawMode::Palette8:
-        return QImage::Format_Grayscale8;  // storage only; never drawn on
+        case DDrawMode::Rgb32:
+            return QImage::Format_RGB32;
+        case DDrawMode::Rgb24:
+            return QImage::Format_BGR888;  // blue, green, red in memory
+        case DDrawMode::Rgb565:
+            return QImage::Format_RGB16;
+        case DDrawMode::Rgb555:
+            return QImage::Format_RGB555;
+        case DDrawMode::Palette8:
+            return QImage::Format_Grayscale8;  // storage only; never drawn on
     }
     return QImage::Format_Invalid;
 }
@@ -58,7 +58,8 @@ IDirectDrawSurface7* IDirectDrawSurface7::CreatePrimary(uint32_t caps, DDrawMode
     return new IDirectDrawSurface7(caps | DDSCAPS_PRIMARYSURFACE, 0, 0, mode);
 }
 
-IDirectDrawSurface7* IDirectDrawSurface7::CreateOffscreen(uint32_t caps, int width, int height, DDrawMode mode)
+IDirectDrawSurface7* IDirectDrawSurface7::CreateOffscreen(uint32_t caps, int width, int height,
+                                                          DDrawMode mode)
 {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return nullptr;
@@ -74,18 +75,23 @@ HRESULT IDirectDrawSurface7::StatusLocked() const
     return DD_OK;
 }
 
-QImage IDirectDrawSurface7::ViewLocked() { return ViewLocked(RECT{0, 0, m_width, m_height}); }
+QImage IDirectDrawSurface7::ViewLocked()
+{
+    return ViewLocked(RECT{0, 0, m_width, m_height});
+}
 
 QImage IDirectDrawSurface7::ViewLocked(const RECT& r)
 {
     const int bytes = BytesPerPixelOf(m_mode);
-    uint8_t* start = m_bits.data() + static_cast<size_t>(r.top) * m_pitch + static_cast<size_t>(r.left) * bytes;
+    uint8_t* start =
+        m_bits.data() + static_cast<size_t>(r.top) * m_pitch + static_cast<size_t>(r.left) * bytes;
     return QImage(start, RectWidth(r), RectHeight(r), m_pitch, ImageFormatOf(m_mode));
 }
 
 bool IDirectDrawSurface7::InsideLocked(const RECT& r) const
 {
-    return !IsRectEmpty(r) && r.left >= 0 && r.top >= 0 && r.right <= m_width && r.bottom <= m_height;
+    return !IsRectEmpty(r) && r.left >= 0 && r.top >= 0 && r.right <= m_width &&
+           r.bottom <= m_height;
 }
 
 void IDirectDrawSurface7::DescribeLocked(const RECT& area, DDSURFACEDESC2* desc) const
@@ -151,8 +157,8 @@ HRESULT IDirectDrawSurface7::FillLocked(RECT* destRect, uint32_t value)
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, uint32_t flags,
-                                 DDBLTFX* fx)
+HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect,
+                                 uint32_t flags, DDBLTFX* fx)
 {
     const HRESULT injected = CDDrawTestHooks::Consume(DDrawCall::Blt);
     if (FAILED(injected))
@@ -196,7 +202,8 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RE
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface7::BltToScreen(const RECT& destRect, IDirectDrawSurface7& source, const RECT* sourceRect)
+HRESULT IDirectDrawSurface7::BltToScreen(const RECT& destRect, IDirectDrawSurface7& source,
+                                         const RECT* sourceRect)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -239,8 +246,7 @@ HRESULT IDirectDrawSurface7::BltToScreen(const RECT& destRect, IDirectDrawSurfac
         if (const auto surface = CDDrawWindows::Find(window))
             clip = surface->ScreenRect();
     }
-    for (const auto& window : CDDrawWindows::All())
-        window->Write(picture, destRect, clip);
+    for (const auto& window : CDDrawWindows::All()) window->Write(picture, destRect, clip);
     return DD_OK;
 }
 

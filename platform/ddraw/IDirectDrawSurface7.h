@@ -8,16 +8,15 @@
 // together. Lock and GetDC keep the surface busy until Unlock or ReleaseDC.
 #pragma once
 
+#include <QImage>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "platform/core/IUnknown.h"
 #include "platform/ddraw/CDDrawTestHooks.h"
 #include "platform/ddraw/CDeviceContext.h"
 #include "platform/ddraw/DDrawTypes.h"
-
-#include <QImage>
-
-#include <memory>
-#include <mutex>
-#include <vector>
 
 class IDirectDrawClipper;
 
@@ -26,14 +25,16 @@ public:
     // Layer side: a primary surface, or an offscreen surface of w x h in the
     // given mode (null when the size is out of range).
     static IDirectDrawSurface7* CreatePrimary(uint32_t caps, DDrawMode mode);
-    static IDirectDrawSurface7* CreateOffscreen(uint32_t caps, int width, int height, DDrawMode mode);
+    static IDirectDrawSurface7* CreateOffscreen(uint32_t caps, int width, int height,
+                                                DDrawMode mode);
 
     HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, uint32_t flags, void* event);
     HRESULT Unlock(RECT* rect);
     // Stretches source's rectangle (whole surface for null) into this one's
     // (for the primary surface, screen coordinates), or fills with
     // DDBLT_COLORFILL and fx->dwFillColor in the surface's pixel format.
-    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, uint32_t flags, DDBLTFX* fx);
+    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, uint32_t flags,
+                DDBLTFX* fx);
     HRESULT GetDC(HDC* dc);
     HRESULT ReleaseDC(HDC dc);
     HRESULT IsLost();

@@ -1,8 +1,15 @@
 // The DirectDraw picture renderer on the software layer: start-up, pixel
 // formats, the picture path into a memory window, rectangle items, fills,
 // bitmap anchors, repairs after size changes, loss and mode changes.
-#include "media/engine/CD2DVideoRenderer.h"
+#include <gtest/gtest.h>
 
+#include <QImage>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/engine/CD2DVideoRenderer.h"
 #include "media/engine/VidruneTypes.h"
 #include "platform/core/DebugSink.h"
 #include "platform/ddraw/CDDrawTestHooks.h"
@@ -10,23 +17,15 @@
 #include "platform/ddraw/IDirectDrawSurface7.h"
 #include "platform/ddraw/PictureTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <QImage>
-
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
-
 namespace {
 
-HWND Key(uintptr_t v) { return reinterpret_cast<HWND>(v); }
+HWND Key(uintptr_t v)
+{
+    return reinterpret_cast<HWND>(v);
+}
 const HWND kParent = Key(0x100);
 const HWND kChild = Key(0x200);
 constexpr int kPort = 1;
-
-
 
 class D2DRendererTest : public ::testing::Test {
 protected:
@@ -64,7 +63,8 @@ protected:
     int DrawPicture(int w, int h, uint32_t left, uint32_t right)
     {
         const std::vector<uint8_t> picture = Bgra(w, h, left, right);
-        const int copied = m_renderer->DrawDecodedImage(picture.data(), static_cast<int>(picture.size()), w, h, kPort);
+        const int copied = m_renderer->DrawDecodedImage(
+            picture.data(), static_cast<int>(picture.size()), w, h, kPort);
         if (copied != 0)
             return copied;
         const int stretched = m_renderer->DrawOffscreenImage(kPort);
@@ -85,7 +85,7 @@ TEST_F(D2DRendererTest, PixelFormatCodesFollowTheDisplayMode)
         int code, bytes;
     };
     const Case cases[] = {
-        {DDrawMode::Rgb32, 6, 4}, {DDrawMode::Rgb24, 4, 3}, {DDrawMode::Rgb565, 3, 2},
+        {DDrawMode::Rgb32, 6, 4},  {DDrawMode::Rgb24, 4, 3},    {DDrawMode::Rgb565, 3, 2},
         {DDrawMode::Rgb555, 2, 2}, {DDrawMode::Palette8, 0, 0},
     };
     for (const Case& c : cases) {
@@ -155,7 +155,8 @@ TEST_F(D2DRendererTest, PicturesAreRefusedWhenTheirBytesAreShort)
     const std::vector<uint8_t> picture = Bgra(8, 6, 0xFF0000, 0xFF0000);
     EXPECT_EQ(r.DrawDecodedImage(nullptr, 100, 8, 6, kPort), VIDRUNE_ERR_NO_PICTURE_BUFFER);
     EXPECT_EQ(r.DrawDecodedImage(picture.data(), 0, 8, 6, kPort), VIDRUNE_ERR_NO_PICTURE_BUFFER);
-    EXPECT_EQ(r.DrawDecodedImage(picture.data(), 8 * 6 * 4 - 1, 8, 6, kPort), VIDRUNE_ERR_NO_PICTURE_BUFFER);
+    EXPECT_EQ(r.DrawDecodedImage(picture.data(), 8 * 6 * 4 - 1, 8, 6, kPort),
+              VIDRUNE_ERR_NO_PICTURE_BUFFER);
     EXPECT_TRUE(r.ImageShown(kPort)) << "nothing was copied";
     EXPECT_EQ(r.DrawDecodedImage(picture.data(), 8 * 6 * 4, 8, 6, kPort), 0);
 }
@@ -205,9 +206,10 @@ TEST_F(D2DRendererTest, AResizeRemakesTheOffscreenSurfaceAndTheNextDrawSucceeds)
     r.SetDestRect(0, 0, 320, 240, kPort);
     EXPECT_EQ(r.DrawOffscreenImage(kPort), 0) << "stretches into the old size";
     EXPECT_EQ(r.DrawFrontSurface(kPort), VIDRUNE_ERR_SURFACE);
-    EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(),
-                       "[Vidrune3] Window Size is Changed ( (640, 480) -> (320, 240) ) - Recreate Offscreen and "
-                       "OSD Surface!"));
+    EXPECT_TRUE(Logged(
+        platform::CDebugSink::TakeCaptured(),
+        "[Vidrune3] Window Size is Changed ( (640, 480) -> (320, 240) ) - Recreate Offscreen and "
+        "OSD Surface!"));
     EXPECT_EQ(Offscreen().size(), QSize(320, 240));
     EXPECT_EQ(DrawPicture(8, 6, 0x00FF00, 0x00FF00), 0);
     EXPECT_EQ(Rgb(Offscreen(), 319, 239), 0x00FF00u);
@@ -234,11 +236,13 @@ TEST_F(D2DRendererTest, LostSurfacesAreRemadeWith8208)
     // The primary surface is still lost: the window blit re-makes it.
     EXPECT_EQ(DrawPicture(8, 6, 0x00FF00, 0x00FF00), VIDRUNE_ERR_SURFACES_RESTORED);
     EXPECT_EQ(DrawPicture(8, 6, 0x00FF00, 0x00FF00), 0);
-    EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(), "[Vidrune3] Surface Lost - Offscreen -> Front! (hr:0x887601C2)"));
+    EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(),
+                       "[Vidrune3] Surface Lost - Offscreen -> Front! (hr:0x887601C2)"));
 
     // Another lock failure is only a try-again.
     CDDrawTestHooks::FailNext(DDrawCall::Lock, DDERR_SURFACEBUSY);
-    EXPECT_EQ(r.DrawDecodedImage(picture.data(), static_cast<int>(picture.size()), 8, 6, kPort), VIDRUNE_ERR_SURFACE);
+    EXPECT_EQ(r.DrawDecodedImage(picture.data(), static_cast<int>(picture.size()), 8, 6, kPort),
+              VIDRUNE_ERR_SURFACE);
 }
 
 TEST_F(D2DRendererTest, ADisplayModeChangeRemakesEverythingInTheNewFormat)
@@ -257,7 +261,8 @@ TEST_F(D2DRendererTest, ADisplayModeChangeRemakesEverythingInTheNewFormat)
         picture[i] = 0xE0;
         picture[i + 1] = 0x07;
     }
-    EXPECT_EQ(r.DrawDecodedImage(picture.data(), w * h * 2 - 1, w, h, kPort), VIDRUNE_ERR_NO_PICTURE_BUFFER);
+    EXPECT_EQ(r.DrawDecodedImage(picture.data(), w * h * 2 - 1, w, h, kPort),
+              VIDRUNE_ERR_NO_PICTURE_BUFFER);
     ASSERT_EQ(r.DrawDecodedImage(picture.data(), w * h * 2, w, h, kPort), 0);
     ASSERT_EQ(r.DrawOffscreenImage(kPort), 0);
     ASSERT_EQ(r.DrawFrontSurface(kPort), 0);
@@ -290,7 +295,8 @@ TEST_F(D2DRendererTest, FillReducesColoursOnSixteenBitDisplays)
             DDSURFACEDESC2 desc;
             ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
             const auto* px = static_cast<const uint8_t*>(desc.lpSurface) + desc.lPitch;
-            EXPECT_EQ(std::vector<uint8_t>(px, px + c.pixel.size()), c.pixel) << std::hex << c.colour;
+            EXPECT_EQ(std::vector<uint8_t>(px, px + c.pixel.size()), c.pixel)
+                << std::hex << c.colour;
             s->Unlock(nullptr);
         }
         m_renderer->Release();
@@ -343,12 +349,13 @@ TEST_F(D2DRendererTest, DrawImagePlacesTheBitmapByAnchor)
         int anchor, left, top, right, bottom;
     };
     const Case cases[] = {
-        {0, 0, 0, 85, 58},       {1, 278, 0, 362, 58},    {2, 555, 0, 640, 58},
-        {3, 0, 211, 85, 269},    {4, 278, 211, 362, 269}, {5, 555, 211, 640, 269},
-        {6, 0, 422, 85, 480},    {7, 278, 422, 362, 480}, {8, 555, 422, 640, 480},
+        {0, 0, 0, 85, 58},    {1, 278, 0, 362, 58},    {2, 555, 0, 640, 58},
+        {3, 0, 211, 85, 269}, {4, 278, 211, 362, 269}, {5, 555, 211, 640, 269},
+        {6, 0, 422, 85, 480}, {7, 278, 422, 362, 480}, {8, 555, 422, 640, 480},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(r.DrawImage(&bitmap, c.anchor, 0, 0, 85, 58, 9, 9, 94, 67, 0x1F1F1F, kPort), 0) << c.anchor;
+        ASSERT_EQ(r.DrawImage(&bitmap, c.anchor, 0, 0, 85, 58, 9, 9, 94, 67, 0x1F1F1F, kPort), 0)
+            << c.anchor;
         const QImage off = Offscreen();
         EXPECT_EQ(Rgb(off, c.left, c.top), 0xC86400u) << c.anchor;
         EXPECT_EQ(Rgb(off, c.right - 1, c.bottom - 1), 0xC86400u) << c.anchor;
@@ -368,7 +375,8 @@ TEST_F(D2DRendererTest, DrawImagePlacesTheBitmapByAnchor)
     // A surface cannot be made at no size: the old one is drawn into, and the
     // window blit answers for the empty destination.
     r.SetDestRect(0, 0, 0, 0, kPort);
-    EXPECT_EQ(r.DrawImage(&bitmap, 4, 0, 0, 85, 58, 0, 0, 0, 0, 0, kPort), VIDRUNE_ERR_EMPTY_DEST_RECT);
+    EXPECT_EQ(r.DrawImage(&bitmap, 4, 0, 0, 85, 58, 0, 0, 0, 0, 0, kPort),
+              VIDRUNE_ERR_EMPTY_DEST_RECT);
 }
 
 TEST_F(D2DRendererTest, AnImageStaysUntilTheNextPictureIsCopiedIn)
@@ -402,7 +410,8 @@ TEST_F(D2DRendererTest, IndicesOutsideThePortTableAreIgnored)
         EXPECT_EQ(r.DrawDecodedImage(picture.data(), 64, 4, 4, port), VIDRUNE_ERR_BAD_ARGUMENT);
         EXPECT_EQ(r.DrawOffscreenImage(port), VIDRUNE_ERR_BAD_ARGUMENT);
         EXPECT_EQ(r.DrawFrontSurface(port), VIDRUNE_ERR_BAD_ARGUMENT);
-        EXPECT_EQ(r.DrawImage(&bitmap, 0, 0, 0, 4, 4, 0, 0, 0, 0, 0, port), VIDRUNE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(r.DrawImage(&bitmap, 0, 0, 0, 4, 4, 0, 0, 0, 0, 0, port),
+                  VIDRUNE_ERR_BAD_ARGUMENT);
         EXPECT_EQ(r.CreateDecodeSurface(4, 4, port), 0);
         EXPECT_EQ(r.CreateOffscreenSurface(4, 4, port), 0);
         r.DrawRect(port, 0, 0, 4, 4, 1, 0);

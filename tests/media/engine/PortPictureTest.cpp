@@ -2,6 +2,20 @@
 // stored picture, rectangle items, bitmaps by anchor, shared renderers and
 // the engine's bitmaps; windows are window widgets (grabbed) or memory
 // windows of the DirectDraw layer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "media/engine/CD2DVideoRenderer.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/CVidruneEngine.h"
@@ -13,27 +27,12 @@
 #include "platform/ddraw/CDDrawWindows.h"
 #include "platform/ddraw/PictureTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QImage>
-
-#include <atomic>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
 namespace {
 
-HWND Key(uintptr_t v) { return reinterpret_cast<HWND>(v); }
-
-
-
+HWND Key(uintptr_t v)
+{
+    return reinterpret_cast<HWND>(v);
+}
 
 void SaveArtefact(const QImage& image, const char* name)
 {
@@ -75,7 +74,8 @@ protected:
         EXPECT_TRUE(WaitFor([&] {
             grab = m_child->grab().toImage();
             return Rgb(grab, x, y) == colour;
-        })) << std::hex << "(" << x << ", " << y << ") is " << Rgb(grab, x, y) << ", not " << colour;
+        })) << std::hex
+            << "(" << x << ", " << y << ") is " << Rgb(grab, x, y) << ", not " << colour;
         return grab;
     }
 
@@ -87,7 +87,8 @@ protected:
 TEST_F(PortWindowTest, APictureAppearsScaledIntoTheWindow)
 {
     const std::vector<uint8_t> picture = Bgra(16, 12, 0xFF0000, 0x0000FF);
-    EXPECT_EQ(Vidrune_draw_image(m_port, picture.data(), static_cast<int>(picture.size()), 16, 12), 1);
+    EXPECT_EQ(Vidrune_draw_image(m_port, picture.data(), static_cast<int>(picture.size()), 16, 12),
+              1);
     EXPECT_EQ(m_port->Draw(picture.data(), static_cast<int>(picture.size()), 16, 12), 0);
     const QImage grab = GrabWhen(5, 120, 0xFF0000);
     EXPECT_EQ(Rgb(grab, 314, 120), 0x0000FFu);
@@ -157,7 +158,8 @@ TEST_F(PortWindowTest, RedrawBeforeAnyPictureFillsDarkGreyAndFillForgetsThePictu
     // The stored picture is gone: the redraw shows the fill, not the red.
     const QImage grab = m_child->grab().toImage();
     EXPECT_EQ(Rgb(grab, 160, 120), 0x00FF00u);
-    EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(), "[Vidrune3] ShowLastVideo - DrawDecodedImage Error3 8201"));
+    EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(),
+                       "[Vidrune3] ShowLastVideo - DrawDecodedImage Error3 8201"));
 }
 
 TEST_F(PortWindowTest, ABitmapStaysUntilTheNextPictureIsCopiedIn)
@@ -166,7 +168,8 @@ TEST_F(PortWindowTest, ABitmapStaysUntilTheNextPictureIsCopiedIn)
     EXPECT_EQ(m_port->Draw(blue.data(), static_cast<int>(blue.size()), 8, 6), 0);
     QImage bitmap(85, 58, QImage::Format_RGB32);
     bitmap.fill(QColor(200, 100, 0));
-    EXPECT_EQ(Vidrune_draw_image_region(m_port, &bitmap, 4, 0, 0, 85, 58, 9, 9, 85, 58, 0x1F1F1F), 0);
+    EXPECT_EQ(Vidrune_draw_image_region(m_port, &bitmap, 4, 0, 0, 85, 58, 9, 9, 85, 58, 0x1F1F1F),
+              0);
     QImage grab = GrabWhen(160, 120, 0xC86400);
     EXPECT_EQ(Rgb(grab, 10, 10), 0x1F1F1Fu);
     SaveArtefact(grab, "port_bitmap.png");
@@ -182,16 +185,20 @@ TEST(PortPicture, BitmapsArePlacedByAnchorAndOtherAnchorsAnswer4)
     ASSERT_NE(port, nullptr);
     QImage bitmap(85, 58, QImage::Format_RGB32);
     bitmap.fill(Qt::white);
-    EXPECT_EQ(Vidrune_draw_image_region(nullptr, &bitmap, 4, 0, 0, 85, 58, 0, 0, 85, 58, 0), VIDRUNE_ERR_NO_HANDLE);
-    EXPECT_EQ(Vidrune_draw_image_region(port, nullptr, 4, 0, 0, 85, 58, 0, 0, 85, 58, 0), VIDRUNE_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Vidrune_draw_image_region(nullptr, &bitmap, 4, 0, 0, 85, 58, 0, 0, 85, 58, 0),
+              VIDRUNE_ERR_NO_HANDLE);
+    EXPECT_EQ(Vidrune_draw_image_region(port, nullptr, 4, 0, 0, 85, 58, 0, 0, 85, 58, 0),
+              VIDRUNE_ERR_BAD_ARGUMENT);
     Vidrune_set_dest_rect(port, 0, 0, 640, 480);
     struct Case {
         int anchor, left, top;
     };
-    const Case cases[] = {{0, 0, 0},   {1, 278, 0},   {2, 555, 0},   {3, 0, 211},  {4, 278, 211},
+    const Case cases[] = {{0, 0, 0},     {1, 278, 0}, {2, 555, 0},   {3, 0, 211},  {4, 278, 211},
                           {5, 555, 211}, {6, 0, 422}, {7, 278, 422}, {8, 555, 422}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Vidrune_draw_image_region(port, &bitmap, c.anchor, 0, 0, 85, 58, 9, 9, 85, 58, 0x1F1F1F), 0);
+        EXPECT_EQ(Vidrune_draw_image_region(port, &bitmap, c.anchor, 0, 0, 85, 58, 9, 9, 85, 58,
+                                            0x1F1F1F),
+                  0);
         const QImage shown = window->Front();
         EXPECT_EQ(Rgb(shown, c.left, c.top), 0xFFFFFFu) << c.anchor;
         EXPECT_EQ(Rgb(shown, c.left + 83, c.top + 57), 0xFFFFFFu) << c.anchor;
@@ -199,7 +206,8 @@ TEST(PortPicture, BitmapsArePlacedByAnchorAndOtherAnchorsAnswer4)
             EXPECT_EQ(Rgb(shown, c.left, c.top - 1), 0x1F1F1Fu) << c.anchor;
         }
     }
-    EXPECT_EQ(Vidrune_draw_image_region(port, &bitmap, 9, 0, 0, 85, 58, 0, 0, 85, 58, 0), VIDRUNE_ERR_BAD_SIZE);
+    EXPECT_EQ(Vidrune_draw_image_region(port, &bitmap, 9, 0, 0, 85, 58, 0, 0, 85, 58, 0),
+              VIDRUNE_ERR_BAD_SIZE);
     Vidrune_destroy(port);
     CDDrawWindows::ForgetMemoryWindows();
 }
@@ -224,7 +232,8 @@ TEST(PortPicture, DrawResultsForBadInputAndRepairs)
 
     // No destination yet: no offscreen surface can be made.
     EXPECT_EQ(port->Draw(picture.data(), n, 8, 6), VIDRUNE_ERR_DRAW_FAILED);
-    EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(), "[Vidrune3] Draw Offscreen Error! 8203"));
+    EXPECT_TRUE(
+        Logged(platform::CDebugSink::TakeCaptured(), "[Vidrune3] Draw Offscreen Error! 8203"));
     Vidrune_set_dest_rect(port, 0, 0, 200, 100);
     EXPECT_EQ(port->Draw(picture.data(), n, 8, 6), 0);
 
@@ -240,7 +249,8 @@ TEST(PortPicture, DrawResultsForBadInputAndRepairs)
     // primary surface on the second (8208 inside each), the third is drawn.
     CDDrawTestHooks::LoseSurfaces();
     EXPECT_EQ(port->Draw(picture.data(), n, 8, 6), VIDRUNE_ERR_DRAW_FAILED);
-    EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(), "[Vidrune3] Draw Offscreen Error! 8208"));
+    EXPECT_TRUE(
+        Logged(platform::CDebugSink::TakeCaptured(), "[Vidrune3] Draw Offscreen Error! 8208"));
     EXPECT_EQ(port->Draw(picture.data(), n, 8, 6), VIDRUNE_ERR_DRAW_FAILED);
     EXPECT_TRUE(Logged(platform::CDebugSink::TakeCaptured(), "[Vidrune3] Draw Front Error! 8208"));
     EXPECT_EQ(port->Draw(picture.data(), n, 8, 6), 0);
@@ -296,8 +306,7 @@ TEST(PortPicture, PortsOfOneParentShareOneRenderer)
 TEST(PortPicture, TheEngineReleasesItsBitmapsOnceAtTheLastTerm)
 {
     VidruneBitmap b[6];
-    for (auto& bitmap : b)
-        bitmap = new QImage(4, 4, QImage::Format_RGB32);
+    for (auto& bitmap : b) bitmap = new QImage(4, 4, QImage::Format_RGB32);
     // No FFmpeg from the system: unloading it at the last term would leave
     // the library's own allocations for LeakSanitizer to report.
     SetFfmpegSystemFallback(false);
@@ -344,7 +353,8 @@ TEST_F(PortWindowTest, DrawingThreadAgainstRedrawsMovesAndResizes)
     Vidrune_set_dest_rect(m_port, 0, 0, 320, 240);
     Vidrune_update_osd_rect(m_port, frame, 100, 60, 120, 90, 0x010101, 1, 1);
     const std::vector<uint8_t> last = Bgra(64, 48, 0xE0E0E0, 0x404040);
-    m_port->Draw(last.data(), static_cast<int>(last.size()), 64, 48);  // 8203 or 8208 after the resizes
+    m_port->Draw(last.data(), static_cast<int>(last.size()), 64,
+                 48);  // 8203 or 8208 after the resizes
     EXPECT_EQ(m_port->Draw(last.data(), static_cast<int>(last.size()), 64, 48), 0);
     const QImage grab = GrabWhen(100, 60, 0x000000);
     EXPECT_EQ(Rgb(grab, 101, 61), 0x1999EDu);

@@ -1,21 +1,21 @@
 // The primary surface: blits land in the windows they cover, limited by the
 // clipper's window; a window widget shows them; loss and mode changes.
-#include "DDrawTestSupport.h"
-
-#include "platform/ddraw/CDDrawWindow.h"
-#include "platform/ddraw/PictureTestSupport.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-
 #include <functional>
 #include <thread>
 
+#include "DDrawTestSupport.h"
+#include "platform/ddraw/CDDrawWindow.h"
+#include "platform/ddraw/PictureTestSupport.h"
+
 namespace {
 
-HWND Key(uintptr_t v) { return reinterpret_cast<HWND>(v); }
-
+HWND Key(uintptr_t v)
+{
+    return reinterpret_cast<HWND>(v);
+}
 
 }  // namespace
 
@@ -104,7 +104,8 @@ TEST_F(DDrawFixture, WindowWidgetShowsWhatIsBlittedIntoIt)
     FillSurface(picture, 0x0000FF, &right);
     RECT screen{origin.x, origin.y, origin.x + 160, origin.y + 120};
     // The blit comes from another thread, as the renderer's do.
-    std::thread drawer([&] { EXPECT_EQ(primary->Blt(&screen, picture, nullptr, DDBLT_WAIT, nullptr), DD_OK); });
+    std::thread drawer(
+        [&] { EXPECT_EQ(primary->Blt(&screen, picture, nullptr, DDBLT_WAIT, nullptr), DD_OK); });
     drawer.join();
     QImage grab;
     ASSERT_TRUE(WaitFor([&] {

@@ -1,12 +1,15 @@
 // Offscreen surfaces of the DirectDraw layer: display modes, lock, fills,
 // stretch blits, the device context, loss and injected failures.
-#include "DDrawTestSupport.h"
-
 #include <cstring>
+
+#include "DDrawTestSupport.h"
 
 namespace {
 
-uint32_t Pixel32(IDirectDrawSurface7* s, int x, int y) { return s->Snapshot().pixel(x, y) & 0xFFFFFF; }
+uint32_t Pixel32(IDirectDrawSurface7* s, int x, int y)
+{
+    return s->Snapshot().pixel(x, y) & 0xFFFFFF;
+}
 
 }  // namespace
 
@@ -62,7 +65,8 @@ TEST_F(DDrawFixture, DisplayModeFollowsTheHook)
 
 TEST_F(DDrawFixture, LockGivesPitchedMemoryInTheDisplayFormat)
 {
-    for (DDrawMode mode : {DDrawMode::Rgb32, DDrawMode::Rgb24, DDrawMode::Rgb565, DDrawMode::Rgb555}) {
+    for (DDrawMode mode :
+         {DDrawMode::Rgb32, DDrawMode::Rgb24, DDrawMode::Rgb565, DDrawMode::Rgb555}) {
         CDDrawTestHooks::SetDisplayMode(mode);
         IDirectDrawSurface7* s = Offscreen(7, 3);
         ASSERT_NE(s, nullptr);
@@ -120,7 +124,8 @@ TEST_F(DDrawFixture, ColourFillWritesTheRawPixelValue)
         ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
         const auto* row = static_cast<const uint8_t*>(desc.lpSurface) + desc.lPitch;
         const size_t n = c.bytes.size();
-        EXPECT_EQ(std::vector<uint8_t>(row, row + n), std::vector<uint8_t>(n, 0)) << "left half untouched";
+        EXPECT_EQ(std::vector<uint8_t>(row, row + n), std::vector<uint8_t>(n, 0))
+            << "left half untouched";
         EXPECT_EQ(std::vector<uint8_t>(row + 3 * n, row + 4 * n), c.bytes);
         s->Unlock(nullptr);
         RECT outside{2, 0, 5, 2};
@@ -211,7 +216,8 @@ TEST_F(DDrawFixture, LostSurfacesReportUntilRestored)
     EXPECT_EQ(FillSurface(a, 0), DDERR_SURFACELOST);
     EXPECT_EQ(a->Restore(), DD_OK);
     EXPECT_EQ(a->IsLost(), DD_OK);
-    EXPECT_EQ(a->Blt(nullptr, b, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST) << "the source is still lost";
+    EXPECT_EQ(a->Blt(nullptr, b, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST)
+        << "the source is still lost";
     IDirectDrawSurface7* fresh = Offscreen(4, 4);
     EXPECT_EQ(fresh->IsLost(), DD_OK) << "surfaces made after the loss are fine";
     a->Release();

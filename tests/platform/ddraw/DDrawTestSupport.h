@@ -2,13 +2,13 @@
 // and checks that every object is released, and small surface helpers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "platform/ddraw/CDDrawTestHooks.h"
 #include "platform/ddraw/CDDrawWindows.h"
 #include "platform/ddraw/IDirectDraw7.h"
 #include "platform/ddraw/IDirectDrawClipper.h"
 #include "platform/ddraw/IDirectDrawSurface7.h"
-
-#include <gtest/gtest.h>
 
 class DDrawFixture : public ::testing::Test {
 protected:
@@ -29,7 +29,8 @@ protected:
         CDDrawTestHooks::Reset();
     }
 
-    IDirectDrawSurface7* Offscreen(int w, int h, uint32_t caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY)
+    IDirectDrawSurface7* Offscreen(int w, int h,
+                                   uint32_t caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY)
     {
         DDSURFACEDESC2 desc;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;

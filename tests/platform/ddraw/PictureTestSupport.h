@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -25,7 +24,10 @@ inline std::vector<uint8_t> Bgra(int w, int h, uint32_t left, uint32_t right)
     return bytes;
 }
 
-inline uint32_t Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+inline uint32_t Rgb(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
 
 inline bool Logged(const std::vector<std::string>& lines, const std::string& text)
 {
