@@ -31,11 +31,21 @@ void ReleaseInterface(T*& p)
 void LogPlayFailure(HRESULT hr)
 {
     switch (hr) {
-    case DSERR_BUFFERLOST: OutputDebugStringA("DSERR_BUFFERLOST\r\n"); break;
-    case DSERR_INVALIDCALL: OutputDebugStringA("DSERR_INVALIDCALL\r\n"); break;
-    case DSERR_INVALIDPARAM: OutputDebugStringA("DSERR_INVALIDPARAM\r\n"); break;
-    case DSERR_PRIOLEVELNEEDED: OutputDebugStringA("DSERR_PRIOLEVELNEEDED\r\n"); break;
-    default: OutputDebugStringA("UNKNOWN ERROR\r\n"); break;
+        case DSERR_BUFFERLOST:
+            OutputDebugStringA("DSERR_BUFFERLOST\r\n");
+            break;
+        case DSERR_INVALIDCALL:
+            OutputDebugStringA("DSERR_INVALIDCALL\r\n");
+            break;
+        case DSERR_INVALIDPARAM:
+            OutputDebugStringA("DSERR_INVALIDPARAM\r\n");
+            break;
+        case DSERR_PRIOLEVELNEEDED:
+            OutputDebugStringA("DSERR_PRIOLEVELNEEDED\r\n");
+            break;
+        default:
+            OutputDebugStringA("UNKNOWN ERROR\r\n");
+            break;
     }
 }
 
@@ -49,8 +59,8 @@ WAVEFORMATEX MakeFormat(int channels, int rate, int bits)
     f.wBitsPerSample = WORD(std::clamp(bits, 0, 0xFFFF));
     const uint64_t align = uint64_t(f.nChannels) * f.wBitsPerSample / 8;
     f.nBlockAlign = WORD(std::min<uint64_t>(align, 0xFFFF));
-    f.nAvgBytesPerSec = DWORD(std::min<uint64_t>(uint64_t(f.nSamplesPerSec) * f.nBlockAlign,
-                                                 0xFFFFFFFFu));
+    f.nAvgBytesPerSec =
+        DWORD(std::min<uint64_t>(uint64_t(f.nSamplesPerSec) * f.nBlockAlign, 0xFFFFFFFFu));
     return f;
 }
 
@@ -131,8 +141,8 @@ int CDSAudioRenderer::CreateBuffers(int channels, int sampleRate, int bitsPerSam
         OutputDebugStringA("[Vidrune3] Can't Create Sound Buffer!\n");
         return 0;
     }
-    const HRESULT asEight =
-        buffer->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&m_pDSSecondBuffer));
+    const HRESULT asEight = buffer->QueryInterface(IID_IDirectSoundBuffer8,
+                                                   reinterpret_cast<void**>(&m_pDSSecondBuffer));
     buffer->Release();
     if (FAILED(asEight)) {
         OutputDebugStringA("[Vidrune3] Can't Get DS Buffer Interface!\n");
@@ -183,6 +193,7 @@ void CDSAudioRenderer::StartFeeder(bool raisePriority)
     m_event->Reset();
     m_running = true;
     m_writeOffset = 0;
+    m_lastSegment = -1;
     m_feeder = std::thread([this, raisePriority] { FeederLoop(raisePriority); });
 }
 
@@ -201,10 +212,10 @@ void CDSAudioRenderer::FeederLoop(bool raisePriority)
             break;
         int count = 0;
         if (!Take(m_scratch.data(), &count)) {
-            WriteSegment(nullptr, 0);
+            WriteSegment(nullptr, 0, true);
             continue;
         }
-        WriteSegment(m_scratch.data(), count);
+        WriteSegment(m_scratch.data(), count, true);
         // Muted stays silent: the stored volume is only the one to come back to.
         const LONG target = m_muted.load() ? DSBVOLUME_MIN : BufferVolume(m_volume.load());
         LONG current = 0;
@@ -233,7 +244,7 @@ bool CDSAudioRenderer::Take(uint8_t* dest, int* count)
     return taken > 0;
 }
 
-void CDSAudioRenderer::WriteSegment(const uint8_t* bytes, int count)
+void CDSAudioRenderer::WriteSegment(const uint8_t* bytes, int count, bool keepUnplayed)
 {
     if (!m_pDSSecondBuffer) {
         OutputDebugStringA("[Vidrune3 Err] m_pDSSecondBuffer NULL Error!\n");
@@ -245,7 +256,13 @@ void CDSAudioRenderer::WriteSegment(const uint8_t* bytes, int count)
         return;
     }
     const int segment = m_segmentSize;
-    const int target = (int(write) / segment + 1) % kSegments;
+    int target = (int(write) / segment + 1) % kSegments;
+    // A feeder woken late finds the cursor already in the segment after the
+    // one that notified, so the target is the segment it wrote last, not yet
+    // played: writing over it would lose that sound. The next one is free.
+    if (keepUnplayed && target == m_lastSegment.load())
+        target = (target + 1) % kSegments;
+    m_lastSegment = target;
     m_writeOffset = uint32_t(target * segment);
     void* p1 = nullptr;
     void* p2 = nullptr;
@@ -277,7 +294,7 @@ void CDSAudioRenderer::FlushQueue()
 {
     CAutoLock lock(m_queueLock);
     m_queue.clear();
-    WriteSegment(nullptr, 0);
+    WriteSegment(nullptr, 0, false);
 }
 
 void CDSAudioRenderer::Flush()

@@ -60,7 +60,9 @@ private:
     void StartFeeder(bool raisePriority);
     void FeederLoop(bool raisePriority);
     bool Take(uint8_t* dest, int* count);
-    void WriteSegment(const uint8_t* bytes, int count);
+    // keepUnplayed: the feeder's writes never replace the segment written last
+    // before it has played; a flush does, to silence it.
+    void WriteSegment(const uint8_t* bytes, int count, bool keepUnplayed);
     void FlushQueue();
     void PlayLooping();
 
@@ -76,6 +78,7 @@ private:
     IDirectSoundNotify* m_pNotify = nullptr;
     std::unique_ptr<CEvent> m_event;
     std::atomic<uint32_t> m_writeOffset{0};
+    std::atomic<int> m_lastSegment{-1};
     std::atomic<int> m_segmentsWritten{0};
     std::atomic<bool> m_muted{false};
 

@@ -9,7 +9,10 @@ CMedia* Vidrune_create(void* childWindow, void* parentWindow)
     return CVidruneEngine::Instance().CreatePort(childWindow, parentWindow);
 }
 
-void Vidrune_destroy(CMedia* handle) { CVidruneEngine::Instance().DestroyPort(handle); }
+void Vidrune_destroy(CMedia* handle)
+{
+    CVidruneEngine::Instance().DestroyPort(handle);
+}
 
 int Vidrune_decode_audio(CMedia* handle, const uint8_t* data, int length, uint32_t codecFlag,
                          int channels, int sampleRate, int bitsPerSample)

@@ -6,6 +6,15 @@
 
 using HRESULT = int32_t;
 
-constexpr HRESULT MakeHresult(uint32_t v) { return static_cast<HRESULT>(v); }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr HRESULT MakeHresult(uint32_t v)
+{
+    return static_cast<HRESULT>(v);
+}
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}

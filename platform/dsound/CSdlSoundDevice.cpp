@@ -20,8 +20,7 @@ std::mutex& SdlMutex()
 uint16_t PeriodFrames(uint32_t rate)
 {
     uint32_t frames = 64;
-    while (frames * 2 <= rate / 50 && frames < 4096)
-        frames *= 2;
+    while (frames * 2 <= rate / 50 && frames < 4096) frames *= 2;
     return uint16_t(frames);
 }
 
@@ -43,7 +42,10 @@ void CSdlSoundDevice::ReleaseSubsystem()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-CSdlSoundDevice::~CSdlSoundDevice() { Close(); }
+CSdlSoundDevice::~CSdlSoundDevice()
+{
+    Close();
+}
 
 void CSdlSoundDevice::Callback(void* user, uint8_t* stream, int len)
 {

@@ -6,8 +6,14 @@ namespace {
 std::atomic<bool> g_testMode{false};
 }  // namespace
 
-void SetDirectSoundTestMode(bool on) { g_testMode = on; }
-bool DirectSoundTestMode() { return g_testMode.load(); }
+void SetDirectSoundTestMode(bool on)
+{
+    g_testMode = on;
+}
+bool DirectSoundTestMode()
+{
+    return g_testMode.load();
+}
 
 HRESULT DirectSoundCreate8(const void* guid, IDirectSound8** out, void* outer)
 {

@@ -101,8 +101,8 @@ HRESULT IDirectSoundBuffer::GetFormat(WAVEFORMATEX* format)
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1,
-                                 void** ptr2, DWORD* bytes2, DWORD flags)
+HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2,
+                                 DWORD* bytes2, DWORD flags)
 {
     if (!m_ring || !ptr1 || !bytes1)
         return DSERR_INVALIDCALL;

@@ -27,8 +27,8 @@ public:
 
     HRESULT SetFormat(const WAVEFORMATEX* format);
     HRESULT GetFormat(WAVEFORMATEX* format);
-    HRESULT Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2,
-                 DWORD* bytes2, DWORD flags);
+    HRESULT Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2, DWORD* bytes2,
+                 DWORD flags);
     HRESULT Unlock(void* ptr1, DWORD bytes1, void* ptr2, DWORD bytes2);
     HRESULT Play(DWORD reserved, DWORD priority, DWORD flags);
     HRESULT Stop();

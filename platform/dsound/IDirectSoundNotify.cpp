@@ -9,7 +9,10 @@ IDirectSoundNotify::IDirectSoundNotify(IDirectSoundBuffer* buffer) : m_buffer(bu
     m_buffer->AddRef();
 }
 
-IDirectSoundNotify::~IDirectSoundNotify() { m_buffer->Release(); }
+IDirectSoundNotify::~IDirectSoundNotify()
+{
+    m_buffer->Release();
+}
 
 HRESULT IDirectSoundNotify::SetNotificationPositions(DWORD count,
                                                      const DSBPOSITIONNOTIFY* positions)

@@ -24,7 +24,13 @@ struct GroupShape {
     // Encoded pictures in flat colours (Y, Cb, Cr) instead of the hue's pattern:
     // one per second of media, the last one holding on.
     std::vector<std::array<uint8_t, 3>> flatYuv = {};
+    // G.711 µ-law sound beside the pictures (flag 0x10000000, 1 channel, 8,000 Hz):
+    // the test encoder's 440 Hz tone, five 320-byte frames per picture, in order.
+    bool sound = false;
 };
+
+// The µ-law frames a group with sound carries, in order: count frames of the tone.
+std::vector<std::vector<uint8_t>> GroupSoundFrames(int count);
 
 // Frame n (counted over the whole group) carries n & 0xFF as its first byte.
 std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShape& shape,

@@ -1,11 +1,15 @@
 #include "CaptureMatch.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <tuple>
+
+#include "media/audio/AudioDecoderFactory.h"
 
 namespace soundtest {
 
@@ -14,7 +18,10 @@ namespace {
 constexpr size_t kProbe = 32;
 constexpr size_t kMaxGapSegments = 20;
 
-bool Alike(int16_t a, int16_t b, int tolerance) { return std::abs(int(a) - int(b)) <= tolerance; }
+bool Alike(int16_t a, int16_t b, int tolerance)
+{
+    return std::abs(int(a) - int(b)) <= tolerance;
+}
 
 bool RunAlike(const std::vector<int16_t>& c, size_t i, const std::vector<int16_t>& e, size_t j,
               size_t n, int tolerance)
@@ -29,9 +36,9 @@ bool RunAlike(const std::vector<int16_t>& c, size_t i, const std::vector<int16_t
 
 bool Silent(const std::vector<int16_t>& c, size_t i, size_t n)
 {
-    return i + n <= c.size() && std::all_of(c.begin() + std::ptrdiff_t(i),
-                                            c.begin() + std::ptrdiff_t(i + n),
-                                            [](int16_t s) { return s == 0; });
+    return i + n <= c.size() &&
+           std::all_of(c.begin() + std::ptrdiff_t(i), c.begin() + std::ptrdiff_t(i + n),
+                       [](int16_t s) { return s == 0; });
 }
 
 }  // namespace
@@ -42,6 +49,26 @@ std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes)
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = int16_t(uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
     return out;
+}
+
+std::vector<int16_t> DecodedSamples(uint32_t codecFlag,
+                                    const std::vector<std::vector<uint8_t>>& frames)
+{
+    AudioDecoderChoice choice = MakeAudioDecoder(codecFlag, 1, 8000, nullptr);
+    EXPECT_NE(choice.decoder, nullptr);
+    if (!choice.decoder)
+        return {};
+    choice.decoder->Init();
+    std::vector<uint8_t> all;
+    for (const auto& f : frames) {
+        std::vector<uint8_t> out(f.size() * 12);
+        int produced = 0;
+        EXPECT_EQ(
+            choice.decoder->Decode(f.data(), int(f.size()), out.data(), int(out.size()), &produced),
+            0);
+        all.insert(all.end(), out.begin(), out.begin() + produced);
+    }
+    return Samples(all);
 }
 
 std::vector<int16_t> ReadCapture(const std::string& path)

@@ -1,6 +1,7 @@
 // Reading what a sound device played: the disk driver's capture as 16-bit
-// samples, and the check that a decoder's output appears in it in order,
-// sample for sample, with nothing between its parts but whole silent segments.
+// samples, what a decoder makes of the frames on its own, and the check that
+// the decoder's output appears in the capture in order, sample for sample, with
+// nothing between its parts but whole silent segments.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +13,14 @@ namespace soundtest {
 
 std::vector<int16_t> ReadCapture(const std::string& path);
 std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes);
+// The engine's decoder for the flag, on its own, over the frames in order.
+std::vector<int16_t> DecodedSamples(uint32_t codecFlag,
+                                    const std::vector<std::vector<uint8_t>>& frames);
 
 struct CaptureMatch {
-    size_t start = 0;          // capture index of the first matched sample
-    size_t matched = 0;        // expected samples found, from `from` on
-    size_t silentSegments = 0; // whole silent segments met between them
+    size_t start = 0;           // capture index of the first matched sample
+    size_t matched = 0;         // expected samples found, from `from` on
+    size_t silentSegments = 0;  // whole silent segments met between them
 };
 
 // Follows expected[from..] through capture from index `at` on; each sample

@@ -18,8 +18,7 @@ class PortSoundTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        for (CMedia* port : m_ports)
-            Vidrune_destroy(port);
+        for (CMedia* port : m_ports) Vidrune_destroy(port);
     }
     CMedia* Create()
     {
@@ -61,11 +60,12 @@ TEST_F(PortSoundTest, ResultsOfTheFirstFrames)
     } steps[] = {
         {nullptr, 160, 0x20000, 1, 8000, 16, 12294, 0},
         {data, 0, 0x20000, 1, 8000, 16, 12294, 0},
-        {data, 160, 0x1, 1, 8000, 16, 12288, 0},        // unknown flag
-        {data, 160, 0x20000, 1, 8000, 16, 0, 1600},     // the next frame retries
-        {data, 160, 0x20000, 2, 48000, 16, 0, 1600},    // the table's format, not the frame's
-        {data, 160, 0x8000000, 2, 16000, 2, 0, 6400},   // the frame's channels and rate
+        {data, 160, 0x1, 1, 8000, 16, 12288, 0},       // unknown flag
+        {data, 160, 0x20000, 1, 8000, 16, 0, 1600},    // the next frame retries
+        {data, 160, 0x20000, 2, 48000, 16, 0, 1600},   // the table's format, not the frame's
+        {data, 160, 0x8000000, 2, 16000, 2, 0, 6400},  // the frame's channels and rate
         {data, 160, 0x800000, 1, 8000, 16, 0, 3200},
+        {data, 160, 0x20000000, 1, 16000, 16, 12293, 3200},  // not an AAC frame
     };
     for (const Step& s : steps) {
         EXPECT_EQ(Vidrune_decode_audio(port, s.data, s.length, s.flag, s.channels, s.rate, s.bits),
@@ -86,8 +86,8 @@ TEST_F(PortSoundTest, FrameFormatsOutsideTheRangesAnswerNoDecoder)
     struct Case {
         uint32_t flag;
         int channels, rate;
-    } cases[] = {{0x8000000, 0, 8000},   {0x8000000, 255, 8000}, {0x8000000, 1, 0},
-                 {0x8000000, 1, 999000000}, {0x20000000, 1, 0},  {0x8000000, 9, 8000}};
+    } cases[] = {{0x8000000, 0, 8000},      {0x8000000, 255, 8000}, {0x8000000, 1, 0},
+                 {0x8000000, 1, 999000000}, {0x20000000, 1, 0},     {0x8000000, 9, 8000}};
     for (const Case& c : cases) {
         CMedia* port = Create();
         ASSERT_NE(port, nullptr);

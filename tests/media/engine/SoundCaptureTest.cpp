@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CaptureMatch.h"
 #include "SoundTestSupport.h"
-#include "media/audio/AudioDecoderFactory.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CAudioOutput.h"
@@ -40,8 +39,7 @@ std::vector<std::vector<uint8_t>> MuLawFrames(int count)
     CTestAudioEncoder encoder;
     EXPECT_TRUE(encoder.Open(440.0));
     std::vector<std::vector<uint8_t>> frames{size_t(count)};
-    for (auto& f : frames)
-        EXPECT_TRUE(encoder.Encode(320, &f));
+    for (auto& f : frames) EXPECT_TRUE(encoder.Encode(320, &f));
     return frames;
 }
 
@@ -59,24 +57,6 @@ std::vector<std::vector<uint8_t>> RawFrames(int count)
         frames.push_back(f);
     }
     return frames;
-}
-
-// The decoder of the flag, on its own, over the same frames.
-std::vector<int16_t> Decoded(uint32_t flag, const std::vector<std::vector<uint8_t>>& frames)
-{
-    AudioDecoderChoice choice = MakeAudioDecoder(flag, 1, 8000, nullptr);
-    EXPECT_NE(choice.decoder, nullptr);
-    choice.decoder->Init();
-    std::vector<uint8_t> all;
-    for (const auto& f : frames) {
-        std::vector<uint8_t> out(f.size() * 12);
-        int produced = 0;
-        EXPECT_EQ(choice.decoder->Decode(f.data(), int(f.size()), out.data(), int(out.size()),
-                                         &produced),
-                  0);
-        all.insert(all.end(), out.begin(), out.begin() + produced);
-    }
-    return soundtest::Samples(all);
 }
 
 // Waits until everything queued has been played out and a few silent
@@ -104,11 +84,10 @@ TEST_P(SoundCaptureTest, TheDecodersOutputReachesTheDevice)
 {
     const Scenario& s = GetParam();
     const auto frames = s.flag == kRawFlag ? RawFrames(50) : MuLawFrames(50);
-    const std::vector<int16_t> decoded = Decoded(s.flag, frames);
+    const std::vector<int16_t> decoded = soundtest::DecodedSamples(s.flag, frames);
     const double gain = std::pow(10.0, CDSAudioRenderer::BufferVolume(s.volume) / 2000.0);
     std::vector<int16_t> expected;
-    for (int16_t v : decoded)
-        expected.push_back(int16_t(std::lrint(v * gain)));
+    for (int16_t v : decoded) expected.push_back(int16_t(std::lrint(v * gain)));
 
     const std::string path = CapturePath(s.name);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -132,12 +111,13 @@ TEST_P(SoundCaptureTest, TheDecodersOutputReachesTheDevice)
         ASSERT_EQ(capture[i], 0) << "before the sound, at " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captures, SoundCaptureTest,
-    testing::Values(Scenario{"mulaw_volume100", kMuLawFlag, 8000, 100, 0},
-                    Scenario{"raw_volume100", kRawFlag, 16000, 100, 0},
-                    Scenario{"mulaw_volume50", kMuLawFlag, 8000, 50, 1}),
-    [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captures, SoundCaptureTest,
+                         testing::Values(Scenario{"mulaw_volume100", kMuLawFlag, 8000, 100, 0},
+                                         Scenario{"raw_volume100", kRawFlag, 16000, 100, 0},
+                                         Scenario{"mulaw_volume50", kMuLawFlag, 8000, 50, 1}),
+                         [](const testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SoundCaptureMuteTest, SilenceWhileTheOutputIsMuted)
 {
@@ -158,8 +138,8 @@ TEST(SoundCaptureMuteTest, SilenceWhileTheOutputIsMuted)
         info.plainLength = int32_t(f.size());
         ByteBuffer payload = AllocatePayload(f.size());
         std::memcpy(payload.get(), f.data(), f.size());
-        output.PlayFrame(std::make_unique<CMediaFrame>(info, 0, std::move(payload),
-                                                       int32_t(f.size())));
+        output.PlayFrame(
+            std::make_unique<CMediaFrame>(info, 0, std::move(payload), int32_t(f.size())));
     }
     ASSERT_TRUE(output.IsMuted());
     // The queued second of sound and more have been played once the device
@@ -173,9 +153,29 @@ TEST(SoundCaptureMuteTest, SilenceWhileTheOutputIsMuted)
     const std::vector<int16_t> capture = soundtest::ReadCapture(path);
     EXPECT_GT(capture.size(), 8000u) << "the device played";
     size_t loud = 0;
-    for (int16_t v : capture)
-        loud += v != 0;
+    for (int16_t v : capture) loud += v != 0;
     EXPECT_EQ(loud, 0u);
+}
+
+TEST(SoundStartTest, ARendererThatCouldNotStartIsKeptAndTriedAgain)
+{
+    // No driver of that name: DirectSound cannot be made. Every other test has
+    // closed its devices, so SDL starts its audio again and reads the name.
+    const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    setenv("SDL_DISKAUDIOFILE", CapturePath("started_again").c_str(), 1);
+    const auto frames = MuLawFrames(1);
+    CMedia* port = Vidrune_create(&g_child, &g_parent);
+    ASSERT_NE(port, nullptr);
+    const uint8_t* data = frames[0].data();
+    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12289);
+    ASSERT_NE(port->GetAudioRenderer(), nullptr) << "kept";
+    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12288);
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    // This open starts DirectSound again but still answers no; the next one opens.
+    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12288);
+    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 0);
+    Vidrune_destroy(port);
 }
 
 }  // namespace

@@ -102,14 +102,13 @@ TEST_F(SoundRendererTest, AChunkLongerThanASegmentPlaysOverTwoSegments)
     ASSERT_EQ(r.Open(1, 8000, 16), 1);
     ASSERT_EQ(r.SetVolume(100), 1);
     std::vector<uint8_t> chunk(2000);
-    for (size_t i = 0; i < chunk.size(); ++i)
-        chunk[i] = uint8_t(i % 251 + 1);
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(i % 251 + 1);
     ASSERT_EQ(r.Write(chunk.data(), int(chunk.size())), 0);
 
-    std::vector<uint8_t> played = PlayAndFeed(r, 800, 1);       // passes 799: segment 1
-    auto more = PlayAndFeed(r, 1600, 2);                        // passes 2399: segment 2
+    std::vector<uint8_t> played = PlayAndFeed(r, 800, 1);  // passes 799: segment 1
+    auto more = PlayAndFeed(r, 1600, 2);                   // passes 2399: segment 2
     played.insert(played.end(), more.begin(), more.end());
-    more = PlayAndFeed(r, 1600, 3);                             // passes 3999: segment 3
+    more = PlayAndFeed(r, 1600, 3);  // passes 3999: segment 3
     played.insert(played.end(), more.begin(), more.end());
     more = PlayAndFeed(r, 800, 3);
     played.insert(played.end(), more.begin(), more.end());
@@ -144,16 +143,16 @@ TEST_F(SoundRendererTest, ASecondWithoutNotificationEmptiesTheQueue)
     EXPECT_GE(m_mode.Clock().NowMs() - opened, 1000u);
     const auto lines = platform::CDebugSink::TakeCaptured();
     platform::CDebugSink::StopCapture();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n"),
+        lines.end());
 }
 
 TEST_F(SoundRendererTest, BadFormatsAreRefusedWithoutACrash)
 {
     struct Case {
         int channels, rate, bits;
-    } cases[] = {{0, 8000, 16}, {255, 8000, 16}, {1, 0, 16}, {1, 1000000000, 16},
+    } cases[] = {{0, 8000, 16}, {255, 8000, 16}, {1, 0, 16},   {1, 1000000000, 16},
                  {2, 999, 16},  {9, 48000, 16},  {1, 8000, 0}, {-1, -8000, 16}};
     for (const Case& c : cases) {
         CDSAudioRenderer r(&g_window);
@@ -207,6 +206,29 @@ TEST_F(SoundRendererTest, MuteHoldsAcrossTheFeedersSegments)
     PlayAndFeed(r, 1600, 4);
     ASSERT_EQ(r.SecondBuffer()->GetVolume(&volume), DS_OK);
     EXPECT_EQ(volume, CDSAudioRenderer::BufferVolume(80));
+}
+
+TEST_F(SoundRendererTest, AFeederWokenLateLosesNoSound)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(100), 1);
+    std::vector<uint8_t> a(1600, 0x0A), b(1600, 0x0B);
+    ASSERT_EQ(r.Write(a.data(), 1600), 0);
+    ASSERT_EQ(r.Write(b.data(), 1600), 0);
+    // The notification at 799 is answered only once the cursor is in segment 1.
+    std::vector<uint8_t> played = PlayAndFeed(r, 1700, 1);
+    // The one in segment 1 finds the cursor in the same segment as before.
+    for (DWORD bytes : {700u, 1600u, 1600u, 1600u}) {
+        auto more = PlayAndFeed(r, bytes, r.SegmentsWritten() + 1);
+        played.insert(played.end(), more.begin(), more.end());
+    }
+    std::vector<uint8_t> expected(3200, 0);  // segments 0 and 1 were never written
+    expected.insert(expected.end(), a.begin(), a.end());
+    expected.insert(expected.end(), b.begin(), b.end());
+    expected.resize(played.size(), 0);
+    EXPECT_EQ(played, expected);
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ public:
     {
         m_buffer->AddRef();
         m_thread = std::thread([this] {
-            while (!m_stop.load())
-                m_buffer->TestPlay(320, nullptr);
+            while (!m_stop.load()) m_buffer->TestPlay(320, nullptr);
         });
     }
     ~CPlayer()
@@ -55,8 +54,7 @@ TEST_F(SoundThreadTest, FeederAgainstStopRestartAndTheVolumeCalls)
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         std::vector<uint8_t> chunk(700, 0x33);
-        while (!stop.load())
-            r.Write(chunk.data(), int(chunk.size()));
+        while (!stop.load()) r.Write(chunk.data(), int(chunk.size()));
     });
     for (int round = 0; round < 12; ++round) {
         {
@@ -86,12 +84,10 @@ TEST_F(SoundThreadTest, DestructionWhileTheFeederIsBusy)
         ASSERT_EQ(r->Init(), 0);
         ASSERT_EQ(r->Open(1, 8000, 16), 1);
         std::vector<uint8_t> chunk(5000, 0x44);
-        for (int i = 0; i < 8; ++i)
-            r->Write(chunk.data(), int(chunk.size()));
+        for (int i = 0; i < 8; ++i) r->Write(chunk.data(), int(chunk.size()));
         {
             CPlayer player(r->SecondBuffer());
-            while (r->SegmentsWritten() < 3)
-                std::this_thread::yield();
+            while (r->SegmentsWritten() < 3) std::this_thread::yield();
             // The player goes on signalling while the renderer goes.
             delete r;
         }
@@ -116,8 +112,7 @@ TEST_F(SoundThreadTest, PortsMadeAndDestroyedWhileOthersPlay)
             }
         });
     }
-    for (std::thread& t : threads)
-        t.join();
+    for (std::thread& t : threads) t.join();
 }
 
 }  // namespace

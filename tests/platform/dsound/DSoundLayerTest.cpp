@@ -71,10 +71,9 @@ TEST_F(DSoundLayerTest, FormatsOutsideTheRangesAreRefused)
         int channels, rate, bits;
         bool playable;
     } cases[] = {
-        {1, 8000, 16, true},    {8, 192000, 16, true}, {2, 1000, 8, true},
-        {0, 8000, 16, false},   {9, 8000, 16, false},  {255, 8000, 16, false},
-        {1, 999, 16, false},    {1, 192001, 16, false}, {1, 0, 16, false},
-        {1, 8000, 24, false},   {1, 8000, 0, false},
+        {1, 8000, 16, true},  {8, 192000, 16, true},  {2, 1000, 8, true},  {0, 8000, 16, false},
+        {9, 8000, 16, false}, {255, 8000, 16, false}, {1, 999, 16, false}, {1, 192001, 16, false},
+        {1, 0, 16, false},    {1, 8000, 24, false},   {1, 8000, 0, false},
     };
     for (const Case& c : cases) {
         WAVEFORMATEX f = Pcm(c.channels, c.rate, c.bits);
@@ -118,8 +117,7 @@ TEST_F(DSoundLayerTest, PlayingCopiesFromTheCursorClearsAndSignalsPositions)
     DSBPOSITIONNOTIFY positions[] = {{499, &at499}, {999, &at999}};
     ASSERT_EQ(notify->SetNotificationPositions(2, positions), DS_OK);
     std::vector<uint8_t> pattern(1000);
-    for (size_t i = 0; i < pattern.size(); ++i)
-        pattern[i] = uint8_t(i * 7 + 1);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i * 7 + 1);
     Put(b, 0, pattern);
 
     std::vector<uint8_t> played;
