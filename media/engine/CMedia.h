@@ -1,13 +1,17 @@
 // One port of the engine: the handle the port facade hands out for a child
-// window and its parent window. This is its sound half: an audio decoder made
-// for the frames' codec flag and a sound renderer for the child window, made
-// on the first audio frame. (The picture half, with the shared picture
-// renderer, the stored picture and the OSD items, joins this class later.)
-// Threads: the audio output's callers (scheduler and command thread);
-// m_mediaLock guards the decoder, the codec flag and the renderer's making and
-// release; m_osdLock is kept for the OSD items of the picture half. The sound
-// renderer, once made, lives as long as the port, so its pointer is atomic and
-// read without the lock.
+// window and its parent window. Sound half: an audio decoder made for the
+// frames' codec flag and a sound renderer for the child window, made on the
+// first audio frame. Picture half: the picture renderer shared by the ports
+// of the parent window (taken at construction), the stored last picture, the
+// destination rectangle and the rectangle items drawn over the picture.
+// Threads: the audio output's callers (scheduler and command thread); the
+// zoom view's drawing thread and the user-interface thread. m_mediaLock
+// guards the decoder, the codec flag, the sound renderer's making and release,
+// and the whole picture path (stored picture, destination, renderer calls), so
+// a redraw never meets a picture being replaced; m_osdLock guards the item
+// list (taken inside m_mediaLock when drawing). The sound renderer, once made,
+// lives as long as the port, so its pointer is atomic and read without the
+// lock.
 #pragma once
 
 #include <atomic>
@@ -16,8 +20,14 @@
 
 #include "media/audio/CAudioDecoder.h"
 #include "media/engine/CDSAudioRenderer.h"
+#include "media/engine/OsdItem.h"
 #include "media/engine/VidruneTypes.h"
 #include "playback/CLock.h"
+
+#include <vector>
+
+class CD2DVideoRenderer;
+class QImage;
 
 class CMedia {
 public:
@@ -37,16 +47,49 @@ public:
 
     PortIndex GetPortIndex() const { return m_portIndex; }
 
+    int Draw(const uint8_t* bytes, int count, int width, int height);
+    void ShowLastVideo();
+    void Fill(uint32_t colour);
+    int DrawImageRegion(const QImage* bitmap, int anchor, int x, int y, int width, int height, int sourceLeft,
+                        int sourceTop, int sourceRight, int sourceBottom, uint32_t fillColour);
+    // id null adds an item; otherwise updates the item with that id. The id,
+    // or null when not found or not made.
+    OsdRectItem* SetOsdRect(OsdRectItem* id, int x, int y, int width, int height, uint32_t colour, int penWidth,
+                            int enabled);
+    void SetDestRect(int left, int top, int right, int bottom);
+
+    // Tests.
+    CD2DVideoRenderer* PictureRenderer();
+    size_t OsdItemCount();
+
 private:
+    void AttachRenderer();
+    void DropOsdItems();
+    void DetachPicture();  // m_mediaLock held
+    void DrawItems();      // m_mediaLock held
     int PrepareDecoder(uint32_t codecFlag, int channels, int sampleRate);
     void DropDecoder();
 
     void* const m_childWindow;
-    [[maybe_unused]] void* const m_parentWindow;  // the picture half's renderer key
+    void* const m_parentWindow;  // selects the shared picture renderer
     const PortIndex m_portIndex;
     std::unique_ptr<CAudioDecoder> m_audioDecoder;
     std::atomic<CDSAudioRenderer*> m_soundRenderer{nullptr};
     CLock m_mediaLock;
     CLock m_osdLock;
     uint32_t m_audioCodecFlag = 0;
+
+    CD2DVideoRenderer* m_pictureRenderer = nullptr;  // a counted reference
+    std::unique_ptr<uint8_t[]> m_picture;            // width x height x 4 bytes
+    int m_pictureCapacity = 0;
+    int m_pictureBytes = 0;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    int m_pictureFormat = 0;
+    bool m_hasPicture = false;
+    int m_destLeft = 0;
+    int m_destTop = 0;
+    int m_destRight = 0;
+    int m_destBottom = 0;
+    std::vector<std::unique_ptr<OsdItem>> m_osdItems;  // in the order added
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+#include <QImage>
+
 #include "media/engine/CMedia.h"
 #include "media/engine/CYMediaDecoder.h"
 #include "media/engine/FfmpegBinding.h"
@@ -58,7 +60,11 @@ void CVidruneEngine::Term()
     if (--m_users > 0)
         return;
     DestroyAllPorts();
-    // The bitmaps' release belongs to the picture half of the port.
+    // The seventh entry repeats the third: each image is deleted once.
+    std::sort(m_bitmaps.begin(), m_bitmaps.end());
+    VidruneBitmap* last = std::unique(m_bitmaps.begin(), m_bitmaps.end());
+    for (VidruneBitmap* it = m_bitmaps.begin(); it != last; ++it)
+        delete *it;
     m_bitmaps.fill(nullptr);
     FreeCodecLibraries();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/engine/CIndexCounter.h"
+#include "media/engine/CRendererList.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CLock.h"
 
@@ -32,6 +33,9 @@ public:
     CMedia* CreatePort(void* childWindow, void* parentWindow);
     void DestroyPort(CMedia* handle);
     size_t PortCount();
+    // The picture renderers, one per parent window (their own lock; taken
+    // inside the port list lock when ports are made or destroyed).
+    CRendererList& Renderers() { return m_renderers; }
 
     void InitDecoder();
     void TermDecoder();
@@ -47,6 +51,7 @@ private:
     std::mutex m_lifeMutex;
     int m_users = 0;
     std::array<VidruneBitmap, 7> m_bitmaps{};
+    CRendererList m_renderers;
 
     CLock m_portLock;
     std::vector<CMedia*> m_ports;

@@ -12,9 +12,12 @@
 
 class CMedia;
 class CYMediaDecoder;
+class QImage;
+struct OsdRectItem;
 
-// An icon bitmap the engine holds for its ports from Vidrune_init on.
-using VidruneBitmap = void*;
+// An icon bitmap: an image the caller made with new. From Vidrune_init on the
+// engine owns the six it is given and deletes them at the last Vidrune_term.
+using VidruneBitmap = QImage*;
 
 // Engine life. `folder` is the work folder the libraries were written to.
 void Vidrune_init(VidruneBitmap* bitmap1, VidruneBitmap* bitmap2, VidruneBitmap* bitmap3,
@@ -35,6 +38,18 @@ void Vidrune_flush_audio(CMedia* handle);
 void Vidrune_restart_audio(CMedia* handle);
 int Vidrune_get_volume(CMedia* handle);
 int Vidrune_set_volume(CMedia* handle, int volume);
+
+// The port facade's picture functions (VidrunePicture.cpp). A rectangle item's
+// id is only compared, never dereferenced by callers.
+int Vidrune_draw_image(CMedia* handle, const uint8_t* bytes, int count, int width, int height);
+void Vidrune_redraw_image(CMedia* handle);
+int Vidrune_draw_image_region(CMedia* handle, VidruneBitmap bitmap, int anchor, int x, int y, int width, int height,
+                              int sourceX, int sourceY, int sourceWidth, int sourceHeight, uint32_t fillColour);
+OsdRectItem* Vidrune_add_osd_rect(CMedia* handle, int x, int y, int width, int height, uint32_t colour, int penWidth,
+                                  int enabled);
+OsdRectItem* Vidrune_update_osd_rect(CMedia* handle, OsdRectItem* id, int x, int y, int width, int height,
+                                     uint32_t colour, int penWidth, int enabled);
+void Vidrune_set_dest_rect(CMedia* handle, int left, int top, int right, int bottom);
 
 // Decoder facade.
 void Vidrune_init_decoder();

@@ -1,5 +1,5 @@
 // The platform's 32-bit call result, shared by the stand-in layers (Direct3D,
-// DirectSound): negative values are failures. Values only.
+// DirectDraw, DirectSound): negative values are failures. Values only.
 #pragma once
 
 #include <cstdint>

@@ -5,14 +5,11 @@
 
 #include <cstdint>
 
-#include "platform/core/HResult.h"
+#include "platform/core/WinTypes.h"
 
 using D3DCOLOR = uint32_t;
 
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT E_FAIL = MakeHresult(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = MakeHresult(0x8007000Eu);
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = MakeHresult(0x8876017Cu);
 constexpr HRESULT D3DERR_DEVICELOST = MakeHresult(0x88760868u);
 constexpr HRESULT D3DERR_DEVICENOTRESET = MakeHresult(0x88760869u);
@@ -20,21 +17,6 @@ constexpr HRESULT D3DERR_NOTAVAILABLE = MakeHresult(0x8876086Au);
 constexpr HRESULT D3DERR_INVALIDCALL = MakeHresult(0x8876086Cu);
 
 constexpr uint32_t D3D_SDK_VERSION = 32;
-
-struct RECT {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
-
-inline int32_t RectWidth(const RECT& r) { return r.right - r.left; }
-inline int32_t RectHeight(const RECT& r) { return r.bottom - r.top; }
-inline bool IsRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-inline bool PtInRect(const RECT& r, int32_t x, int32_t y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
 
 struct D3DXVECTOR2 {
     float x = 0;

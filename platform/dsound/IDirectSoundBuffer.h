@@ -23,7 +23,7 @@ public:
     static HRESULT CreateSecondary(const DSBUFFERDESC& desc, bool withDevice,
                                    IDirectSoundBuffer** out);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT QueryInterface(REFIID iid, void** out);
 
     HRESULT SetFormat(const WAVEFORMATEX* format);
     HRESULT GetFormat(WAVEFORMATEX* format);

@@ -7,6 +7,8 @@
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
 
+#include <QImage>
+
 namespace {
 
 TEST(EngineLife, OnlyTheLastTermTearsDown)
@@ -15,22 +17,23 @@ TEST(EngineLife, OnlyTheLastTermTearsDown)
     Vidrune_term();  // without a matching init: nothing changes
     EXPECT_EQ(engine.UserCount(), 0);
 
-    int icons[6];
+    // The engine owns the images from here and deletes them at the last term.
+    QImage* icons[6];
     VidruneBitmap b[6];
     for (int i = 0; i < 6; ++i)
-        b[i] = &icons[i];
+        b[i] = icons[i] = new QImage(2, 2, QImage::Format_RGB32);
     Vidrune_init(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5], "");
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     EXPECT_EQ(engine.UserCount(), 2);
-    EXPECT_EQ(engine.Bitmap(0), &icons[0]);
-    EXPECT_EQ(engine.Bitmap(5), &icons[5]);
-    EXPECT_EQ(engine.Bitmap(6), &icons[2]);  // the third again, as a seventh
+    EXPECT_EQ(engine.Bitmap(0), icons[0]);
+    EXPECT_EQ(engine.Bitmap(5), icons[5]);
+    EXPECT_EQ(engine.Bitmap(6), icons[2]);  // the third again, as a seventh
     EXPECT_TRUE(VidruneFfmpeg().CodecReady());
 
     Vidrune_term();
     EXPECT_EQ(engine.UserCount(), 1);
     EXPECT_TRUE(VidruneFfmpeg().CodecReady());
-    EXPECT_EQ(engine.Bitmap(0), &icons[0]);
+    EXPECT_EQ(engine.Bitmap(0), icons[0]);
 
     Vidrune_term();
     EXPECT_EQ(engine.UserCount(), 0);

@@ -9,6 +9,7 @@
 #include "SoundTestSupport.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/CVidruneEngine.h"
+#include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
 
 namespace {
@@ -150,6 +151,9 @@ TEST_F(PortSoundTest, TheLastTermDestroysThePortsStillListed)
     for (const char* name : {"libavutil.so.57", "libswscale.so.6", "libavcodec.so.59"})
         dlopen(name, RTLD_NOW | RTLD_LOCAL);
     VidruneBitmap none = nullptr;
+    // No FFmpeg from the system: unloading it again at the last term leaves
+    // the library's own allocations behind, which LeakSanitizer reports.
+    SetFfmpegSystemFallback(false);
     Vidrune_init(&none, &none, &none, &none, &none, &none, "/nonexistent/");
     Vidrune_init(&none, &none, &none, &none, &none, &none, "/nonexistent/");
     CMedia* port = Create();
@@ -159,6 +163,7 @@ TEST_F(PortSoundTest, TheLastTermDestroysThePortsStillListed)
     EXPECT_EQ(CVidruneEngine::Instance().PortCount(), 1u);
     Vidrune_term();
     EXPECT_EQ(CVidruneEngine::Instance().PortCount(), 0u);
+    SetFfmpegSystemFallback(true);
     m_ports.clear();
 }
 

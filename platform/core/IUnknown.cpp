@@ -1,4 +1,4 @@
-#include "platform/d3d9/IUnknown.h"
+#include "platform/core/IUnknown.h"
 
 namespace {
 std::atomic<int32_t> g_liveObjects{0};
