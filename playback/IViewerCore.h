@@ -13,6 +13,13 @@
 
 struct VideoPicture;
 
+struct StreamInfo {
+    std::string videoCodec;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string audioCodec;
+};
+
 class IViewerCore {
 public:
     virtual ~IViewerCore() = default;
@@ -39,6 +46,25 @@ public:
                                 std::string /*format*/, std::string /*content*/)
     {
     }
+
+    // Called by the main view's tile window on the GUI thread. Neutral
+    // defaults, so that fakes need not implement them.
+    // Whether the tiles draw their titles, times, info and meta lines.
+    virtual int32_t IsOsdOn() const { return 0; }
+    // Codec names and picture size of a channel (empty names when unknown).
+    virtual StreamInfo GetStreamInfo(int32_t /*channelId*/) const { return {}; }
+    // The recorder-local and UTC seconds of the picture shown, and its channel.
+    virtual void SetCurrentTime(int32_t /*time1*/, int32_t /*time2*/, int32_t /*channelId*/) {}
+    // The user selected a tile (flag 1 from the tile window).
+    virtual void SelectTile(int32_t /*tile*/, int32_t /*flag*/) {}
+    virtual void OpenSingleView(int32_t /*tile*/) {}
+    virtual void RemoveSelectedChannel() {}
+    // Mouse input for the dewarp view, in the tile's picture coordinates.
+    virtual void FisheyeDoubleClick(int32_t /*x*/, int32_t /*y*/) {}
+    virtual void FisheyeMouseWheel(int16_t /*steps*/, int16_t /*quadrant*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void FisheyeMouseUp(int32_t /*x*/, int32_t /*y*/) {}
+    virtual void FisheyeMouseDown(int32_t /*x*/, int32_t /*y*/) {}
+    virtual void FisheyeMouseMove(int32_t /*x*/, int32_t /*y*/) {}
 
     // Posts the pause request to the playback bar.
     virtual void RequestPause() = 0;

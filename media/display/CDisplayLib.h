@@ -130,5 +130,9 @@ private:
     bool m_exMode = true;
 };
 
+// The virtual-key code and key data of a key event, as WM_KEYDOWN/WM_KEYUP
+// carry them.
+void KeyMessageOf(const QKeyEvent& event, bool down, uint32_t* key, uint32_t* data);
+
 // Draws one picture into its tile; see CD3DRender2::UploadFrame for results.
 int RenderFrame(const VideoPicture* picture, CDisplayLib* display);

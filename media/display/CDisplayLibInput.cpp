@@ -75,6 +75,19 @@ int SignedHigh(intptr_t l) { return static_cast<int16_t>(HighWord(l)); }
 
 }  // namespace
 
+void KeyMessageOf(const QKeyEvent& event, bool down, uint32_t* key, uint32_t* data)
+{
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    *key = keypad ? KeypadVirtualKey(event.key()) : VirtualKey(event.key());
+    // Repeat count 1, the scan code, and for a release the previous-state and
+    // transition bits; an auto-repeated press has the previous-state bit.
+    *data = 1u | ((event.nativeScanCode() & 0xFFu) << 16);
+    if (!down)
+        *data |= 0xC0000000u;
+    else if (event.isAutoRepeat())
+        *data |= 0x40000000u;
+}
+
 bool CDisplayLib::Hooked(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     return m_hook && m_hook(this, message, wParam, lParam, m_callbackUser) != 0;
@@ -116,15 +129,9 @@ RECT CDisplayLib::SendRelative(int32_t code, int32_t tile, intptr_t lParam)
 
 void CDisplayLib::OnKey(QKeyEvent* event, bool down)
 {
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    const uint32_t key = keypad ? KeypadVirtualKey(event->key()) : VirtualKey(event->key());
-    // Repeat count 1, the scan code, and for a release the previous-state and
-    // transition bits; an auto-repeated press has the previous-state bit.
-    uint32_t data = 1u | ((event->nativeScanCode() & 0xFFu) << 16);
-    if (!down)
-        data |= 0xC0000000u;
-    else if (event->isAutoRepeat())
-        data |= 0x40000000u;
+    uint32_t key = 0;
+    uint32_t data = 0;
+    KeyMessageOf(*event, down, &key, &data);
     const uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
     if (Hooked(message, key, static_cast<intptr_t>(data)))
         return;

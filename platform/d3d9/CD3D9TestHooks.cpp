@@ -114,6 +114,12 @@ void CD3D9TestHooks::LogDraw(const std::string& line)
         State().log.push_back(line);
 }
 
+bool CD3D9TestHooks::DrawLogOn()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().logging;
+}
+
 std::vector<std::string> CD3D9TestHooks::TakeDrawLog()
 {
     std::lock_guard<std::mutex> lock(State().mutex);

@@ -56,5 +56,7 @@ public:
 
     static void StartDrawLog();
     static void LogDraw(const std::string& line);
+    // Whether draws are logged now (a font line costs a font lookup).
+    static bool DrawLogOn();
     static std::vector<std::string> TakeDrawLog();
 };

@@ -3,11 +3,37 @@
 #include "platform/d3d9/CD3D9TestHooks.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QString>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+namespace {
+
+// The faces the program asks for, by the installed family that stands in for
+// each; other names go to the font system as they are.
+struct FaceSubstitute {
+    const char* asked;
+    const char* installed;
+};
+constexpr FaceSubstitute kFaceSubstitutes[] = {
+    {"Verdana", "DejaVu Sans"},
+    {"Courier New", "Liberation Mono"},
+};
+
+QString InstalledFace(const char* faceName)
+{
+    const QString asked = QString::fromUtf8(faceName ? faceName : "");
+    for (const FaceSubstitute& entry : kFaceSubstitutes)
+        if (asked.compare(QLatin1String(entry.asked), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(entry.installed);
+    return asked;
+}
+
+}  // namespace
 
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, int height, uint32_t, uint32_t weight, uint32_t, int italic,
                         uint32_t, uint32_t, uint32_t, uint32_t, const char* faceName, ID3DXFont** font)
@@ -15,7 +41,7 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, int height, uint32_t, uint32_t
     const HRESULT hr = D3DXCreateCheck(device, reinterpret_cast<void**>(font), static_cast<int>(D3D9Call::CreateFont));
     if (FAILED(hr))
         return hr;
-    QFont qfont(QString::fromUtf8(faceName ? faceName : ""));
+    QFont qfont(InstalledFace(faceName));
     // Negative heights are character heights, positive ones cell heights;
     // pixel sizes stand for both here.
     qfont.setPixelSize(height == 0 ? 12 : std::abs(height));
@@ -76,6 +102,8 @@ int ID3DXFont::DrawTextA(ID3DXSprite*, const char* text, int count, RECT* rect, 
         painter.setPen(QColor::fromRgba(color));
         painter.drawText(area, flags, string, &used);
     });
-    CD3D9TestHooks::LogDraw("font " + string.toStdString());
+    if (CD3D9TestHooks::DrawLogOn())
+        CD3D9TestHooks::LogDraw("font [" + QFontInfo(m_font).family().toStdString() + " " +
+                                std::to_string(m_font.pixelSize()) + "] " + string.toStdString());
     return used.height();
 }

@@ -1,8 +1,10 @@
 // The D3DX font of the software layer: a QFont of the requested face, pixel
 // height, weight and slant that measures (DT_CALCRECT) and draws UTF-8 text
-// on the device's current render target with the DT_ alignment flags. Holds a
-// reference to its device. Fonts need a QGuiApplication to exist; drawing
-// happens on QImage only, so any thread may draw. Each draw is logged.
+// on the device's current render target with the DT_ alignment flags. Face
+// names the program asks for map to installed families (Verdana: DejaVu Sans,
+// Courier New: Liberation Mono). Holds a reference to its device. Fonts
+// need a QGuiApplication to exist; drawing happens on QImage only, so any
+// thread may draw. Each draw is logged.
 #pragma once
 
 #include "platform/d3d9/CD3DXObject.h"
@@ -17,6 +19,7 @@ public:
     int DrawTextA(ID3DXSprite* sprite, const char* text, int count, RECT* rect, uint32_t format, D3DCOLOR color);
 
     ID3DXFont(IDirect3DDevice9* device, const QFont& font) : CD3DXObject(device), m_font(font) {}
+    const QFont& Font() const { return m_font; }
 
 private:
     ~ID3DXFont() override = default;

@@ -4,8 +4,7 @@
 // stills Insert shows are grey in every tile; after a few seconds of play
 // every tile of the 4 x 4 layout shows its own channel's colour. The grabbed
 // windows are kept as PNGs in the test's build folder.
-#include "CDisplayLibTiles.h"
-
+#include "media/display/CDisplay.h"
 #include "media/display/CDisplayLib.h"
 #include "media/engine/Vidrune.h"
 #include "platform/d3d9/Bt601Reference.h"
@@ -74,13 +73,13 @@ std::vector<ChannelColour> ChannelColours()
 
 // The tile window as the render workers see it, noting the newest second
 // each tile was handed.
-class CWatchedTiles : public CDisplayLibTiles {
+class CWatchedTiles : public CDisplay {
 public:
-    using CDisplayLibTiles::CDisplayLibTiles;
+    CWatchedTiles() : CDisplay(nullptr) {}
 
     int32_t RenderFrame(const VideoPicture& picture) override
     {
-        const int32_t result = CDisplayLibTiles::RenderFrame(picture);
+        const int32_t result = CDisplay::RenderFrame(picture);
         if (result == 0 && picture.tile >= 0 && picture.tile < kChannels) {
             std::lock_guard<std::mutex> lock(m_mutex);
             uint32_t& newest = m_newest[size_t(picture.tile)];
@@ -161,8 +160,12 @@ protected:
     {
         m_parent.resize(800, 600);
         m_parent.show();
-        ASSERT_TRUE(m_display.Create(kChannels, 0x52000000u, nullptr, nullptr, &m_parent, 0));
-        m_display.resize(800, 600);
+        ASSERT_TRUE(m_tiles.Create(&m_parent));
+        m_tiles.resize(800, 600);
+        m_tiles.show();
+        const RECT area{0, 0, 800, 600};
+        ASSERT_TRUE(m_tiles.CreateDisplayWindow(kChannels, &area, kLayout4x4));
+        ASSERT_TRUE(m_display.HasWindow());
         QCoreApplication::processEvents();
         m_guard.start();
     }
@@ -204,8 +207,10 @@ protected:
     }
 
     QWidget m_parent;
-    CDisplayLib m_display;
-    CWatchedTiles m_tiles{&m_display};
+    // Outlive the tile window, which draws their tiles' state until it goes.
+    std::vector<std::unique_ptr<CFileGroup>> m_groups;
+    CWatchedTiles m_tiles;
+    CDisplayLib& m_display = *m_tiles.GetDisplayLib();
     QElapsedTimer m_guard;
 };
 
@@ -217,7 +222,7 @@ TEST_F(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
     ASSERT_EQ(m_display.GetLayout(), kLayout4x4);
 
     CTempFolder folder;
-    std::vector<std::unique_ptr<CFileGroup>> groups;
+    std::vector<std::unique_ptr<CFileGroup>>& groups = m_groups;
     for (int c = 0; c < kChannels; ++c) {
         // Ten seconds at five pictures a second, a key frame each second.
         groups.push_back(MakeGroup(folder,
@@ -227,6 +232,10 @@ TEST_F(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
                                    c + 1));
         ASSERT_NE(groups.back(), nullptr) << "channel " << c + 1;
     }
+
+    // Bound channels show no icon; the OSD is off (no viewer).
+    for (int c = 0; c < kChannels; ++c)
+        m_tiles.SetTileFileGroup(c, groups[size_t(c)].get());
 
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     CChannelRenderer::SetTileDisplay(&m_tiles);

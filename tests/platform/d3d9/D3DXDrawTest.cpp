@@ -89,7 +89,7 @@ TEST_F(D3DXDraw, FontMeasuresAndDrawsInsideItsRectangle)
                 EXPECT_TRUE(x >= 2 && x < 62 && y >= 2 && y < 30) << x << "," << y;
             }
     EXPECT_GT(lit, 10);
-    EXPECT_EQ(CD3D9TestHooks::TakeDrawLog(), std::vector<std::string>{"font 12:34:56"});
+    EXPECT_EQ(CD3D9TestHooks::TakeDrawLog(), std::vector<std::string>{"font [DejaVu Sans 13] 12:34:56"});
     font->Release();
     back->Release();
 }
