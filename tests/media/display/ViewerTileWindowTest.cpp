@@ -378,6 +378,11 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
         EXPECT_GT(ShadowedText(played, QRect(r.left(), r.top(), r.width() / 2, 24)), 0)
             << "title of tile " << tile;
     }
+    // The info line under each title comes from the controller's stream info.
+    const StreamInfo info = m_core.GetStreamInfo(0);
+    EXPECT_EQ(info.videoCodec, "H264");
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 240);
     EXPECT_TRUE(WaitUntil([&] { return m_ui.bar.log.Count("SetTimelineTime") > 0; }));
     EXPECT_GE(m_core.GetCurrentTime(), kStart);
     EXPECT_TRUE(WaitUntil([&] { return m_ui.cameras.log.Count("ParseGpsSentence") > 0; }));
