@@ -248,8 +248,11 @@ void CViewerCore::SetLayout(int32_t tiles)
     SyncTiles();
 }
 
-void CViewerCore::ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count)
+void CViewerCore::ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
+                                    int32_t /*shownTime*/)
 {
+    // The container's layout run changed the tiles before it hands them back.
+    SyncTiles();
     m_play.ChangeVieweChannel(&m_set, shown, ids, count, GetCurrentTime());
 }
 

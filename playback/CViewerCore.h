@@ -78,6 +78,8 @@ public:
     void SeekWithDst(int64_t local, int32_t unused = 0);
     void RequestPause() override;
     void SetCurrentTime(int64_t local, uint32_t utc, int32_t channelId);
+    // The tile window's report: both seconds as the uint32 bits of the frame's times.
+    void SetCurrentTime(int32_t local, int32_t utc, int32_t channelId) override;
     uint32_t GetCurrentTime() const override { return m_currentTime.load(); }
     int32_t GetSpeed() const override { return int8_t(m_speed.load()); }
     int32_t IsSlowMode() const override { return m_slow.load(); }
@@ -91,13 +93,13 @@ public:
     void PostForgedNotice(int32_t channelId) override;
     void ShowForgedNotice(int32_t channelId);
     int32_t HasGpsData() const { return m_gps; }
-    int32_t IsOsdOn() const { return m_osd.load(); }
+    int32_t IsOsdOn() const override { return m_osd.load(); }
     void SetOsdOn(int32_t on) { m_osd = on; }
     int32_t GetDstFlag() const { return m_dstFlag; }
 
     // ---- Tiles ----
     int32_t GetSelectedTile() const override { return m_selectedTile.load(); }
-    void SelectTile(int32_t tile, int32_t update);
+    void SelectTile(int32_t tile, int32_t update) override;
     int32_t GetTileChannel(int32_t tile) const override;
     int32_t GetChannelTile(int32_t channelId) const;
     int32_t HasTileStream(int32_t tile) const;
@@ -105,18 +107,57 @@ public:
     int32_t GetLayout() const override { return m_layout.load(); }
     // Split layouts of 1, 4, 6, 9, 12 or 16 tiles.
     void SetLayout(int32_t tiles);
+    void SetLayout1() { SetLayout(1); }
+    void SetLayout4() { SetLayout(4); }
+    void SetLayout6() { SetLayout(6); }
+    void SetLayout9() { SetLayout(9); }
+    void SetLayout12() { SetLayout(12); }
+    void SetLayout16() { SetLayout(16); }
+    void OpenSingleView(int32_t tile) override;
+    void ShowChannelGroup(int32_t tile);
     // The tile container hands the shown channels back after a layout run.
-    void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count);
+    void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
+                           int32_t shownTime = 0);
+    void ShowChannel(int32_t channelId, uint32_t second);
+    void RemoveSelectedChannel() override;
+    void Snapshot();
+    void Print();
+    void RedrawAll() { m_play.RedrawAll(); }
+    StreamInfo GetStreamInfo(int32_t channelId) const override;
     // Copies the tile container's answers into the mirrors the workers read;
     // the container calls it when it changes them on its own.
     void SyncTiles();
     VideoPictureCopy GetTilePicture(int32_t tile) { return m_play.GetTilePicture(tile); }
+    // ---- Picture ----
+    void SetDeinterlace(int32_t on) { m_play.SetDeinterlace(on); }
+    int32_t GetBrightness() const;
+    void SetBrightness(int32_t value);
+    int32_t GetContrast() const;
+    void SetContrast(int32_t value);
     int32_t GetNoiseReduction() const override { return m_noise.load(); }
+    // Clamped to 0-5.
+    void SetNoiseReduction(int32_t value);
+    void SetKeepAspect(int32_t on);
+    // ---- Digital zoom of the selected tile ----
+    void GetZoomRect(double* x, double* y, double* width, double* height, int32_t* percent) const;
+    void SetZoomRect(double x, double y, double width, double height, int32_t percent);
+    void ResetZoom();
+    // ---- Dewarp of the selected channel ----
+    void SetFisheyeMode(int32_t lens, int32_t mount, int32_t viewMode);
+    int32_t GetSelectedLens(int32_t* lens);
+    void FisheyeMouseDown(int32_t x, int32_t y) override;
+    void FisheyeMouseUp(int32_t x, int32_t y) override;
+    void FisheyeMouseMove(int32_t x, int32_t y) override;
+    void FisheyeDoubleClick(int32_t x, int32_t y) override;
+    void FisheyeMouseWheel(int16_t steps, int16_t second, int32_t x, int32_t y) override;
     void SetDewarpView(int32_t view) override;
     void PushZoomPicture(const VideoPicture& picture, int32_t viewChanged) override;
     void ForwardGpsText(uint32_t second, const TIME_ZONE_INFORMATION& zone, std::string format,
                         std::string content) override;
     void* GetMainWindow() const override;
+    // Group 0's current map key; null without a group.
+    const char* GetMapKey() const;
+    ICameraList* GetCameraList() const { return m_cameraList; }
 
 private:
     struct LoadRange {
@@ -140,6 +181,8 @@ private:
     void ShowDewarpOfTileZero();
     void SetSpeedText(const std::string& text);
     ITimeline* Timeline() const;
+    int32_t SelectedChannel() const { return GetTileChannel(GetSelectedTile()); }
+    bool AnyTileShowsChannel() const;
 
     IMainDialog* m_mainDialog = nullptr;
     ICameraList* m_cameraList = nullptr;

@@ -180,6 +180,11 @@ void CViewerCore::SetCurrentTime(int64_t local, uint32_t utc, int32_t channelId)
     m_currentTime = utc;
 }
 
+void CViewerCore::SetCurrentTime(int32_t local, int32_t utc, int32_t channelId)
+{
+    SetCurrentTime(int64_t(uint32_t(local)), uint32_t(utc), channelId);
+}
+
 void CViewerCore::SeekWithDst(int64_t local, int32_t)
 {
     int64_t u = LocalToUtc(local, m_zone);

@@ -17,6 +17,7 @@ public:
     // title in UTF-8.
     virtual void AddCamera(const std::string& title, int32_t channelId) = 0;
     virtual void MarkChannelShown(int32_t channelId) = 0;
+    virtual void MarkChannelHidden(int32_t channelId) = 0;
     // -1 selects no entry.
     virtual void SelectChannel(int32_t channelId) = 0;
     virtual void ClearPolyline() = 0;

@@ -23,6 +23,8 @@ public:
     virtual void RestrictToQuadSplit() = 0;
     // Split mode 1, 4, 6, 9, 12 or 16 (the split buttons).
     virtual void SetSplitMode(int32_t tiles) = 0;
+    // The Digital Zoom button (only the plain and panorama dewarp views zoom).
+    virtual void EnableZoomButton(int32_t enable) = 0;
     // Posts the window's close (the end of loading when no pass phrase was given).
     virtual void RequestClose() = 0;
 

@@ -15,6 +15,8 @@ public:
     virtual ITimeline* GetTimeline() = 0;
     // The paused button set, fast flag cleared.
     virtual void ResetButtons() = 0;
+    // The playing button set (fast: the fast-play set).
+    virtual void SetPlayButtons(int32_t fast) = 0;
     // The Stop button's handling.
     virtual void OnStop() = 0;
     // Moves the time-line cursor to a recorder-local second.

@@ -26,10 +26,28 @@ public:
     // Layout id (0 one tile, 1 four, 16 six, 5 nine, 6 twelve, 8 sixteen).
     virtual int32_t GetLayout() const = 0;
     virtual void SetLayout(int32_t layoutId, int32_t update) = 0;
+    // The one-tile layout showing that tile.
+    virtual void ShowSingleTile(int32_t tile) = 0;
+    // Brings the page that holds the tile into view.
+    virtual void ShowTileGroup(int32_t tile) = 0;
+    // The tile forgets its group.
+    virtual void ClearTileStream(int32_t tile) = 0;
+    // Snapshot and print of the selected tile.
+    virtual void Capture() = 0;
+    virtual void Print() = 0;
+    // Picture levels, -100 to 100.
+    virtual int32_t GetBrightness() const = 0;
+    virtual void SetBrightness(int32_t value) = 0;
+    virtual int32_t GetContrast() const = 0;
+    virtual void SetContrast(int32_t value) = 0;
     // The selected tile's zoom rectangle; the outputs are left as they are
     // when no tile is selected.
     virtual void GetZoomRect(double* x, double* y, double* width, double* height,
                              int32_t* percent) const = 0;
+    // The selected tile's zoom rectangle; nothing while no tile is selected.
+    virtual void SetZoomRect(double x, double y, double width, double height, int32_t percent) = 0;
+    // Every tile back to the whole picture, 100 %.
+    virtual void ResetZoomRects() = 0;
     virtual void DestroyDisplay() = 0;
     virtual void StopDisplayTimer() = 0;
     virtual void StartDisplayTimer() = 0;

@@ -56,7 +56,7 @@ public:
                 return;
             last = m_ui.tiles.display.rendered.back();
         }
-        m_core.SetCurrentTime(last.frameTime1, uint32_t(last.frameTime2), last.tile);
+        m_core.SetCurrentTime(int64_t(last.frameTime1), uint32_t(last.frameTime2), last.tile);
     }
 
     // Ticks until done answers true; the bound only keeps a broken build from hanging.
@@ -120,6 +120,8 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
     Vidrune_term();
     EXPECT_TRUE(ui.dialogs.boxes.empty());
     EXPECT_TRUE(ui.dialogs.messages.empty());
+    // The workers read the controller's mirrors, never the user interface.
+    EXPECT_EQ(TakeOffGuiCalls(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 // the dialog runner with scripted answers and an English string table.
 // Calls are kept as "name:arguments" lines under one mutex per fake, so the
 // calls that workers make (posting, zoom pictures, dewarp view) are safe.
+// Every other call, queries included, must come from the thread that started
+// the test program (the user-interface thread); others are collected in
+// OffGuiCalls, which the tests check.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +26,17 @@
 #include "playback/ITileContainer.h"
 #include "playback/ITimeline.h"
 
+// Records a user-interface-only call made on another thread.
+void ExpectGuiThread(const std::string& call);
+// The calls ExpectGuiThread saw off the user-interface thread, cleared.
+std::vector<std::string> TakeOffGuiCalls();
+
 class CCallLog {
 public:
+    // A user-interface-only call.
     void Add(const std::string& call);
+    // A call that any thread may make.
+    void AddAnyThread(const std::string& call);
     std::vector<std::string> Calls();
     // Calls whose name (the text before ':') is name.
     std::vector<std::string> Named(const std::string& name);
@@ -45,18 +57,27 @@ public:
     int32_t zoomPanelEnabled = 0;
 
     void* GetWindow() const override { return const_cast<CFakeMainDialog*>(this); }
-    int32_t IsCdDrive() const override { return cdDrive; }
+    int32_t IsCdDrive() const override
+    {
+        ExpectGuiThread("IsCdDrive");
+        return cdDrive;
+    }
     void RestrictToQuadSplit() override { log.Add("RestrictToQuadSplit"); }
     void SetSplitMode(int32_t tiles) override { log.Add("SetSplitMode:" + Args({tiles})); }
+    void EnableZoomButton(int32_t on) override { log.Add("EnableZoomButton:" + Args({on})); }
     void RequestClose() override { log.Add("RequestClose"); }
     void SetDewarpLens(int32_t v) override { log.Add("SetDewarpLens:" + Args({v})); }
     void SetDewarpMount(int32_t v) override { log.Add("SetDewarpMount:" + Args({v})); }
-    void SetDewarpView(int32_t v) override { log.Add("SetDewarpView:" + Args({v})); }
+    void SetDewarpView(int32_t v) override { log.AddAnyThread("SetDewarpView:" + Args({v})); }
     void SetRatioMode(int32_t keep, int32_t enabled) override
     {
         log.Add("SetRatioMode:" + Args({keep, enabled}));
     }
-    int32_t IsZoomPanelEnabled() const override { return zoomPanelEnabled; }
+    int32_t IsZoomPanelEnabled() const override
+    {
+        ExpectGuiThread("IsZoomPanelEnabled");
+        return zoomPanelEnabled;
+    }
     void EnableZoomPanel(int32_t on) override
     {
         zoomPanelEnabled = on;
@@ -69,7 +90,7 @@ public:
     void SetZoomRect(double x, double y, double w, double h, int32_t percent) override;
     void PushZoomPicture(const VideoPicture&, int32_t changed) override
     {
-        log.Add("PushZoomPicture:" + Args({changed}));
+        log.AddAnyThread("PushZoomPicture:" + Args({changed}));
     }
     void ResetWatermarkButton() override { log.Add("ResetWatermarkButton"); }
     void ShowForgedWatermark() override { log.Add("ShowForgedWatermark"); }
@@ -86,12 +107,13 @@ public:
         log.Add("AddCamera:" + title + "," + std::to_string(id));
     }
     void MarkChannelShown(int32_t id) override { log.Add("MarkChannelShown:" + Args({id})); }
+    void MarkChannelHidden(int32_t id) override { log.Add("MarkChannelHidden:" + Args({id})); }
     void SelectChannel(int32_t id) override { log.Add("SelectChannel:" + Args({id})); }
     void ClearPolyline() override { log.Add("ClearPolyline"); }
     void ParseGpsSentence(uint32_t second, const TIME_ZONE_INFORMATION&, std::string format,
                           std::string content) override
     {
-        log.Add("ParseGpsSentence:" + std::to_string(second) + "," + format + "," + content);
+        log.AddAnyThread("ParseGpsSentence:" + std::to_string(second) + "," + format + "," + content);
     }
 };
 
@@ -105,17 +127,53 @@ public:
     std::array<CFileGroup*, 16> groups{};
     int32_t selected = -1;
     int32_t layout = 0;
+    int32_t brightness = 0, contrast = 0;
 
     ITileDisplay* GetTileDisplay() override { return &display; }
     void SetTileStream(CFileGroup* group, int32_t tile) override;
-    int32_t GetSelectedTile() const override { return selected; }
+    int32_t GetSelectedTile() const override
+    {
+        ExpectGuiThread("GetSelectedTile");
+        return selected;
+    }
     void SelectTile(int32_t tile, int32_t update) override;
     int32_t GetTileChannel(int32_t tile) const override;
     int32_t HasTileStream(int32_t tile) const override;
     int32_t IsTileVisible(int32_t tile) const override;
-    int32_t GetLayout() const override { return layout; }
+    int32_t GetLayout() const override
+    {
+        ExpectGuiThread("GetLayout");
+        return layout;
+    }
     void SetLayout(int32_t id, int32_t update) override;
+    void ShowSingleTile(int32_t tile) override;
+    void ShowTileGroup(int32_t tile) override { log.Add("ShowTileGroup:" + Args({tile})); }
+    void ClearTileStream(int32_t tile) override;
+    void Capture() override { log.Add("Capture"); }
+    void Print() override { log.Add("Print"); }
+    int32_t GetBrightness() const override
+    {
+        ExpectGuiThread("GetBrightness");
+        return brightness;
+    }
+    void SetBrightness(int32_t v) override
+    {
+        log.Add("SetBrightness:" + Args({v}));
+        brightness = v;
+    }
+    int32_t GetContrast() const override
+    {
+        ExpectGuiThread("GetContrast");
+        return contrast;
+    }
+    void SetContrast(int32_t v) override
+    {
+        log.Add("SetContrast:" + Args({v}));
+        contrast = v;
+    }
     void GetZoomRect(double* x, double* y, double* w, double* h, int32_t* percent) const override;
+    void SetZoomRect(double x, double y, double w, double h, int32_t percent) override;
+    void ResetZoomRects() override { log.Add("ResetZoomRects"); }
     void DestroyDisplay() override { log.Add("DestroyDisplay"); }
     void StopDisplayTimer() override { log.Add("StopDisplayTimer"); }
     void StartDisplayTimer() override { log.Add("StartDisplayTimer"); }
@@ -165,9 +223,10 @@ public:
     ITimeline* GetTimeline() override { return &timeline; }
     void ResetButtons() override { log.Add("ResetButtons"); }
     void OnStop() override { log.Add("OnStop"); }
+    void SetPlayButtons(int32_t fast) override { log.Add("SetPlayButtons:" + Args({fast})); }
     void SetTimelineTime(int64_t t) override { log.Add("SetTimelineTime:" + Args({t})); }
     void PostPause() override { ++pauses; }
-    void PostForgedNotice(int32_t id) override { log.Add("PostForgedNotice:" + Args({id})); }
+    void PostForgedNotice(int32_t id) override { log.AddAnyThread("PostForgedNotice:" + Args({id})); }
 };
 
 struct MessageRecord {
@@ -184,6 +243,8 @@ public:
     int32_t dstAnswer = kDialogOk;
     int32_t dstRuns = 0;
     std::vector<MessageRecord> messages;
+    // Message-dialog answers in order; kDialogOk when they run out.
+    std::deque<int32_t> messageAnswers;
     std::vector<MessageRecord> boxes;  // text as the one line, style as buttons
 
     int32_t RunPasswordDialog(std::string* text) override;
@@ -196,7 +257,11 @@ public:
                              int32_t buttons) override
     {
         messages.push_back({title, lines, buttons});
-        return kDialogOk;
+        if (messageAnswers.empty())
+            return kDialogOk;
+        const int32_t answer = messageAnswers.front();
+        messageAnswers.pop_front();
+        return answer;
     }
     int32_t ShowMessageBox(const std::string& text, const std::string& title,
                            uint32_t style) override

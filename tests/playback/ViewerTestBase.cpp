@@ -20,6 +20,7 @@ void ViewerTest::TearDown()
 {
     m_core.reset();
     m_ui.reset();
+    EXPECT_EQ(TakeOffGuiCalls(), std::vector<std::string>{}) << "user-interface calls off its thread";
     PipelineTest::TearDown();
 }
 
@@ -70,14 +71,14 @@ int32_t ViewerTest::Load(const std::vector<std::string>& paths)
                            m_folder.Path());
 }
 
-int64_t ViewerTest::LastSeekSecond()
+int64_t ViewerTest::LastLoggedSecond(const std::string& label)
 {
     int64_t second = -1;
     for (const std::string& line : platform::CDebugSink::TakeCaptured()) {
-        const size_t at = line.find("SEEK: ");
+        const size_t at = line.find(label);
         int y, mo, d, h, mi, s;
         if (at != std::string::npos &&
-            std::sscanf(line.c_str() + at, "SEEK: %d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6)
+            std::sscanf(line.c_str() + at + label.size(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6)
             second = CalendarToSeconds(s, mi, h, d, mo - 1, y - 1900);
     }
     return second;

@@ -41,7 +41,9 @@ protected:
     void Restart(int32_t wow64 = 1);
     int32_t Load(const std::vector<std::string>& paths);
     // The UTC second of the last seek the play control logged, -1 for none.
-    int64_t LastSeekSecond();
+    int64_t LastSeekSecond() { return LastLoggedSecond("SEEK: "); }
+    // The same for the last line that gives a calendar time after the label.
+    static int64_t LastLoggedSecond(const std::string& label);
 
     CTempFolder m_folder;
     int m_written = 0;

@@ -1,6 +1,7 @@
 // The main view's tile window on the real display: grabbed tiles (icons,
 // OSD texts), the draw log's faces, navigation, layouts, zoom, the OSD tick,
 // input reaching the viewer, and device loss.
+#include "GrabProbes.h"
 #include "TileWindowSupport.h"
 
 #include "platform/resource/WinResource.h"
@@ -13,47 +14,6 @@
 namespace {
 
 constexpr int32_t kTime = 1'700'000'000;  // 2023-11-14 22:13:20
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
-
-QImage Bitmap(uint32_t id)
-{
-    HINSTANCE module = AfxGetResourceHandle();
-    HRSRC found = FindResourceA(module, id, RT_BITMAP);
-    if (!found)
-        return {};
-    const auto* bytes = static_cast<const uchar*>(LockResource(LoadResource(module, found)));
-    return QImage::fromData(bytes, static_cast<int>(SizeofResource(module, found))).convertToFormat(QImage::Format_RGB32);
-}
-
-// Whether the image holds the bitmap at (x, y), pixel for pixel.
-bool HoldsAt(const QImage& image, const QImage& bitmap, int x, int y)
-{
-    for (int j = 0; j < bitmap.height(); ++j)
-        for (int i = 0; i < bitmap.width(); ++i)
-            if ((image.pixel(x + i, y + j) | kBlack) != (bitmap.pixel(i, j) | kBlack))
-                return false;
-    return true;
-}
-
-int CountPixels(const QImage& image, const QRect& area, uint32_t colour)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += (image.pixel(x, y) | 0u) == colour;
-    return n;
-}
-
-// White pixels whose neighbour one down and right is the black shadow.
-int ShadowedWhite(const QImage& image, const QRect& area)
-{
-    int n = 0;
-    for (int y = area.top(); y < area.bottom(); ++y)
-        for (int x = area.left(); x < area.right(); ++x)
-            n += image.pixel(x, y) == kWhite && image.pixel(x + 1, y + 1) == kBlack;
-    return n;
-}
 
 std::vector<std::string> FontLines(const std::vector<std::string>& log)
 {
