@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/CD3D9TestHooks.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
+#include "platform/fonts/FontSubstitutions.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -13,24 +14,10 @@
 
 namespace {
 
-// The faces the program asks for, by the installed family that stands in for
-// each; other names go to the font system as they are.
-struct FaceSubstitute {
-    const char* asked;
-    const char* installed;
-};
-constexpr FaceSubstitute kFaceSubstitutes[] = {
-    {"Verdana", "DejaVu Sans"},
-    {"Courier New", "Liberation Mono"},
-};
-
+// The installed family standing in for the face the program asks for.
 QString InstalledFace(const char* faceName)
 {
-    const QString asked = QString::fromUtf8(faceName ? faceName : "");
-    for (const FaceSubstitute& entry : kFaceSubstitutes)
-        if (asked.compare(QLatin1String(entry.asked), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(entry.installed);
-    return asked;
+    return FontSubstitutesFor(QString::fromUtf8(faceName ? faceName : "")).front();
 }
 
 }  // namespace

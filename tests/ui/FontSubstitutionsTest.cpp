@@ -6,7 +6,7 @@
 #include <QRawFont>
 
 #include "resources/strings/UiStrings.h"
-#include "ui/FontSubstitutions.h"
+#include "platform/fonts/FontSubstitutions.h"
 
 namespace {
 

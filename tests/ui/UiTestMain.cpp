@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "ui/FontSubstitutions.h"
+#include "platform/fonts/FontSubstitutions.h"
 
 int main(int argc, char** argv)
 {

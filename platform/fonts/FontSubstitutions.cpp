@@ -1,4 +1,4 @@
-#include "ui/FontSubstitutions.h"
+#include "platform/fonts/FontSubstitutions.h"
 
 #include <QFont>
 
@@ -16,6 +16,8 @@ const Substitution kSubstitutions[] = {
     {"Tahoma", {"DejaVu Sans", "Noto Sans CJK JP"}},
     {"Arial", {"Liberation Sans", "Noto Sans CJK JP"}},
     {"MS Shell Dlg", {"DejaVu Sans", "Noto Sans CJK JP"}},
+    {"Verdana", {"DejaVu Sans"}},
+    {"Courier New", {"Liberation Mono"}},
 };
 
 }  // namespace
