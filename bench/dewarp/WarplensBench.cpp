@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/BenchClock.h"
 #include "bench/support/RoundStats.h"
 
 namespace {
@@ -50,36 +51,32 @@ struct Rig {
 
 constexpr int kFramesPerRound = 10;
 
-double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 volatile int g_sink;
 
 // Milliseconds per rendered frame.
 double Warplens(Rig& rig) {
-    const double start = Seconds();
+    const double start = WallSeconds();
     for (int i = 0; i < kFramesPerRound; ++i) g_sink = rig.e.Update();
-    return (Seconds() - start) * 1e3 / kFramesPerRound;
+    return (WallSeconds() - start) * 1e3 / kFramesPerRound;
 }
 
 double Remap(Rig& rig) {
     const cv::Mat src(kInH, kInW, CV_8UC4, rig.in.data());
     cv::Mat dst(kOutH, kOutW, CV_8UC4, rig.out.data());
-    const double start = Seconds();
+    const double start = WallSeconds();
     for (int i = 0; i < kFramesPerRound; ++i)
         cv::remap(src, dst, rig.map1, rig.map2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-    return (Seconds() - start) * 1e3 / kFramesPerRound;
+    return (WallSeconds() - start) * 1e3 / kFramesPerRound;
 }
 
 // A new output buffer invalidates the maps: every frame rebuilds and renders.
 double QuadRebuild(Rig& rig) {
-    const double start = Seconds();
+    const double start = WallSeconds();
     for (int i = 0; i < kFramesPerRound; ++i) {
         rig.e.SetOutputParams(kOutW, kOutH, i % 2 ? rig.out.data() : rig.out2.data(), 4);
         g_sink = rig.e.Update();
     }
-    return (Seconds() - start) * 1e3 / kFramesPerRound;
+    return (WallSeconds() - start) * 1e3 / kFramesPerRound;
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ extern "C" {
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"
+#include "bench/support/BenchClock.h"
 #include "bench/support/RoundStats.h"
 
 namespace {
@@ -48,13 +49,6 @@ constexpr int kChannels = 16;
 constexpr int kFrames = 50;  // 10 s of media at 5 frames a second
 constexpr std::chrono::milliseconds kFrameInterval{200};
 constexpr uint32_t kStart = 1'700'000'000;
-
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 class CViewer : public CFakeViewer {
 public:

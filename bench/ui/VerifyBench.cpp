@@ -21,6 +21,7 @@
 
 #include "../../tests/backup/KavTestFiles.h"
 #include "backup/CKavFileSet.h"
+#include "bench/support/BenchClock.h"
 #include "bench/support/RoundStats.h"
 #include "support/CKavWriter.h"
 #include "support/CTestVideoEncoder.h"
@@ -33,16 +34,10 @@ namespace {
 constexpr int kFiles = 4;
 constexpr int kFramesPerFile = 3750;  // 150 s at 25 frames a second
 
-double Seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Reads every file in 1 MB blocks through the digest given. Seconds.
 double DigestFiles(const std::vector<std::string>& paths, const EVP_MD* md)
 {
-    const double start = Seconds();
+    const double start = WallSeconds();
     std::vector<unsigned char> block(1 << 20);
     for (const std::string& path : paths) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -58,14 +53,14 @@ double DigestFiles(const std::vector<std::string>& paths, const EVP_MD* md)
         EVP_MD_CTX_free(ctx);
         std::fclose(f);
     }
-    return Seconds() - start;
+    return WallSeconds() - start;
 }
 
 // A whole run of the dialog on its own timer. Seconds.
 double RunDialog(const CKavFileSet& set, const std::string& workFolder, const std::string& pass)
 {
     CVerifyDlg dialog(&set, workFolder, pass, nullptr);
-    const double start = Seconds();
+    const double start = WallSeconds();
     dialog.OnVerify();
     // A real event loop (QTest::qWaitFor sleeps 10 ms between its rounds).
     QEventLoop loop;
@@ -76,7 +71,7 @@ double RunDialog(const CKavFileSet& set, const std::string& workFolder, const st
     });
     poll.start(20);
     loop.exec();
-    return Seconds() - start;
+    return WallSeconds() - start;
 }
 
 std::vector<std::string> WriteRecorderSet(const CTempFolder& folder)

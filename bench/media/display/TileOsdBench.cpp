@@ -5,6 +5,8 @@
 // ticks on the GUI thread) as a fraction of one core, the whole process's
 // figure (the renderer with its feeding) from the same run, and their ratio.
 // Goal: the OSD below 0.1 of a core.
+#include "bench/support/BenchPicture.h"
+#include "bench/support/BenchClock.h"
 #include "backup/CFileGroup.h"
 #include "backup/CKavFile.h"
 #include "media/display/CCustomOsd.h"
@@ -34,13 +36,6 @@ constexpr int kHeight = 1080;
 constexpr int kFps = 25;
 constexpr uint32_t kStart = 1'700'000'000;
 constexpr int kPictureFormat = kPictureYv12;
-
-double CpuSeconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 class CBenchViewer : public IViewerCore {
 public:
@@ -95,29 +90,6 @@ std::unique_ptr<CFileGroup> MakeChannel(const QTemporaryDir& dir, int id, int se
     return group;
 }
 
-struct Picture {
-    std::vector<uint8_t> y, v, u;
-    VideoPicture picture;
-    explicit Picture(int tile)
-        : y(static_cast<size_t>(kWidth) * kHeight, static_cast<uint8_t>(40 + 8 * tile)),
-          v(static_cast<size_t>(kWidth / 2) * (kHeight / 2), 128),
-          u(static_cast<size_t>(kWidth / 2) * (kHeight / 2), static_cast<uint8_t>(90 + tile))
-    {
-        picture.tile = tile;
-        picture.planes[0] = y.data();
-        picture.planes[1] = v.data();
-        picture.planes[2] = u.data();
-        picture.strides[0] = kWidth;
-        picture.strides[1] = picture.strides[2] = kWidth / 2;
-        picture.width = kWidth;
-        picture.height = kHeight;
-        picture.format = &kPictureFormat;
-        picture.zoomWidth = picture.zoomHeight = 1.0;
-        picture.aspectWidth = kWidth;
-        picture.aspectHeight = kHeight;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -151,10 +123,10 @@ int main(int argc, char** argv)
     for (int k = 0; k < kTiles; ++k)
         display->SetTileFileGroup(k, groups[k].get());
 
-    std::vector<Picture> pictures;
+    std::vector<BenchPicture> pictures;
     pictures.reserve(kTiles);
     for (int k = 0; k < kTiles; ++k)
-        pictures.emplace_back(k);
+        pictures.emplace_back(k, kWidth, kHeight, kPictureFormat);
 
     // Warm-up outside the figures: the font system's first use, the first
     // uploads and the first OSD passes.

@@ -4,6 +4,8 @@
 // run as a fraction of one core, next to a reference run in which the same
 // threads only copy each picture's planes once (the least any display must
 // do), and the ratio of the two. Goal: the renderer below half a core.
+#include "bench/support/BenchPicture.h"
+#include "bench/support/BenchClock.h"
 #include "media/display/CD3DRender2.h"
 #include "media/engine/FfmpegBinding.h"
 #include "platform/d3d9/CPresentTarget.h"
@@ -27,47 +29,16 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFps = 25;
 
-double ProcessCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-struct Picture {
-    std::vector<uint8_t> y, v, u;
-    int32_t format = kPictureYv12;
-    VideoPicture picture;
-    explicit Picture(int tile)
-        : y(static_cast<size_t>(kWidth) * kHeight, static_cast<uint8_t>(40 + 8 * tile)),
-          v(static_cast<size_t>(kWidth / 2) * (kHeight / 2), 128),
-          u(static_cast<size_t>(kWidth / 2) * (kHeight / 2), static_cast<uint8_t>(90 + tile))
-    {
-        picture.tile = tile;
-        picture.planes[0] = y.data();
-        picture.planes[1] = v.data();
-        picture.planes[2] = u.data();
-        picture.strides[0] = kWidth;
-        picture.strides[1] = picture.strides[2] = kWidth / 2;
-        picture.width = kWidth;
-        picture.height = kHeight;
-        picture.format = &format;
-        picture.zoomWidth = picture.zoomHeight = 1.0;
-        picture.aspectWidth = kWidth;
-        picture.aspectHeight = kHeight;
-    }
-};
-
 // Runs one feeding thread per tile at 25 pictures per second for the given
 // time and answers the CPU used as a fraction of one core.
 template <typename Deliver>
 double Run(std::chrono::seconds duration, Deliver deliver)
 {
-    std::vector<Picture> pictures;
+    std::vector<BenchPicture> pictures;
     pictures.reserve(kTiles);
     for (int k = 0; k < kTiles; ++k)
-        pictures.emplace_back(k);
-    const double cpuStart = ProcessCpuSeconds();
+        pictures.emplace_back(k, kWidth, kHeight, kPictureYv12);
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + duration;
     std::vector<std::thread> feeders;
@@ -83,7 +54,7 @@ double Run(std::chrono::seconds duration, Deliver deliver)
     for (auto& t : feeders)
         t.join();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return (ProcessCpuSeconds() - cpuStart) / wall;
+    return (CpuSeconds() - cpuStart) / wall;
 }
 
 }  // namespace

@@ -11,24 +11,19 @@
 #include "TestStreams.h"
 #include "media/engine/CFFmpegDecoder.h"
 #include "media/engine/Vidrune.h"
+#include "bench/support/BenchClock.h"
 #include "bench/support/RoundStats.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kFrames = 60;
 
-double Seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 volatile uint8_t g_sink;
 
 // Wall seconds for one pass of a bare decoder over the stream.
 double BareLibavcodec(const std::vector<EncodedPacket>& packets)
 {
-    const double start = Seconds();
+    const double start = WallSeconds();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     if (const int t = CFFmpegDecoder::ThreadCountFor(AV_CODEC_ID_H264, kWidth, kHeight))
@@ -46,13 +41,13 @@ double BareLibavcodec(const std::vector<EncodedPacket>& packets)
     av_frame_free(&frame);
     av_packet_free(&pkt);
     avcodec_free_context(&ctx);
-    return Seconds() - start;
+    return WallSeconds() - start;
 }
 
 // Wall seconds for one pass of an engine decoder over the stream.
 double VidruneDecodeVideo(const std::vector<EncodedPacket>& packets)
 {
-    const double start = Seconds();
+    const double start = WallSeconds();
     CYMediaDecoder* decoder = Vidrune_create_decoder(nullptr);
     uint32_t second = 1;
     for (const EncodedPacket& p : packets) {
@@ -68,7 +63,7 @@ double VidruneDecodeVideo(const std::vector<EncodedPacket>& packets)
         }
     }
     Vidrune_destroy_decoder(decoder);
-    return Seconds() - start;
+    return WallSeconds() - start;
 }
 
 }  // namespace
