@@ -8,7 +8,7 @@
 #include "backup/KavFrameHeader.h"
 #include "backup/KavText.h"
 #include "platform/core/DebugSink.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 namespace {
 

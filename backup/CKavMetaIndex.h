@@ -15,7 +15,7 @@
 #include "backup/CAesCipher.h"
 #include "backup/CFileStream.h"
 #include "backup/FrameInfo.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class CKavFile;
 

@@ -7,7 +7,7 @@
 #include "gpudecode/CCudaContextScope.h"
 #include "gpudecode/DecodeSession.h"
 #include "gpudecode/GpuvidLog.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 CCudaContextPool& CCudaContextPool::Instance()
 {

@@ -11,7 +11,7 @@
 
 #include "gpudecode/CNvDriver.h"
 #include "gpudecode/CudaContextRecord.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class CCudaContextPool {
 public:

@@ -12,7 +12,7 @@
 #include "gpudecode/Gpuvid.h"
 #include "gpudecode/GpuvidCodec.h"
 #include "gpudecode/GpuvidLog.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "gpudecode/CNvDriver.h"
 #include "gpudecode/CudaContextRecord.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class DecodeSession {
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/core/CEvent.h"
 #include "platform/core/WinTime.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CKavPlayData.h"
 #include "playback/IKavPlayControl.h"
 

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 #include "playback/CThreadLauncher.h"
 
 class IKavPlayControl;

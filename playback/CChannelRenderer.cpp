@@ -5,7 +5,7 @@
 
 #include "media/engine/Vidrune.h"
 #include "platform/core/WinTime.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CMediaStream.h"
 #include "playback/DeinterlaceLuma.h"
 #include "playback/ITileDisplay.h"

@@ -21,7 +21,7 @@
 
 #include "backup/CMediaFrame.h"
 #include "platform/core/CEvent.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 #include "playback/CThreadLauncher.h"
 #include "playback/VideoPicture.h"
 #include "playback/WarplensTable.h"

@@ -2,7 +2,7 @@
 // under the dewarp lock.
 #include <algorithm>
 
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/ITileDisplay.h"
 

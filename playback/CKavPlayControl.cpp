@@ -8,7 +8,7 @@
 #include "platform/core/CEvent.h"
 #include "platform/core/MmTimer.h"
 #include "platform/core/WinTime.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CBufferManager.h"
 #include "playback/CCpuMonitor.h"
 #include "playback/CKavPlayData.h"

@@ -28,7 +28,7 @@
 #include "backup/CodecFlag.h"
 #include "playback/CAudioOutput.h"
 #include "playback/CChannelRenderer.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 #include "playback/CThreadLauncher.h"
 #include "playback/IKavPlayControl.h"
 

@@ -7,7 +7,7 @@
 #include "backup/TimeZone.h"
 #include "platform/core/DebugSink.h"
 #include "platform/core/WinTime.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CBufferManager.h"
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"

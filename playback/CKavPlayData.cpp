@@ -7,7 +7,7 @@
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
 #include "platform/core/WinTime.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CBufferManager.h"
 #include "playback/IViewerCore.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "backup/CMediaFrame.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 #include "playback/CMediaStream.h"
 #include "playback/CThreadLauncher.h"
 #include "playback/MaskRecord.h"

@@ -2,7 +2,7 @@
 
 #include "backup/FrameDigest.h"
 #include "platform/core/DebugSink.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/IViewerCore.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "backup/CMediaFrame.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class CChannelRenderer;
 class IViewerCore;

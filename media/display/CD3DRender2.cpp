@@ -15,7 +15,7 @@
 #include "platform/d3d9/IDirect3DSwapChain9.h"
 #include "platform/d3d9/IDirect3DTexture9.h"
 #include "platform/d3d9/IDirect3DVertexBuffer9.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 #include <cstring>
 

@@ -17,7 +17,7 @@
 #include "media/display/DisplayNotify.h"
 #include "media/display/TileState.h"
 #include "media/display/VideoPicture.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 #include <atomic>
 #include <memory>

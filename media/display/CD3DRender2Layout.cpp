@@ -5,7 +5,7 @@
 #include "media/display/ViewLayout.h"
 #include "platform/d3d9/ID3DXLine.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "platform/core/WinTime.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 #include "platform/d3d9/IDirect3DSurface9.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/d3d9/D3D9Types.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 #include <atomic>
 #include <cstdint>

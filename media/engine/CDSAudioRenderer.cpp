@@ -9,7 +9,7 @@
 
 #include "platform/core/DebugSink.h"
 #include "platform/dsound/IDirectSoundNotify.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "media/engine/CAudioRenderer.h"
 #include "platform/core/CEvent.h"
 #include "platform/dsound/IDirectSound8.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class IDirectSoundNotify;
 

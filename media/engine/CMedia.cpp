@@ -1,6 +1,6 @@
 #include "media/engine/CMedia.h"
 
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 CMedia::CMedia(void* childWindow, void* parentWindow, PortIndex portIndex)
     : m_childWindow(childWindow), m_parentWindow(parentWindow), m_portIndex(portIndex)

@@ -22,7 +22,7 @@
 #include "media/engine/CDSAudioRenderer.h"
 #include "media/engine/OsdItem.h"
 #include "media/engine/VidruneTypes.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include "media/engine/CMedia.h"
 #include "media/engine/FfmpegBinding.h"
 #include "platform/core/DebugSink.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 void CMedia::DropDecoder()
 {

@@ -8,7 +8,7 @@
 #include "media/engine/CMedia.h"
 #include "media/engine/CVidruneEngine.h"
 #include "platform/core/DebugSink.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 namespace {
 constexpr size_t kErrorText = 128;

@@ -3,7 +3,7 @@
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/VideoCodecTable.h"
 #include "media/engine/VidruneTypes.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 namespace {
 

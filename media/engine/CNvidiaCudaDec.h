@@ -10,7 +10,7 @@
 
 #include "media/engine/CVideoDecoder.h"
 #include "media/engine/GpuvidBinding.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 struct AVFrame;
 struct SwsContext;

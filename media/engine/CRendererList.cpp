@@ -4,7 +4,7 @@
 #include <new>
 
 #include "media/engine/CD2DVideoRenderer.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 CD2DVideoRenderer* CRendererList::Acquire(HWND parent, HWND child, int port, int* startResult)
 {

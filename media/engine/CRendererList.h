@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/WinTypes.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class CD2DVideoRenderer;
 

@@ -11,7 +11,7 @@
 #include "media/engine/CYMediaDecoder.h"
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/GpuvidBinding.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 
 CVidruneEngine& CVidruneEngine::Instance()
 {

@@ -16,7 +16,7 @@
 #include "media/engine/CIndexCounter.h"
 #include "media/engine/CRendererList.h"
 #include "media/engine/Vidrune.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class CVidruneEngine {
 public:

@@ -9,7 +9,7 @@
 #include "media/engine/CNvidiaCudaDec.h"
 #include "media/engine/GpuvidBinding.h"
 #include "media/engine/VideoCodecTable.h"
-#include "playback/CAutoLock.h"
+#include "platform/core/CAutoLock.h"
 #include "platform/core/DebugSink.h"
 
 CYMediaDecoder::CYMediaDecoder(void* callerValue, PortIndex index)

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "media/engine/VidruneTypes.h"
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class CVideoDecoder;
 

@@ -1,7 +1,7 @@
 // Holds a CLock for the lifetime of a scope.
 #pragma once
 
-#include "playback/CLock.h"
+#include "platform/core/CLock.h"
 
 class CAutoLock {
 public:

@@ -1,6 +1,6 @@
-#include "playback/CAutoLock.h"
-#include "playback/CLock.h"
-#include "playback/CLockGuard.h"
+#include "platform/core/CAutoLock.h"
+#include "platform/core/CLock.h"
+#include "platform/core/CLockGuard.h"
 
 #include <gtest/gtest.h>
 
