@@ -17,7 +17,8 @@ bool CBandDrag::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton || mouse->position().y() >= m_bandHeight)
+            if (!m_active || mouse->button() != Qt::LeftButton ||
+                mouse->position().y() >= m_bandHeight)
                 break;
             QWindow* handle = m_window->windowHandle();
             // The window system may refuse (or not offer) a move: follow the

@@ -20,6 +20,8 @@ public:
     CBandDrag(QWidget* window, int bandHeight = kBandHeight);
 
     bool IsDragging() const { return m_dragging; }
+    // An inactive band starts no move (a maximised window stays put).
+    void SetActive(bool active) { m_active = active; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -27,6 +29,7 @@ protected:
 private:
     QWidget* m_window;
     int m_bandHeight;
+    bool m_active = true;
     bool m_dragging = false;
     QPoint m_grab;  // press point relative to the window's top-left
 };

@@ -1,5 +1,7 @@
 #include "ui/CDialogRunner.h"
 
+#include <QMessageBox>
+
 #include "resources/strings/UiLanguage.h"
 #include "ui/CDSTDlg.h"
 #include "ui/CMsgDlg.h"
@@ -34,4 +36,36 @@ int CDialogRunner::RunTableMessage(int titleNumber, int textNumber, uint32_t but
 {
     SelectUiLanguage();
     return RunMessage(UiText(titleNumber), UiText(textNumber), buttons);
+}
+
+int32_t CDialogRunner::RunPasswordDialog(std::string* passPhrase)
+{
+    std::string typed;
+    const int result = RunPassword(typed);
+    if (passPhrase)
+        *passPhrase = typed;
+    return result == IDOK ? kDialogOk : kDialogCancel;
+}
+
+int32_t CDialogRunner::RunMessageDialog(const std::string& title,
+                                        const std::vector<std::string>& lines, int32_t buttons)
+{
+    CMsgDlg box(m_parent);
+    box.SetTitle(QString::fromStdString(title));
+    for (const std::string& line : lines) box.AddLine(QString::fromStdString(line));
+    box.SetButtons(uint32_t(buttons));
+    return box.exec();
+}
+
+int32_t CDialogRunner::ShowMessageBox(const std::string& text, const std::string& title,
+                                      uint32_t style)
+{
+    QMessageBox box(m_parent);
+    box.setIcon((style & 0xF0) == kMessageBoxExclamation ? QMessageBox::Warning
+                                                          : QMessageBox::NoIcon);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return kDialogOk;
 }

@@ -1,16 +1,20 @@
 // Shows the interface's dialogs for the viewer controller and answers what
-// the user chose: the pass phrase, the DST choice and the program's message
-// box with string-table texts. Modal, so GUI thread only; the parent is not
+// the user chose: the pass phrase, the DST choice, the program's message box
+// with string-table texts and the plain message box. It is the viewer's
+// IDialogRunner in the program. Modal, so GUI thread only; the parent is not
 // owned.
 #pragma once
 
 #include <QStringList>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "playback/IDialogRunner.h"
 
 class QWidget;
 
-class CDialogRunner {
+class CDialogRunner : public IDialogRunner {
 public:
     explicit CDialogRunner(QWidget* parent) : m_parent(parent) {}
 
@@ -20,7 +24,7 @@ public:
 
     // IDOK for the earlier pass of a repeated hour ("DST On"), IDCANCEL for
     // the later one.
-    int RunDstChoice();
+    int RunDstChoice() override;
 
     // The message box with a title and a text cut into lines at each
     // carriage return and line feed; IDOK or IDCANCEL.
@@ -28,6 +32,15 @@ public:
 
     // The same with both taken from the string table by number.
     int RunTableMessage(int titleNumber, int textNumber, uint32_t buttons);
+
+    // ---- IDialogRunner ----
+    int32_t RunPasswordDialog(std::string* passPhrase) override;
+    int32_t RunMessageDialog(const std::string& title, const std::vector<std::string>& lines,
+                             int32_t buttons) override;
+    // A plain box with the text whole, a warning icon for the exclamation
+    // style and one OK button; answers kDialogOk.
+    int32_t ShowMessageBox(const std::string& text, const std::string& title,
+                           uint32_t style) override;
 
 private:
     QWidget* m_parent;

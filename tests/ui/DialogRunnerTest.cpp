@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +90,45 @@ TEST_F(DialogRunnerTest, TableMessageCutsItsLines)
     EXPECT_EQ((lines.join(QStringLiteral("\r\n"))).toStdString(), LoadUiString(115));
     WhenShown<CMsgDlg>([](CMsgDlg& d) { d.Button(1048)->click(); });
     EXPECT_EQ(runner.RunTableMessage(102, 152, CMsgDlg::kButtonsOk), IDOK);
+}
+
+// The viewer controller's side of the same runner.
+TEST_F(DialogRunnerTest, ViewerInterface)
+{
+    IDialogRunner& viewerSide = runner;
+    WhenShown<CPasswordDlg>([](CPasswordDlg& d) {
+        d.Edit()->insert(QStringLiteral("demo"));
+        QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    });
+    std::string phrase;
+    EXPECT_EQ(viewerSide.RunPasswordDialog(&phrase), kDialogOk);
+    EXPECT_EQ(phrase, "demo");
+    WhenShown<CPasswordDlg>([](CPasswordDlg& d) { d.CancelButton()->click(); });
+    EXPECT_EQ(viewerSide.RunPasswordDialog(&phrase), kDialogCancel);
+    EXPECT_EQ(phrase, "");
+
+    QStringList lines;
+    QString title;
+    WhenShown<CMsgDlg>([&](CMsgDlg& d) {
+        lines = d.Lines();
+        title = d.Title();
+        d.Button(1048)->click();
+    });
+    EXPECT_EQ(viewerSide.RunMessageDialog("Vantory", {"one", "two"}, kMessageButtonsOk), kDialogOk);
+    EXPECT_EQ(title, "Vantory");
+    EXPECT_EQ(lines, (QStringList{"one", "two"}));
+
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        text = box.text();
+        icon = box.icon();
+        box.accept();
+    });
+    EXPECT_EQ(viewerSide.ShowMessageBox("Run as Administrator.", "", kMessageBoxExclamation),
+              kDialogOk);
+    EXPECT_EQ(text, "Run as Administrator.");
+    EXPECT_EQ(icon, QMessageBox::Warning);
 }
 
 }  // namespace

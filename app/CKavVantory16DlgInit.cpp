@@ -1,0 +1,97 @@
+// The main window's start sequence: language, caption, CD flag, work folder
+// and carried files, Warplens, the engine, toolbar, panes, the set, the map.
+#include "app/CKavVantory16Dlg.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+#include "app/MainDialogControls.h"
+#include "media/engine/Vidrune.h"
+#include "resources/strings/UiLanguage.h"
+#include "resources/strings/UiStrings.h"
+#include "ui/CSimpleButton.h"
+#include "ui/SkinImages.h"
+
+namespace {
+
+// The OSD images the engine draws, in the order it takes them.
+constexpr int kOsdBitmaps[6] = {159, 155, 153, 156, 160, 154};
+
+}  // namespace
+
+bool CKavVantory16Dlg::InitDialog()
+{
+    if (m_initialised)
+        return true;
+    m_initialised = true;
+
+    SelectUiLanguage();
+    setWindowIcon(QIcon(QPixmap::fromImage(LoadSkinPng(128))));
+    setWindowTitle(QStringLiteral("Vantory v2.0"));
+    m_cdFlag = IsExecutableOnCdDrive() ? 1 : 0;
+
+    VidruneBitmap osd[6];
+    for (int i = 0; i < 6; ++i)
+        osd[i] = new QImage(LoadSkinBitmap(kOsdBitmaps[i]));
+
+    std::string folder;
+    bool carried = CreateTempFolder(&folder);
+    if (carried) {
+        m_workFolder = folder;
+        carried = ExtractCarriedFiles(m_workFolder);
+    }
+    if (!carried) {
+        SelectUiLanguage();
+        Dialogs()->ShowMessageBox(LoadUiString(181), "", 0);
+    }
+
+    if (!m_workFolder.empty())
+        LoadWarplens(m_workFolder);
+    Vidrune_init(&osd[0], &osd[1], &osd[2], &osd[3], &osd[4], &osd[5], m_workFolder.c_str());
+    m_engineStarted = true;
+
+    BuildToolbar();
+    setGeometry(0, 0, kStartWidth, kStartHeight);
+    update();
+    CreateChildPanes();
+    CreateToolPanels();
+
+    m_viewer.SetOsdOn(1);
+    m_viewer.SetDialogs(Dialogs(), &m_strings);
+    m_viewer.LoadSet(this, CameraListInterface(), TileContainerInterface(),
+                     PlaybackBarInterface(), {}, m_workFolder);
+    Button(IDC_OSD)->SetCheck(true);
+
+    if (m_viewer.HasGpsData() && TestInternetConnection()) {
+        const std::string page = m_workFolder + "mapv1.html";
+        if (!WriteMapPage(page, m_viewer.GetMapKey()))
+            Dialogs()->ShowMessageBox("ERROR: Failed to Load map html!", "", 0);
+        NavigateMap(page);
+    }
+    return true;
+}
+
+void CKavVantory16Dlg::SetExecutablePath(const std::string& path)
+{
+    if (!path.empty())
+        m_viewer.GetFileSet().SetProgramPath(path);
+}
+
+IDialogRunner* CKavVantory16Dlg::Dialogs()
+{
+    return m_dialogOverride ? m_dialogOverride : &m_dialogRunner;
+}
+
+void CKavVantory16Dlg::CreateToolPanels() {}
+
+ICameraList* CKavVantory16Dlg::CameraListInterface() { return nullptr; }
+ITileContainer* CKavVantory16Dlg::TileContainerInterface() { return nullptr; }
+IPlaybackBar* CKavVantory16Dlg::PlaybackBarInterface() { return nullptr; }
+
+bool CKavVantory16Dlg::IsExecutableOnCdDrive() { return false; }
+bool CKavVantory16Dlg::CreateTempFolder(std::string*) { return false; }
+bool CKavVantory16Dlg::ExtractCarriedFiles(const std::string&) { return false; }
+void CKavVantory16Dlg::LoadWarplens(const std::string&) {}
+bool CKavVantory16Dlg::TestInternetConnection() { return false; }
+bool CKavVantory16Dlg::WriteMapPage(const std::string&, const char*) { return false; }
+void CKavVantory16Dlg::NavigateMap(const std::string&) {}
