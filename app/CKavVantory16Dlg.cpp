@@ -30,9 +30,6 @@
 
 namespace {
 
-constexpr int kMinimumWidth = 1024;
-constexpr int kMinimumHeight = 768;
-
 QString FixedOrTableText(const MainControl& control)
 {
     if (control.fixedTooltip)
@@ -43,11 +40,10 @@ QString FixedOrTableText(const MainControl& control)
 }  // namespace
 
 CKavVantory16Dlg::CKavVantory16Dlg(QWidget* parent, IMainDialogViewer* commands)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+    : CSplitDialog(parent, Qt::Window | Qt::FramelessWindowHint),
       m_adapter(std::make_unique<CMainDialogViewerAdapter>(m_viewer)),
       m_commands(commands ? commands : m_adapter.get())
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
     setMouseTracking(true);
     for (const MainControl& control : MainControls())
         MakeButton(control.id);
@@ -150,7 +146,7 @@ void CKavVantory16Dlg::PlaceRightControls()
 
 void CKavVantory16Dlg::CreateChildPanes()
 {
-    // Placeholders of the children's sizes until their windows are built.
+    // Placeholders until the children's windows are built.
     m_tiles = new QWidget(this);
     m_tiles->setObjectName(QStringLiteral("tiles"));
     m_tiles->show();
@@ -162,10 +158,15 @@ void CKavVantory16Dlg::CreateChildPanes()
     m_playbackBar->show();
     m_levelPopup = new CLevelDlg(this);
 
-    const int paneHeight = height() - kTopMargin - kBottomMargin - 5;
-    m_cameraList->setGeometry(0, kTopMargin, 220, paneHeight);
-    m_tiles->setGeometry(225, kTopMargin, width() - 225, paneHeight);
     m_playbackBar->setGeometry(0, height() - 73, width() - 10, 68);
+
+    m_rootPane = CreatePane(CSplitPane::kStacked, nullptr, 1, false);
+    m_upperPane = CreatePane(CSplitPane::kSideBySide, m_rootPane, 1, true);
+    m_lowerPane = CreatePane(CSplitPane::kSideBySide, m_rootPane, 2, true);
+    AttachWindow(m_upperPane, m_cameraList, 1, 220, 300, 220, 602);
+    AttachWindow(m_upperPane, m_tiles, 2, 400, 300, 854, 602);
+    SetTopMargin(kTopMargin);
+    SetBottomMargin(kBottomMargin);
 }
 
 // ------------------------------------------------------ split and aspect
@@ -482,7 +483,7 @@ void CKavVantory16Dlg::mousePressEvent(QMouseEvent* event)
         }
         return;
     }
-    QDialog::mousePressEvent(event);
+    CSplitDialog::mousePressEvent(event);
 }
 
 void CKavVantory16Dlg::mouseMoveEvent(QMouseEvent* event)
@@ -490,8 +491,10 @@ void CKavVantory16Dlg::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (m_cornerResizing) {
         const QPoint delta = event->globalPosition().toPoint() - m_cornerGrab;
-        resize(std::max(m_cornerStartSize.width() + delta.x(), kMinimumWidth),
-               std::max(m_cornerStartSize.height() + delta.y(), kMinimumHeight));
+        const RECT wanted = ApplyMinimumSize(
+            WMSZ_BOTTOMRIGHT, RECT{0, 0, m_cornerStartSize.width() + delta.x(),
+                                   m_cornerStartSize.height() + delta.y()});
+        resize(wanted.right - wanted.left, wanted.bottom - wanted.top);
         return;
     }
     if (!m_maximised && InCorner(point)) {
@@ -503,7 +506,7 @@ void CKavVantory16Dlg::mouseMoveEvent(QMouseEvent* event)
         unsetCursor();
         m_cornerCursor = false;
     }
-    QDialog::mouseMoveEvent(event);
+    CSplitDialog::mouseMoveEvent(event);
 }
 
 void CKavVantory16Dlg::mouseReleaseEvent(QMouseEvent* event)
@@ -516,14 +519,14 @@ void CKavVantory16Dlg::mouseReleaseEvent(QMouseEvent* event)
         }
         return;
     }
-    QDialog::mouseReleaseEvent(event);
+    CSplitDialog::mouseReleaseEvent(event);
 }
 
 void CKavVantory16Dlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && event->position().y() < kBandHeight)
         ToggleMaximize();
-    QDialog::mouseDoubleClickEvent(event);
+    CSplitDialog::mouseDoubleClickEvent(event);
 }
 
 void CKavVantory16Dlg::contextMenuEvent(QContextMenuEvent* event)
@@ -544,7 +547,7 @@ void CKavVantory16Dlg::contextMenuEvent(QContextMenuEvent* event)
 
 void CKavVantory16Dlg::resizeEvent(QResizeEvent* event)
 {
-    QDialog::resizeEvent(event);
+    CSplitDialog::resizeEvent(event);
     update();
     PlaceRightControls();
     if (m_playbackBar)
@@ -582,7 +585,7 @@ bool CKavVantory16Dlg::event(QEvent* event)
             OnSliderMessage(message->Message(), message->WParam(), message->LParam());
         return true;
     }
-    return QDialog::event(event);
+    return CSplitDialog::event(event);
 }
 
 bool CKavVantory16Dlg::eventFilter(QObject* watched, QEvent* event)
@@ -601,8 +604,10 @@ bool CKavVantory16Dlg::PreTranslateKey(int key)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-        case Qt::Key_Escape:
             return true;
+        case Qt::Key_Escape:
+            // A splitter drag under way is cancelled by the split dialog.
+            return !IsDragging();
         case Qt::Key_Delete:
             m_commands->RemoveSelectedChannel();
             return false;

@@ -9,7 +9,6 @@
 // zoom panel copies the picture under its own lock).
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 #include <QRect>
 
@@ -21,6 +20,7 @@
 #include "playback/CViewerCore.h"
 #include "playback/IMainDialog.h"
 #include "ui/CDialogRunner.h"
+#include "ui/CSplitDialog.h"
 #include "ui/CUiStringTable.h"
 
 class CBandDrag;
@@ -30,7 +30,7 @@ class CSimpleButton;
 class IMainDialogViewer;
 class QMenu;
 
-class CKavVantory16Dlg : public QDialog, public IMainDialog {
+class CKavVantory16Dlg : public CSplitDialog, public IMainDialog {
     Q_OBJECT
 public:
     // commands: where the toolbar's viewer calls go; null for the dialog's own
@@ -81,6 +81,7 @@ public:
     QWidget* TileArea() const { return m_tiles; }
     QWidget* CameraArea() const { return m_cameraList; }
     QWidget* PlaybackArea() const { return m_playbackBar; }
+    CSplitPane* UpperPane() const { return m_upperPane; }
 
     // ---- IMainDialog ----
     void* GetWindow() const override { return const_cast<CKavVantory16Dlg*>(this); }
@@ -174,6 +175,9 @@ private:
     QPointer<QWidget> m_cameraList;
     QPointer<QWidget> m_playbackBar;
     QPointer<QWidget> m_levelPopup;
+    CSplitPane* m_rootPane = nullptr;
+    CSplitPane* m_upperPane = nullptr;
+    CSplitPane* m_lowerPane = nullptr;
     std::array<CSimpleButton*, 100> m_buttons{};  // by id - 1000
     CBitmapSlider* m_volumeSlider = nullptr;
     CBandDrag* m_bandDrag = nullptr;

@@ -1,15 +1,21 @@
-// The vantory program: one application object, one main window.
+// The vantory program: one application object, one main window. Arguments
+// are ignored.
 #include <QApplication>
 
-#include "app/CKavVantory16Dlg.h"
+#include <cstdio>
+#include <memory>
+
+#include "app/CKavVantory16App.h"
+#include "platform/fonts/FontSubstitutions.h"
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    CKavVantory16Dlg dialog;
-    dialog.BuildToolbar();
-    dialog.setGeometry(0, 0, 1074, 768);
-    dialog.CreateChildPanes();
-    dialog.exec();
-    return 0;
+    CKavVantory16App program;
+    std::unique_ptr<QApplication> application;
+    if (CKavVantory16App::WindowSystemAvailable()) {
+        application = std::make_unique<QApplication>(argc, argv);
+        InstallFontSubstitutions();
+    }
+    program.InitInstance();
+    return program.ExitInstance();
 }

@@ -177,6 +177,37 @@ TEST_F(MainDialogTest, ControlsTakeTheirPlacesAndFollowTheRightEdge)
     EXPECT_EQ(dialog.Button(IDC_RATIO)->geometry(), QRect(759, 50, 32, 31));
 }
 
+TEST_F(MainDialogTest, PanesBetweenTheBands)
+{
+    EXPECT_EQ(dialog.CameraArea()->geometry(), QRect(0, 92, 220, 597));
+    EXPECT_EQ(dialog.TileArea()->geometry(), QRect(225, 92, 849, 597));
+    EXPECT_EQ(dialog.PlaybackArea()->geometry(), QRect(0, 695, 1064, 68));
+    dialog.resize(1400, 900);
+    EXPECT_EQ(dialog.CameraArea()->geometry(), QRect(0, 92, 220, 729)) << "the list keeps its width";
+    EXPECT_EQ(dialog.TileArea()->geometry(), QRect(225, 92, 1175, 729));
+    dialog.resize(kStartWidth, kStartHeight);
+    EXPECT_EQ(dialog.TileArea()->geometry(), QRect(225, 92, 849, 597));
+}
+
+TEST_F(MainDialogTest, BarDragAndEscThroughTheWindowsKeyHandling)
+{
+    const QPoint bar(222, 300);
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, bar);
+    ASSERT_TRUE(dialog.IsDragging());
+    QTest::mouseMove(&dialog, QPoint(400, 300));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.IsDragging()) << "Esc reaches the split dialog during a drag";
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(dialog.CameraArea()->width(), 220);
+    EXPECT_TRUE(dialog.isVisible());
+
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, bar);
+    QTest::mouseMove(&dialog, QPoint(400, 300));
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(dialog.CameraArea()->width(), 400);
+    EXPECT_EQ(dialog.TileArea()->geometry(), QRect(405, 92, 669, 597));
+}
+
 TEST_F(MainDialogTest, SplitButtonCallsTheLayoutUnlessChecked)
 {
     dialog.SetSplitMode(4);
