@@ -177,6 +177,17 @@ TEST_F(MainDialogTest, ControlsTakeTheirPlacesAndFollowTheRightEdge)
     EXPECT_EQ(dialog.Button(IDC_RATIO)->geometry(), QRect(759, 50, 32, 31));
 }
 
+TEST_F(MainDialogTest, GrabOfTheToolbar)
+{
+    dialog.SetSplitMode(4);
+    const QImage image = dialog.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(kStartWidth, kStartHeight));
+    ASSERT_TRUE(image.save(QStringLiteral(VANTORY_ARTEFACT_DIR "/main_window_toolbar.png")));
+    // Skin grey under the panes' bar, the painted top band above.
+    EXPECT_EQ(QColor(image.pixel(222, 300)), QColor(118, 118, 118));
+    EXPECT_NE(QColor(image.pixel(600, 30)), QColor(118, 118, 118));
+}
+
 TEST_F(MainDialogTest, PanesBetweenTheBands)
 {
     EXPECT_EQ(dialog.CameraArea()->geometry(), QRect(0, 92, 220, 597));
