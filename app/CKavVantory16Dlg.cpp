@@ -21,6 +21,9 @@
 #include "ui/CAboutDlg.h"
 #include "ui/CBandDrag.h"
 #include "ui/CBitmapSlider.h"
+#include "ui/CCameraListViewerAdapter.h"
+#include "ui/CCameraTreeWindow.h"
+#include "ui/CMapViewAdapter.h"
 #include "ui/CLevelDlg.h"
 #include "ui/CMainDialogViewerAdapter.h"
 #include "ui/CSimpleButton.h"
@@ -61,8 +64,8 @@ CKavVantory16Dlg::~CKavVantory16Dlg()
     ShutDown();
     // The children reach the viewer controller, which goes before QWidget
     // deletes them: they go first.
-    for (QWidget* child : {m_tiles.data(), m_cameraList.data(), m_playbackBar.data(),
-                           m_levelPopup.data()})
+    for (QWidget* child : {m_tiles.data(), static_cast<QWidget*>(m_cameraList.data()),
+                           m_playbackBar.data(), m_levelPopup.data()})
         delete child;
 }
 
@@ -74,6 +77,9 @@ CSimpleButton* CKavVantory16Dlg::MakeButton(int id)
     connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     return button;
 }
+
+QWidget* CKavVantory16Dlg::CameraArea() const { return m_cameraList; }
+CCameraTreeWindow* CKavVantory16Dlg::CameraList() const { return m_cameraList; }
 
 CSimpleButton* CKavVantory16Dlg::Button(int id) const
 {
@@ -150,8 +156,11 @@ void CKavVantory16Dlg::CreateChildPanes()
     m_tiles = new QWidget(this);
     m_tiles->setObjectName(QStringLiteral("tiles"));
     m_tiles->show();
-    m_cameraList = new QWidget(this);
-    m_cameraList->setObjectName(QStringLiteral("cameraList"));
+    m_cameraListAdapter = std::make_unique<CCameraListViewerAdapter>(m_viewer);
+    m_cameraList = new CCameraTreeWindow(m_cameraListAdapter.get(), this);
+    m_mapView = std::make_unique<CMapViewAdapter>(m_cameraList);
+    m_cameraList->SetMapView(m_mapView.get());
+    m_cameraList->SetDialogs(Dialogs());
     m_cameraList->show();
     m_playbackBar = new QWidget(this);
     m_playbackBar->setObjectName(QStringLiteral("playbackBar"));

@@ -24,6 +24,9 @@
 #include "ui/CUiStringTable.h"
 
 class CBandDrag;
+class CCameraListViewerAdapter;
+class CCameraTreeWindow;
+class CMapViewAdapter;
 class CBitmapSlider;
 class CMainDialogViewerAdapter;
 class CSimpleButton;
@@ -79,7 +82,8 @@ public:
     CSimpleButton* Button(int id) const;
     CBitmapSlider* VolumeSlider() const { return m_volumeSlider; }
     QWidget* TileArea() const { return m_tiles; }
-    QWidget* CameraArea() const { return m_cameraList; }
+    QWidget* CameraArea() const;
+    CCameraTreeWindow* CameraList() const;
     QWidget* PlaybackArea() const { return m_playbackBar; }
     CSplitPane* UpperPane() const { return m_upperPane; }
 
@@ -172,7 +176,9 @@ private:
     std::unique_ptr<CMainDialogViewerAdapter> m_adapter;
     IMainDialogViewer* m_commands;
     QPointer<QWidget> m_tiles;
-    QPointer<QWidget> m_cameraList;
+    std::unique_ptr<CCameraListViewerAdapter> m_cameraListAdapter;
+    QPointer<CCameraTreeWindow> m_cameraList;
+    std::unique_ptr<CMapViewAdapter> m_mapView;
     QPointer<QWidget> m_playbackBar;
     QPointer<QWidget> m_levelPopup;
     CSplitPane* m_rootPane = nullptr;

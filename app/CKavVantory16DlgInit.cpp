@@ -7,9 +7,12 @@
 
 #include "app/MainDialogControls.h"
 #include "media/engine/Vidrune.h"
+#include "platform/net/InternetCheck.h"
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
+#include "ui/CCameraTreeWindow.h"
 #include "ui/CSimpleButton.h"
+#include "ui/WriteMapPage.h"
 #include "ui/SkinImages.h"
 
 namespace {
@@ -84,7 +87,7 @@ IDialogRunner* CKavVantory16Dlg::Dialogs()
 
 void CKavVantory16Dlg::CreateToolPanels() {}
 
-ICameraList* CKavVantory16Dlg::CameraListInterface() { return nullptr; }
+ICameraList* CKavVantory16Dlg::CameraListInterface() { return m_cameraList; }
 ITileContainer* CKavVantory16Dlg::TileContainerInterface() { return nullptr; }
 IPlaybackBar* CKavVantory16Dlg::PlaybackBarInterface() { return nullptr; }
 
@@ -92,6 +95,15 @@ bool CKavVantory16Dlg::IsExecutableOnCdDrive() { return false; }
 bool CKavVantory16Dlg::CreateTempFolder(std::string*) { return false; }
 bool CKavVantory16Dlg::ExtractCarriedFiles(const std::string&) { return false; }
 void CKavVantory16Dlg::LoadWarplens(const std::string&) {}
-bool CKavVantory16Dlg::TestInternetConnection() { return false; }
-bool CKavVantory16Dlg::WriteMapPage(const std::string&, const char*) { return false; }
-void CKavVantory16Dlg::NavigateMap(const std::string&) {}
+bool CKavVantory16Dlg::TestInternetConnection() { return ::TestInternetConnection(); }
+
+bool CKavVantory16Dlg::WriteMapPage(const std::string& path, const char* key)
+{
+    return ::WriteMapPage(QString::fromStdString(path), key);
+}
+
+void CKavVantory16Dlg::NavigateMap(const std::string& page)
+{
+    if (m_cameraList)
+        m_cameraList->NavigateMap(QString::fromStdString(page));
+}
