@@ -72,3 +72,106 @@ bool WriteSet(const CTempFolder& folder, bool gps)
 }
 
 }  // namespace
+
+namespace {
+
+// Hang guard only: progress is told by what the window shows.
+template <typename Pred>
+bool WaitUntil(Pred pred)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!pred() && guard.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return pred();
+}
+
+QString Artefact(const char* name)
+{
+    QDir().mkpath(QStringLiteral(VANTORY_ARTEFACT_DIR));
+    return QStringLiteral(VANTORY_ARTEFACT_DIR "/") + QString::fromLatin1(name);
+}
+
+// The main window with the start-up services a test replaces; everything
+// else is the program's own.
+class CStartDialog : public CKavVantory16Dlg {
+public:
+    std::vector<std::string> services;
+    bool internet = false;
+    int failExtraction = 0;  // the step (1-based) whose file cannot be written; 0 none
+
+protected:
+    bool TestInternetConnection() override
+    {
+        services.push_back("TestInternetConnection");
+        return internet;
+    }
+    void NavigateMap(const std::string& page) override { services.push_back("NavigateMap:" + page); }
+    bool ExtractResourceFile(int id, const std::string& path) override
+    {
+        services.push_back("Extract:" + std::to_string(id));
+        if (int(services.size()) == failExtraction)
+            return false;
+        return CKavVantory16Dlg::ExtractResourceFile(id, path);
+    }
+    void RunAboutDialog() override {}
+};
+
+// Every plain message box, in order, answered at once.
+class CRecordingRunner : public CDialogRunner {
+public:
+    CRecordingRunner() : CDialogRunner(nullptr) {}
+    std::vector<std::string> boxes;
+    int32_t ShowMessageBox(const std::string& text, const std::string&, uint32_t) override
+    {
+        boxes.push_back(text);
+        return kDialogOk;
+    }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SelectUiBlock(UiBlockForLanguage(1033));
+        qputenv("TMPDIR", QByteArray::fromStdString(m_temp.Path()));
+    }
+    void TearDown() override { qunsetenv("TMPDIR"); }
+
+    // Runs the program on the set; act runs inside the modal run and closes
+    // the window when it returns.
+    void Run(std::function<void(CStartDialog&)> act)
+    {
+        CKavVantory16App app;
+        app.SetExecutablePath(m_set.Path() + "/vantory");
+        app.SetDialogFactory([this] {
+            auto dialog = std::make_unique<CStartDialog>();
+            dialog->SetDialogRunner(&m_runner);
+            dialog->internet = m_internet;
+            m_dialog = dialog.get();
+            return dialog;
+        });
+        app.SetStepObserver([this](const std::string& step) { m_steps.push_back(step); });
+        app.SetDialogObserver([act](CKavVantory16Dlg& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, act] {
+                act(static_cast<CStartDialog&>(dialog));
+                dialog.close();
+            });
+        });
+        EXPECT_FALSE(app.InitInstance());
+        m_workFolder = app.WorkFolder();
+        m_exitCode = app.ExitInstance();
+    }
+
+    CTempFolder m_set;
+    CTempFolder m_temp;
+    CRecordingRunner m_runner;
+    CStartDialog* m_dialog = nullptr;
+    bool m_internet = false;
+    std::vector<std::string> m_steps;
+    std::string m_workFolder;
+    int m_exitCode = -1;
+};
+
+}  // namespace
