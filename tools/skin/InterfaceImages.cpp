@@ -62,6 +62,12 @@ const Look kLooks[] = {
     {244, Glyph::Label, 0, "1+3"},     {247, Glyph::Label, 0, "1V"},
     {249, Glyph::Label, 0, "P+2"},     {288, Glyph::Label, 0, "2+P"},
     {289, Glyph::Label, 0, "1+8"},
+
+    {238, Glyph::Label, 0, "1x"},     {243, Glyph::Label, 0, "1"},
+    {244, Glyph::Label, 0, "2"},       {245, Glyph::Label, 0, "3"},
+    {246, Glyph::Label, 0, "4"},       {247, Glyph::Label, 0, "5"},
+    {248, Glyph::Label, 0, "6"},       {249, Glyph::Label, 0, "7"},
+    {288, Glyph::ArrowDown, 0, ""},    {289, Glyph::ArrowUp, 0, ""},
     {146, Glyph::FastForward, 0, ""},  {186, Glyph::FastBack, 0, ""},
     {188, Glyph::Stop, 0, ""},         {189, Glyph::Play, 0, ""},
     {191, Glyph::StepBack, 0, ""},     {192, Glyph::StepForward, 0, ""},
