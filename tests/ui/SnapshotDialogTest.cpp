@@ -37,7 +37,7 @@ protected:
         SnapshotFolder() = folder.path();
         parent.setGeometry(100, 100, 900, 700);
         parent.show();
-        hooks = SnapshotHooks::Defaults();
+        hooks = QuietSnapshotHooks();
         hooks.hasWritePermission = [this] { return permission; };
         hooks.showMessage = [this](QWidget*, const QString& title, const QString& text) {
             messages.push_back({title, text});

@@ -24,7 +24,7 @@ protected:
     {
         BindScalerForTests();
         SnapshotFolder() = folder.path();
-        hooks = SnapshotHooks::Defaults();
+        hooks = QuietSnapshotHooks();
         hooks.runPrintDialog = [this](QPrinter& printer, QWidget* owner, const QString& defaultFile) {
             ++dialogRuns;
             offeredFile = defaultFile;

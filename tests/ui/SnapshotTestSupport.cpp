@@ -29,6 +29,18 @@ TestTilePicture TestTilePicture::Halves(int width, int height, QColor left, QCol
     return Packed(width, height, [&](int x, int) { return x < width / 2 ? left : right; });
 }
 
+SnapshotHooks QuietSnapshotHooks()
+{
+    SnapshotHooks hooks;
+    hooks.hasWritePermission = [] { return 1; };
+    hooks.showMessage = [](QWidget*, const QString&, const QString& text) {
+        ADD_FAILURE() << "unexpected message " << text.toStdString();
+    };
+    hooks.chooseFolder = [](QWidget*, const QString&, const QString&) { return QString(); };
+    hooks.runPrintDialog = [](QPrinter&, QWidget*, const QString&) { return false; };
+    return hooks;
+}
+
 void BindScalerForTests()
 {
     if (!VidruneFfmpeg().ScalerReady())

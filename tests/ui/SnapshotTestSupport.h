@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "playback/VideoPicture.h"
+#include "ui/SnapshotHooks.h"
 
 // A tile picture whose planes live in the object.
 struct TestTilePicture {
@@ -51,6 +52,10 @@ TestTilePicture TestTilePicture::Packed(int width, int height, ColourAt colourAt
     t.picture.format = &kPacked;
     return t;
 }
+
+// Hooks that never open a real window: write permission granted, no folder
+// chosen, the print dialog cancelled, any message a test failure.
+SnapshotHooks QuietSnapshotHooks();
 
 // Binds the system FFmpeg for the tests that convert or scale.
 void BindScalerForTests();
