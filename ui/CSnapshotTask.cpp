@@ -67,34 +67,40 @@ void CSnapshotTask::Message(int textNumber)
     m_hooks.showMessage(m_parent, UiText(kTitleCapture), {UiText(textNumber)}, CMsgDlg::kButtonsOk);
 }
 
-void CSnapshotTask::Capture(const SnapshotChannel& channel, int frameTime,
-                            const QString& workFolder,
-                            const std::function<VideoPictureCopy()>& copyPicture)
+bool CSnapshotTask::Prepare(CSnapShotDlg& dialog, int captureMode, const SnapshotChannel& channel,
+                            int frameTime, const QString& workFolder,
+                            const std::function<VideoPictureCopy()>& copyPicture,
+                            int noPictureText, QSize* size)
 {
     SelectUiLanguage();
     if (channel.noVideoNow) {
         Message(kTextNoVideo);
-        return;
+        return false;
     }
-    CSnapShotDlg dialog(m_parent, m_hooks.dialog);
     dialog.SetWorkFolder(workFolder);
-    dialog.SetCaptureMode(1);
-    int width = 0;
-    int height = 0;
-    {
-        VideoPictureCopy picture = copyPicture();
-        if (!picture) {
-            Message(kTextSaveFailed);
-            return;
-        }
-        width = picture->width;
-        height = picture->height;
-        dialog.SetPicture(picture.get(), frameTime, channel.deviceName, channel.channelTitle,
-                          channel.channelNumber);
+    dialog.SetCaptureMode(captureMode);
+    // The copy is freed once the dialog holds its own picture.
+    VideoPictureCopy picture = copyPicture();
+    if (!picture) {
+        Message(noPictureText);
+        return false;
     }
-    if (m_hooks.runDialog(dialog) != IDOK)
+    *size = QSize(picture->width, picture->height);
+    dialog.SetPicture(picture.get(), frameTime, channel.deviceName, channel.channelTitle,
+                      channel.channelNumber);
+    return true;
+}
+
+void CSnapshotTask::Capture(const SnapshotChannel& channel, int frameTime,
+                            const QString& workFolder,
+                            const std::function<VideoPictureCopy()>& copyPicture)
+{
+    CSnapShotDlg dialog(m_parent, m_hooks.dialog);
+    QSize size;
+    if (!Prepare(dialog, 1, channel, frameTime, workFolder, copyPicture, kTextSaveFailed, &size) ||
+        m_hooks.runDialog(dialog) != IDOK)
         return;
-    if (m_hooks.freeDiskSpace(SnapshotFolder()) < NeededSpace(width, height)) {
+    if (m_hooks.freeDiskSpace(SnapshotFolder()) < NeededSpace(size.width(), size.height())) {
         Message(kTextNoSpace);
         return;
     }
@@ -113,23 +119,10 @@ void CSnapshotTask::Capture(const SnapshotChannel& channel, int frameTime,
 void CSnapshotTask::Print(const SnapshotChannel& channel, int frameTime, const QString& workFolder,
                           const std::function<VideoPictureCopy()>& copyPicture)
 {
-    SelectUiLanguage();
-    if (channel.noVideoNow) {
-        Message(kTextNoVideo);
-        return;
-    }
     CSnapShotDlg dialog(m_parent, m_hooks.dialog);
-    dialog.SetWorkFolder(workFolder);
-    dialog.SetCaptureMode(0);
-    {
-        VideoPictureCopy picture = copyPicture();
-        if (!picture) {
-            Message(kTextNoVideo);
-            return;
-        }
-        dialog.SetPicture(picture.get(), frameTime, channel.deviceName, channel.channelTitle,
-                          channel.channelNumber);
-    }
-    if (m_hooks.runDialog(dialog) == IDOK)
+    QSize size;
+    // Printing tells of a missing picture with the no-video text.
+    if (Prepare(dialog, 0, channel, frameTime, workFolder, copyPicture, kTextNoVideo, &size) &&
+        m_hooks.runDialog(dialog) == IDOK)
         dialog.PrintSnapshot(m_parent);
 }

@@ -7,6 +7,7 @@
 // can answer them.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -63,6 +64,12 @@ public:
 
 private:
     void Message(int textNumber);
+    // The checks before the dialog runs and the dialog filled; false (after
+    // its message) when there is nothing to show.
+    bool Prepare(CSnapShotDlg& dialog, int captureMode, const SnapshotChannel& channel,
+                 int frameTime, const QString& workFolder,
+                 const std::function<VideoPictureCopy()>& copyPicture, int noPictureText,
+                 QSize* size);
 
     QWidget* m_parent;
     Hooks m_hooks;
