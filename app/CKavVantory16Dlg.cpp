@@ -21,6 +21,11 @@
 #include "ui/CAboutDlg.h"
 #include "ui/CBandDrag.h"
 #include "ui/CBitmapSlider.h"
+#include "ui/CDewarpViewerAdapter.h"
+#include "ui/CDewarpingDlg.h"
+#include "ui/CDigitalZoomDlg.h"
+#include "ui/CTileContainer.h"
+#include "ui/CTileContainerViewerAdapter.h"
 #include "ui/CCameraListViewerAdapter.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CMapViewAdapter.h"
@@ -64,8 +69,10 @@ CKavVantory16Dlg::~CKavVantory16Dlg()
     ShutDown();
     // The children reach the viewer controller, which goes before QWidget
     // deletes them: they go first.
-    for (QWidget* child : {m_tiles.data(), static_cast<QWidget*>(m_cameraList.data()),
-                           m_playbackBar.data(), m_levelPopup.data()})
+    for (QWidget* child : {static_cast<QWidget*>(m_zoomPanel), static_cast<QWidget*>(m_dewarpBar),
+                           static_cast<QWidget*>(m_tiles),
+                           static_cast<QWidget*>(m_cameraList.data()), m_playbackBar.data(),
+                           m_levelPopup.data()})
         delete child;
 }
 
@@ -79,6 +86,7 @@ CSimpleButton* CKavVantory16Dlg::MakeButton(int id)
 }
 
 QWidget* CKavVantory16Dlg::CameraArea() const { return m_cameraList; }
+QWidget* CKavVantory16Dlg::TileArea() const { return m_tiles; }
 CCameraTreeWindow* CKavVantory16Dlg::CameraList() const { return m_cameraList; }
 
 CSimpleButton* CKavVantory16Dlg::Button(int id) const
@@ -153,8 +161,9 @@ void CKavVantory16Dlg::PlaceRightControls()
 void CKavVantory16Dlg::CreateChildPanes()
 {
     // Placeholders until the children's windows are built.
-    m_tiles = new QWidget(this);
-    m_tiles->setObjectName(QStringLiteral("tiles"));
+    m_tileAdapter = std::make_unique<CTileContainerViewerAdapter>(m_viewer);
+    m_tiles = new CTileContainer(m_tileAdapter.get(), this);
+    m_tiles->Create(this);
     m_tiles->show();
     m_cameraListAdapter = std::make_unique<CCameraListViewerAdapter>(m_viewer);
     m_cameraList = new CCameraTreeWindow(m_cameraListAdapter.get(), this);
@@ -352,9 +361,17 @@ void CKavVantory16Dlg::OnVerify()
     m_commands->RunVerification(this);
 }
 
-void CKavVantory16Dlg::OnDewarpArrow() {}
+void CKavVantory16Dlg::OnDewarpArrow()
+{
+    if (m_dewarpBar)
+        m_dewarpBar->setVisible(!m_dewarpBar->isVisible());
+}
 
-void CKavVantory16Dlg::OnDigitalZoom() {}
+void CKavVantory16Dlg::OnDigitalZoom()
+{
+    if (m_zoomPanel)
+        m_zoomPanel->show();
+}
 
 void CKavVantory16Dlg::RunAboutDialog()
 {
@@ -411,11 +428,22 @@ void CKavVantory16Dlg::RequestClose()
 
 void CKavVantory16Dlg::EnableZoomButton(int32_t enable)
 {
+    if (!enable && m_zoomPanel)
+        m_zoomPanel->ClosePanel();
     Button(IDC_DIGITAL_ZOOM)->setEnabled(enable != 0);
 }
 
-void CKavVantory16Dlg::SetDewarpLens(int32_t lens) { m_dewarpLens = lens; }
-void CKavVantory16Dlg::SetDewarpMount(int32_t mount) { m_dewarpMount = mount; }
+void CKavVantory16Dlg::SetDewarpLens(int32_t lens)
+{
+    if (m_dewarpBar)
+        m_dewarpBar->SetLens(lens);
+}
+
+void CKavVantory16Dlg::SetDewarpMount(int32_t mount)
+{
+    if (m_dewarpBar)
+        m_dewarpBar->SetMount(mount);
+}
 
 void CKavVantory16Dlg::SetDewarpView(int32_t view)
 {
@@ -430,16 +458,55 @@ void CKavVantory16Dlg::SetDewarpView(int32_t view)
 
 void CKavVantory16Dlg::ApplyDewarpView(int32_t view)
 {
-    m_dewarpView = view;
+    if (m_dewarpBar)
+        m_dewarpBar->SelectView(view);
     EnableZoomButton(view == 0 || view == 1 || view == 2 ? 1 : 0);
     update();
 }
 
-int32_t CKavVantory16Dlg::IsZoomPanelEnabled() const { return m_zoomPanelEnabled; }
-void CKavVantory16Dlg::EnableZoomPanel(int32_t enable) { m_zoomPanelEnabled = enable ? 1 : 0; }
-void CKavVantory16Dlg::DrawZoomPicture(const VideoPicture*) {}
-void CKavVantory16Dlg::SetZoomRect(double, double, double, double, int32_t) {}
-void CKavVantory16Dlg::PushZoomPicture(const VideoPicture&, int32_t) {}
+int32_t CKavVantory16Dlg::IsZoomPanelEnabled() const
+{
+    return m_zoomPanel ? m_zoomPanel->IsEnabled() : 0;
+}
+
+void CKavVantory16Dlg::EnableZoomPanel(int32_t enable)
+{
+    if (m_zoomPanel)
+        m_zoomPanel->Enable(enable);
+}
+
+void CKavVantory16Dlg::DrawZoomPicture(const VideoPicture* picture)
+{
+    if (m_zoomPanel)
+        m_zoomPanel->DrawPicture(picture);
+}
+
+void CKavVantory16Dlg::SetZoomRect(double x, double y, double width, double height,
+                                   int32_t percent)
+{
+    if (m_zoomPanel)
+        m_zoomPanel->SetZoomRect(x, y, width, height, percent);
+}
+
+void CKavVantory16Dlg::PushZoomPicture(const VideoPicture& picture, int32_t force)
+{
+    if (m_zoomPanel)
+        m_zoomPanel->PushPicture(picture, force);
+}
+
+void CKavVantory16Dlg::CreateToolPanels()
+{
+    if (m_zoomPanel)
+        return;
+    m_zoomPanel = new CDigitalZoomDlg;
+    m_zoomPanel->Create(&m_viewer, this);
+    m_zoomPanel->hide();
+    m_dewarpAdapter = std::make_unique<CDewarpViewerAdapter>(m_viewer);
+    m_dewarpBar = new CDewarpingDlg(this);
+    m_dewarpBar->Create(m_dewarpAdapter.get(), this);
+    m_dewarpBar->IgnorePressesOn(Button(IDC_DEWARP_ARROW));
+    m_dewarpBar->hide();
+}
 
 // ------------------------------------------------------- window handling
 
@@ -561,6 +628,10 @@ void CKavVantory16Dlg::resizeEvent(QResizeEvent* event)
     PlaceRightControls();
     if (m_playbackBar)
         m_playbackBar->setGeometry(0, height() - 73, width() - 10, 68);
+    // The dewarp toolbar keeps its own size: a fixed narrower one cut off
+    // five of its view buttons.
+    if (m_dewarpBar && m_dewarpBar->isVisible())
+        m_dewarpBar->move(CDewarpingDlg::kLeft, CDewarpingDlg::kTop);
     m_commands->RedrawAll();
 }
 
@@ -579,7 +650,7 @@ void CKavVantory16Dlg::paintEvent(QPaintEvent*)
     const QImage strip = LoadSkinBitmap(183);
     if (!strip.isNull())
         painter.drawImage(QRect(m_splitStripX, 50, 159, 31), strip);
-    const QImage view = LoadSkinBitmap(265);
+    const QImage view = m_dewarpBar ? m_dewarpBar->GetViewBitmap() : QImage();
     if (!view.isNull())
         painter.drawImage(QPoint(m_dewarpPictureX, 50), view, QRect(0, 0, 38, 31));
 }

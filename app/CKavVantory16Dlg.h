@@ -24,6 +24,11 @@
 #include "ui/CUiStringTable.h"
 
 class CBandDrag;
+class CDewarpViewerAdapter;
+class CDewarpingDlg;
+class CDigitalZoomDlg;
+class CTileContainer;
+class CTileContainerViewerAdapter;
 class CCameraListViewerAdapter;
 class CCameraTreeWindow;
 class CMapViewAdapter;
@@ -55,6 +60,8 @@ public:
     void SetDialogRunner(IDialogRunner* dialogs) { m_dialogOverride = dialogs; }
     void BuildToolbar();
     void CreateChildPanes();
+    // The digital-zoom panel and the dewarp toolbar, both hidden.
+    void CreateToolPanels();
     void SetCdFlag(int flag) { m_cdFlag = flag ? 1 : 0; }
     int CdFlag() const { return m_cdFlag; }
     void SetWorkFolder(const std::string& folder) { m_workFolder = folder; }
@@ -81,7 +88,10 @@ public:
     // ---- The controls, for the layout and tests ----
     CSimpleButton* Button(int id) const;
     CBitmapSlider* VolumeSlider() const { return m_volumeSlider; }
-    QWidget* TileArea() const { return m_tiles; }
+    QWidget* TileArea() const;
+    CTileContainer* Tiles() const { return m_tiles; }
+    CDigitalZoomDlg* ZoomPanel() const { return m_zoomPanel; }
+    CDewarpingDlg* DewarpBar() const { return m_dewarpBar; }
     QWidget* CameraArea() const;
     CCameraTreeWindow* CameraList() const;
     QWidget* PlaybackArea() const { return m_playbackBar; }
@@ -127,6 +137,8 @@ protected:
     // The carried files in their order into the folder; stops at the first
     // that cannot be written. True when all were written.
     virtual bool ExtractCarriedFiles(const std::string& folder);
+    // One carried file by its resource number.
+    virtual bool ExtractResourceFile(int id, const std::string& path);
     virtual void LoadWarplens(const std::string& folder);
     virtual bool TestInternetConnection();
     virtual bool WriteMapPage(const std::string& path, const char* key);
@@ -159,7 +171,6 @@ private:
     void OnDigitalZoom();
     bool InCorner(const QPoint& point) const;
     IDialogRunner* Dialogs();
-    void CreateToolPanels();
     ICameraList* CameraListInterface();
     ITileContainer* TileContainerInterface();
     IPlaybackBar* PlaybackBarInterface();
@@ -175,7 +186,8 @@ private:
     bool m_initialised = false;
     std::unique_ptr<CMainDialogViewerAdapter> m_adapter;
     IMainDialogViewer* m_commands;
-    QPointer<QWidget> m_tiles;
+    std::unique_ptr<CTileContainerViewerAdapter> m_tileAdapter;
+    CTileContainer* m_tiles = nullptr;
     std::unique_ptr<CCameraListViewerAdapter> m_cameraListAdapter;
     QPointer<CCameraTreeWindow> m_cameraList;
     std::unique_ptr<CMapViewAdapter> m_mapView;
@@ -206,11 +218,11 @@ private:
     QPoint m_cornerGrab;
     QSize m_cornerStartSize;
 
-    // Stand-ins for the zoom panel and dewarp toolbar state until they land.
-    int m_zoomPanelEnabled = 0;
-    int m_dewarpLens = 1;
-    int m_dewarpMount = 2;
-    int m_dewarpView = 2;
+    // Render workers push pictures to the panel: made before the set loads,
+    // deleted after the viewer stopped them.
+    CDigitalZoomDlg* m_zoomPanel = nullptr;
+    std::unique_ptr<CDewarpViewerAdapter> m_dewarpAdapter;
+    CDewarpingDlg* m_dewarpBar = nullptr;
 
     bool m_engineStarted = false;
     bool m_shutDown = false;

@@ -2,15 +2,22 @@
 // and carried files, Warplens, the engine, toolbar, panes, the set, the map.
 #include "app/CKavVantory16Dlg.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QPixmap>
 
 #include "app/MainDialogControls.h"
 #include "media/engine/Vidrune.h"
+#include "platform/core/DriveType.h"
+#include "platform/core/TempFolder.h"
 #include "platform/net/InternetCheck.h"
+#include "platform/resource/ExtractResource.h"
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "ui/CCameraTreeWindow.h"
+#include "ui/CarriedFiles.h"
+#include "ui/CTileContainer.h"
+#include "ui/FisheyeLibrary.h"
 #include "ui/CSimpleButton.h"
 #include "ui/WriteMapPage.h"
 #include "ui/SkinImages.h"
@@ -85,16 +92,33 @@ IDialogRunner* CKavVantory16Dlg::Dialogs()
     return m_dialogOverride ? m_dialogOverride : &m_dialogRunner;
 }
 
-void CKavVantory16Dlg::CreateToolPanels() {}
-
 ICameraList* CKavVantory16Dlg::CameraListInterface() { return m_cameraList; }
-ITileContainer* CKavVantory16Dlg::TileContainerInterface() { return nullptr; }
+ITileContainer* CKavVantory16Dlg::TileContainerInterface() { return m_tiles; }
 IPlaybackBar* CKavVantory16Dlg::PlaybackBarInterface() { return nullptr; }
 
-bool CKavVantory16Dlg::IsExecutableOnCdDrive() { return false; }
-bool CKavVantory16Dlg::CreateTempFolder(std::string*) { return false; }
-bool CKavVantory16Dlg::ExtractCarriedFiles(const std::string&) { return false; }
-void CKavVantory16Dlg::LoadWarplens(const std::string&) {}
+bool CKavVantory16Dlg::IsExecutableOnCdDrive()
+{
+    const std::string path = m_viewer.GetFileSet().GetProgramPath();
+    const std::string exe = path.empty() ? QCoreApplication::applicationFilePath().toStdString() : path;
+    const size_t slash = exe.find_last_of('/');
+    return IsCdRomFolder(slash == std::string::npos ? std::string(".") : exe.substr(0, slash + 1));
+}
+
+bool CKavVantory16Dlg::CreateTempFolder(std::string* folder) { return ::CreateTempFolder(*folder); }
+
+bool CKavVantory16Dlg::ExtractCarriedFiles(const std::string& folder)
+{
+    return ::ExtractCarriedFiles(folder, [this](uint32_t id, const char*, const std::string& path) {
+        return ExtractResourceFile(int(id), path);
+    });
+}
+
+bool CKavVantory16Dlg::ExtractResourceFile(int id, const std::string& path)
+{
+    return ::ExtractResourceFile(uint32_t(id), kCarriedResourceType, path);
+}
+
+void CKavVantory16Dlg::LoadWarplens(const std::string& folder) { LoadFisheyeLibrary(folder); }
 bool CKavVantory16Dlg::TestInternetConnection() { return ::TestInternetConnection(); }
 
 bool CKavVantory16Dlg::WriteMapPage(const std::string& path, const char* key)

@@ -18,6 +18,8 @@
 #include "app/MainDialogControls.h"
 #include "resources/strings/UiStrings.h"
 #include "ui/CBitmapSlider.h"
+#include "ui/CDewarpingDlg.h"
+#include "ui/CDigitalZoomDlg.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IMainDialogViewer.h"
 
@@ -77,6 +79,7 @@ protected:
         dialog.BuildToolbar();
         dialog.setGeometry(0, 0, kStartWidth, kStartHeight);
         dialog.CreateChildPanes();
+        dialog.CreateToolPanels();
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QCoreApplication::sendPostedEvents();
@@ -515,8 +518,32 @@ TEST_F(MainDialogTest, BandMenuOpensAbout)
     menu->close();
 }
 
+TEST_F(MainDialogTest, DewarpToolbarKeepsItsOwnSize)
+{
+    CDewarpingDlg* bar = dialog.DewarpBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    Click(IDC_DEWARP_ARROW);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect shown = bar->geometry();
+    EXPECT_EQ(shown.topLeft(), QPoint(35, 86));
+    EXPECT_EQ(shown.height(), 33);
+    EXPECT_GT(shown.width(), 405) << "offset + 405";
+    dialog.resize(1200, 800);
+    EXPECT_EQ(bar->geometry(), shown) << "a resize does not cut the bar to 327 pixels";
+    Click(IDC_DEWARP_ARROW);
+    EXPECT_FALSE(bar->isVisible());
+}
+
 TEST_F(MainDialogTest, DewarpViewFromAWorkerIsAppliedOnTheGuiThread)
 {
+    dialog.ZoomPanel()->show();
+    std::thread([this] { dialog.SetDewarpView(7); }).join();
+    EXPECT_TRUE(dialog.ZoomPanel()->IsShown()) << "nothing happens on the worker";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dialog.ZoomPanel()->IsShown()) << "a view that cannot zoom closes the panel";
+    EXPECT_EQ(dialog.DewarpBar()->GetView(), 7);
+
     for (const auto& [view, zoomEnabled] : std::vector<std::pair<int, bool>>{
              {5, false}, {2, true}, {7, false}, {0, true}, {1, true}, {3, false}}) {
         std::thread worker([this, view] { dialog.SetDewarpView(view); });
