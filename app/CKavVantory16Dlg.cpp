@@ -29,6 +29,7 @@
 #include "ui/CCameraListViewerAdapter.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CMapViewAdapter.h"
+#include "ui/CPlaybackDlg.h"
 #include "ui/CLevelDlg.h"
 #include "ui/CMainDialogViewerAdapter.h"
 #include "ui/CSimpleButton.h"
@@ -71,8 +72,8 @@ CKavVantory16Dlg::~CKavVantory16Dlg()
     // deletes them: they go first.
     for (QWidget* child : {static_cast<QWidget*>(m_zoomPanel), static_cast<QWidget*>(m_dewarpBar),
                            static_cast<QWidget*>(m_tiles),
-                           static_cast<QWidget*>(m_cameraList.data()), m_playbackBar.data(),
-                           m_levelPopup.data()})
+                           static_cast<QWidget*>(m_cameraList.data()),
+                           static_cast<QWidget*>(m_playbackBar), m_levelPopup.data()})
         delete child;
 }
 
@@ -87,6 +88,7 @@ CSimpleButton* CKavVantory16Dlg::MakeButton(int id)
 
 QWidget* CKavVantory16Dlg::CameraArea() const { return m_cameraList; }
 QWidget* CKavVantory16Dlg::TileArea() const { return m_tiles; }
+QWidget* CKavVantory16Dlg::PlaybackArea() const { return m_playbackBar; }
 CCameraTreeWindow* CKavVantory16Dlg::CameraList() const { return m_cameraList; }
 
 CSimpleButton* CKavVantory16Dlg::Button(int id) const
@@ -171,8 +173,8 @@ void CKavVantory16Dlg::CreateChildPanes()
     m_cameraList->SetMapView(m_mapView.get());
     m_cameraList->SetDialogs(Dialogs());
     m_cameraList->show();
-    m_playbackBar = new QWidget(this);
-    m_playbackBar->setObjectName(QStringLiteral("playbackBar"));
+    m_playbackBar = new CPlaybackDlg(m_viewer, this);
+    m_playbackBar->Create(this);
     m_playbackBar->show();
     m_levelPopup = new CLevelDlg(this);
 

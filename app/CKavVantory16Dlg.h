@@ -32,6 +32,7 @@ class CTileContainerViewerAdapter;
 class CCameraListViewerAdapter;
 class CCameraTreeWindow;
 class CMapViewAdapter;
+class CPlaybackDlg;
 class CBitmapSlider;
 class CMainDialogViewerAdapter;
 class CSimpleButton;
@@ -94,7 +95,8 @@ public:
     CDewarpingDlg* DewarpBar() const { return m_dewarpBar; }
     QWidget* CameraArea() const;
     CCameraTreeWindow* CameraList() const;
-    QWidget* PlaybackArea() const { return m_playbackBar; }
+    QWidget* PlaybackArea() const;
+    CPlaybackDlg* PlaybackBar() const { return m_playbackBar; }
     CSplitPane* UpperPane() const { return m_upperPane; }
 
     // ---- IMainDialog ----
@@ -191,7 +193,7 @@ private:
     std::unique_ptr<CCameraListViewerAdapter> m_cameraListAdapter;
     QPointer<CCameraTreeWindow> m_cameraList;
     std::unique_ptr<CMapViewAdapter> m_mapView;
-    QPointer<QWidget> m_playbackBar;
+    CPlaybackDlg* m_playbackBar = nullptr;
     QPointer<QWidget> m_levelPopup;
     CSplitPane* m_rootPane = nullptr;
     CSplitPane* m_upperPane = nullptr;

@@ -16,6 +16,7 @@
 #include "resources/strings/UiStrings.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CarriedFiles.h"
+#include "ui/CPlaybackDlg.h"
 #include "ui/CTileContainer.h"
 #include "ui/FisheyeLibrary.h"
 #include "ui/CSimpleButton.h"
@@ -94,7 +95,7 @@ IDialogRunner* CKavVantory16Dlg::Dialogs()
 
 ICameraList* CKavVantory16Dlg::CameraListInterface() { return m_cameraList; }
 ITileContainer* CKavVantory16Dlg::TileContainerInterface() { return m_tiles; }
-IPlaybackBar* CKavVantory16Dlg::PlaybackBarInterface() { return nullptr; }
+IPlaybackBar* CKavVantory16Dlg::PlaybackBarInterface() { return m_playbackBar; }
 
 bool CKavVantory16Dlg::IsExecutableOnCdDrive()
 {
