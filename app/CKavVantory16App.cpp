@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "app/CKavVantory16Dlg.h"
+#include "platform/core/TempFolder.h"
+#include "ui/BrowserMode.h"
 
 CKavVantory16App::CKavVantory16App() = default;
 CKavVantory16App::~CKavVantory16App() = default;
@@ -29,6 +31,13 @@ bool CKavVantory16App::InitInstance()
         return false;
     }
     m_started = true;
+    const std::string executable = m_executablePath.empty()
+                                       ? QCoreApplication::applicationFilePath().toStdString()
+                                       : m_executablePath;
+    m_valueName = BrowserModeValueName(executable);
+    WriteBrowserModeValue(m_valueName);
+    NoteStep("WriteBrowserModeValue");
+    // The framework's settings key; the program stores nothing there.
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
 
     std::unique_ptr<CKavVantory16Dlg> dialog =
@@ -46,6 +55,13 @@ bool CKavVantory16App::InitInstance()
 
 int CKavVantory16App::ExitInstance()
 {
+    if (!m_started)
+        return 0;
+    DeleteBrowserModeValue(m_valueName);
+    NoteStep("DeleteBrowserModeValue");
+    // Each run makes a new work folder; none is left behind.
+    if (!m_workFolder.empty() && RemoveWorkFolder(m_workFolder))
+        NoteStep("RemoveWorkFolder");
     return 0;
 }
 

@@ -51,6 +51,7 @@ private:
 
     std::string m_executablePath;
     std::string m_workFolder;
+    std::string m_valueName;
     bool m_started = false;
     std::function<std::unique_ptr<CKavVantory16Dlg>()> m_factory;
     std::function<void(CKavVantory16Dlg&)> m_observer;

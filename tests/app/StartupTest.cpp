@@ -26,7 +26,14 @@
 #include "backup/KavTestFiles.h"
 #include "resources/strings/UiStrings.h"
 #include "support/CTestVideoEncoder.h"
+#include "platform/core/Registry.h"
+#include "playback/CViewerCore.h"
+#include "ui/CCameraTreeWindow.h"
+#include "ui/CPlaybackDlg.h"
 #include "ui/CSimpleButton.h"
+#include "ui/CTileContainer.h"
+#include "ui/CarriedFiles.h"
+#include "ui/WriteMapPage.h"
 
 namespace {
 
@@ -110,11 +117,14 @@ protected:
     void NavigateMap(const std::string& page) override { services.push_back("NavigateMap:" + page); }
     bool ExtractResourceFile(int id, const std::string& path) override
     {
-        services.push_back("Extract:" + std::to_string(id));
-        if (int(services.size()) == failExtraction)
+        extracted.push_back(uint32_t(id));
+        if (int(extracted.size()) == failExtraction)
             return false;
         return CKavVantory16Dlg::ExtractResourceFile(id, path);
     }
+
+public:
+    std::vector<uint32_t> extracted;
     void RunAboutDialog() override {}
 };
 
@@ -149,6 +159,7 @@ protected:
             auto dialog = std::make_unique<CStartDialog>();
             dialog->SetDialogRunner(&m_runner);
             dialog->internet = m_internet;
+            dialog->failExtraction = m_failExtraction;
             m_dialog = dialog.get();
             return dialog;
         });
@@ -169,9 +180,193 @@ protected:
     CRecordingRunner m_runner;
     CStartDialog* m_dialog = nullptr;
     bool m_internet = false;
+    int m_failExtraction = 0;
     std::vector<std::string> m_steps;
     std::string m_workFolder;
     int m_exitCode = -1;
 };
+
+}  // namespace
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The built file each carried resource must reproduce.
+QString BuiltCarriedFile(uint32_t id)
+{
+    switch (id) {
+        case 274: return QStringLiteral(VANTORY_CARRIED_274);
+        case 301: return QStringLiteral(VANTORY_CARRIED_301);
+        case 297: return QStringLiteral(VANTORY_CARRIED_297);
+        case 298: return QStringLiteral(VANTORY_CARRIED_298);
+        case 302: return QStringLiteral(VANTORY_CARRIED_302);
+        case 307: return QStringLiteral(VANTORY_CARRIED_307);
+        case 305: return QStringLiteral(VANTORY_CARRIED_305);
+        default: return QString();
+    }
+}
+
+TEST_F(StartupTest, PlaysTheSetAndShutsDownInOrder)
+{
+    ASSERT_TRUE(WriteSet(m_set, false));
+    TakeRegistryRecord();
+    std::vector<std::string> captions;
+    Run([&](CStartDialog& d) {
+        captions.push_back(d.windowTitle().toStdString());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.geometry(), QRect(0, 0, 1074, 768));
+        EXPECT_EQ(d.CameraArea()->geometry(), QRect(0, 92, 220, 597));
+        EXPECT_EQ(d.TileArea()->geometry(), QRect(225, 92, 849, 597));
+        EXPECT_EQ(d.PlaybackArea()->geometry(), QRect(0, 695, 1064, 68));
+        EXPECT_TRUE(d.Button(IDC_OSD)->GetCheck());
+        EXPECT_EQ(d.Viewer().IsOsdOn(), 1);
+        EXPECT_EQ(d.CameraList()->GetCount(), kChannels);
+        EXPECT_EQ(d.SplitMode(), 4) << "four channels: the four-tile split";
+
+        // The carried files, byte for byte, in the work folder.
+        const std::string folder = d.WorkFolder();
+        EXPECT_FALSE(folder.empty());
+        for (const CarriedFile& file : CarriedFiles()) {
+            SCOPED_TRACE(file.fileName);
+            const QByteArray written = FileBytes(QString::fromStdString(folder + file.fileName));
+            EXPECT_FALSE(written.isEmpty());
+            if (file.resourceId == kMapPageHeadId)
+                EXPECT_EQ(written, FileBytes(QStringLiteral(":/res/BIN/302")));
+            else
+                EXPECT_EQ(written, FileBytes(BuiltCarriedFile(file.resourceId)));
+        }
+        EXPECT_EQ(d.extracted.size(), CarriedFiles().size());
+
+        // The set plays: the tiles change.
+        CViewerCore& viewer = d.Viewer();
+        viewer.Play();
+        ASSERT_TRUE(WaitUntil([&] { return viewer.GetCurrentTime() >= kStart + 1; }));
+        const QImage first = d.TileArea()->grab().toImage();
+        ASSERT_TRUE(d.grab().save(Artefact("main_window_start.png")));
+        const uint32_t shown = viewer.GetCurrentTime();
+        ASSERT_TRUE(WaitUntil([&] { return viewer.GetCurrentTime() >= shown + 2; }));
+        EXPECT_NE(d.TileArea()->grab().toImage(), first) << "the tiles change as the set plays";
+
+        // A layout change from the toolbar.
+        d.Button(IDC_SPLIT_9)->click();
+        EXPECT_EQ(d.SplitMode(), 9);
+        ASSERT_TRUE(WaitUntil([&] { return viewer.GetCurrentTime() >= shown + 3; }));
+        ASSERT_TRUE(d.grab().save(Artefact("main_window_nine.png")));
+    });
+    EXPECT_EQ(captions, std::vector<std::string>{"Vantory v2.0"});
+    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{}) << "no start-up message";
+    EXPECT_EQ(m_steps, (std::vector<std::string>{"WriteBrowserModeValue", "CloseAll",
+                                                  "Vidrune_term", "DeleteBrowserModeValue",
+                                                  "RemoveWorkFolder"}));
+    const std::vector<RegistryChange> registry = TakeRegistryRecord();
+    ASSERT_EQ(registry.size(), 2u);
+    EXPECT_EQ(registry[0].operation, "set");
+    EXPECT_EQ(registry[0].name, "vantory.exe");
+    EXPECT_EQ(registry[0].value, 10001u);
+    EXPECT_EQ(registry[1].operation, "delete");
+    EXPECT_FALSE(m_workFolder.empty());
+    EXPECT_FALSE(QDir(QString::fromStdString(m_workFolder)).exists()) << "the work folder is gone";
+    EXPECT_EQ(m_exitCode, 0);
+}
+
+TEST_F(StartupTest, CaptionInEveryLanguage)
+{
+    ASSERT_TRUE(WriteSet(m_set, false));
+    for (int language : {1029, 1030, 1031, 1036, 1040, 1041, 1042, 1043, 1045, 1055, 2052, 2070, 3082}) {
+        SCOPED_TRACE(language);
+        SelectUiBlock(UiBlockForLanguage(language));
+        QString caption;
+        // The window picks the system's language itself; the caption is
+        // not a table text, so every block gives the same.
+        Run([&](CStartDialog& d) { caption = d.windowTitle(); });
+        EXPECT_EQ(caption, QStringLiteral("Vantory v2.0"));
+    }
+}
+
+TEST_F(StartupTest, UnusableTemporaryFolder)
+{
+    ASSERT_TRUE(WriteSet(m_set, false));
+    qputenv("TMPDIR", QByteArray::fromStdString(m_temp.Path() + "/missing"));
+    bool opened = false;
+    Run([&](CStartDialog& d) {
+        opened = d.isVisible();
+        EXPECT_TRUE(d.WorkFolder().empty()) << "nothing is loaded from a folder";
+        EXPECT_TRUE(d.extracted.empty());
+        EXPECT_EQ(d.CameraList()->GetCount(), kChannels) << "the set still loads";
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{LoadUiString(181)});
+    EXPECT_TRUE(m_workFolder.empty());
+}
+
+TEST_F(StartupTest, ExtractionFailingStopsTheLaterSteps)
+{
+    ASSERT_TRUE(WriteSet(m_set, false));
+    m_failExtraction = 3;
+    std::vector<uint32_t> attempted;
+    std::string folder;
+    Run([&](CStartDialog& d) {
+        attempted = d.extracted;
+        folder = d.WorkFolder();
+    });
+    std::vector<uint32_t> expected;
+    for (const CarriedFile& file : CarriedFiles())
+        if (expected.size() < 3)
+            expected.push_back(file.resourceId);
+    EXPECT_EQ(attempted, expected);
+    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{LoadUiString(181)}) << "the message once";
+    EXPECT_FALSE(folder.empty()) << "the folder was made";
+}
+
+TEST_F(StartupTest, NoGpsLeavesTheMapPageHead)
+{
+    ASSERT_TRUE(WriteSet(m_set, false));
+    m_internet = true;
+    QByteArray page;
+    std::vector<std::string> services;
+    Run([&](CStartDialog& d) {
+        page = FileBytes(QString::fromStdString(d.WorkFolder() + "mapv1.html"));
+        services = d.services;
+    });
+    EXPECT_EQ(page, FileBytes(QStringLiteral(":/res/BIN/302")));
+    EXPECT_EQ(services, std::vector<std::string>{}) << "no internet test, no navigation";
+}
+
+TEST_F(StartupTest, GpsWithAnEmptyKeyWritesTheWholePage)
+{
+    ASSERT_TRUE(WriteSet(m_set, true));
+    m_internet = true;
+    QByteArray page;
+    std::vector<std::string> services;
+    std::string folder;
+    Run([&](CStartDialog& d) {
+        folder = d.WorkFolder();
+        page = FileBytes(QString::fromStdString(folder + "mapv1.html"));
+        services = d.services;
+    });
+    EXPECT_EQ(page, ComposeMapPage(""));
+    EXPECT_FALSE(page.contains("key=")) << "no key, so no key parameter";
+    EXPECT_EQ(services, (std::vector<std::string>{"TestInternetConnection",
+                                                   "NavigateMap:" + folder + "mapv1.html"}));
+    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
+}
+
+TEST_F(StartupTest, GpsWithoutInternetLeavesTheMapAlone)
+{
+    ASSERT_TRUE(WriteSet(m_set, true));
+    QByteArray page;
+    std::vector<std::string> services;
+    Run([&](CStartDialog& d) {
+        page = FileBytes(QString::fromStdString(d.WorkFolder() + "mapv1.html"));
+        services = d.services;
+    });
+    EXPECT_EQ(page, FileBytes(QStringLiteral(":/res/BIN/302")));
+    EXPECT_EQ(services, std::vector<std::string>{"TestInternetConnection"});
+}
 
 }  // namespace
