@@ -2,8 +2,8 @@
 # demo_play BINARY SCREENSHOT: plays the player on a virtual X display and
 # checks that it ends cleanly. Under xvfb-run it starts BINARY (in its own
 # folder, where the backup set lies), types the pass phrase into the window
-# titled "Vantory" when one appears, lets the main window ("Vantory v2.0")
-# play for a few seconds, saves a PNG of it to SCREENSHOT, presses its Close
+# titled "Vantory" when one appears, presses Play in the main window
+# ("Vantory v2.0"), lets it play for a few seconds, saves a PNG of it to SCREENSHOT, presses its Close
 # button and waits for the process to end with status 0.
 #
 # Settings (environment): DEMO_PASSPHRASE (default "demo"; empty: none is
@@ -83,6 +83,13 @@ demo_play_inside() {
     wait "$pid"
     return 1
   fi
+  # The set opens paused at its first recording: press Play, which sits at
+  # (95, 718) in the playback bar along the window's bottom.
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  sleep 1
+  timeout 10 xdotool mousemove --sync $((X + 95)) $((Y + HEIGHT - 50)) click 1
+  echo "demo: pressed Play"
   sleep "${DEMO_PLAY_SECONDS:-5}"
   "$VANTORY_GRAB" "$screenshot" "$id" || {
     kill "$pid" 2>/dev/null
@@ -90,7 +97,6 @@ demo_play_inside() {
     return 1
   }
   # The Close button sits 24 pixels from the right edge, 12 from the top.
-  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$id")"
   timeout 10 xdotool mousemove --sync $((X + WIDTH - 18)) $((Y + 18)) click 1
   local deadline=$((SECONDS + ${DEMO_WAIT_SECONDS:-60}))
