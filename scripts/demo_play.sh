@@ -54,6 +54,20 @@ demo_wait_window() {
   return 1
 }
 
+# Ends the player after a failure, keeping a picture of the whole screen.
+demo_give_up() {
+  local pid="$1" screenshot="$2" why="$3"
+  local shot="${screenshot%.png}-failed.png"
+  echo "demo: $why" >&2
+  if "$VANTORY_GRAB" "$shot" >/dev/null 2>&1; then
+    echo "demo: the screen at that moment: $shot" >&2
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  echo "demo: the player ended with status $?" >&2
+  return 1
+}
+
 demo_play_inside() {
   local binary="$1" screenshot="$2"
   local passphrase="${DEMO_PASSPHRASE-demo}"
@@ -66,9 +80,7 @@ demo_play_inside() {
   local pid=$! id status
   if [ -n "$passphrase" ]; then
     if ! id=$(demo_wait_window '^Vantory$' "$pid"); then
-      echo "demo: no pass-phrase window appeared" >&2
-      kill "$pid" 2>/dev/null
-      wait "$pid"
+      demo_give_up "$pid" "$screenshot" "no pass-phrase window appeared"
       return 1
     fi
     # No window manager: focus the window ourselves, then type into it.
@@ -78,9 +90,7 @@ demo_play_inside() {
     echo "demo: typed the pass phrase \"$passphrase\""
   fi
   if ! id=$(demo_wait_window '^Vantory v2\.0$' "$pid"); then
-    echo "demo: the main window did not appear" >&2
-    kill "$pid" 2>/dev/null
-    wait "$pid"
+    demo_give_up "$pid" "$screenshot" "the main window did not appear"
     return 1
   fi
   # The set opens paused at its first recording: press Play, which sits at
@@ -104,9 +114,7 @@ demo_play_inside() {
     sleep 0.2
   done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "demo: the player did not end after Close" >&2
-    kill "$pid" 2>/dev/null
-    wait "$pid"
+    demo_give_up "$pid" "$screenshot" "the player did not end after Close"
     return 1
   fi
   wait "$pid"

@@ -58,10 +58,13 @@ TEST_F(DemoPlay, TypesThePassPhraseGrabsTheWindowAndClosesIt)
 TEST_F(DemoPlay, AFailingPlayerFailsTheScript)
 {
     const fs::path shot = fs::path(VANTORY_ARTEFACT_DIR) / "demo_play_refused.png";
+    const fs::path failed = fs::path(VANTORY_ARTEFACT_DIR) / "demo_play_refused-failed.png";
     fs::remove(shot);
+    fs::remove(failed);
     // The stand-in ends with 3 on a wrong phrase before its main window shows.
     EXPECT_NE(RunScript("wrong", shot), 0);
     EXPECT_FALSE(fs::exists(shot));
+    EXPECT_TRUE(fs::exists(failed)) << "the screen is kept when the play fails";
 }
 
 }  // namespace
