@@ -24,6 +24,7 @@
 #include "app/CKavVantory16Dlg.h"
 #include "app/MainDialogControls.h"
 #include "backup/KavTestFiles.h"
+#include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "support/CTestVideoEncoder.h"
 #include "platform/core/Registry.h"
@@ -274,18 +275,19 @@ TEST_F(StartupTest, PlaysTheSetAndShutsDownInOrder)
     EXPECT_EQ(m_exitCode, 0);
 }
 
-TEST_F(StartupTest, CaptionInEveryLanguage)
+// The caption is no table text: the same in whatever language the system
+// chose (ctest runs this also under other locales).
+TEST_F(StartupTest, CaptionInTheSystemLanguage)
 {
     ASSERT_TRUE(WriteSet(m_set, false));
-    for (int language : {1029, 1030, 1031, 1036, 1040, 1041, 1042, 1043, 1045, 1055, 2052, 2070, 3082}) {
-        SCOPED_TRACE(language);
-        SelectUiBlock(UiBlockForLanguage(language));
-        QString caption;
-        // The window picks the system's language itself; the caption is
-        // not a table text, so every block gives the same.
-        Run([&](CStartDialog& d) { caption = d.windowTitle(); });
-        EXPECT_EQ(caption, QStringLiteral("Vantory v2.0"));
-    }
+    QString caption;
+    int block = -1;
+    Run([&](CStartDialog& d) {
+        caption = d.windowTitle();
+        block = SelectedUiBlock();
+    });
+    EXPECT_EQ(caption, QStringLiteral("Vantory v2.0"));
+    EXPECT_EQ(block, UiBlockForLanguage(SystemLanguageId()));
 }
 
 TEST_F(StartupTest, UnusableTemporaryFolder)
@@ -337,36 +339,32 @@ TEST_F(StartupTest, NoGpsLeavesTheMapPageHead)
     EXPECT_EQ(services, std::vector<std::string>{}) << "no internet test, no navigation";
 }
 
-TEST_F(StartupTest, GpsWithAnEmptyKeyWritesTheWholePage)
+TEST_F(StartupTest, GpsWithAnEmptyKeyAndTheInternetTest)
 {
     ASSERT_TRUE(WriteSet(m_set, true));
-    m_internet = true;
-    QByteArray page;
-    std::vector<std::string> services;
-    std::string folder;
-    Run([&](CStartDialog& d) {
-        folder = d.WorkFolder();
-        page = FileBytes(QString::fromStdString(folder + "mapv1.html"));
-        services = d.services;
-    });
-    EXPECT_EQ(page, ComposeMapPage(""));
-    EXPECT_FALSE(page.contains("key=")) << "no key, so no key parameter";
-    EXPECT_EQ(services, (std::vector<std::string>{"TestInternetConnection",
-                                                   "NavigateMap:" + folder + "mapv1.html"}));
-    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
-}
-
-TEST_F(StartupTest, GpsWithoutInternetLeavesTheMapAlone)
-{
-    ASSERT_TRUE(WriteSet(m_set, true));
-    QByteArray page;
-    std::vector<std::string> services;
-    Run([&](CStartDialog& d) {
-        page = FileBytes(QString::fromStdString(d.WorkFolder() + "mapv1.html"));
-        services = d.services;
-    });
-    EXPECT_EQ(page, FileBytes(QStringLiteral(":/res/BIN/302")));
-    EXPECT_EQ(services, std::vector<std::string>{"TestInternetConnection"});
+    for (bool internet : {true, false}) {
+        SCOPED_TRACE(internet);
+        m_internet = internet;
+        QByteArray page;
+        std::vector<std::string> services;
+        std::string folder;
+        Run([&](CStartDialog& d) {
+            folder = d.WorkFolder();
+            page = FileBytes(QString::fromStdString(folder + "mapv1.html"));
+            services = d.services;
+        });
+        if (internet) {
+            // No key, so no key parameter: the whole page as written for an empty key.
+            EXPECT_EQ(page, ComposeMapPage(""));
+            EXPECT_FALSE(page.contains("key="));
+            EXPECT_EQ(services, (std::vector<std::string>{"TestInternetConnection",
+                                                           "NavigateMap:" + folder + "mapv1.html"}));
+        } else {
+            EXPECT_EQ(page, FileBytes(QStringLiteral(":/res/BIN/302"))) << "the head alone";
+            EXPECT_EQ(services, std::vector<std::string>{"TestInternetConnection"});
+        }
+        EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
+    }
 }
 
 }  // namespace
