@@ -18,10 +18,10 @@
 #include "ui/CarriedFiles.h"
 #include "ui/CPlaybackDlg.h"
 #include "ui/CTileContainer.h"
-#include "ui/FisheyeLibrary.h"
 #include "ui/CSimpleButton.h"
-#include "ui/WriteMapPage.h"
+#include "ui/FisheyeLibrary.h"
 #include "ui/SkinImages.h"
+#include "ui/WriteMapPage.h"
 
 namespace {
 
@@ -74,10 +74,14 @@ bool CKavVantory16Dlg::InitDialog()
     Button(IDC_OSD)->SetCheck(true);
 
     if (m_viewer.HasGpsData() && TestInternetConnection()) {
+        // Without a work folder there is no page to write or show: a bare name
+        // would land in whatever the current folder is.
         const std::string page = m_workFolder + "mapv1.html";
-        if (!WriteMapPage(page, m_viewer.GetMapKey()))
+        const bool written = !m_workFolder.empty() && WriteMapPage(page, m_viewer.GetMapKey());
+        if (!written)
             Dialogs()->ShowMessageBox("ERROR: Failed to Load map html!", "", 0);
-        NavigateMap(page);
+        if (!m_workFolder.empty())
+            NavigateMap(page);
     }
     return true;
 }

@@ -292,17 +292,25 @@ TEST_F(StartupTest, CaptionInTheSystemLanguage)
 
 TEST_F(StartupTest, UnusableTemporaryFolder)
 {
-    ASSERT_TRUE(WriteSet(m_set, false));
+    ASSERT_TRUE(WriteSet(m_set, true));
+    m_internet = true;
     qputenv("TMPDIR", QByteArray::fromStdString(m_temp.Path() + "/missing"));
     bool opened = false;
+    std::vector<std::string> services;
     Run([&](CStartDialog& d) {
         opened = d.isVisible();
         EXPECT_TRUE(d.WorkFolder().empty()) << "nothing is loaded from a folder";
         EXPECT_TRUE(d.extracted.empty());
         EXPECT_EQ(d.CameraList()->GetCount(), kChannels) << "the set still loads";
+        services = d.services;
     });
     EXPECT_TRUE(opened);
-    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{LoadUiString(181)});
+    // String 181 once; with no folder the map page cannot be written, and no
+    // page is shown from the current folder.
+    EXPECT_EQ(m_runner.boxes, (std::vector<std::string>{LoadUiString(181),
+                                                        "ERROR: Failed to Load map html!"}));
+    EXPECT_EQ(services, std::vector<std::string>{"TestInternetConnection"});
+    EXPECT_FALSE(QFile::exists(QStringLiteral("mapv1.html")));
     EXPECT_TRUE(m_workFolder.empty());
 }
 
