@@ -152,8 +152,11 @@ TEST(ZoomPictureQueue, RenderThreadPushesWhileTheViewTakes)
     std::atomic<int> bad{0};
     std::atomic<int> taken{0};
 
+    std::atomic<int> last{0};
     std::thread render([&] {
-        for (int n = 0; n < kPictures; ++n) {
+        // Goes on until the view has taken some, however the threads are scheduled.
+        for (int n = 0; n < kPictures || taken.load() < 20; ++n) {
+            last = n;
             PlanarSource source(17 + 2 * (n % 5), 9 + 2 * (n % 7), uint8_t(n));
             source.picture.kind = n;
             source.picture.frameTime1 = n;
@@ -197,8 +200,8 @@ TEST(ZoomPictureQueue, RenderThreadPushesWhileTheViewTakes)
     view.join();
     gui.join();
     EXPECT_EQ(bad.load(), 0);
-    EXPECT_GT(taken.load(), 0);
-    EXPECT_EQ(queue.LastPicture().frameTime1, kPictures - 1);
+    EXPECT_GE(taken.load(), 20);
+    EXPECT_EQ(queue.LastPicture().frameTime1, last.load());
 }
 
 }  // namespace
