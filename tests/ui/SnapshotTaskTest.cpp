@@ -43,14 +43,7 @@ protected:
         };
         hooks.runDialog = [this](CSnapShotDlg& dialog) {
             ++dialogRuns;
-            dialog.show();
-            shownMode = dialog.Control(CSnapShotDlg::kFolderField)->isVisible();
-            QTest::mouseClick(dialog.Control(dialogAnswer), Qt::LeftButton, {}, QPoint(4, 4));
-            if (dialog.isVisible()) {
-                ADD_FAILURE() << "the dialog stayed open";
-                dialog.done(IDCANCEL);
-            }
-            return dialog.result();
+            return ClickThroughDialog(dialog, dialogAnswer, &shownMode);
         };
         hooks.freeDiskSpace = [this](const QString& path) {
             spaceAskedFor = path;
@@ -74,11 +67,7 @@ protected:
             ++copies;
             if (width == 0)
                 return VideoPictureCopy();
-            TestTilePicture t = TestTilePicture::Halves(width, height, Qt::red, Qt::blue);
-            VideoPictureCopy copy(new VideoPicture(t.picture));
-            copy->planes[0] = new uint8_t[t.planes[0].size()];
-            std::copy(t.planes[0].begin(), t.planes[0].end(), copy->planes[0]);
-            return copy;
+            return CopyOf(TestTilePicture::Halves(width, height, Qt::red, Qt::blue));
         };
     }
 

@@ -212,6 +212,7 @@ TEST(SnapshotFolderTest, DefaultIsThePicturesFolder)
     EXPECT_EQ(folder, pictures + "/Vantory");
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_EQ(QDir::currentPath(), before);
+    QDir(folder).removeRecursively();
     QStandardPaths::setTestModeEnabled(false);
 }
 

@@ -1,9 +1,12 @@
 #include "SnapshotTestSupport.h"
 
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "media/engine/FfmpegBinding.h"
+#include "ui/CSnapShotDlg.h"
+#include "ui/WindowMessages.h"
 
 TestTilePicture TestTilePicture::Planar(int width, int height, uint8_t y, uint8_t u, uint8_t v)
 {
@@ -39,6 +42,31 @@ SnapshotHooks QuietSnapshotHooks()
     hooks.chooseFolder = [](QWidget*, const QString&, const QString&) { return QString(); };
     hooks.runPrintDialog = [](QPrinter&, QWidget*, const QString&) { return false; };
     return hooks;
+}
+
+VideoPictureCopy CopyOf(const TestTilePicture& t)
+{
+    VideoPictureCopy copy(new VideoPicture(t.picture));
+    for (int i = 0; i < 3; ++i) {
+        copy->planes[i] = nullptr;
+        if (t.planes[i].empty())
+            continue;
+        copy->planes[i] = new uint8_t[t.planes[i].size()];
+        std::copy(t.planes[i].begin(), t.planes[i].end(), copy->planes[i]);
+    }
+    return copy;
+}
+
+int ClickThroughDialog(CSnapShotDlg& dialog, int id, bool* capture)
+{
+    dialog.show();
+    *capture = dialog.Control(CSnapShotDlg::kFolderField)->isVisible();
+    QTest::mouseClick(dialog.Control(id), Qt::LeftButton, {}, QPoint(4, 4));
+    if (dialog.isVisible()) {
+        ADD_FAILURE() << "the dialog stayed open";
+        dialog.done(IDCANCEL);
+    }
+    return dialog.result();
 }
 
 void BindScalerForTests()

@@ -16,6 +16,8 @@
 #include "ui/SnapshotHooks.h"
 
 // A tile picture whose planes live in the object.
+class CSnapShotDlg;
+
 struct TestTilePicture {
     VideoPicture picture;
     std::vector<uint8_t> planes[3];
@@ -56,6 +58,14 @@ TestTilePicture TestTilePicture::Packed(int width, int height, ColourAt colourAt
 // Hooks that never open a real window: write permission granted, no folder
 // chosen, the print dialog cancelled, any message a test failure.
 SnapshotHooks QuietSnapshotHooks();
+
+// A picture copy as the viewer hands one out (owning its planes).
+VideoPictureCopy CopyOf(const TestTilePicture& t);
+
+// Shows the dialog, clicks control id and answers its result; a dialog that
+// stays open is a test failure and is cancelled. *capture: the folder field
+// was shown (capture mode).
+int ClickThroughDialog(CSnapShotDlg& dialog, int id, bool* capture);
 
 // Binds the system FFmpeg for the tests that convert or scale.
 void BindScalerForTests();
