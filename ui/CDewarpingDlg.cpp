@@ -105,6 +105,8 @@ CDewarpingDlg::CDewarpingDlg(QWidget* parent) : QWidget(parent), m_font(QStringL
 
 CDewarpingDlg::~CDewarpingDlg()
 {
+    // The widget's own teardown moves the focus: this part is gone by then.
+    disconnect(m_focusWatch);
     qApp->removeEventFilter(this);
 }
 
@@ -118,8 +120,8 @@ bool CDewarpingDlg::Create(IDewarpViewer* viewer, QWidget* parent)
     hide();
     setFont(m_font);
     BuildControls();
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     m_created = true;
     return true;
 }

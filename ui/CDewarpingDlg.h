@@ -99,5 +99,6 @@ private:
     int m_offset = 0;
     MessageSink m_messageSink;
     QWidget* m_toggle = nullptr;
+    QMetaObject::Connection m_focusWatch;
     bool m_created = false;
 };
