@@ -17,6 +17,12 @@ extern "C" const unsigned char vantory_carried_rcc[];
 
 namespace {
 
-[[maybe_unused]] const bool g_registered = QResource::registerResource(vantory_carried_rcc);
+// Registered for the life of the program and unregistered at its end, so the
+// resource system's record of the file does not outlive it.
+struct CCarriedRegistration {
+    CCarriedRegistration() { QResource::registerResource(vantory_carried_rcc); }
+    ~CCarriedRegistration() { QResource::unregisterResource(vantory_carried_rcc); }
+};
+const CCarriedRegistration g_registration;
 
 }  // namespace
