@@ -43,7 +43,7 @@ const Look kLooks[] = {
     {231, Glyph::Label, 0, "OSD"},     {234, Glyph::Label, 0, "DI"},
     {280, Glyph::Label, 0, "FIT"},     {281, Glyph::Label, 0, "4:3"},
     {236, Glyph::Plus, 0, ""},         {237, Glyph::Minus, 0, ""},
-    {238, Glyph::Close, 0, ""},        {243, Glyph::Label, 0, "1"},
+    {238, Glyph::Label, 0, "1x"},     {243, Glyph::Label, 0, "1"},
     {244, Glyph::Label, 0, "2"},       {245, Glyph::Label, 0, "3"},
     {246, Glyph::Label, 0, "4"},       {247, Glyph::Label, 0, "5"},
     {248, Glyph::Label, 0, "6"},       {249, Glyph::Label, 0, "7"},
