@@ -50,8 +50,8 @@ const Look kLooks[] = {
     {288, Glyph::ArrowDown, 0, ""},    {289, Glyph::ArrowUp, 0, ""},
     {146, Glyph::FastForward, 0, ""},  {186, Glyph::FastBack, 0, ""},
     {188, Glyph::Stop, 0, ""},         {189, Glyph::Play, 0, ""},
-    {191, Glyph::StepBack, 0, ""},     {192, Glyph::StepForward, 0, ""},
-    {193, Glyph::PrevRecord, 0, ""},   {194, Glyph::NextRecord, 0, ""},
+    {191, Glyph::PrevRecord, 0, ""},   {192, Glyph::StepForward, 0, ""},
+    {193, Glyph::NextRecord, 0, ""},   {194, Glyph::StepBack, 0, ""},
     {204, Glyph::Pause, 0, ""},        {205, Glyph::FastForward, 0, ""},
     {206, Glyph::FastBack, 0, ""},     {197, Glyph::Check, 0, ""},
 };
