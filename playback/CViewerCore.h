@@ -158,6 +158,9 @@ public:
     // Group 0's current map key; null without a group.
     const char* GetMapKey() const;
     ICameraList* GetCameraList() const { return m_cameraList; }
+    // The camera list's file-drop hook: the set is the one found beside the
+    // program, so a dropped path is not opened.
+    void DropFile(const std::string& /*path*/) {}
 
 private:
     struct LoadRange {
