@@ -15,7 +15,7 @@ public:
     virtual ITimeline* GetTimeline() = 0;
     // The paused button set, fast flag cleared.
     virtual void ResetButtons() = 0;
-    // The playing button set (fast: the fast-play set).
+    // 1: the paused button set; 0: the playing (fast-play) set.
     virtual void SetPlayButtons(int32_t fast) = 0;
     // The Stop button's handling.
     virtual void OnStop() = 0;

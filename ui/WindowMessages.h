@@ -12,6 +12,8 @@ constexpr uint32_t WM_BUTTON_RELEASED = 3024;
 constexpr uint32_t WM_BUTTON_PRESSED = 3025;
 constexpr uint32_t WM_SLIDER_MOVING = 10449;
 constexpr uint32_t WM_SLIDER_MOVED = 10450;
+// A control's command to its owner: wParam's low word is the command id.
+constexpr uint32_t WM_COMMAND = 0x0111;
 
 // Dialog results.
 constexpr int IDOK = 1;

@@ -43,7 +43,7 @@ const Look kLooks[] = {
     {231, Glyph::Label, 0, "OSD"},     {234, Glyph::Label, 0, "DI"},
     {280, Glyph::Label, 0, "FIT"},     {281, Glyph::Label, 0, "4:3"},
     {236, Glyph::Plus, 0, ""},         {237, Glyph::Minus, 0, ""},
-    {238, Glyph::Close, 0, ""},
+    {238, Glyph::Label, 0, "1x"},
     // The dewarp view buttons: overview, panoramas, quad, single view and
     // the mixed views.
     {243, Glyph::Label, 0, "OV"},      {248, Glyph::Label, 0, "1P"},
@@ -53,8 +53,8 @@ const Look kLooks[] = {
     {289, Glyph::Label, 0, "1+8"},
     {146, Glyph::FastForward, 0, ""},  {186, Glyph::FastBack, 0, ""},
     {188, Glyph::Stop, 0, ""},         {189, Glyph::Play, 0, ""},
-    {191, Glyph::StepBack, 0, ""},     {192, Glyph::StepForward, 0, ""},
-    {193, Glyph::PrevRecord, 0, ""},   {194, Glyph::NextRecord, 0, ""},
+    {191, Glyph::PrevRecord, 0, ""},   {192, Glyph::StepForward, 0, ""},
+    {193, Glyph::NextRecord, 0, ""},   {194, Glyph::StepBack, 0, ""},
     {204, Glyph::Pause, 0, ""},        {205, Glyph::FastForward, 0, ""},
     {206, Glyph::FastBack, 0, ""},     {197, Glyph::Check, 0, ""},
 };

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# demo_play BINARY SCREENSHOT: plays the player on a virtual X display and
+# checks that it ends cleanly. Under xvfb-run it starts BINARY (in its own
+# folder, where the backup set lies), types the pass phrase into the window
+# titled "Vantory" when one appears, lets the main window ("Vantory v2.0")
+# play for a few seconds, saves a PNG of it to SCREENSHOT, presses its Close
+# button and waits for the process to end with status 0.
+#
+# Settings (environment): DEMO_PASSPHRASE (default "demo"; empty: none is
+# typed), DEMO_PLAY_SECONDS (5), DEMO_WAIT_SECONDS (60, for each window and for
+# the exit), VANTORY_GRAB (the grab tool; default build/release/tools/vantory-grab).
+#
+# Sourced, it defines demo_play; run, it calls it with its arguments.
+
+demo_play() {
+  local binary="$1" screenshot="$2"
+  if [ -z "$binary" ] || [ -z "$screenshot" ]; then
+    echo "usage: demo_play BINARY SCREENSHOT" >&2
+    return 2
+  fi
+  local self root
+  self=$(readlink -f "${BASH_SOURCE[0]}")
+  root=$(cd "$(dirname "$self")/.." && pwd)
+  local tool
+  for tool in xvfb-run xauth xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "demo: $tool is missing (scripts/setup installs it)" >&2
+      return 1
+    fi
+  done
+  export VANTORY_GRAB="${VANTORY_GRAB:-$root/build/release/tools/vantory-grab}"
+  if [ ! -x "$VANTORY_GRAB" ]; then
+    echo "demo: the grab tool $VANTORY_GRAB is not built" >&2
+    return 1
+  fi
+  mkdir -p "$(dirname "$screenshot")"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash "$self" --inside-display "$(readlink -f "$binary")" "$(readlink -f "$(dirname "$screenshot")")/$(basename "$screenshot")"
+}
+
+# Waits for a visible window whose name matches the pattern; prints its id.
+demo_wait_window() {
+  local pattern="$1" pid="$2" deadline=$((SECONDS + ${DEMO_WAIT_SECONDS:-60}))
+  local id
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Ends the player after a failure, keeping a picture of the whole screen.
+demo_give_up() {
+  local pid="$1" screenshot="$2" why="$3"
+  local shot="${screenshot%.png}-failed.png"
+  echo "demo: $why" >&2
+  if "$VANTORY_GRAB" "$shot" >/dev/null 2>&1; then
+    echo "demo: the screen at that moment: $shot" >&2
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  echo "demo: the player ended with status $?" >&2
+  return 1
+}
+
+demo_play_inside() {
+  local binary="$1" screenshot="$2"
+  local passphrase="${DEMO_PASSPHRASE-demo}"
+  export QT_QPA_PLATFORM=xcb
+  # The map page's web engine refuses its sandbox as root.
+  if [ "$(id -u)" = 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+  fi
+  (cd "$(dirname "$binary")" && exec "$binary") &
+  local pid=$! id status
+  if [ -n "$passphrase" ]; then
+    if ! id=$(demo_wait_window '^Vantory$' "$pid"); then
+      demo_give_up "$pid" "$screenshot" "no pass-phrase window appeared"
+      return 1
+    fi
+    # No window manager: focus the window ourselves, then type into it.
+    timeout 10 xdotool windowfocus --sync "$id"
+    xdotool type --delay 50 "$passphrase"
+    xdotool key Return
+    echo "demo: typed the pass phrase \"$passphrase\""
+  fi
+  if ! id=$(demo_wait_window '^Vantory v2\.0$' "$pid"); then
+    demo_give_up "$pid" "$screenshot" "the main window did not appear"
+    return 1
+  fi
+  sleep "${DEMO_PLAY_SECONDS:-5}"
+  "$VANTORY_GRAB" "$screenshot" "$id" || {
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    return 1
+  }
+  # The Close button sits 24 pixels from the right edge, 12 from the top.
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  timeout 10 xdotool mousemove --sync $((X + WIDTH - 18)) $((Y + 18)) click 1
+  local deadline=$((SECONDS + ${DEMO_WAIT_SECONDS:-60}))
+  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    demo_give_up "$pid" "$screenshot" "the player did not end after Close"
+    return 1
+  fi
+  wait "$pid"
+  status=$?
+  if [ "$status" != 0 ]; then
+    echo "demo: the player ended with status $status" >&2
+    return 1
+  fi
+  echo "demo: the player closed cleanly; screenshot $screenshot"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -uo pipefail
+  if [ "${1:-}" = "--inside-display" ]; then
+    shift
+    demo_play_inside "$@"
+  else
+    demo_play "$@"
+  fi
+fi
