@@ -46,6 +46,7 @@ public:
     static void SetTileDisplay(ITileDisplay* display);
     static ITileDisplay* GetTileDisplay();
     static void SetWarplens(const WarplensTable* table);
+    static const WarplensTable* GetWarplensTable();
     static bool GetConvertToBgra();
     static void ResetConvertToBgra();
 
@@ -114,7 +115,6 @@ private:
     void MakeHandle();
     bool ConvertToBgra(const VideoPicture& source, int32_t width, int32_t height, bool crop);
     bool MouseCall(int event, int16_t steps, int16_t x, int16_t y, bool wheel);
-    static const WarplensTable* GetWarplensTable();
 
     const bool m_manual;
     std::atomic<bool> m_manualRun{false};

@@ -23,6 +23,7 @@ struct WarplensPtzList {
 constexpr int32_t kWarplensMaxPositions = 9;
 
 struct WarplensTable {
+    bool (*FISHEYE_IsResolution)(int width, int height, int* sizeClass) = nullptr;
     FISHEYE_HANDLE (*FISHEYE_init)(int cameraType) = nullptr;
     void (*FISHEYE_term)(FISHEYE_HANDLE handle) = nullptr;
     int (*FISHEYE_SetViewMode)(FISHEYE_HANDLE handle, int mount, int view) = nullptr;

@@ -1,0 +1,23 @@
+// What the tile container asks of the viewer controller: the owner its tile
+// window reports to, the selection, and the hand-back of the channels a
+// layout run shows. Tests use a recording fake; the program uses
+// CTileContainerViewerAdapter. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+class IViewerCore;
+
+class ITileContainerViewer {
+public:
+    virtual ~ITileContainerViewer() = default;
+
+    // The owner the tile window reports its input and shown times to.
+    virtual IViewerCore* GetDisplayOwner() = 0;
+    virtual int32_t GetSelectedTile() const = 0;
+    virtual void SelectTile(int32_t tile, int32_t update) = 0;
+    // The visible flags and channel ids of count tiles, and the time the
+    // tile window last showed.
+    virtual void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
+                                   int32_t shownTime) = 0;
+};
