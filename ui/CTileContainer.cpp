@@ -284,9 +284,28 @@ void CTileContainer::FlashTile(int32_t tile)
     m_display.FlashTile(tile);
 }
 
-void CTileContainer::Capture() {}
+void CTileContainer::Capture() { RunSnapshot(true); }
 
-void CTileContainer::Print() {}
+void CTileContainer::Print() { RunSnapshot(false); }
+
+void CTileContainer::RunSnapshot(bool capture)
+{
+    const int32_t tile = m_display.GetSelectedChannel();
+    if (!HasTileStream(tile))
+        return;
+    const int32_t frameTime = m_display.GetTileFrameTime(tile);
+    const CFileGroup* group = m_display.GetTileFileGroup(tile);
+    if (!group)
+        return;
+    const SnapshotChannel channel = SnapshotChannel::Of(*group);
+    const QString workFolder = QString::fromStdString(m_viewer->GetWorkFolder());
+    auto copyPicture = [this, tile] { return m_viewer->GetTilePicture(tile); };
+    CSnapshotTask task(this, m_snapshotHooks);
+    if (capture)
+        task.Capture(channel, frameTime, workFolder, copyPicture);
+    else
+        task.Print(channel, frameTime, workFolder, copyPicture);
+}
 
 void CTileContainer::DestroyDisplay()
 {

@@ -3,7 +3,8 @@
 // that strip that page through the split layout. It decides which tiles the
 // layout and group show, hands those tiles' channels to the viewer
 // controller, and is the controller's ITileContainer: its tile requests are
-// forwarded to the tile window. Owns the tile window and the buttons; the
+// forwarded to the tile window. Captures and prints the selected tile through
+// CSnapshotTask. Owns the tile window and the buttons; the
 // viewer is the caller's and outlives it.
 //
 // Threads: GUI thread only. Render workers reach the tile window directly
@@ -16,6 +17,7 @@
 
 #include "media/display/CDisplay.h"
 #include "playback/ITileContainer.h"
+#include "ui/CSnapshotTask.h"
 
 class CScrollButton;
 class ITileContainerViewer;
@@ -51,7 +53,8 @@ public:
     void FlashTile(int32_t tile) override;
     void ShowSingleTile(int32_t tile) override;
     void ShowTileGroup(int32_t tile) override;
-    // Left to the snapshot dialog's work.
+    // The selected tile's snapshot saved as a JPEG, or printed, through the
+    // snapshot dialog; nothing when the tile shows no channel.
     void Capture() override;
     void Print() override;
     void DestroyDisplay() override;
@@ -69,6 +72,8 @@ public:
     // Group g (1..16) button; null outside that range or before Create.
     CScrollButton* GroupButton(int32_t group) const;
     CDisplay& Display() { return m_display; }
+    // Tests answer the snapshot's dialogs and questions.
+    void SetSnapshotHooks(CSnapshotTask::Hooks hooks) { m_snapshotHooks = std::move(hooks); }
 
     // Group buttons of a layout id, and the tiles its group g shows as
     // [first, end); -1 buttons for an id that is not a layout.
@@ -87,6 +92,7 @@ private:
     void RunLayout(bool full);
     void PlaceGroupButtons(int32_t count);
     static bool IsSwallowedKey(int key);
+    void RunSnapshot(bool capture);
 
     ITileContainerViewer* m_viewer;
     int32_t m_layout = 0;
@@ -95,4 +101,5 @@ private:
     CDisplay m_display;
     std::array<int32_t, kTiles> m_visible{};
     bool m_created = false;
+    CSnapshotTask::Hooks m_snapshotHooks = CSnapshotTask::Hooks::Defaults();
 };

@@ -22,3 +22,13 @@ void CTileContainerViewerAdapter::ApplyTileChannels(const int32_t shown[], const
 {
     m_core.ApplyTileChannels(shown, ids, count, shownTime);
 }
+
+std::string CTileContainerViewerAdapter::GetWorkFolder() const
+{
+    return m_core.GetWorkFolder();
+}
+
+VideoPictureCopy CTileContainerViewerAdapter::GetTilePicture(int32_t tile)
+{
+    return m_core.GetTilePicture(tile);
+}

@@ -16,6 +16,8 @@ public:
     void SelectTile(int32_t tile, int32_t update) override;
     void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
                            int32_t shownTime) override;
+    std::string GetWorkFolder() const override;
+    VideoPictureCopy GetTilePicture(int32_t tile) override;
 
 private:
     CViewerCore& m_core;

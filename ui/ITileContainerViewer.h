@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "playback/VideoPicture.h"
 
 class IViewerCore;
 
@@ -20,4 +23,8 @@ public:
     // tile window last showed.
     virtual void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
                                    int32_t shownTime) = 0;
+    // The work folder; a snapshot offers its second resolution only with one.
+    virtual std::string GetWorkFolder() const = 0;
+    // A copy of the picture a tile shows, or null.
+    virtual VideoPictureCopy GetTilePicture(int32_t tile) = 0;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ public:
         calls.push_back("apply " + std::to_string(count) + " " + std::to_string(shownTime));
         shownSets.emplace_back(shown, shown + count);
         idSets.emplace_back(ids, ids + count);
+    }
+    std::string workFolder = "/tmp/work";
+    // Makes the picture copy a tile shows; null when unset.
+    std::function<VideoPictureCopy(int32_t tile)> makePicture;
+    std::string GetWorkFolder() const override { return workFolder; }
+    VideoPictureCopy GetTilePicture(int32_t tile) override
+    {
+        calls.push_back("picture " + std::to_string(tile));
+        return makePicture ? makePicture(tile) : VideoPictureCopy();
     }
     std::vector<std::string> Take()
     {
