@@ -55,12 +55,12 @@ bool CExplorer1::IsWebViewCreated() const
     return m_view != nullptr;
 }
 
+#if VANTORY_WEBVIEW
+
 QObject* CExplorer1::Document() const
 {
     return m_documentComplete ? static_cast<QObject*>(m_page) : nullptr;
 }
-
-#if VANTORY_WEBVIEW
 
 void CExplorer1::CreateWebView()
 {
@@ -90,6 +90,11 @@ bool CExplorer1::Navigate2(const QString& address)
 }
 
 #else
+
+QObject* CExplorer1::Document() const
+{
+    return nullptr;
+}
 
 void CExplorer1::CreateWebView() {}
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/resource/WinResource.h"
+#include "ui/CExplorer1.h"
+#include "ui/CMapViewAdapter.h"
+#include "ui/CWebPage.h"
 #include "ui/WriteMapPage.h"
 
 namespace {
@@ -114,6 +117,23 @@ TEST_F(MapPageTest, FailuresGiveFalse)
     EXPECT_FALSE(WriteMapPage(PagePath(), "k"));
     AfxResetResourceHandle();
     EXPECT_EQ(ReadFile(PagePath()), m_head + "k" + m_body);
+}
+
+// Built without the web view the map stays blank: nothing navigates and no
+// script call is made.
+TEST(MapWithoutWebViewTest, StaysBlank)
+{
+    if (CExplorer1::IsWebViewBuilt())
+        GTEST_SKIP() << "built with the web view";
+    QWidget list;
+    CMapViewAdapter map(&list);
+    EXPECT_FALSE(map.HasWebView());
+    EXPECT_FALSE(map.Explorer()->Navigate2(QStringLiteral("/tmp/mapv1.html")));
+    EXPECT_FALSE(map.HasDocument());
+    EXPECT_FALSE(map.CallFunction(QStringLiteral("moveTo"), {QStringLiteral("1")}));
+    CWebPage web;
+    EXPECT_FALSE(web.CallFunction0(QStringLiteral("removePolyline")));
+    EXPECT_EQ(web.GetLastError(), QStringLiteral("JSCall Error:\nCannot GetScript"));
 }
 
 }  // namespace
