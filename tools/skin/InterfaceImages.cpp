@@ -39,7 +39,7 @@ const Look kLooks[] = {
     {140, Glyph::ArrowLeft, 0, ""},    {141, Glyph::ArrowRight, 0, ""},
     {179, Glyph::ArrowUp, 0, ""},      {181, Glyph::ArrowDown, 0, ""},
     {180, Glyph::Dot, 0, ""},          {220, Glyph::Radio, 0, ""},
-    {221, Glyph::RadioChecked, 0, ""}, {222, Glyph::Label, 0, "DW"},
+    {221, Glyph::RadioChecked, 0, ""}, {222, Glyph::Label, 0, "..."},
     {231, Glyph::Label, 0, "OSD"},     {234, Glyph::Plus, 0, ""},
     {280, Glyph::Label, 0, "FIT"},     {281, Glyph::Label, 0, "4:3"},
     {236, Glyph::Plus, 0, ""},         {237, Glyph::Minus, 0, ""},
