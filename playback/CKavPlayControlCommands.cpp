@@ -526,7 +526,9 @@ void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[]
                 renderer->SetPositions(saved.positionCount, saved.positions);
             }
         }
-        group->SetNoVideoNow(1);
+        // Marked idle only where nothing was recorded at that second: the
+        // mark shows the no-data icon until the scheduler next sends a frame.
+        group->SetNoVideoNow(group->ContainsTime(second) ? 0 : 1);
         StopStream(*stream);
         PositionStream(*stream, second, forward, 0, BUFFER_AHEAD);
     }

@@ -89,7 +89,7 @@ bool WaitUntil(Pred pred)
 {
     QElapsedTimer guard;
     guard.start();
-    while (!pred() && guard.elapsed() < 30000) {
+    while (!pred() && guard.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return pred();

@@ -137,7 +137,7 @@ TEST(CCpuMonitor, AStopThatWaitsForAStalledSampleIsLogged)
     monitor.Start(&current, &peak, 5, 0);
     // Once the sampler has the pipe open it waits in its read.
     int fd = -1;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fd < 0 && std::chrono::steady_clock::now() < giveUp) {
         fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd < 0)

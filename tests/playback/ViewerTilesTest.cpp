@@ -220,6 +220,30 @@ TEST_F(ViewerTilesTest, MirrorsFollowEveryChangeOfTheTiles)
     EXPECT_EQ(m_ui->tiles.log.Named("ShowTileGroup"), std::vector<std::string>{"ShowTileGroup:7"});
 }
 
+// A layout change makes the channels' streams anew; only a channel with no
+// recording at the current second may be marked idle (its tile then shows
+// the no-data icon until it has pictures again).
+TEST_F(ViewerTilesTest, ALayoutChangeMarksIdleOnlyTheChannelsWithoutRecordingNow)
+{
+    ChannelSpec longer = m_spec;
+    longer.seconds = 6;
+    ASSERT_EQ(Load(WriteAll({longer, m_spec})), 1);  // channel 1 ends after 2 s
+    // Playing: no still picture is sent at once to clear the mark.
+    m_core->Play();
+    ASSERT_EQ(m_core->GetPlayControl().GetPlayState(), PLAY_STATE_PLAYING);
+    m_core->SetCurrentTime(int64_t(m_spec.start + 4), m_spec.start + 4, 0);
+    const int32_t shown[] = {1, 1};
+    const int32_t ids[] = {0, 1};
+    m_core->ApplyTileChannels(shown, ids, 1);
+    ASSERT_TRUE(Streams(0));
+    ASSERT_FALSE(Streams(1));
+    EXPECT_EQ(Group(0)->GetNoVideoNow(), 0) << "recording at the current second";
+    m_core->ApplyTileChannels(shown, ids, 2);
+    ASSERT_TRUE(Streams(1));
+    EXPECT_EQ(Group(0)->GetNoVideoNow(), 0) << "recording at the current second";
+    EXPECT_EQ(Group(1)->GetNoVideoNow(), 1) << "its recording ended before";
+}
+
 TEST_F(ViewerTilesTest, PictureAndZoomSettingsReachTheTileContainerAndGroup)
 {
     ASSERT_EQ(Load(WriteAll({m_spec, m_spec})), 1);

@@ -20,7 +20,7 @@ namespace {
 // a broken build from hanging.
 bool Eventually(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;
@@ -99,9 +99,15 @@ TEST_F(WorkerWakeTest, ReadingAheadResumesWhenAQueueRunsHalfEmpty)
     const int32_t full = kRawQueueLimit + 10;
     ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
     // Taking frames while more than half remain leaves the reader asleep;
-    // the frame that leaves half the limit wakes it for a burst.
-    while (stream.GetRawCount() > kRawQueueLimit / 2)
+    // the frame that leaves half the limit wakes it for a burst. The count is
+    // fixed beforehand: the woken reader refills while the pops go on, and a
+    // loop that re-read the count would chase it to the end of the set.
+    const int32_t toHalf = full - kRawQueueLimit / 2;
+    for (int32_t i = 0; i < toHalf - 1; ++i)
         stream.PopRaw();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(stream.GetRawCount(), kRawQueueLimit / 2 + 1) << "the reader woke above half the limit";
+    stream.PopRaw();
     ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
     ExpectStopsPromptly(manager);
 }

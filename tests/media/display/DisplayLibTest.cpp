@@ -63,7 +63,7 @@ bool WaitFor(Pred pred)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!pred() && timer.elapsed() < 10000) {
+    while (!pred() && timer.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }

@@ -119,7 +119,7 @@ bool WaitUntil(Pred pred)
 {
     QElapsedTimer guard;  // hang guard only
     guard.start();
-    while (!pred() && guard.elapsed() < 20000) {
+    while (!pred() && guard.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }

@@ -261,13 +261,8 @@ protected:
         return out;
     }
 
-    // After two more presents (the window then holds every picture handed
-    // before), the window's picture, kept as name.
-    QImage Grab(const char* name)
-    {
-        return GrabWhen(name, [](const QImage&) { return true; });
-    }
-    // The same, grabbing again until ready holds (the OSD follows on the next tick).
+    // After two more presents, the window's picture, grabbed again until
+    // ready holds (the OSD follows on the next tick), kept as name.
     template <typename Ready>
     QImage GrabWhen(const char* name, Ready ready)
     {
@@ -282,6 +277,17 @@ protected:
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         std::cout << "grabbed window: " << path.toStdString() << std::endl;
         return image;
+    }
+    // Grabs until every tile listed shows the colour wanted at its centre:
+    // a picture handed over reaches the screen a present or two later, and a
+    // loaded machine may take more.
+    template <typename Want>
+    QImage GrabShowing(const char* name, const std::vector<int>& tiles, Want want)
+    {
+        return GrabWhen(name, [&](const QImage& g) {
+            return std::all_of(tiles.begin(), tiles.end(),
+                               [&](int t) { return NearArgb(Centre(g, t), want(t), kTolerance); });
+        });
     }
     QRect TileRect(int tile)
     {
@@ -362,7 +368,7 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
     // Loading showed each channel's first (grey) picture.
     const std::vector<int> shown = {0, 1, 2, 3, 4};
     ASSERT_TRUE(AwaitPictures(shown, kStart));
-    const QImage loaded = Grab("viewer_loaded_six_tiles.png");
+    const QImage loaded = GrabShowing("viewer_loaded_six_tiles.png", shown, [](int) { return Argb(kLeadInYuv); });
     for (int tile : shown)
         ExpectCentre(loaded, tile, Argb(kLeadInYuv), "loaded");
     ExpectBanner(loaded, 5, "loaded");
@@ -371,7 +377,13 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
     // the time-line cursor and the GPS sentences reach the camera list.
     m_core.Play();
     ASSERT_TRUE(AwaitPictures(shown, kStart + 2)) << "tiles did not play";
-    const QImage played = Grab("viewer_played_six_tiles.png");
+    const QImage played = GrabWhen("viewer_played_six_tiles.png", [&](const QImage& g) {
+        return std::all_of(shown.begin(), shown.end(), [&](int t) {
+            const QRect r = TileRect(t);
+            return NearArgb(Centre(g, t), Argb(kChannelYuv[size_t(t)]), kTolerance) &&
+                   ShadowedText(g, QRect(r.left(), r.top(), r.width() / 2, 24)) > 0;
+        });
+    });
     for (int tile : shown) {
         ExpectCentre(played, tile, Argb(kChannelYuv[size_t(tile)]), "played");
         const QRect r = TileRect(tile);
@@ -396,7 +408,8 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
     const std::vector<int> four = {0, 1, 2, 3};
     EXPECT_EQ(m_core.GetPlayControl().GetStreamMap().count(4), 0u);
     ASSERT_TRUE(AwaitPictures(four, kStart + 2, Counts(four)));
-    const QImage quad = Grab("viewer_four_tiles.png");
+    const QImage quad =
+        GrabShowing("viewer_four_tiles.png", four, [](int t) { return Argb(kChannelYuv[size_t(t)]); });
     for (int tile : four)
         ExpectCentre(quad, tile, Argb(kChannelYuv[size_t(tile)]), "four tiles");
 
@@ -418,13 +431,15 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
     EXPECT_EQ(m_core.GetTileChannel(1), 1);
     EXPECT_EQ(m_core.GetSelectedTile(), 1);
     ASSERT_TRUE(AwaitPictures(back, kStart + 2, before));
-    const QImage again = Grab("viewer_channel_shown_again.png");
+    const QImage again =
+        GrabShowing("viewer_channel_shown_again.png", back, [](int) { return Argb(kChannelYuv[1]); });
     ExpectCentre(again, 1, Argb(kChannelYuv[1]), "shown again");
 
     // Pause keeps the pictures.
     m_core.Pause();
     EXPECT_EQ(m_core.GetLastCommand(), VIEWER_PAUSE);
-    const QImage paused = Grab("viewer_paused.png");
+    const QImage paused =
+        GrabShowing("viewer_paused.png", four, [](int t) { return Argb(kChannelYuv[size_t(t)]); });
     for (int tile : four)
         ExpectCentre(paused, tile, Argb(kChannelYuv[size_t(tile)]), "paused");
 
@@ -438,7 +453,7 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
                 return false;
         return true;
     })) << "no still of the start after Stop";
-    const QImage stopped = Grab("viewer_stopped.png");
+    const QImage stopped = GrabShowing("viewer_stopped.png", four, [](int) { return Argb(kLeadInYuv); });
     for (int tile : four)
         ExpectCentre(stopped, tile, Argb(kLeadInYuv), "stopped");
 
