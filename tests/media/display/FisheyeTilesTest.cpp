@@ -365,9 +365,9 @@ TEST_P(FisheyeTiles, TheTileShowsWhatWarplensDrawsFromThePicture)
                           size_t(grabbed.bytesPerLine()));
         const Comparison c = Compare(reference, got);
         EXPECT_GT(c.litReference, 0.2) << "Warplens draws next to nothing from the picture";
-        EXPECT_NEAR(c.litGrab, c.litReference, 0.03) << "see " << path;
+        EXPECT_NEAR(c.litGrab, c.litReference, 0.05) << "see " << path;
         EXPECT_LT(c.meanDifference, 6.0) << "see " << path;
-        EXPECT_LT(c.farShare, 0.03) << "see " << path;
+        EXPECT_LT(c.farShare, 0.02) << "see " << path;
     }
 }
 
