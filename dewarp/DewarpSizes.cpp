@@ -36,16 +36,36 @@ bool IsSmallOutput(int w, int h) {
     return Contains({{160, 120}, {320, 120}, {320, 240}, {480, 240}, {480, 360}}, w, h);
 }
 
-}  // namespace
-
-bool DewarpSizes::IsInputSize(int w, int h) {
+bool IsListedInput(int w, int h) {
     return Contains({{320, 240}, {640, 480}, {640, 360}, {720, 480}, {800, 600}, {1024, 768},
                      {1280, 1024}, {1280, 960}, {1280, 720}, {1600, 1200}, {1920, 1080},
                      {2048, 1536}, {2560, 2048}},
                     w, h);
 }
 
+}  // namespace
+
+int DewarpSizes::ListedWidthForHeight(int h) {
+    // The first listed input of that height (640 x 480 before 720 x 480).
+    static constexpr Size kByHeight[] = {
+        {320, 240},   {640, 480},   {640, 360},   {800, 600},   {1024, 768},  {1280, 1024},
+        {1280, 960},  {1280, 720},  {1600, 1200}, {1920, 1080}, {2048, 1536}, {2560, 2048},
+    };
+    for (const Size& s : kByHeight)
+        if (s.h == h) return s.w;
+    return 0;
+}
+
+bool DewarpSizes::IsInputSize(int w, int h) {
+    return IsListedInput(w, h) || (w == h && ListedWidthForHeight(h) > 0);
+}
+
 bool DewarpSizes::IsOutputSize(int iw, int ih, int w, int h) {
+    if (iw == ih && !IsListedInput(iw, ih)) {
+        // Not the listed input's own size: that copies a picture of another shape.
+        const int listed = ListedWidthForHeight(ih);
+        return listed > 0 && !(w == listed && h == ih) && IsOutputSize(listed, ih, w, h);
+    }
     const bool own = (w == iw && h == ih);
     if (iw == 320 && ih == 240) return Contains({{160, 120}, {240, 180}, {320, 120}, {320, 240},
                                                  {480, 240}, {480, 360}},

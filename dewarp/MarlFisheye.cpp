@@ -49,6 +49,9 @@ Fisheye::VIEWMODE MarlFisheye::OrbwarpViewMode(int mount, int view)
                 return VIEWMODE_ORIGINAL;
         }
     }
+    // Only the three mounts have modes; any other pair is the plain picture.
+    if (mount != MOUNT_CEILING && mount != MOUNT_GROUND)
+        return VIEWMODE_ORIGINAL;
     switch (view) {
         case 1:
             return VIEWMODE_CEILING_PANORAMA;

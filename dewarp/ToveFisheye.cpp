@@ -1,5 +1,7 @@
 #include "dewarp/ToveFisheye.h"
 
+#include "dewarp/DewarpSizes.h"
+
 #include "platform/core/WinTime.h"
 
 #include <algorithm>
@@ -131,8 +133,10 @@ void ToveFisheye::GetOutputResolution(int, int, int videoW, int videoH, int* inW
         w = 160;
         h = 120;
     }
+    // A square picture gets the sizes of the listed input of its height.
+    const int listedW = videoW == videoH ? warplens::DewarpSizes::ListedWidthForHeight(videoH) : 0;
     for (const OutputSize& s : kOutputSizes) {
-        if (s.videoW == videoW && s.videoH == videoH) {
+        if ((s.videoW == videoW || s.videoW == listedW) && s.videoH == videoH) {
             w = m_view == 4 ? s.rectW : s.otherW;
             h = m_view == 4 ? s.rectH : s.otherH;
         }

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -251,6 +252,18 @@ QString CDewarpingDlg::MountName() const
     return QString::fromLatin1(named ? kMountNames[m_mount] : kMountNames[0]);
 }
 
+QFont CDewarpingDlg::MountLabelFont() const
+{
+    // The face the system substitutes for Tahoma may run wider than the label.
+    constexpr int kSmallestPixels = 6;
+    const QString name = MountName();
+    QFont font = m_font;
+    while (font.pixelSize() > kSmallestPixels &&
+           QFontMetrics(font).horizontalAdvance(name) > MountLabelRect().width())
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
 CSimpleButton* CDewarpingDlg::ViewButton(int32_t control) const
 {
     for (int i = 0; i < kViewButtons; ++i)
@@ -409,8 +422,8 @@ void CDewarpingDlg::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, client.height() - 2, client.width(), 2), Qt::black);
     painter.fillRect(QRect(0, 0, 2, client.height()), Qt::black);
     painter.fillRect(QRect(client.width() - 2, 0, 2, client.height()), Qt::black);
-    painter.setFont(m_font);
+    painter.setFont(MountLabelFont());
     painter.setPen(Qt::white);
-    painter.drawText(QRect(85, 1, 45, 31), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(MountLabelRect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                      MountName());
 }

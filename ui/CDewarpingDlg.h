@@ -59,6 +59,10 @@ public:
     int32_t GetView() const { return m_view; }
     // The mount's label; "NONE" for a mount without a name.
     QString MountName() const;
+    // Where the label is drawn, and its font: the bar's, smaller where the
+    // name would not fit the label otherwise.
+    static QRect MountLabelRect() { return QRect(85, 1, 45, 31); }
+    QFont MountLabelFont() const;
     CSimpleButton* ViewButton(int32_t control) const;
     CSimpleButton* MountUpButton() const { return m_mountUp; }
     CSimpleButton* MountDownButton() const { return m_mountDown; }

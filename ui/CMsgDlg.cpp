@@ -1,6 +1,9 @@
 #include "ui/CMsgDlg.h"
 
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
@@ -19,7 +22,44 @@ CPopupButton* MakeButton(QDialog* dialog, int id, int result)
     return button;
 }
 
+constexpr int kRowHeight = 20;
+constexpr int kRowsAboveSeparator = 3;
+constexpr int kSeparatorY = 134;
+
+// A line cut into rows no wider than width: at word boundaries, or anywhere
+// in a word (or a script without spaces) longer than a row.
+QStringList WrapToWidth(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList rows;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        rows.append(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    if (rows.isEmpty())
+        rows.append(QString());
+    return rows;
+}
+
 }  // namespace
+
+QStringList CMsgDlg::Rows() const
+{
+    QStringList rows;
+    for (const QString& line : m_lines)
+        rows += WrapToWidth(line, m_textFont, TextWidth());
+    return rows;
+}
+
+int CMsgDlg::ExtraHeight() const
+{
+    return std::max<int>(0, int(Rows().size()) - kRowsAboveSeparator) * kRowHeight;
+}
 
 CMsgDlg::CMsgDlg(QWidget* parent)
     : CSkinDialog(parent),
@@ -53,6 +93,7 @@ CPopupButton* CMsgDlg::Button(int controlId) const
 void CMsgDlg::OnInitDialog()
 {
     const int w = BoxWidth();
+    const int extra = ExtraHeight();
     m_closeBox->SetBitmap(219, 4);
     m_closeBox->setGeometry(w - 26, 15, 13, 13);
 
@@ -63,15 +104,15 @@ void CMsgDlg::OnInitDialog()
     };
     std::vector<Place> places;
     if (m_buttonSet & kButtonsYesNo) {
-        places.push_back({m_confirmButton, "Yes", QRect(w - 160, 145, 70, 26)});
-        places.push_back({m_cancelButton, "No", QRect(w - 85, 145, 70, 26)});
+        places.push_back({m_confirmButton, "Yes", QRect(w - 160, 145 + extra, 70, 26)});
+        places.push_back({m_cancelButton, "No", QRect(w - 85, 145 + extra, 70, 26)});
     }
     if (m_buttonSet & kButtonOpenFolder)
-        places.push_back({m_okButton, "Open Folder", QRect(w - 190, 145, 100, 26)});
+        places.push_back({m_okButton, "Open Folder", QRect(w - 190, 145 + extra, 100, 26)});
     if (m_buttonSet & kButtonClose)
-        places.push_back({m_cancelButton, "Close", QRect(w - 85, 145, 70, 26)});
+        places.push_back({m_cancelButton, "Close", QRect(w - 85, 145 + extra, 70, 26)});
     if (m_buttonSet == kButtonsOk)
-        places.push_back({m_confirmButton, "OK", QRect(w - 85, 145, 70, 26)});
+        places.push_back({m_confirmButton, "OK", QRect(w - 85, 145 + extra, 70, 26)});
     for (const Place& p : places) {
         p.button->SetImages(225, 224, 226, QString::fromLatin1(p.caption));
         p.button->setGeometry(p.rect);
@@ -81,7 +122,7 @@ void CMsgDlg::OnInitDialog()
     QRect parentRect =
         m_parent ? QRect(m_parent->mapToGlobal(QPoint(0, 0)), m_parent->size()) : QRect();
     setGeometry(parentRect.left() + (parentRect.width() - w) / 2,
-                parentRect.top() + parentRect.height() / 2 - 91, w, 183);
+                parentRect.top() + parentRect.height() / 2 - 91 - extra / 2, w, 183 + extra);
 }
 
 void CMsgDlg::paintEvent(QPaintEvent*)
@@ -91,10 +132,12 @@ void CMsgDlg::paintEvent(QPaintEvent*)
     const int w = BoxWidth();
     PaintSkinFace(painter, client);
     PaintSkinLine(painter, QRect(QPoint(23, 16), QPoint(222, 35)), m_titleFont, m_title);
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QRect line(QPoint(23, 63 + 20 * i), QPoint(client.width() - 47, 82 + 20 * i));
-        PaintSkinLine(painter, line, m_textFont, m_lines[i]);
+    const QStringList rows = Rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QRect line(QPoint(23, 63 + kRowHeight * i),
+                         QPoint(client.width() - 47, 82 + kRowHeight * i));
+        PaintSkinLine(painter, line, m_textFont, rows[i]);
     }
-    PaintSkinSeparator(painter, w - 3);
+    PaintSkinSeparator(painter, w - 3, kSeparatorY + ExtraHeight());
     PaintSkinBorder(painter, client);
 }

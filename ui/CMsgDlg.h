@@ -28,6 +28,11 @@ public:
 
     // The box's width: 580 unless set.
     int BoxWidth() const { return m_boxWidth ? m_boxWidth : 580; }
+    // Width of a text row, and the rows shown: each line wrapped to that
+    // width. Rows beyond the three above the separator make the box taller.
+    int TextWidth() const { return BoxWidth() - 69; }
+    QStringList Rows() const;
+    QFont TextFont() const { return m_textFont; }
     CPopupButton* Button(int controlId) const;
     CSimpleButton* CloseBox() const { return m_closeBox; }
 
@@ -36,6 +41,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Height added for rows beyond the first three.
+    int ExtraHeight() const;
+
     QWidget* m_parent;
     QFont m_titleFont;
     QFont m_textFont;

@@ -27,9 +27,9 @@ void PaintSkinLine(QPainter& painter, const QRect& rect, const QFont& font, cons
     painter.restore();
 }
 
-void PaintSkinSeparator(QPainter& painter, int right)
+void PaintSkinSeparator(QPainter& painter, int right, int y)
 {
-    painter.fillRect(QRect(QPoint(3, 134), QPoint(right - 1, 134)), kSkinSeparatorColour);
+    painter.fillRect(QRect(QPoint(3, y), QPoint(right - 1, y)), kSkinSeparatorColour);
 }
 
 void PaintSkinBorder(QPainter& painter, const QRect& client)

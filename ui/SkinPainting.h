@@ -24,8 +24,8 @@ void PaintSkinFace(QPainter& painter, const QRect& client);
 void PaintSkinLine(QPainter& painter, const QRect& rect, const QFont& font, const QString& text,
                    const QColor& colour = kSkinTextColour);
 
-// Separator from (3, 134) to (right, 134).
-void PaintSkinSeparator(QPainter& painter, int right);
+// Separator from (3, y) to (right, y).
+void PaintSkinSeparator(QPainter& painter, int right, int y = 134);
 
 // The border: a line along y = top + 1, then right - 2, bottom - 2, left + 1
 // with a 3-pixel pen.

@@ -100,6 +100,8 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
         return -1;
     }
     if (!tile.surface || tile.width != w || tile.height != h) {
+        const bool hadPicture = tile.surface != nullptr;
+        const RECT fitBefore = tile.aspectRect;
         SafeRelease(tile.surface);
         const HRESULT hr = device->CreateOffscreenPlainSurface(w, h, format.surface, D3DPOOL_DEFAULT, &tile.surface,
                                                                nullptr);
@@ -119,6 +121,14 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
         tile.aspectHeight = p.aspectHeight;
         tile.formatCode = code;
         ComputeAspectRect(p.tile);
+        // A picture of another shape (a panorama band after the whole
+        // picture) leaves bars where the last one was: they are cleared, or
+        // they would keep its last frame.
+        const RECT& fit = tile.aspectRect;
+        if (hadPicture && tile.keepAspect && m_pCompositeSurface &&
+            (fit.left != fitBefore.left || fit.top != fitBefore.top || fit.right != fitBefore.right ||
+             fit.bottom != fitBefore.bottom))
+            device->ColorFill(m_pCompositeSurface, &tile.tileRect, kLetterboxColour);
         if (p.zoomWidth > 0 && p.zoomHeight > 0) {
             RECT frame{};
             GetPictureRect(p.tile, &frame);

@@ -37,6 +37,28 @@ TEST_F(EngineTest, OutputNeedsAValidInputAndAnAllowedSize) {
     EXPECT_EQ(Output(2048, 768), 1);
 }
 
+TEST_F(EngineTest, SquarePicturesAreServedLikeTheListedInputOfTheirHeight) {
+    // Recorders write the fisheye circle inside a square picture.
+    e.SetCameraMaxResolution(2560, 2048);
+    ASSERT_EQ(e.SetViewType(3), 1);
+    struct Case {
+        int side, allowedW, allowedH, refusedW, refusedH;
+    };
+    const Case cases[] = {{1024, 1024, 768, 1280, 1024}, {2048, 2048, 1536, 2048, 2048},
+                          {1080, 1280, 960, 1920, 1080}, {480, 480, 360, 640, 480}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Input(c.side, c.side), 1) << c.side;
+        // The circle spans the square: its centre is the picture's, not scaled.
+        EXPECT_EQ(e.CircleWidth(), c.side);
+        EXPECT_FALSE(e.ScaledMode());
+        EXPECT_EQ(Output(c.allowedW, c.allowedH), 1) << c.side;
+        EXPECT_EQ(Output(c.refusedW, c.refusedH), 1004) << c.side << ": the listed input's own size";
+        EXPECT_EQ(Output(c.side, c.side), 1004) << c.side;
+    }
+    // Squares of no listed height stay refused.
+    for (int side : {1000, 1280, 2560, 4000}) EXPECT_EQ(Input(side, side), 1004) << side;
+}
+
 TEST_F(EngineTest, PixelAndPointerChecks) {
     // 1- and 2-byte pixels cannot be drawn, so they are refused up front.
     for (int bytes : {0, 1, 2, 5}) EXPECT_EQ(Input(640, 480, bytes), 1004) << bytes;

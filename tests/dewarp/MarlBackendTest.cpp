@@ -53,14 +53,19 @@ protected:
 
 TEST_F(MarlBackend, TheViewModeTableIsSentAtEveryDraw)
 {
-    // Orbwarp's view mode for views -1 to 9.
+    // Orbwarp's view mode for views -1 to 9; mounts other than wall, ceiling
+    // and ground have no modes.
     const int wall[] = {0, 0, 7, 0, 9, 0, 8, 0, 10, 11, 0};
     const int ceiling[] = {0, 0, 1, 2, 4, 0, 3, 0, 5, 6, 0};
-    for (int mount : {1, 2, 3, 0, 99}) {
+    const int none[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int mount : {1, 2, 3, 0, 4, -1, 99}) {
         for (int view = -1; view <= 9; ++view) {
             EXPECT_EQ(m_lib.setViewMode(m_handle, mount, view), 0);
             EXPECT_EQ(orbwarp_test::TakeCalls(), Calls{});  // not before the Draw
-            const int mode = (mount == MOUNT_WALL ? wall : ceiling)[view + 1];
+            const int* modes = mount == MOUNT_WALL                                ? wall
+                               : mount == MOUNT_CEILING || mount == MOUNT_GROUND ? ceiling
+                                                                                 : none;
+            const int mode = modes[view + 1];
             const Calls want = {"ChangeViewMode " + std::to_string(mode)};
             EXPECT_EQ(DrawCalls(), want) << "mount " << mount << " view " << view;
             EXPECT_EQ(DrawCalls(), want) << "again, mount " << mount << " view " << view;

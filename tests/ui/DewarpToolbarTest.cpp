@@ -5,11 +5,16 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QTest>
 #include <string>
 #include <vector>
 
+#include "resources/strings/UiLanguage.h"
+#include "resources/strings/UiStrings.h"
 #include "ui/CDewarpingDlg.h"
+#include "ui/CMsgDlg.h"
+#include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IDewarpViewer.h"
 #include "ui/UiText.h"
@@ -344,4 +349,69 @@ TEST_F(DewarpToolbar, GrabShowsTheBar)
     // The checked quad button wears its blue inner frame.
     const QRect quad = m_bar.ViewButton(1051)->geometry();
     EXPECT_EQ(image.pixel(quad.left() + 1, quad.top() + 5), qRgb(0, 168, 255));
+}
+
+TEST_F(DewarpToolbar, EveryMountNameFitsItsLabelWhole)
+{
+    // The label is drawn right-aligned: a name wider than the label loses its
+    // first letters at the label's left edge ("EILING").
+    const QRect label = CDewarpingDlg::MountLabelRect();
+    m_bar.SetLens(5);
+    for (int32_t mount : {0, 1, 2, 3}) {
+        m_bar.SetMount(mount);
+        EXPECT_LE(QFontMetrics(m_bar.MountLabelFont()).horizontalAdvance(m_bar.MountName()),
+                  label.width())
+            << m_bar.MountName().toStdString();
+        const QImage image = m_bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int lit = 0, atLeftEdge = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            for (int x = label.left(); x <= label.right(); ++x) {
+                const bool white = qGray(image.pixel(x, y)) > 200;
+                lit += white;
+                atLeftEdge += white && x == label.left();
+            }
+        }
+        EXPECT_GT(lit, 20) << m_bar.MountName().toStdString();
+        EXPECT_EQ(atLeftEdge, 0) << m_bar.MountName().toStdString() << " is cut at the left";
+    }
+}
+
+TEST_F(DewarpToolbar, TheRefusedViewMessageFitsItsBoxInEveryLanguage)
+{
+    // The message box draws each row on one line cut at its right edge; the
+    // first line of text 157 is longer than a row in every language.
+    const int blocks[] = {1029, 1030, 1031, 1036, 1040, 1041, 1042,
+                          1043, 1045, 1055, 2057, 2070, 4100, 11274};
+    m_bar.SetLens(2);
+    m_bar.SetMount(2);
+    m_viewer.answer = 0;
+    QWidget owner;
+    owner.resize(800, 600);
+    for (int block : blocks) {
+        SelectUiBlock(block);
+        m_messages.clear();
+        Click(m_bar.ViewButton(1050));
+        ASSERT_EQ(m_messages.size(), 1u) << block;
+        const QStringList lines = SplitUiLines(QString::fromUtf8(UiStringInBlock(block, 157)));
+        CMsgDlg box(&owner);
+        for (const QString& line : lines) box.AddLine(line);
+        box.show();
+        const QStringList rows = box.Rows();
+        const QFontMetrics metrics(box.TextFont());
+        for (const QString& row : rows)
+            EXPECT_LE(metrics.horizontalAdvance(row.trimmed()), box.TextWidth())
+                << block << ": " << row.toStdString();
+        // Every character is shown, in order.
+        QString shown = rows.join(QString()), whole = lines.join(QString());
+        shown.remove(' ');
+        whole.remove(' ');
+        EXPECT_EQ(shown, whole) << block;
+        // The rows stay above the separator and the OK button below it.
+        const int lastRowBottom = 82 + 20 * (int(rows.size()) - 1);
+        const QRect ok = box.Button(1048)->geometry();
+        EXPECT_LT(lastRowBottom, ok.top() - 10) << block;
+        EXPECT_LE(ok.bottom(), box.height() - 10) << block;
+        box.close();
+    }
+    SelectUiLanguage();
 }

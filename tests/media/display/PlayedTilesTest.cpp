@@ -13,6 +13,9 @@
 #include "playback/PipelineFakes.h"
 #include "playback/PlaybackSets.h"
 
+#include "NotedTiles.h"
+#include "PumpAndKeep.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -73,22 +76,8 @@ std::vector<ChannelColour> ChannelColours()
 
 // The tile window as the render workers see it, noting the newest second
 // each tile was handed.
-class CWatchedTiles : public CDisplay {
+class CWatchedTiles : public CNotedTiles {
 public:
-    CWatchedTiles() : CDisplay(nullptr) {}
-
-    int32_t RenderFrame(const VideoPicture& picture) override
-    {
-        const int32_t result = CDisplay::RenderFrame(picture);
-        if (result == 0 && picture.tile >= 0 && picture.tile < kChannels) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            uint32_t& newest = m_newest[size_t(picture.tile)];
-            newest = std::max(newest, uint32_t(picture.frameTime2));
-        }
-        m_changed.notify_all();
-        return result;
-    }
-
     // Tiles not yet handed a picture of second or later.
     std::vector<int> Behind(uint32_t second)
     {
@@ -100,16 +89,16 @@ public:
         return behind;
     }
 
-    // Returns on the next picture, or after at most the wait.
-    void AwaitPicture(std::chrono::milliseconds wait)
+protected:
+    void Note(const VideoPicture& picture, int32_t result) override
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, wait);
+        if (result == 0 && picture.tile >= 0 && picture.tile < kChannels) {
+            uint32_t& newest = m_newest[size_t(picture.tile)];
+            newest = std::max(newest, uint32_t(picture.frameTime2));
+        }
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::array<uint32_t, kChannels> m_newest{};
 };
 
@@ -117,19 +106,6 @@ class CViewer : public CFakeViewer {
 public:
     int32_t GetTileChannel(int32_t tile) const override { return tile >= 0 ? tile + 1 : -1; }
 };
-
-// Keeps the Qt events flowing until done() holds or the guard runs out.
-template <typename Done, typename Pause>
-bool PumpUntil(const QElapsedTimer& guard, Done done, Pause pause)
-{
-    while (!done()) {
-        if (guard.elapsed() > kGiveUpMs)
-            return false;
-        QCoreApplication::processEvents();
-        pause();
-    }
-    return true;
-}
 
 std::string Hex(uint32_t v)
 {
@@ -176,17 +152,10 @@ protected:
     {
         const uint64_t count = m_display.PresentTarget().PresentCount();
         const bool presented =
-            PumpUntil(m_guard, [&] { return m_display.PresentTarget().PresentCount() >= count + 2; },
+            PumpUntil(m_guard, kGiveUpMs, [&] { return m_display.PresentTarget().PresentCount() >= count + 2; },
                       [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(5)); });
         out->image = m_display.grab().toImage();
-        const QString folder = QStringLiteral(VANTORY_ARTEFACT_DIR);
-        QDir().mkpath(folder);
-        const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-        out->path = path.toStdString();
-        if (out->image.save(path))
-            std::cout << "grabbed window: " << out->path << std::endl;
-        else
-            ADD_FAILURE() << "could not keep " << out->path;
+        out->path = KeepArtefact(out->image, name);
         return presented;
     }
 
@@ -254,11 +223,11 @@ TEST_F(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
         for (int c = 0; c < kChannels; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
         const auto await = [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(20)); };
-        stillsShown = PumpUntil(m_guard, [&] { return m_tiles.Behind(kStart).empty(); }, await);
+        stillsShown = PumpUntil(m_guard, kGiveUpMs, [&] { return m_tiles.Behind(kStart).empty(); }, await);
         stillsPresented = GrabAfterPresents("inserted_16_tiles.png", &stills);
         if (stillsShown) {
             control.Play(kStart, 1, 1, 1);
-            played = PumpUntil(m_guard, [&] { return m_tiles.Behind(kPlayedSecond).empty(); }, await);
+            played = PumpUntil(m_guard, kGiveUpMs, [&] { return m_tiles.Behind(kPlayedSecond).empty(); }, await);
             control.Pause();
             playPresented = GrabAfterPresents("played_16_tiles.png", &playing);
         }

@@ -157,6 +157,28 @@ TEST_F(RendererUpload, KeepAspectDrawsIntoTheFitRectangleAndRefreshPaintsTheBars
     EXPECT_EQ(r.RefreshTile(4), -1);
 }
 
+TEST_F(RendererUpload, APictureOfAnotherShapeClearsTheBarsTheLastOneCovered)
+{
+    CD3DRender2& r = StartRenderer(4, 800, 400);  // tiles 400 x 200
+    r.SetKeepAspect(0, 1);
+    // The whole picture, then a panorama band four times as wide as high.
+    CTestPicture whole = CTestPicture::SolidYv12(64, 48, YuvColour{145, 54, 34});
+    ASSERT_EQ(r.UploadFrame(&whole.Get()), 0);
+    const uint32_t wholeColour = Composite(200, 20);
+    EXPECT_NE(wholeColour, 0xFF000000u);
+    CTestPicture band = CTestPicture::Bgra(64, 16, 0xFFFF0000u, 0xFFFF0000u);
+    band->aspectWidth = 64;
+    band->aspectHeight = 16;
+    ASSERT_EQ(r.UploadFrame(&band.Get()), 0);
+    EXPECT_EQ(Composite(200, 100), 0xFFFF0000u);
+    for (const QPoint at : {QPoint(200, 20), QPoint(200, 180), QPoint(150, 45), QPoint(250, 155)})
+        EXPECT_EQ(Composite(at.x(), at.y()), 0xFF000000u) << "above or below the band at " << at.x() << ", " << at.y();
+    // The next band of the same shape draws only the band.
+    ASSERT_EQ(r.UploadFrame(&band.Get()), 0);
+    EXPECT_EQ(Composite(200, 20), 0xFF000000u);
+    EXPECT_EQ(Composite(200, 100), 0xFFFF0000u);
+}
+
 TEST_F(RendererUpload, RefusedPicturesAnswerMinusOneAndOnlySurfaceFailuresMinusTwelve)
 {
     CD3DRender2& r = StartRenderer(8, 400, 400);  // layout 4 shows 8 tiles
