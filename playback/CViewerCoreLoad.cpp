@@ -208,7 +208,8 @@ void CViewerCore::AddGroupSpans(CFileGroup& group, LoadRange* range)
         if (segment.end > range->latest)
             range->latest = segment.end;
         spans.clear();
-        if (SplitAtDaylightChanges(segment.start, segment.end, m_dstStart, m_dstEnd, &spans))
+        if (SplitAtDaylightChanges(segment.start, segment.end, m_dstStart, m_dstEnd,
+                                   DaylightShift(m_zone), &spans))
             m_dstFlag = 1;
         for (const TimelineSpan& span : spans) {
             if (timeline) {
@@ -231,7 +232,7 @@ void CViewerCore::MarkDstHour(const LoadRange& range)
         date.tm_mday != range.referenceDay)
         return;
     for (int32_t row = 0; row <= m_noChannelRow; ++row)
-        timeline->SetDstRange(row, local, local + 3600);
+        timeline->SetDstRange(row, local, local + DaylightShift(m_zone));
 }
 
 void CViewerCore::ShowInsufficientResource()

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ViewerTestBase.h"
+#include "support/ScopedTz.h"
 #include "backup/TimeZone.h"
 
 namespace {
@@ -270,6 +271,33 @@ TEST_F(ViewerTest, TimelineSpansSplitAtTheDaylightSavingChanges)
         for (size_t row = 0; row < marks.size(); ++row)
             EXPECT_EQ(marks[row], (SpanRecord{int32_t(row), 0, local, local + 3600, 0})) << c.what;
     }
+}
+
+// A zone whose clocks go back by half an hour: the repeated span and the
+// mark are half an hour long, checked against the tz database.
+TEST_F(ViewerTest, TimelineMarksTheRepeatedHalfHourOfAHalfHourZone)
+{
+    ScopedTz tz("Australia/Lord_Howe");
+    const KavTimeZone lordHowe{-630, -30, {10, 1, 0, 2}, {4, 1, 0, 2}};
+    // 2021-04-04 02:00 daylight time: clocks go back to 01:30.
+    const int64_t R = ScopedTz::Utc(2021, 4, 4, 2, 0, 1);
+    ASSERT_EQ(ScopedTz::Local(R), ScopedTz::Local(R - 1800)) << "01:30 twice";
+    ChannelSpec spec;
+    spec.start = uint32_t(R - 100);
+    spec.zone = lordHowe;
+    spec.segments = {{uint32_t(R - 100), uint32_t(R + 4000)}};
+    ASSERT_EQ(Load(WriteAll({spec})), 1);
+    auto span = [](int64_t b, int64_t e, int32_t extra) {
+        return SpanRecord{0, 1, ScopedTz::Local(b), ScopedTz::Local(e), extra};
+    };
+    EXPECT_EQ(m_ui->bar.timeline.spans,
+              (std::vector<SpanRecord>{span(R - 100, R - 1, 0), span(R, R + 1799, 1), span(R + 1800, R + 4000, 0)}));
+    const auto& marks = m_ui->bar.timeline.dstRanges;
+    ASSERT_EQ(marks.size(), 17u);
+    const int64_t local = ScopedTz::Local(R);
+    for (size_t row = 0; row < marks.size(); ++row)
+        EXPECT_EQ(marks[row], (SpanRecord{int32_t(row), 0, local, local + 1800, 0})) << row;
+    EXPECT_EQ(m_core->GetDstFlag(), 1);
 }
 
 // List files name groups up to group064 (ids 0-63). The time line has a row
