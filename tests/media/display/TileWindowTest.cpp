@@ -514,7 +514,6 @@ TEST_F(TileWindow, NineTileTitlesAndDatesStayInsideTheirTiles)
             m_display->SetTileFileGroup(i, m_groups[size_t(i)].get());
             Show(i, kTime, kTime);
         }
-        m_display->OnTimer(CDisplay::kOsdTimer);
         const QFont font = m_display->Resources().GetFont(c.font)->font->Font();
         // Title and date sit in the tile's top band, the info line below it.
         const int band = 2 * c.margin + QFontMetrics(font).height();
@@ -522,11 +521,15 @@ TEST_F(TileWindow, NineTileTitlesAndDatesStayInsideTheirTiles)
         for (int i = 0; i < 9; ++i)
             ASSERT_TRUE(Lib().GetTileRect(i, &tiles[size_t(i)]));
         QImage shot;
+        // The tick takes the dates from the pictures' times once they are up.
         const bool drawn = WaitUntil([&] {
+            m_display->OnTimer(CDisplay::kOsdTimer);
             Lib().InvalidateOsd(0);
             shot = Lib().grab().toImage().convertToFormat(QImage::Format_RGB32);
             return std::all_of(tiles.begin(), tiles.end(), [&](const RECT& r) {
-                return CountPixels(shot, QRect(r.left, r.top, RectWidth(r), band), kWhite) > 0;
+                const int half = RectWidth(r) / 2;
+                return CountPixels(shot, QRect(r.left, r.top, half, band), kWhite) > 0 &&
+                       CountPixels(shot, QRect(r.left + half, r.top, half, band), kWhite) > 0;
             });
         });
         const std::string name = "nine_tiles_" + std::to_string(c.width) + ".png";
