@@ -111,6 +111,13 @@ int64_t DaylightEnd(int year, const TIME_ZONE_INFORMATION& zone)
            static_cast<int64_t>(zone.DaylightBias) * 60;
 }
 
+int64_t DaylightShift(const TIME_ZONE_INFORMATION& zone)
+{
+    if (!HasDaylightRule(zone) || zone.DaylightBias > 0)
+        return 0;
+    return -static_cast<int64_t>(zone.DaylightBias) * 60;
+}
+
 int IsDaylightTime(int64_t t, const TIME_ZONE_INFORMATION& zone)
 {
     if (!HasDaylightRule(zone))
@@ -145,7 +152,7 @@ int IsInSkippedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
         return 0;
     const int64_t u = t + static_cast<int64_t>(zone.Bias) * 60;
     const int64_t start = DaylightStart(SecondsToCalendar(u).tm_year + 1900, zone);
-    return start <= u && u < start + 3600 ? 1 : 0;
+    return start <= u && u < start + DaylightShift(zone) ? 1 : 0;
 }
 
 int IsInRepeatedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
@@ -155,7 +162,7 @@ int IsInRepeatedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
     const int64_t u = t + static_cast<int64_t>(zone.Bias) * 60 +
                       static_cast<int64_t>(zone.DaylightBias) * 60;
     const int64_t end = DaylightEnd(SecondsToCalendar(u).tm_year + 1900, zone);
-    return end - 3600 <= u && u < end ? 1 : 0;
+    return end - DaylightShift(zone) <= u && u < end ? 1 : 0;
 }
 
 int64_t TimeNow()

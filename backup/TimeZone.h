@@ -25,14 +25,19 @@ int HasDaylightRule(const TIME_ZONE_INFORMATION& zone);
 // year (for example 2021); 0 when the zone has no daylight rule.
 int64_t DaylightStart(int year, const TIME_ZONE_INFORMATION& zone);
 int64_t DaylightEnd(int year, const TIME_ZONE_INFORMATION& zone);
+// Seconds that clocks move forward when daylight saving starts (and back
+// when it ends): the zone's daylight bias, 3600 in most zones, 1800 in some.
+// 0 without a daylight rule, and for a bias that would move clocks back at
+// the start (no such zone is known; nothing is then skipped or repeated).
+int64_t DaylightShift(const TIME_ZONE_INFORMATION& zone);
 int IsDaylightTime(int64_t utcSeconds, const TIME_ZONE_INFORMATION& zone);
 int64_t UtcToRecorderLocal(int64_t utcSeconds, const TIME_ZONE_INFORMATION& zone);
-// Recorder-local second to UTC. A local second of the repeated hour gives its
-// later (standard-time) instant; one of the skipped hour gives the instant an
-// hour before the daylight-saving start.
+// Recorder-local second to UTC. A local second of the repeated span gives its
+// later (standard-time) instant; one of the skipped span gives the instant
+// the daylight shift before the daylight-saving start.
 int64_t LocalToUtc(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
-// 1 when the local second lies in the hour that clocks skip when daylight
-// saving starts / in the hour that they repeat when it ends.
+// 1 when the local second lies in the span (DaylightShift long) that clocks
+// skip when daylight saving starts / that they repeat when it ends.
 int IsInSkippedHour(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
 int IsInRepeatedHour(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
 int64_t TimeNow();

@@ -172,9 +172,9 @@ void CViewerCore::SelectTile(int32_t tile, int32_t update)
     if (!update)
         return;
     const int32_t channel = GetTileChannel(tile);
-    // Row 16 is the time line's row for "no channel"; in the camera list 16
-    // may be a real channel id, so the list selects nothing instead.
-    const int32_t row = channel >= 0 ? channel : kTimelineRows - 1;
+    // The time line has a row of its own for "no channel"; the camera list
+    // selects nothing instead.
+    const int32_t row = channel >= 0 ? channel : m_noChannelRow;
     if (ITimeline* timeline = Timeline()) {
         timeline->SelectRow(row);
         timeline->SetTopRow(row);

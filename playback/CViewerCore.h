@@ -36,7 +36,9 @@ class ITimeline;
 class CViewerCore : public IViewerCore {
 public:
     static constexpr int32_t kTileCount = 16;
-    static constexpr int32_t kTimelineRows = 17;
+    // The time line has a row per channel id (at least ids 0-15) and, after
+    // them, the row a tile without a channel selects.
+    static constexpr int32_t kTimelineChannelRows = 16;
     static constexpr int32_t kPassPhraseBytes = 255;
 
     // manual: the play control starts no thread (tests turn it by hand).
@@ -211,6 +213,8 @@ private:
     int64_t m_dstStart = 0;
     int64_t m_dstEnd = 0;
     int32_t m_dstFlag = 0;
+    // The time line's row for "no channel": past every channel id of the set.
+    int32_t m_noChannelRow = kTimelineChannelRows;
     char m_passPhrase[kPassPhraseBytes] = {};
     int32_t m_wow64;
     std::atomic<int32_t> m_selectedTile{-1};

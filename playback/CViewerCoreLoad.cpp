@@ -1,6 +1,7 @@
 // CViewerCore: loading a backup set (pass phrase, layout, camera list, time
 // line with its daylight-saving marks, the first channels) and positioning
 // playback at its earliest recording.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <ctime>
@@ -160,8 +161,13 @@ void CViewerCore::ChooseLayout(bool bigMode)
 
 void CViewerCore::FillTimeline(LoadRange* range)
 {
+    // List files give ids up to 63; every id needs its own row.
+    m_noChannelRow = kTimelineChannelRows;
+    for (int32_t i = 0; i < m_set.GetGroupCount(); ++i)
+        if (const CFileGroup* group = m_set.GetGroup(i))
+            m_noChannelRow = std::max(m_noChannelRow, group->GetId() + 1);
     if (ITimeline* timeline = Timeline())
-        timeline->SetRowCount(kTimelineRows);
+        timeline->SetRowCount(m_noChannelRow + 1);
     for (int32_t i = 0; i < m_set.GetGroupCount(); ++i) {
         CFileGroup* group = m_set.GetGroup(i);
         if (!group)
@@ -202,7 +208,8 @@ void CViewerCore::AddGroupSpans(CFileGroup& group, LoadRange* range)
         if (segment.end > range->latest)
             range->latest = segment.end;
         spans.clear();
-        if (SplitAtDaylightChanges(segment.start, segment.end, m_dstStart, m_dstEnd, &spans))
+        if (SplitAtDaylightChanges(segment.start, segment.end, m_dstStart, m_dstEnd,
+                                   DaylightShift(m_zone), &spans))
             m_dstFlag = 1;
         for (const TimelineSpan& span : spans) {
             if (timeline) {
@@ -224,8 +231,8 @@ void CViewerCore::MarkDstHour(const LoadRange& range)
     if (date.tm_year + 1900 != range.referenceYear || date.tm_mon != range.referenceMonth ||
         date.tm_mday != range.referenceDay)
         return;
-    for (int32_t row = 0; row < kTimelineRows; ++row)
-        timeline->SetDstRange(row, local, local + 3600);
+    for (int32_t row = 0; row <= m_noChannelRow; ++row)
+        timeline->SetDstRange(row, local, local + DaylightShift(m_zone));
 }
 
 void CViewerCore::ShowInsufficientResource()

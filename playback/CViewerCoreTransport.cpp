@@ -194,9 +194,10 @@ void CViewerCore::SeekWithDst(int64_t local, int32_t)
         const int64_t standard = local + int64_t(m_zone.Bias) * 60;
         u = DaylightStart(SecondsToCalendar(standard).tm_year + 1900, m_zone);
     } else if (IsInRepeatedHour(local, m_zone)) {
-        // u is the later, standard-time pass; the earlier one is an hour before.
+        // u is the later, standard-time pass; the earlier one is the zone's
+        // daylight shift (an hour, or half an hour in some zones) before.
         if (!m_dstFlag || (m_dialogs && m_dialogs->RunDstChoice() == kDialogOk))
-            u -= 3600;
+            u -= DaylightShift(m_zone);
     }
     u = u < 0 ? 0 : u > int64_t(UINT32_MAX) ? int64_t(UINT32_MAX) : u;
     DoCommand(VIEWER_SEEK, int8_t(GetSpeed()), uint32_t(u));

@@ -160,10 +160,10 @@ std::string CCustomOsd::CutTitle(const std::string& title, int32_t measuredWidth
 CCustomOsd::SizeClass CCustomOsd::ClassOf(int32_t width)
 {
     if (width < 320)
-        return {0};
+        return {0, 4};
     if (width < 720)
-        return {1};
-    return {2};
+        return {1, 4};
+    return {2, 8};
 }
 
 bool CCustomOsd::OsdOn() const { return m_viewer && m_viewer->IsOsdOn() != 0; }
@@ -174,14 +174,21 @@ ID3DXFont* CCustomOsd::Font(int index)
     return entry ? entry->font : nullptr;
 }
 
-// The text rectangles of the middle and large classes are the tile's bands
-// enlarged by 4 or 8 pixels, which would put the title and the time outside
-// the tile (cut at the window's edge, or over the neighbour tile). They are
-// kept inside it: cut at the tile's sides and moved down by those pixels, the
-// info line with them so that its fill never covers the title.
+// The title and the time sit inside the tile, the class's margin away from
+// its sides and top: a text at the tile's very edge lies under the grid line
+// and the selection frame, and the time of one tile would run into the title
+// of the next. The info line keeps its band, moved down by as much, so that
+// its fill never covers the title.
 RECT CCustomOsd::TopBand() const
 {
-    return RECT{m_x, m_y, m_x + m_width, m_y + 20};
+    const int32_t m = ClassOf(m_width).margin;
+    return RECT{m_x + m, m_y + m, m_x + m_width - m, m_y + m + 20};
+}
+
+int32_t CCustomOsd::HalfTextWidth() const
+{
+    const int32_t m = ClassOf(m_width).margin;
+    return std::max(m_width - 2 * m, 0) / 2;
 }
 
 void CCustomOsd::Render(float)
@@ -231,7 +238,8 @@ void CCustomOsd::DrawTitle()
     RECT r = TopBand();
     r.bottom = r.top + full.cy;
     Fill(r);
-    DrawShadowed(font, CutTitle(m_title, full.cx, m_width), r, format);
+    // Title and time each keep to their half of the band.
+    DrawShadowed(font, CutTitle(m_title, full.cx, 2 * HalfTextWidth()), r, format);
 }
 
 void CCustomOsd::DrawDateTime()
@@ -253,7 +261,7 @@ void CCustomOsd::DrawDateTime()
     const SIZE full = Measure(font, both, format);
     RECT r = TopBand();
     r.bottom = r.top + full.cy;
-    DrawShadowed(font, full.cx > m_width / 2 ? time : both, r, format);
+    DrawShadowed(font, full.cx > HalfTextWidth() ? time : both, r, format);
 }
 
 void CCustomOsd::DrawInfoLine()
@@ -262,13 +270,16 @@ void CCustomOsd::DrawInfoLine()
     ID3DXFont* font = Font(size.font);
     if (!font)
         return;
+    // The classes' bands (the larger two grown by their margin) moved down
+    // under the title, and kept the margin away from the tile's sides.
+    const int32_t m = size.margin;
     RECT r;
     if (size.font == 0)
-        r = RECT{m_x + 5, m_y + 14, m_x + m_width, m_y + 42};
+        r = RECT{m_x + 5, m_y + 14 + m, m_x + m_width - m, m_y + 42 + m};
     else if (size.font == 1)
-        r = RECT{m_x, m_y + 16, m_x + m_width, m_y + 56};
+        r = RECT{m_x + m, m_y + 16 + m, m_x + m_width - m, m_y + 48 + 3 * m};
     else
-        r = RECT{m_x, m_y + 20, m_x + m_width, m_y + 76};
+        r = RECT{m_x + m, m_y + 20 + m, m_x + m_width - m, m_y + 60 + 3 * m};
     Fill(r);
     DrawShadowed(font, m_info, r, DT_WORDBREAK | DT_VCENTER | DT_LEFT);
 }

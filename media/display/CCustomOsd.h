@@ -58,13 +58,17 @@ public:
     static std::string CutTitle(const std::string& title, int32_t measuredWidth, int32_t panelWidth);
 
 private:
-    // The registered font of the title, time and info line by tile width.
+    // The registered font of the title, time and info line by tile width, and
+    // how far those texts keep from the tile's sides and top.
     struct SizeClass {
         int font;
+        int32_t margin;
     };
     static SizeClass ClassOf(int32_t width);
     bool OsdOn() const;
     RECT TopBand() const;
+    // The width the title, and the date and time, may each take.
+    int32_t HalfTextWidth() const;
     void DrawTitle();
     void DrawInfoLine();
     void DrawMetaLines();

@@ -4,7 +4,9 @@
 
 namespace {
 
+// Frame headers carry MJPEG under two codes; code 1 keeps a flag of its own.
 constexpr VideoCodecEntry kCodecs[] = {
+    {1, 2, AV_CODEC_ID_MJPEG, MakeFourcc('J', 'P', 'E', 'G'), false},
     {2, 2, AV_CODEC_ID_MJPEG, MakeFourcc('J', 'P', 'E', 'G'), false},
     {4, 4, AV_CODEC_ID_MPEG4, MakeFourcc('M', 'P', 'G', '4'), false},
     {16, 4, AV_CODEC_ID_MPEG4, 0, false},

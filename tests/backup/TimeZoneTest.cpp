@@ -1,4 +1,5 @@
 #include "backup/TimeZone.h"
+#include "support/ScopedTz.h"
 
 #include <gtest/gtest.h>
 
@@ -192,38 +193,8 @@ TEST(KavTime, ExamplesAndZonesWithoutARule)
 // Local-to-UTC conversion and the skipped and repeated hours, against the C
 // library's reading of the same POSIX zone rules: a local second is skipped
 // when neither of its two candidate instants shows it, repeated when both do.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
-
 // The local second the C library shows for a UTC second.
-int64_t LibraryLocal(int64_t utc)
-{
-    std::time_t tt = static_cast<std::time_t>(utc);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return utc + tm.tm_gmtoff;
-}
+int64_t LibraryLocal(int64_t utc) { return ScopedTz::Local(utc); }
 
 struct ZoneCase {
     const char* tz;
@@ -237,6 +208,8 @@ const ZoneCase kZones[] = {
     // Half-hour offsets, north and south.
     {"NST3:30NDT,M3.2.0/2,M11.1.0/2", Zone(210, -60, Rule(3, 2, 0, 2), Rule(11, 1, 0, 2))},
     {"ACST-9:30ACDT,M10.1.0/2,M4.1.0/3", Zone(-570, -60, Rule(10, 1, 0, 2), Rule(4, 1, 0, 3))},
+    // Clocks move by half an hour: the tz database's own zone as the oracle.
+    {"Australia/Lord_Howe", Zone(-630, -30, Rule(10, 1, 0, 2), Rule(4, 1, 0, 2))},
 };
 
 TEST(LocalTime, SkippedAndRepeatedHoursAndLocalToUtcAgreeWithTheCLibrary)
@@ -251,7 +224,7 @@ TEST(LocalTime, SkippedAndRepeatedHoursAndLocalToUtcAgreeWithTheCLibrary)
             for (int64_t local = from; local < to; local += 900) {
                 for (int64_t t : {local, local + 7}) {
                     const int64_t standard = t + int64_t(c.zone.Bias) * 60;
-                    const int64_t daylight = standard - 3600;
+                    const int64_t daylight = standard + int64_t(c.zone.DaylightBias) * 60;
                     const bool asStandard = LibraryLocal(standard) == t;
                     const bool asDaylight = LibraryLocal(daylight) == t;
                     const bool isSkipped = !asStandard && !asDaylight;
@@ -270,9 +243,10 @@ TEST(LocalTime, SkippedAndRepeatedHoursAndLocalToUtcAgreeWithTheCLibrary)
                 }
             }
         }
-        // Each year has one skipped and one repeated hour: 4 quarters x 2 seconds x 2 years.
-        EXPECT_EQ(skipped, 16) << c.tz;
-        EXPECT_EQ(repeated, 16) << c.tz;
+        // Each year skips and repeats the daylight bias once: its quarter hours x 2 seconds x 2 years.
+        const int quarters = -c.zone.DaylightBias / 15;
+        EXPECT_EQ(skipped, quarters * 4) << c.tz;
+        EXPECT_EQ(repeated, quarters * 4) << c.tz;
     }
 }
 

@@ -594,6 +594,10 @@ TEST_F(PlayControlTest, CodecNamesFollowTheTables)
     EXPECT_EQ(text(), u"MPEG4");
     CKavPlayControl::GetVideoCodecName(3, name);
     EXPECT_EQ(text(), u"Unknown");
+    for (int32_t mjpeg : {1, 2}) {
+        CKavPlayControl::GetVideoCodecName(mjpeg, name);
+        EXPECT_EQ(text(), u"MJPEG") << mjpeg;
+    }
     CKavPlayControl::GetAudioCodecName(0x8000000, name);
     EXPECT_EQ(text(), u"G.726");
     CKavPlayControl::GetAudioCodecName(0x100000, name);

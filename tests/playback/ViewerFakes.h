@@ -8,6 +8,8 @@
 // OffGuiCalls, which the tests check.
 #pragma once
 
+#include <ostream>
+
 #include <array>
 #include <atomic>
 #include <deque>
@@ -187,6 +189,12 @@ struct SpanRecord {
     int32_t extra;
     bool operator==(const SpanRecord&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& os, const SpanRecord& s)
+{
+    return os << "{row " << s.row << ", type " << s.type << ", " << s.begin << "-" << s.end << ", extra " << s.extra
+              << "}";
+}
 
 class CFakeTimeline : public ITimeline {
 public:

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "ViewerTestBase.h"
+#include "support/ScopedTz.h"
 #include "backup/TimeZone.h"
 
 namespace {
@@ -268,6 +270,91 @@ TEST_F(ViewerTest, TimelineSpansSplitAtTheDaylightSavingChanges)
         const int64_t local = UtcToRecorderLocal(R, zone);
         for (size_t row = 0; row < marks.size(); ++row)
             EXPECT_EQ(marks[row], (SpanRecord{int32_t(row), 0, local, local + 3600, 0})) << c.what;
+    }
+}
+
+// A zone whose clocks go back by half an hour: the repeated span and the
+// mark are half an hour long, checked against the tz database.
+TEST_F(ViewerTest, TimelineMarksTheRepeatedHalfHourOfAHalfHourZone)
+{
+    ScopedTz tz("Australia/Lord_Howe");
+    const KavTimeZone lordHowe{-630, -30, {10, 1, 0, 2}, {4, 1, 0, 2}};
+    // 2021-04-04 02:00 daylight time: clocks go back to 01:30.
+    const int64_t R = ScopedTz::Utc(2021, 4, 4, 2, 0, 1);
+    ASSERT_EQ(ScopedTz::Local(R), ScopedTz::Local(R - 1800)) << "01:30 twice";
+    ChannelSpec spec;
+    spec.start = uint32_t(R - 100);
+    spec.zone = lordHowe;
+    spec.segments = {{uint32_t(R - 100), uint32_t(R + 4000)}};
+    ASSERT_EQ(Load(WriteAll({spec})), 1);
+    auto span = [](int64_t b, int64_t e, int32_t extra) {
+        return SpanRecord{0, 1, ScopedTz::Local(b), ScopedTz::Local(e), extra};
+    };
+    EXPECT_EQ(m_ui->bar.timeline.spans,
+              (std::vector<SpanRecord>{span(R - 100, R - 1, 0), span(R, R + 1799, 1), span(R + 1800, R + 4000, 0)}));
+    const auto& marks = m_ui->bar.timeline.dstRanges;
+    ASSERT_EQ(marks.size(), 17u);
+    const int64_t local = ScopedTz::Local(R);
+    for (size_t row = 0; row < marks.size(); ++row)
+        EXPECT_EQ(marks[row], (SpanRecord{int32_t(row), 0, local, local + 1800, 0})) << row;
+    EXPECT_EQ(m_core->GetDstFlag(), 1);
+}
+
+// List files name groups up to group064 (ids 0-63). The time line has a row
+// for every id up to the highest and, past them, one for "no channel"; the
+// daylight-saving mark covers every row.
+TEST_F(ViewerTest, TimelineRowsFollowTheHighestChannelId)
+{
+    const TIME_ZONE_INFORMATION us = ZoneOf(kUsEastern);
+    const int64_t R = DaylightEnd(2021, us);
+    ChannelSpec spec;
+    spec.start = uint32_t(R - 100);
+    spec.zone = kUsEastern;
+    spec.segments = {{uint32_t(R - 100), uint32_t(R + 4000)}};
+    struct Case {
+        std::vector<int> numbers;  // list-file group numbers
+        int32_t rows, noChannelRow;
+        int32_t emptyTile;  // a tile without a channel
+    } cases[] = {
+        {{1, 2}, 17, 16, 2},
+        {{17}, 18, 17, 1},
+        {{17, 40, 64}, 65, 64, 3},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        std::vector<std::pair<int, ChannelSpec>> groups;
+        for (int n : c.numbers)
+            groups.push_back({n, spec});
+        WriteListSet(groups);
+        const std::string what = std::to_string(c.numbers.back());
+        ASSERT_EQ(Load({}), 1) << what;
+        EXPECT_EQ(m_ui->bar.timeline.log.Named("SetRowCount"),
+                  std::vector<std::string>{"SetRowCount:" + std::to_string(c.rows)})
+            << what;
+        std::set<int32_t> spanRows, markRows;
+        for (const SpanRecord& span : m_ui->bar.timeline.spans)
+            spanRows.insert(span.row);
+        for (const SpanRecord& mark : m_ui->bar.timeline.dstRanges)
+            markRows.insert(mark.row);
+        std::set<int32_t> ids;
+        for (int n : c.numbers)
+            ids.insert(n - 1);
+        EXPECT_EQ(spanRows, ids) << what;
+        EXPECT_EQ(markRows.size(), size_t(c.rows)) << what;
+        EXPECT_EQ(*markRows.rbegin(), c.rows - 1) << what;
+
+        m_ui->bar.timeline.log.Clear();
+        m_core->SelectTile(int32_t(c.numbers.size()) - 1, 1);
+        const std::string last = std::to_string(c.numbers.back() - 1);
+        EXPECT_EQ(m_ui->bar.timeline.log.Calls(),
+                  (std::vector<std::string>{"SelectRow:" + last, "SetTopRow:" + last}))
+            << what;
+        m_ui->bar.timeline.log.Clear();
+        m_core->SelectTile(c.emptyTile, 1);
+        const std::string none = std::to_string(c.noChannelRow);
+        EXPECT_EQ(m_ui->bar.timeline.log.Calls(),
+                  (std::vector<std::string>{"SelectRow:" + none, "SetTopRow:" + none}))
+            << what;
     }
 }
 

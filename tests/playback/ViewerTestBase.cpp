@@ -1,5 +1,6 @@
 #include "ViewerTestBase.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "backup/TimeZone.h"
@@ -63,6 +64,22 @@ std::vector<std::string> ViewerTest::WriteAll(const std::vector<ChannelSpec>& sp
     for (const ChannelSpec& spec : specs)
         paths.push_back(Write(spec));
     return paths;
+}
+
+void ViewerTest::WriteListSet(const std::vector<std::pair<int, ChannelSpec>>& groups)
+{
+    int highest = 0;
+    std::string sections;
+    for (const auto& [number, spec] : groups) {
+        const std::string path = Write(spec);
+        char header[32];
+        std::snprintf(header, sizeof(header), "[group%03d]\r\n", number);
+        sections += header + std::string("num=1\r\nkav0001=") + path.substr(path.rfind('/') + 1) + "\r\n";
+        highest = std::max(highest, number);
+    }
+    m_folder.WriteList("player.kavlist",
+                       "[general]\r\ngroup=" + std::to_string(highest) + "\r\n" + sections);
+    m_core->GetFileSet().SetProgramPath(m_folder.Path() + "/player");
 }
 
 int32_t ViewerTest::Load(const std::vector<std::string>& paths)

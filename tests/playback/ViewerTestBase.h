@@ -37,6 +37,9 @@ protected:
     // Writes the channel's file and answers its path.
     std::string Write(const ChannelSpec& spec);
     std::vector<std::string> WriteAll(const std::vector<ChannelSpec>& specs);
+    // A set named by a list file beside the program, one file per group:
+    // {group number (1-64), channel}; load it with no paths.
+    void WriteListSet(const std::vector<std::pair<int, ChannelSpec>>& groups);
     // A fresh controller (and fresh fakes), as if the program started again.
     void Restart(int32_t wow64 = 1);
     int32_t Load(const std::vector<std::string>& paths);

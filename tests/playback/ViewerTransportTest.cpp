@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ViewerTestBase.h"
+#include "support/ScopedTz.h"
 #include "backup/TimeZone.h"
 
 namespace {
@@ -166,6 +167,7 @@ TEST_F(ViewerTest, ReportedTimeCountsOnlyFromVisibleTiles)
 
 const KavTimeZone kUsEastern{300, -60, {3, 2, 0, 2}, {11, 1, 0, 2}};
 const KavTimeZone kNewfoundland{210, -60, {3, 2, 0, 2}, {11, 1, 0, 2}};
+const KavTimeZone kLordHowe{-630, -30, {10, 1, 0, 2}, {4, 1, 0, 2}};
 
 int64_t Local(int year, int month, int day, int hour, int minute)
 {
@@ -182,6 +184,12 @@ TEST_F(ViewerTest, SeekFromTheTimelineAcrossDaylightSavingChanges)
     const uint32_t march = uint32_t(Utc(2021, 3, 13, 12, 0));
     const uint32_t november = uint32_t(Utc(2021, 11, 8, 12, 0));
     const uint32_t june = uint32_t(Utc(2021, 6, 1, 12, 0));
+    // Lord Howe Island moves its clocks by half an hour (02:00 to 02:30 on the
+    // first Sunday of October, 02:00 back to 01:30 on the first Sunday of
+    // April); the tz database's own rules are the oracle there.
+    ScopedTz tz("Australia/Lord_Howe");
+    const int kOn = 1, kOff = 0;
+    const std::pair<uint32_t, uint32_t> lordHoweYear{uint32_t(Utc(2021, 3, 1, 0, 0)), uint32_t(Utc(2021, 11, 1, 0, 0))};
     struct Case {
         const char* what;
         KavTimeZone zone;
@@ -204,6 +212,18 @@ TEST_F(ViewerTest, SeekFromTheTimelineAcrossDaylightSavingChanges)
          kDialogOk, Utc(2021, 11, 7, 5, 30), 1},
         {"repeated hour, DST off", kUsEastern, {march, november}, Local(2021, 11, 7, 1, 30),
          kDialogCancel, Utc(2021, 11, 7, 6, 30), 1},
+        {"half hour: after the gap", kLordHowe, lordHoweYear, Local(2021, 10, 3, 2, 45), kDialogOk,
+         ScopedTz::Utc(2021, 10, 3, 2, 45, kOn), 0},
+        {"half hour: in the gap, its end", kLordHowe, lordHoweYear, Local(2021, 10, 3, 2, 15), kDialogOk,
+         ScopedTz::Utc(2021, 10, 3, 2, 30, kOn), 0},
+        {"half hour: before the repeated span", kLordHowe, lordHoweYear, Local(2021, 4, 4, 1, 15), kDialogOk,
+         ScopedTz::Utc(2021, 4, 4, 1, 15, kOn), 0},
+        {"half hour: repeated, DST on", kLordHowe, lordHoweYear, Local(2021, 4, 4, 1, 45), kDialogOk,
+         ScopedTz::Utc(2021, 4, 4, 1, 45, kOn), 1},
+        {"half hour: repeated, DST off", kLordHowe, lordHoweYear, Local(2021, 4, 4, 1, 45), kDialogCancel,
+         ScopedTz::Utc(2021, 4, 4, 1, 45, kOff), 1},
+        {"half hour: after the repeated span", kLordHowe, lordHoweYear, Local(2021, 4, 4, 2, 15), kDialogOk,
+         ScopedTz::Utc(2021, 4, 4, 2, 15, kOff), 0},
     };
     for (const Case& c : cases) {
         Restart();

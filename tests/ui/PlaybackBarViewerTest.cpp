@@ -99,6 +99,32 @@ TEST_F(PlaybackBarViewerTest, DragOnTheTimeLineSeeksThePlayControl)
     EXPECT_EQ(LastSeekSecond(), int64_t(spec.start) + 3);
 }
 
+// Groups named up to group064 in the list file: their rows exist on the
+// time line, selecting their tiles selects them, and a tile without a
+// channel selects a row of its own past them, with no recording on it.
+TEST_F(PlaybackBarViewerTest, HighChannelIdsHaveTheirRowsAndNoChannelIsNoneOfThem)
+{
+    ChannelSpec spec;
+    spec.seconds = 4;
+    WriteListSet({{17, spec}, {40, spec}, {64, spec}});
+    ASSERT_EQ(LoadWithBar({}), 1);
+    CTimeline& timeline = bar->Timeline();
+    EXPECT_EQ(timeline.RowCount(), 65);
+    for (int32_t tile : {0, 1, 2}) {
+        const int32_t id = m_core->GetTileChannel(tile);
+        ASSERT_GE(id, 16) << tile;
+        m_core->SelectTile(tile, 1);
+        EXPECT_EQ(timeline.GetSelectedRow(), id) << tile;
+        EXPECT_EQ(timeline.TopRow(), id) << tile;
+        ASSERT_EQ(timeline.ShownSegments(id).size(), 1u) << tile;
+        EXPECT_EQ(timeline.ShownSegments(id)[0].begin, int64_t(spec.start)) << tile;
+    }
+    EXPECT_EQ(m_core->GetTileChannel(3), -1);
+    m_core->SelectTile(3, 1);
+    EXPECT_EQ(timeline.GetSelectedRow(), 64);
+    EXPECT_TRUE(timeline.ShownSegments(64).empty());
+}
+
 TEST_F(PlaybackBarViewerTest, WithoutASetTheButtonsOnlyShowTheError)
 {
     Click(CPlaybackDlg::kPlayPause);

@@ -89,14 +89,16 @@ private:
     std::vector<std::string> m_calls;
 };
 
-// A channel of one small Kav file whose trailer names device D and camera C.
-// With a meta second, one page of text metadata at that second.
+// A channel of one small Kav file whose trailer names device D and camera C
+// (or the names given). With a meta second, one page of text metadata at that
+// second.
 inline std::unique_ptr<CFileGroup> MakeChannel(const QTemporaryDir& dir, int32_t id, const std::string& extra,
-                                               uint32_t metaSecond = 0)
+                                               uint32_t metaSecond = 0, const std::string& device = "D",
+                                               const std::string& camera = "C")
 {
     CKavWriter writer;
-    writer.deviceName = "D";
-    writer.channelTitle = "C";
+    writer.deviceName = device;
+    writer.channelTitle = camera;
     writer.extraTitle = extra;
     writer.AddVideo(3, 1, 0, 1'700'000'000, 0, 320, 240, std::vector<uint8_t>(64, 1));
     if (metaSecond) {

@@ -4,12 +4,18 @@
 #include "GrabProbes.h"
 #include "TileWindowSupport.h"
 
+#include "platform/d3d9/ID3DXFont.h"
 #include "platform/resource/WinResource.h"
 
 #include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+
+#include <QFontMetrics>
+#include <QPainter>
 
 namespace {
 
@@ -433,4 +439,117 @@ TEST_F(TileWindow, PanelsOfTilesOffThePageDrawNothing)
     for (const std::string& line : log)
         EXPECT_EQ(line.find("sprite 85x58"), std::string::npos) << line << ": an off-page panel drew its icon";
     EXPECT_FALSE(Contains(FontLines(log), "font [DejaVu Sans 10] D_C"));
+}
+
+
+bool IsBright(QRgb p) { return qRed(p) >= 128 && qGreen(p) >= 128 && qBlue(p) >= 128; }
+
+// Columns of the area that hold a bright (text) pixel: their count, and the
+// first and last of them; (0, -1, -1) when none does.
+struct TextColumns {
+    int count = 0, first = -1, last = -1;
+};
+
+TextColumns BrightColumns(const QImage& image, const QRect& area)
+{
+    TextColumns columns;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool bright = false;
+        for (int y = area.top(); y <= area.bottom() && !bright; ++y)
+            bright = IsBright(image.pixel(x, y));
+        if (bright) {
+            ++columns.count;
+            columns.first = columns.first < 0 ? x : columns.first;
+            columns.last = x;
+        }
+    }
+    return columns;
+}
+
+// The columns a text covers when drawn as the OSD draws it (black shadow one
+// pixel down-right, then white; one line) in this font, over black.
+TextColumns ReferenceColumns(const QFont& font, const std::string& text)
+{
+    const QString string = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    const QRect bound = metrics.boundingRect(QRect(0, 0, 1 << 20, 0), flags, string);
+    QImage image(bound.width() + 4, bound.height() + 4, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(1, 1, bound.width(), bound.height()), flags, string);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, bound.width(), bound.height()), flags, string);
+    painter.end();
+    return BrightColumns(image, image.rect());
+}
+
+// The 3 x 3 layout at the three OSD size classes. Each tile's title keeps its
+// first letter and all its pixels, clear of the tile's grid line and of the
+// selection frame (tile 0 is selected); each date or time stays inside its
+// own tile, apart from the next tile's title.
+TEST_F(TileWindow, NineTileTitlesAndDatesStayInsideTheirTiles)
+{
+    struct Case {
+        int width, height;
+        int font;  // the size class's registered font
+        int margin;  // how far its title and time keep from the tile's edges
+        const char* dateShown;
+    } cases[] = {
+        {600, 420, 0, 4, "22:13:20"},  // 200-pixel tiles: the time alone
+        {1000, 660, 1, 4, "2023-11-14 22:13:20"},
+        {2250, 1500, 2, 8, "2023-11-14 22:13:20"},
+    };
+    for (int i = 0; i < 9; ++i) {
+        m_groups.push_back(MakeChannel(m_dir, i + 1, "", 0, "TEST", "CAM" + std::to_string(i + 1)));
+        ASSERT_NE(m_groups.back(), nullptr);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width));
+        Make(5, c.width, c.height);
+        m_display->StopOsdTimer();
+        for (int i = 0; i < 9; ++i) {
+            m_display->SetTileFileGroup(i, m_groups[size_t(i)].get());
+            Show(i, kTime, kTime);
+        }
+        const QFont font = m_display->Resources().GetFont(c.font)->font->Font();
+        // Title and date sit in the tile's top band, the info line below it.
+        const int band = 2 * c.margin + QFontMetrics(font).height();
+        std::array<RECT, 9> tiles{};
+        for (int i = 0; i < 9; ++i)
+            ASSERT_TRUE(Lib().GetTileRect(i, &tiles[size_t(i)]));
+        QImage shot;
+        // The tick takes the dates from the pictures' times once they are up.
+        const bool drawn = WaitUntil([&] {
+            m_display->OnTimer(CDisplay::kOsdTimer);
+            Lib().InvalidateOsd(0);
+            shot = Lib().grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return std::all_of(tiles.begin(), tiles.end(), [&](const RECT& r) {
+                const int half = RectWidth(r) / 2;
+                return CountPixels(shot, QRect(r.left, r.top, half, band), kWhite) > 0 &&
+                       CountPixels(shot, QRect(r.left + half, r.top, half, band), kWhite) > 0;
+            });
+        });
+        const std::string name = "nine_tiles_" + std::to_string(c.width) + ".png";
+        shot.save(ArtefactPath(name.c_str()));
+        ASSERT_TRUE(drawn) << "see " << ArtefactPath(name.c_str()).toStdString();
+        const TextColumns dateWanted = ReferenceColumns(font, c.dateShown);
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE("tile " + std::to_string(i));
+            const RECT& r = tiles[size_t(i)];
+            const int middle = r.left + RectWidth(r) / 2;
+            const TextColumns title = BrightColumns(shot, QRect(r.left, r.top, middle - r.left, band));
+            const TextColumns date = BrightColumns(shot, QRect(middle, r.top, r.right - middle, band));
+            const TextColumns titleWanted = ReferenceColumns(font, "TEST_CAM" + std::to_string(i + 1));
+            EXPECT_EQ(title.count, titleWanted.count) << "the whole title, first letter too";
+            EXPECT_EQ(title.last - title.first, titleWanted.last - titleWanted.first);
+            EXPECT_GE(title.first, r.left + 3) << "the title starts clear of the tile's edge";
+            // Right-aligned text may start between pixels: its columns differ
+            // a little, its extent by a column at most.
+            EXPECT_NEAR(date.last - date.first, dateWanted.last - dateWanted.first, 1) << "the whole date";
+            EXPECT_LE(date.last, r.right - 4) << "the date ends clear of the tile's edge";
+        }
+    }
 }

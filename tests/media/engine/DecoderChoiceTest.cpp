@@ -45,7 +45,7 @@ protected:
 
 TEST_F(DecoderChoice, UnknownCodecFlagHasNoDecoder)
 {
-    EXPECT_EQ(Decode({.codecFlag = 1}), 8192);
+    EXPECT_EQ(Decode({.codecFlag = 3}), 8192);
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(Decode({.codecFlag = 4096}), 8192);
 }
@@ -97,6 +97,7 @@ TEST_F(DecoderChoice, RemakesOnCodecSizeWishAndForcedSoftware)
          1, true, false},                                             // size
         {{.codecFlag = 1024, .hardwareWanted = 1}, 1, true, true},    // codec
         {{.codecFlag = 2, .hardwareWanted = 1}, 1, true, false},      // MJPEG: software only
+        {{.codecFlag = 1, .hardwareWanted = 1}, 1, true, false},      // MJPEG of header code 1
         {{.codecFlag = 16}, 1, true, false},
         {{.codecFlag = 32}, 1, true, false},                          // 16 -> 32 re-makes
         {{.codecFlag = 2048, .hardwareWanted = 1}, 5, true, false},   // VP8: software only

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"mjpeg422", {"mjpeg", AV_PIX_FMT_YUVJ422P, 128, 96, 6}, 2, AV_CODEC_ID_MJPEG},
         StreamCase{"mjpeg422_odd", {"mjpeg", AV_PIX_FMT_YUVJ422P, 65, 49, 6}, 2, AV_CODEC_ID_MJPEG},
         StreamCase{"mjpeg420_odd", {"mjpeg", AV_PIX_FMT_YUVJ420P, 65, 49, 6}, 2, AV_CODEC_ID_MJPEG},
+        // Header code 1 is MJPEG as well, with a flag of its own.
+        StreamCase{"mjpeg_flag1", {"mjpeg", AV_PIX_FMT_YUVJ422P, 128, 96, 6}, 1, AV_CODEC_ID_MJPEG},
         StreamCase{"vp8", {"libvpx", AV_PIX_FMT_YUV420P, 128, 96, 10}, 2048, AV_CODEC_ID_VP8},
         StreamCase{"vp8_odd", {"libvpx", AV_PIX_FMT_YUV420P, 65, 49, 10}, 2048, AV_CODEC_ID_VP8}),
     [](const auto& info) { return std::string(info.param.name); });
