@@ -221,8 +221,10 @@ void CDSAudioRenderer::StartFeeder(bool raisePriority)
         CAutoLock lock(m_queueLock);
         m_played = 0;
         m_lastCursor = 0;
+        m_heardBehind = 0;
         m_nextSegment = 1;
         m_hasPicture = false;
+        m_aligned = false;
     }
     m_feeder = std::thread([this, raisePriority] { FeederLoop(raisePriority); });
 }
@@ -268,8 +270,9 @@ bool CDSAudioRenderer::ReadPlayed()
         return false;
     // The feeder reads the cursor at least once a second, the buffer holds two.
     const uint32_t size = uint32_t(m_segmentSize) * kSegments;
-    m_played += (play + size - m_lastCursor) % size;
-    m_lastCursor = play;
+    m_played += (write % size + size - m_lastCursor) % size;
+    m_lastCursor = write % size;
+    m_heardBehind = (write % size + size - play % size) % size;
     return true;
 }
 
@@ -291,13 +294,20 @@ bool CDSAudioRenderer::FeedNext()
     int64_t target = CSoundQueue::kNoTime;
     const uint64_t bytesPerSecond = uint64_t(m_bytesPerSecond);
     if (m_hasPicture && bytesPerSecond > 0) {
-        const uint64_t startsInMs = (m_nextSegment * segment - m_played) * 1000 / bytesPerSecond;
+        const uint64_t ahead = m_nextSegment * segment - m_played + m_heardBehind;
+        const uint64_t startsInMs = ahead * 1000 / bytesPerSecond;
         const uint64_t at = platform::CurrentClock().NowMs() + startsInMs;
         target = m_pictureUs + (int64_t(at) - int64_t(m_pictureAtMs)) * 1000;
     }
     const uint8_t silence = m_bitsPerSample == 8 ? 0x80 : 0;
-    bool sound = false;
-    const int count = m_queue.Take(m_scratch.data(), m_segmentSize, silence, target, &sound);
+    // The first sound after a start, a flush, a new clock or silence starts
+    // with the picture; after that it may drift by the bound before it is
+    // put back.
+    const int64_t bound = m_aligned ? CSoundQueue::kBoundUs : CSoundQueue::kStartBoundUs;
+    bool sound = false, aligned = false;
+    const int count =
+        m_queue.Take(m_scratch.data(), m_segmentSize, silence, target, bound, &sound, &aligned);
+    m_aligned = sound && (m_aligned || aligned);
     WriteSegmentAt(m_nextSegment, m_scratch.data(), count);
     ++m_nextSegment;
     return sound;
@@ -340,6 +350,7 @@ int CDSAudioRenderer::WriteAt(const uint8_t* bytes, int length, int64_t mediaUs)
 void CDSAudioRenderer::ShowPicture(int64_t mediaUs)
 {
     CAutoLock lock(m_queueLock);
+    m_aligned = m_aligned && m_hasPicture;
     m_hasPicture = true;
     m_pictureUs = mediaUs;
     m_pictureAtMs = platform::CurrentClock().NowMs();
@@ -354,6 +365,7 @@ void CDSAudioRenderer::FlushQueue()
     CAutoLock lock(m_queueLock);
     m_queue.Clear();
     m_hasPicture = false;
+    m_aligned = false;
     if (!ReadPlayed())
         return;
     Silence(m_pDSSecondBuffer, m_bitsPerSample);

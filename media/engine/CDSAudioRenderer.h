@@ -113,13 +113,17 @@ private:
 
     CLock m_queueLock;
     CSoundQueue m_queue;
-    // Under m_queueLock: bytes the device has played since the buffer started
-    // (the cursor unwrapped), the cursor last read, the next segment to write
-    // (counted like the played bytes), and the picture's clock.
+    // Under m_queueLock: bytes the device has taken since the buffer started
+    // (the write cursor unwrapped), the cursor last read, how far behind it the
+    // device is heard, the next segment to write
+    // (counted like the played bytes), the picture's clock and whether the
+    // sound has started with it.
     uint64_t m_played = 0;
     uint32_t m_lastCursor = 0;
+    uint32_t m_heardBehind = 0;
     uint64_t m_nextSegment = 1;
     bool m_hasPicture = false;
+    bool m_aligned = false;  // the sound has been put with this clock once
     int64_t m_pictureUs = 0;
     uint64_t m_pictureAtMs = 0;
 

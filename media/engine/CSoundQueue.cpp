@@ -57,17 +57,19 @@ void CSoundQueue::DropUntil(int64_t targetUs)
     }
 }
 
-int CSoundQueue::Take(uint8_t* dest, int capacity, uint8_t silence, int64_t targetUs, bool* sound)
+int CSoundQueue::Take(uint8_t* dest, int capacity, uint8_t silence, int64_t targetUs,
+                      int64_t boundUs, bool* sound, bool* aligned)
 {
     *sound = false;
     const size_t room = size_t(std::max(capacity, 0));
     size_t filled = 0;
     const int64_t head = targetUs == kNoTime ? kNoTime : HeadUs();
+    *aligned = head != kNoTime;
     if (head != kNoTime) {
         const int64_t lateUs = targetUs - head;
-        if (lateUs > kBoundUs) {
+        if (lateUs > boundUs) {
             DropUntil(targetUs);
-        } else if (lateUs < -kBoundUs) {
+        } else if (lateUs < -boundUs) {
             filled = std::min(room, BytesFor(-lateUs));
             std::memset(dest, silence, filled);
         }

@@ -1,9 +1,9 @@
 // Decoded sound waiting for the device: chunks in order, each with the media
 // time of its first byte when the caller knew it. Take fills one segment from
 // the head. Given the media time the picture will show when that segment
-// starts playing, it first keeps the sound with the picture: sound more than
-// the bound late is dropped, sound more than the bound early waits behind
-// silence. Only whole sample frames are dropped or padded.
+// starts playing, it first keeps the sound with the picture: sound later than
+// the bound is dropped, sound earlier than it waits behind silence, so that
+// it starts with the picture. Only whole sample frames are dropped or padded.
 // Not locked: the sound renderer guards it with its queue lock.
 #pragma once
 
@@ -15,8 +15,10 @@
 class CSoundQueue {
 public:
     static constexpr int64_t kNoTime = INT64_MIN;
-    // How far sound may drift from the picture before it is put back.
+    // How far sound may drift from the picture before it is put back; and
+    // how close it is put when it starts (a sample frame or two).
     static constexpr int64_t kBoundUs = 60'000;
+    static constexpr int64_t kStartBoundUs = 1'000;
 
     void SetFormat(int bytesPerSecond, int blockAlign);
     // mediaUs: the media time of the first byte, or kNoTime.
@@ -25,9 +27,11 @@ public:
     size_t Chunks() const { return m_chunks.size(); }
 
     // Fills dest (capacity bytes) from the head: silence padding first, when
-    // the sound is early for targetUs (kNoTime: no alignment), then sound.
-    // The bytes filled; *sound tells whether any of them were sound.
-    int Take(uint8_t* dest, int capacity, uint8_t silence, int64_t targetUs, bool* sound);
+    // the sound is more than boundUs early for targetUs (kNoTime: no
+    // alignment), then sound. The bytes filled; *sound tells whether any of
+    // them were sound, *aligned whether the head had a time to align by.
+    int Take(uint8_t* dest, int capacity, uint8_t silence, int64_t targetUs, int64_t boundUs,
+             bool* sound, bool* aligned);
 
 private:
     struct Chunk {

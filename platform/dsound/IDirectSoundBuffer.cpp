@@ -171,10 +171,11 @@ HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
     if (!m_ring)
         return DSERR_INVALIDCALL;
     // What the device took is already copied out, so writing may start at the
-    // play cursor itself.
+    // ring's cursor; the device is heard a piece behind it. In the test mode
+    // the test is the device: what it took is what was heard.
     const DWORD cursor = m_ring->PlayCursor();
     if (play)
-        *play = cursor;
+        *play = m_device ? m_ring->HeardCursor() : cursor;
     if (write)
         *write = cursor;
     return DS_OK;
