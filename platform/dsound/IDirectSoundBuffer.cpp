@@ -166,8 +166,21 @@ HRESULT IDirectSoundBuffer::Stop()
     return DS_OK;
 }
 
+void IDirectSoundBuffer::SetTestPositionHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_hookMutex);
+    m_positionHook = std::move(hook);
+}
+
 HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
 {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        hook.swap(m_positionHook);
+    }
+    if (hook)
+        hook();
     if (!m_ring)
         return DSERR_INVALIDCALL;
     // What the device took is already copied out, so writing may start at the

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "SoundTestSupport.h"
@@ -229,6 +234,54 @@ TEST_F(SoundRendererTest, AFeederWokenLateLosesNoSound)
     expected.insert(expected.end(), b.begin(), b.end());
     expected.resize(played.size(), 0);
     EXPECT_EQ(played, expected);
+}
+
+TEST_F(SoundRendererTest, AFlushLeavesNoSoundTakenBeforeIt)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(100), 1);
+    std::vector<uint8_t> before(1600, 0x0A);
+    ASSERT_EQ(r.Write(before.data(), 1600), 0);
+    // The feeder, woken at 799, is held as it reads the cursor.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    r.SecondBuffer()->SetTestPositionHook([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    ASSERT_EQ(r.SecondBuffer()->TestPlay(800, nullptr), DS_OK);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+    }
+    std::atomic<bool> flushed{false};
+    std::thread flusher([&] {
+        r.Flush();
+        flushed = true;
+    });
+    // A flush that does not wait for the feeder is over by now; one that
+    // waits is not (either way the sound is checked below).
+    for (int i = 0; i < 200 && !flushed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    flusher.join();
+    ASSERT_TRUE(WaitFor([&] { return r.WakesAnswered() >= 1; }));
+    std::vector<uint8_t> played;
+    for (int wakes = 2; wakes <= 4; ++wakes) {
+        auto more = PlayAndFeed(r, 1600, wakes);
+        played.insert(played.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(std::count(played.begin(), played.end(), 0x0A), 0)
+        << "sound queued before the flush was heard after it";
 }
 
 TEST_F(SoundRendererTest, AfterALateWakeSoundIsWrittenOneSegmentAheadAgain)
