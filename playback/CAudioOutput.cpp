@@ -5,6 +5,16 @@
 #include "playback/IViewerCore.h"
 #include "playback/VidrunePort.h"
 
+namespace {
+
+// A stamp beyond the second (none, or damaged) gives no media time: -1.
+int64_t MediaMs(uint32_t second, uint32_t milliseconds)
+{
+    return milliseconds < 1000 ? int64_t(second) * 1000 + milliseconds : -1;
+}
+
+}  // namespace
+
 CAudioOutput::~CAudioOutput()
 {
     Close();
@@ -64,6 +74,14 @@ void CAudioOutput::PlayFrame(std::unique_ptr<CMediaFrame> frame)
         Vidrune_set_volume(port, 0);
     }
     const FrameInfo& info = frame->GetInfo();
-    Vidrune_decode_audio(port, frame->GetPayload(), info.plainLength, info.codec, info.kind,
-                         info.audioSampleRate, info.audioBits);
+    Vidrune_decode_audio_at(port, frame->GetPayload(), info.plainLength, info.codec, info.kind,
+                            info.audioSampleRate, info.audioBits,
+                            MediaMs(info.time, info.milliseconds));
+}
+
+void CAudioOutput::ShowPicture(uint32_t second, uint32_t milliseconds)
+{
+    const int64_t at = MediaMs(second, milliseconds);
+    if (at >= 0)
+        Vidrune_sync_audio(m_port.load(), at);
 }

@@ -33,6 +33,9 @@ public:
     int32_t IsMuted() const { return m_mute.load(); }
     // Always takes and frees the frame.
     void PlayFrame(std::unique_ptr<CMediaFrame> frame);
+    // The scheduler shows the selected channel's picture of this media time
+    // now: the sound keeps to it.
+    void ShowPicture(uint32_t second, uint32_t milliseconds);
 
 private:
     IViewerCore* m_viewer = nullptr;

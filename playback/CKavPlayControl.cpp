@@ -515,6 +515,8 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         stream->m_lastSentStamp = info.milliseconds;
         stream->m_lastSentSecond = info.time;
         m_currentSecond = info.time;
+        if (stream->GetChannelId() == m_audioChannel)
+            m_audio.ShowPicture(info.time, info.milliseconds);
         frame->SetSkipLevel(m_skipLevel.load());
         stream->GetMediaStream().PushFrame(std::move(frame), IsSmoothForward() ? 0 : 1);
         ClearIdleTiles();

@@ -180,6 +180,7 @@ int AacDecoder::DecodeFrame(int sampleRate, int channels, int /*bitsPerSample*/,
         return audio::kAudioDecodeFailed;
     }
     int written = 0;
+    int rate = 0;
     for (;;) {
         const int received = m_api.avcodec_receive_frame(m_context, m_frame);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
@@ -188,6 +189,12 @@ int AacDecoder::DecodeFrame(int sampleRate, int channels, int /*bitsPerSample*/,
         if (received < 0) {
             return audio::kAudioDecodeFailed;
         }
+        // One call's output has one rate: a stream that changes rate within
+        // a packet cannot be played as one piece.
+        if (rate != 0 && m_frame->sample_rate != rate) {
+            return audio::kAudioDecodeFailed;
+        }
+        rate = m_frame->sample_rate;
         const int result =
             ConvertFrame(channels, output + written, outputCapacity - written, &written);
         if (result != audio::kAudioOk) {
@@ -206,11 +213,12 @@ int AacDecoder::DecodeFrame(int sampleRate, int channels, int /*bitsPerSample*/,
 int AacDecoder::ConvertFrame(int channels, uint8_t* output, int outputCapacity, int* written)
 {
     const int sourceChannels = m_frame->ch_layout.nb_channels;
+    const int rate = m_frame->sample_rate;
     const int format = m_frame->format;
     const bool known = format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT ||
                        format == AV_SAMPLE_FMT_S16P || format == AV_SAMPLE_FMT_S16;
     if (!known || sourceChannels < 1 || sourceChannels > kMaxChannels ||
-        (channels != 1 && channels != sourceChannels)) {
+        (channels != 1 && channels != sourceChannels) || rate < 1000 || rate > 192000) {
         return audio::kAudioDecodeFailed;
     }
     const int64_t bytes = static_cast<int64_t>(m_frame->nb_samples) * channels * 2;
@@ -223,5 +231,7 @@ int AacDecoder::ConvertFrame(int channels, uint8_t* output, int outputCapacity, 
         ConvertFrameAs<int16_t>(m_frame, format == AV_SAMPLE_FMT_S16P, channels, output);
     }
     *written += static_cast<int>(bytes);
+    m_decodedRate = rate;
+    m_decodedChannels = channels;
     return audio::kAudioOk;
 }

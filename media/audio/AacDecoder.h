@@ -1,7 +1,9 @@
 // AAC low-complexity frames through FFmpeg's own AAC decoder, bound at run time
 // (AacCodecApi). A frame that already is one whole ADTS frame is decoded as it
 // is; any other gets a built ADTS header. The output is 16-bit little-endian
-// PCM, several decoded channels mixed down when one is asked for. Owns the
+// PCM, several decoded channels mixed down when one is asked for, at the rate
+// the stream decodes to (DecodedRate), which may differ from the rate the
+// frame is labelled with: the ADTS header and band replication decide. Owns the
 // codec context, packet, frame and a 4,096-byte input buffer; used by one port's
 // feeding thread only.
 #pragma once
@@ -33,6 +35,9 @@ public:
     // error, no samples, or samples that do not fit).
     int DecodeFrame(int sampleRate, int channels, int bitsPerSample, const uint8_t* input,
                     int length, uint8_t* output, int outputCapacity, int* outBytes);
+    // The sample rate and channel count of the last output (0 before any).
+    int DecodedRate() const { return m_decodedRate; }
+    int DecodedChannels() const { return m_decodedChannels; }
 
 private:
     void Release();
@@ -43,4 +48,6 @@ private:
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     std::vector<uint8_t> m_inputBuffer;  // kMaxFrameBytes plus FFmpeg's read padding
+    int m_decodedRate = 0;
+    int m_decodedChannels = 0;
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/ClockSource.h"
 #include "platform/core/DebugSink.h"
 #include "platform/dsound/IDirectSoundNotify.h"
 #include "platform/core/CAutoLock.h"
@@ -64,6 +65,17 @@ WAVEFORMATEX MakeFormat(int channels, int rate, int bits)
     return f;
 }
 
+void Silence(IDirectSoundBuffer8* buffer, int bitsPerSample)
+{
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    if (SUCCEEDED(buffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER))) {
+        std::memset(p1, bitsPerSample == 8 ? 0x80 : 0, n1);
+        buffer->Unlock(p1, n1, p2, n2);
+    }
+}
+
 }  // namespace
 
 CDSAudioRenderer::CDSAudioRenderer(void* window) : m_window(window) {}
@@ -73,7 +85,13 @@ CDSAudioRenderer::~CDSAudioRenderer()
     // Release joins the feeder, which takes the queue lock: never under it.
     Release();
     CAutoLock lock(m_queueLock);
-    m_queue.clear();
+    m_queue.Clear();
+}
+
+void CDSAudioRenderer::Log(const char* line) const
+{
+    if (!m_quiet.load())
+        OutputDebugStringA(line);
 }
 
 LONG CDSAudioRenderer::BufferVolume(int volume)
@@ -86,11 +104,13 @@ int CDSAudioRenderer::Init()
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     bool ok = true;
     m_event = std::make_unique<CEvent>(false, false);
+    m_deviceMissing = false;
     if (FAILED(DirectSoundCreate8(nullptr, &m_pDirectSound, nullptr))) {
-        OutputDebugStringA("[Vidrune3] Can't Create DirectSound8!\n");
+        Log("[Vidrune3] Can't Create DirectSound8!\n");
+        m_deviceMissing = true;
         ok = false;
     } else if (FAILED(m_pDirectSound->SetCooperativeLevel(m_window, DSSCL_EXCLUSIVE))) {
-        OutputDebugStringA("[Vidrune3] Can't SetCooperativeLevel!\n");
+        Log("[Vidrune3] Can't SetCooperativeLevel!\n");
         ok = false;
     }
     if (ok)
@@ -114,21 +134,26 @@ void CDSAudioRenderer::ReleaseBuffers()
 
 int CDSAudioRenderer::CreateBuffers(int channels, int sampleRate, int bitsPerSample)
 {
+    ++m_openAttempts;
+    m_deviceMissing = false;
     if (!m_pDirectSound) {
-        OutputDebugStringA("[Vidrune3] Can't Init Direct Sound!\n");
-        if (Init() != 0)
-            OutputDebugStringA("[Vidrune3] Recreate Direct Sound Failed!\n");
+        Log("[Vidrune3] Can't Init Direct Sound!\n");
+        // Made again, the device serves the next open.
+        const bool made = Init() == 0;
+        if (!made)
+            Log("[Vidrune3] Recreate Direct Sound Failed!\n");
+        m_deviceMissing = !made;
         return 0;
     }
     ReleaseBuffers();
     DSBUFFERDESC primary{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
     if (FAILED(m_pDirectSound->CreateSoundBuffer(&primary, &m_pPrimaryBuffer, nullptr))) {
-        OutputDebugStringA("[Vidrune3] Can't Create Primary Buffer!\n");
+        Log("[Vidrune3] Can't Create Primary Buffer!\n");
         return 0;
     }
     WAVEFORMATEX format = MakeFormat(channels, sampleRate, bitsPerSample);
     if (FAILED(m_pPrimaryBuffer->SetFormat(&format))) {
-        OutputDebugStringA("[Vidrune3] Can't Set Sound Format!\n");
+        Log("[Vidrune3] Can't Set Sound Format!\n");
         return 0;
     }
     // The format passed SetFormat: block align and byte rate are small and non-zero.
@@ -137,41 +162,40 @@ int CDSAudioRenderer::CreateBuffers(int channels, int sampleRate, int bitsPerSam
     DSBUFFERDESC second{sizeof(DSBUFFERDESC), kSecondBufferCaps, DWORD(segment) * kSegments, 0,
                         &format};
     IDirectSoundBuffer* buffer = nullptr;
-    if (FAILED(m_pDirectSound->CreateSoundBuffer(&second, &buffer, nullptr))) {
-        OutputDebugStringA("[Vidrune3] Can't Create Sound Buffer!\n");
+    const HRESULT made = m_pDirectSound->CreateSoundBuffer(&second, &buffer, nullptr);
+    if (FAILED(made)) {
+        Log("[Vidrune3] Can't Create Sound Buffer!\n");
+        m_deviceMissing = made == DSERR_NODRIVER;
         return 0;
     }
     const HRESULT asEight = buffer->QueryInterface(IID_IDirectSoundBuffer8,
                                                    reinterpret_cast<void**>(&m_pDSSecondBuffer));
     buffer->Release();
     if (FAILED(asEight)) {
-        OutputDebugStringA("[Vidrune3] Can't Get DS Buffer Interface!\n");
+        Log("[Vidrune3] Can't Get DS Buffer Interface!\n");
         return 0;
     }
     if (FAILED(m_pDSSecondBuffer->QueryInterface(IID_IDirectSoundNotify,
                                                  reinterpret_cast<void**>(&m_pNotify)))) {
-        OutputDebugStringA("[Vidrune3] Can't Get DS Notify Interface!\n");
+        Log("[Vidrune3] Can't Get DS Notify Interface!\n");
         return 0;
     }
     DSBPOSITIONNOTIFY positions[kSegments];
     for (int i = 0; i < kSegments; ++i)
         positions[i] = {DWORD(i * segment + segment / 2 - 1), m_event.get()};
     if (FAILED(m_pNotify->SetNotificationPositions(kSegments, positions))) {
-        OutputDebugStringA("[Vidrune3] Can't Set Notify Position!\n");
+        Log("[Vidrune3] Can't Set Notify Position!\n");
         return 0;
     }
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    DWORD n1 = 0, n2 = 0;
-    if (SUCCEEDED(m_pDSSecondBuffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER))) {
-        std::memset(p1, bitsPerSample == 8 ? 0x80 : 0, n1);
-        m_pDSSecondBuffer->Unlock(p1, n1, p2, n2);
-    }
+    Silence(m_pDSSecondBuffer, bitsPerSample);
     m_segmentSize = segment;
     m_channels = channels;
     m_sampleRate = sampleRate;
     m_bitsPerSample = bitsPerSample;
+    m_bytesPerSecond = int(format.nAvgBytesPerSec);
     m_scratch.assign(size_t(segment), 0);
+    CAutoLock lock(m_queueLock);
+    m_queue.SetFormat(int(format.nAvgBytesPerSec), int(format.nBlockAlign));
     return 1;
 }
 
@@ -180,7 +204,7 @@ int CDSAudioRenderer::Open(int channels, int sampleRate, int bitsPerSample)
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     Stop();
     if (!CreateBuffers(channels, sampleRate, bitsPerSample)) {
-        OutputDebugStringA("[Vidrune3] Cretae Sound Buffer Failed. See Above Error!\n");
+        Log("[Vidrune3] Cretae Sound Buffer Failed. See Above Error!\n");
         return 0;
     }
     StartFeeder(true);
@@ -193,7 +217,15 @@ void CDSAudioRenderer::StartFeeder(bool raisePriority)
     m_event->Reset();
     m_running = true;
     m_writeOffset = 0;
-    m_lastSegment = -1;
+    {
+        CAutoLock lock(m_queueLock);
+        m_played = 0;
+        m_lastCursor = 0;
+        m_heardBehind = 0;
+        m_nextSegment = 1;
+        m_hasPicture = false;
+        m_aligned = false;
+    }
     m_feeder = std::thread([this, raisePriority] { FeederLoop(raisePriority); });
 }
 
@@ -210,64 +242,84 @@ void CDSAudioRenderer::FeederLoop(bool raisePriority)
         }
         if (!m_running.load())
             break;
-        int count = 0;
-        if (!Take(m_scratch.data(), &count)) {
-            WriteSegment(nullptr, 0, true);
-            continue;
+        const bool sound = FeedNext();
+        if (sound) {
+            // Muted stays silent: the stored volume is only the one to come back to.
+            const LONG target = m_muted.load() ? DSBVOLUME_MIN : BufferVolume(m_volume.load());
+            LONG current = 0;
+            if (m_pDSSecondBuffer && SUCCEEDED(m_pDSSecondBuffer->GetVolume(&current)) &&
+                current != target)
+                m_pDSSecondBuffer->SetVolume(target);
         }
-        WriteSegment(m_scratch.data(), count, true);
-        // Muted stays silent: the stored volume is only the one to come back to.
-        const LONG target = m_muted.load() ? DSBVOLUME_MIN : BufferVolume(m_volume.load());
-        LONG current = 0;
-        if (m_pDSSecondBuffer && SUCCEEDED(m_pDSSecondBuffer->GetVolume(&current)) &&
-            current != target)
-            m_pDSSecondBuffer->SetVolume(target);
+        ++m_wakesAnswered;
     }
 }
 
-bool CDSAudioRenderer::Take(uint8_t* dest, int* count)
-{
-    CAutoLock lock(m_queueLock);
-    const size_t room = m_scratch.size();
-    size_t taken = 0;
-    while (taken < room && !m_queue.empty()) {
-        std::vector<uint8_t>& head = m_queue.front();
-        const size_t n = std::min(head.size(), room - taken);
-        std::memcpy(dest + taken, head.data(), n);
-        taken += n;
-        if (n == head.size())
-            m_queue.pop_front();
-        else
-            head.erase(head.begin(), head.begin() + std::ptrdiff_t(n));
-    }
-    *count = int(taken);
-    return taken > 0;
-}
-
-void CDSAudioRenderer::WriteSegment(const uint8_t* bytes, int count, bool keepUnplayed)
+bool CDSAudioRenderer::ReadPlayed()
 {
     if (!m_pDSSecondBuffer) {
         OutputDebugStringA("[Vidrune3 Err] m_pDSSecondBuffer NULL Error!\n");
-        return;
+        return false;
     }
     DWORD play = 0, write = 0;
     if (FAILED(m_pDSSecondBuffer->GetCurrentPosition(&play, &write))) {
         OutputDebugStringA("[Vidrune3 Err] Get Current Position Error!\n");
-        return;
+        return false;
     }
-    const int segment = m_segmentSize;
-    int target = (int(write) / segment + 1) % kSegments;
-    // A feeder woken late finds the cursor already in the segment after the
-    // one that notified, so the target is the segment it wrote last, not yet
-    // played: writing over it would lose that sound. The next one is free.
-    if (keepUnplayed && target == m_lastSegment.load())
-        target = (target + 1) % kSegments;
-    m_lastSegment = target;
-    m_writeOffset = uint32_t(target * segment);
+    if (m_segmentSize <= 0)
+        return false;
+    // The feeder reads the cursor at least once a second, the buffer holds two.
+    const uint32_t size = uint32_t(m_segmentSize) * kSegments;
+    m_played += (write % size + size - m_lastCursor) % size;
+    m_lastCursor = write % size;
+    m_heardBehind = (write % size + size - play % size) % size;
+    return true;
+}
+
+bool CDSAudioRenderer::FeedNext()
+{
+    CAutoLock lock(m_queueLock);
+    if (!ReadPlayed())
+        return false;
+    const uint64_t segment = uint64_t(m_segmentSize);
+    const uint64_t playing = m_played / segment;
+    // Woken late: the segments the cursor reached unwritten played silence,
+    // and the sound goes on after it (the lag is put right below). Woken for
+    // a segment already written: nothing to do, so the sound never runs
+    // further ahead of the cursor than the segment after the one playing.
+    if (m_nextSegment <= playing)
+        m_nextSegment = playing + 1;
+    else if (m_nextSegment > playing + 1)
+        return false;
+    int64_t target = CSoundQueue::kNoTime;
+    const uint64_t bytesPerSecond = uint64_t(m_bytesPerSecond);
+    if (m_hasPicture && bytesPerSecond > 0) {
+        const uint64_t ahead = m_nextSegment * segment - m_played + m_heardBehind;
+        const uint64_t startsInMs = ahead * 1000 / bytesPerSecond;
+        const uint64_t at = platform::CurrentClock().NowMs() + startsInMs;
+        target = m_pictureUs + (int64_t(at) - int64_t(m_pictureAtMs)) * 1000;
+    }
+    const uint8_t silence = m_bitsPerSample == 8 ? 0x80 : 0;
+    // The first sound after a start, a flush, a new clock or silence starts
+    // with the picture; after that it may drift by the bound before it is
+    // put back.
+    const int64_t bound = m_aligned ? CSoundQueue::kBoundUs : CSoundQueue::kStartBoundUs;
+    bool sound = false, aligned = false;
+    const int count =
+        m_queue.Take(m_scratch.data(), m_segmentSize, silence, target, bound, &sound, &aligned);
+    m_aligned = sound && (m_aligned || aligned);
+    WriteSegmentAt(m_nextSegment, m_scratch.data(), count);
+    ++m_nextSegment;
+    return sound;
+}
+
+void CDSAudioRenderer::WriteSegmentAt(uint64_t segment, const uint8_t* bytes, int count)
+{
+    m_writeOffset = uint32_t(segment % kSegments) * uint32_t(m_segmentSize);
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
-    if (FAILED(m_pDSSecondBuffer->Lock(m_writeOffset, DWORD(segment), &p1, &n1, &p2, &n2, 0)))
+    if (FAILED(m_pDSSecondBuffer->Lock(m_writeOffset, DWORD(m_segmentSize), &p1, &n1, &p2, &n2, 0)))
         return;
     const uint8_t silence = m_bitsPerSample == 8 ? 0x80 : 0;
     auto* dest = static_cast<uint8_t*>(p1);
@@ -281,20 +333,43 @@ void CDSAudioRenderer::WriteSegment(const uint8_t* bytes, int count, bool keepUn
 
 int CDSAudioRenderer::Write(const uint8_t* bytes, int length)
 {
+    return WriteAt(bytes, length, CSoundQueue::kNoTime);
+}
+
+int CDSAudioRenderer::WriteAt(const uint8_t* bytes, int length, int64_t mediaUs)
+{
     if (!m_running.load())
         return 12297;
     if (bytes && length >= 1) {
         CAutoLock lock(m_queueLock);
-        m_queue.emplace_back(bytes, bytes + length);
+        m_queue.Push(bytes, length, mediaUs);
     }
     return 0;
 }
 
+void CDSAudioRenderer::ShowPicture(int64_t mediaUs)
+{
+    CAutoLock lock(m_queueLock);
+    m_aligned = m_aligned && m_hasPicture;
+    m_hasPicture = true;
+    m_pictureUs = mediaUs;
+    m_pictureAtMs = platform::CurrentClock().NowMs();
+}
+
+// Nothing from before the flush is heard after it: the queue goes, and the
+// whole buffer turns silent (the segment written ahead and the rest of the
+// one playing). Under the queue lock, so the feeder holds no segment taken
+// before; it writes next after the segment now playing.
 void CDSAudioRenderer::FlushQueue()
 {
     CAutoLock lock(m_queueLock);
-    m_queue.clear();
-    WriteSegment(nullptr, 0, false);
+    m_queue.Clear();
+    m_hasPicture = false;
+    m_aligned = false;
+    if (!ReadPlayed())
+        return;
+    Silence(m_pDSSecondBuffer, m_bitsPerSample);
+    m_nextSegment = m_played / uint64_t(m_segmentSize) + 1;
 }
 
 void CDSAudioRenderer::Flush()
@@ -323,7 +398,7 @@ void CDSAudioRenderer::Restart()
     if (CreateBuffers(m_channels, m_sampleRate, m_bitsPerSample))
         StartFeeder(false);
     else
-        OutputDebugStringA("[Vidrune3] Cretae Sound Buffer Failed. See Above Error!\n");
+        Log("[Vidrune3] Cretae Sound Buffer Failed. See Above Error!\n");
 }
 
 void CDSAudioRenderer::PlayLooping()
@@ -372,5 +447,5 @@ int CDSAudioRenderer::Release()
 size_t CDSAudioRenderer::QueuedChunks()
 {
     CAutoLock lock(m_queueLock);
-    return m_queue.size();
+    return m_queue.Chunks();
 }

@@ -42,6 +42,11 @@ public:
 
     int DecodeAudio(const uint8_t* data, int length, uint32_t codecFlag, int channels,
                     int sampleRate, int bitsPerSample);
+    // The same for a frame of a known media time (milliseconds).
+    int DecodeAudioAt(const uint8_t* data, int length, uint32_t codecFlag, int channels,
+                      int sampleRate, int bitsPerSample, int64_t mediaMs);
+    // The picture of this media time (milliseconds) is being shown now.
+    void ShowPicture(int64_t mediaMs);
     CDSAudioRenderer* GetAudioRenderer() const { return m_soundRenderer.load(); }
     int SetVolume(int volume);
 
@@ -69,6 +74,12 @@ private:
     void DrawItems();      // m_mediaLock held
     int PrepareDecoder(uint32_t codecFlag, int channels, int sampleRate);
     void DropDecoder();
+    int Decode(CDSAudioRenderer* renderer, const uint8_t* data, int length, uint32_t codecFlag,
+               int sampleRate, int bitsPerSample, int64_t mediaMs);
+    // Sound-device retries (m_mediaLock held).
+    bool WaitingForDevice() const;
+    void DeviceFailed(CDSAudioRenderer* renderer);
+    void DeviceWorks(CDSAudioRenderer* renderer);
 
     void* const m_childWindow;
     void* const m_parentWindow;  // selects the shared picture renderer
@@ -78,6 +89,10 @@ private:
     CLock m_mediaLock;
     CLock m_osdLock;
     uint32_t m_audioCodecFlag = 0;
+    // Without a sound device: the next attempt's time and the wait before it
+    // (0: no failure since the last success).
+    uint64_t m_deviceRetryAtMs = 0;
+    uint32_t m_deviceRetryMs = 0;
 
     CD2DVideoRenderer* m_pictureRenderer = nullptr;  // a counted reference
     std::unique_ptr<uint8_t[]> m_picture;            // width x height x 4 bytes

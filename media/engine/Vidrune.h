@@ -33,6 +33,11 @@ CMedia* Vidrune_create(void* childWindow, void* parentWindow);
 void Vidrune_destroy(CMedia* handle);
 int Vidrune_decode_audio(CMedia* handle, const uint8_t* data, int length, uint32_t codecFlag,
                          int channels, int sampleRate, int bitsPerSample);
+// Sound kept with the picture: the frame's media time (milliseconds; negative:
+// not known), and the media time of the picture being shown now.
+int Vidrune_decode_audio_at(CMedia* handle, const uint8_t* data, int length, uint32_t codecFlag,
+                            int channels, int sampleRate, int bitsPerSample, int64_t mediaMs);
+void Vidrune_sync_audio(CMedia* handle, int64_t pictureMs);
 void Vidrune_play_audio(CMedia* handle);
 void Vidrune_flush_audio(CMedia* handle);
 void Vidrune_restart_audio(CMedia* handle);

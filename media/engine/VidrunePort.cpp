@@ -22,6 +22,21 @@ int Vidrune_decode_audio(CMedia* handle, const uint8_t* data, int length, uint32
     return handle->DecodeAudio(data, length, codecFlag, channels, sampleRate, bitsPerSample);
 }
 
+int Vidrune_decode_audio_at(CMedia* handle, const uint8_t* data, int length, uint32_t codecFlag,
+                            int channels, int sampleRate, int bitsPerSample, int64_t mediaMs)
+{
+    if (!handle)
+        return VIDRUNE_ERR_NO_HANDLE;
+    return handle->DecodeAudioAt(data, length, codecFlag, channels, sampleRate, bitsPerSample,
+                                 mediaMs);
+}
+
+void Vidrune_sync_audio(CMedia* handle, int64_t pictureMs)
+{
+    if (handle)
+        handle->ShowPicture(pictureMs);
+}
+
 namespace {
 CDSAudioRenderer* RendererOf(CMedia* handle)
 {

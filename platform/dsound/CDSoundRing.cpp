@@ -1,10 +1,20 @@
 #include "platform/dsound/CDSoundRing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "platform/core/CEvent.h"
+
+namespace {
+std::atomic<CDSoundRing::RenderTap> g_renderTap{nullptr};
+}  // namespace
+
+void CDSoundRing::SetRenderTap(RenderTap tap)
+{
+    g_renderTap = tap;
+}
 
 CDSoundRing::CDSoundRing(uint32_t bytes, const WAVEFORMATEX& format)
     : m_silence(format.wBitsPerSample == 8 ? 0x80 : 0),
@@ -45,6 +55,13 @@ uint32_t CDSoundRing::PlayCursor() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_cursor;
+}
+
+uint32_t CDSoundRing::HeardCursor() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const uint32_t size = Size();
+    return (m_cursor + size - std::min(m_lastPiece, size)) % size;
 }
 
 void CDSoundRing::SetVolume(LONG volume)
@@ -94,13 +111,22 @@ void CDSoundRing::PlayPiece(uint32_t offset, uint8_t* out, uint32_t bytes)
 
 void CDSoundRing::Render(uint8_t* out, uint32_t bytes)
 {
+    RenderLocked(out, bytes);
+    if (RenderTap tap = g_renderTap.load())
+        tap(out, bytes);
+}
+
+void CDSoundRing::RenderLocked(uint8_t* out, uint32_t bytes)
+{
     // Events are signalled under the lock, so once SetNotifications has
     // returned no event of the old list is touched again.
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_playing) {
         std::memset(out, m_silence, bytes);
+        m_lastPiece = 0;
         return;
     }
+    m_lastPiece = bytes;
     const uint32_t size = Size();
     for (const DSBPOSITIONNOTIFY& n : m_notify) {
         const uint32_t ahead = (n.dwOffset + size - m_cursor) % size;

@@ -26,6 +26,9 @@ public:
     void SetPlaying(bool playing);
     bool IsPlaying() const;
     uint32_t PlayCursor() const;
+    // Where the device is heard: the piece it took last is still playing, so
+    // the cursor less that piece.
+    uint32_t HeardCursor() const;
     void SetVolume(LONG volume);
     LONG Volume() const;
     void SetNotifications(std::vector<DSBPOSITIONNOTIFY> positions);
@@ -34,14 +37,22 @@ public:
     // silence when not playing.
     void Render(uint8_t* out, uint32_t bytes);
 
+    // For tests: sees what every ring hands its device, on the device's thread,
+    // after each Render (null: none). A tap that takes its time holds the
+    // device up, as a stalled driver would.
+    using RenderTap = void (*)(const uint8_t* out, uint32_t bytes);
+    static void SetRenderTap(RenderTap tap);
+
 private:
     void PlayPiece(uint32_t offset, uint8_t* out, uint32_t bytes);
+    void RenderLocked(uint8_t* out, uint32_t bytes);
 
     const uint8_t m_silence;
     const bool m_eightBit;
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_ring;
     uint32_t m_cursor = 0;
+    uint32_t m_lastPiece = 0;  // bytes the device took at its last Render
     bool m_playing = false;
     LONG m_volume = DSBVOLUME_MAX;
     double m_gain = 1.0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <mutex>
+#include <string>
 
 #include "platform/core/DebugSink.h"
 #include "platform/dsound/CDSoundRing.h"
@@ -13,6 +14,23 @@ std::mutex& SdlMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// Without a sound device every open fails the same way: the reason is logged
+// when it changes, not on every attempt. Under SdlMutex.
+std::string& LastError()
+{
+    static std::string last;
+    return last;
+}
+
+void LogError(const char* what)
+{
+    const std::string line = std::string(what) + ": " + SDL_GetError() + "\n";
+    if (line == LastError())
+        return;
+    LastError() = line;
+    platform::DebugPrintf(512, "%s", line.c_str());
 }
 
 // Frames per device period: a power of two no longer than 20 ms, so the ring's
@@ -30,7 +48,7 @@ bool CSdlSoundDevice::AcquireSubsystem()
 {
     std::lock_guard<std::mutex> lock(SdlMutex());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        platform::DebugPrintf(512, "SDL audio: %s\n", SDL_GetError());
+        LogError("SDL audio");
         return false;
     }
     return true;
@@ -66,7 +84,9 @@ bool CSdlSoundDevice::Open(const WAVEFORMATEX& format, CDSoundRing* ring)
     // No changes allowed: SDL converts to the hardware, the ring stays in its format.
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0)
-        platform::DebugPrintf(512, "SDL audio device: %s\n", SDL_GetError());
+        LogError("SDL audio device");
+    else
+        LastError().clear();
     return m_device != 0;
 }
 

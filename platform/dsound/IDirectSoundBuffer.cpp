@@ -166,15 +166,29 @@ HRESULT IDirectSoundBuffer::Stop()
     return DS_OK;
 }
 
+void IDirectSoundBuffer::SetTestPositionHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_hookMutex);
+    m_positionHook = std::move(hook);
+}
+
 HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
 {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        hook.swap(m_positionHook);
+    }
+    if (hook)
+        hook();
     if (!m_ring)
         return DSERR_INVALIDCALL;
     // What the device took is already copied out, so writing may start at the
-    // play cursor itself.
+    // ring's cursor; the device is heard a piece behind it. In the test mode
+    // the test is the device: what it took is what was heard.
     const DWORD cursor = m_ring->PlayCursor();
     if (play)
-        *play = cursor;
+        *play = m_device ? m_ring->HeardCursor() : cursor;
     if (write)
         *write = cursor;
     return DS_OK;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // Test mode only (no device): plays `bytes` from the play cursor into out
     // (may be null), exactly as the device's callback would.
     HRESULT TestPlay(DWORD bytes, std::vector<uint8_t>* out);
+    // For tests: called once, on the caller's thread, as the next
+    // GetCurrentPosition begins (so a test can hold a caller there).
+    void SetTestPositionHook(std::function<void()> hook);
 
     // For the notify interface.
     HRESULT SetNotifications(std::vector<DSBPOSITIONNOTIFY> positions);
@@ -52,6 +56,9 @@ private:
     WAVEFORMATEX m_format{};
     std::unique_ptr<CDSoundRing> m_ring;
     std::unique_ptr<CSdlSoundDevice> m_device;
+
+    std::mutex m_hookMutex;
+    std::function<void()> m_positionHook;
 
     std::mutex m_lockMutex;
     std::condition_variable m_lockDone;

@@ -38,14 +38,16 @@ TEST_F(AudioOutputTest, EachFrameBringsTheEngineVolumeInLineWithTheMuteState)
     m_output.Open(&m_viewer);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"create:1"}));
     m_output.PlayFrame(Audio());  // engine at 50 already
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"decode:16", "codec:65536", "format:2080006"}));
+    // The frame's media time goes with it (second 100, 0 ms).
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"at:100000", "decode:16", "codec:65536",
+                                                 "format:2080006"}));
     m_output.SetMute(1);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"volume:0"}));
     // A volume change while muted is heard only until the next frame.
     m_output.SetVolume(80);
     m_output.PlayFrame(Audio());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"volume:80", "volume:0", "decode:16",
-                                                 "codec:65536", "format:2080006"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"volume:80", "volume:0", "at:100000",
+                                                 "decode:16", "codec:65536", "format:2080006"}));
     m_output.SetMute(0);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"volume:80"}));
     m_output.Start();
@@ -54,6 +56,25 @@ TEST_F(AudioOutputTest, EachFrameBringsTheEngineVolumeInLineWithTheMuteState)
     m_output.Close();
     m_output.Close();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"play:1", "flush:1", "restart:1", "destroy:1"}));
+}
+
+TEST_F(AudioOutputTest, PicturesAndFramesCarryTheirMediaTime)
+{
+    m_output.Open(&m_viewer);
+    Calls();
+    m_output.ShowPicture(100, 600);
+    auto frame = Audio();
+    frame->GetInfo().milliseconds = 40;
+    m_output.PlayFrame(std::move(frame));
+    // A stamp beyond the second is no time: the frame still plays, the
+    // picture is not taken as the clock.
+    m_output.ShowPicture(100, 1000);
+    frame = Audio();
+    frame->GetInfo().milliseconds = 0xFFFFFFFFu;
+    m_output.PlayFrame(std::move(frame));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"picture:100600", "at:100040", "decode:16",
+                                                 "codec:65536", "format:2080006", "at:-1",
+                                                 "decode:16", "codec:65536", "format:2080006"}));
 }
 
 TEST_F(AudioOutputTest, WithoutAPortSettingsAreIgnoredAndFramesStillFreed)

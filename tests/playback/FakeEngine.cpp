@@ -1,5 +1,7 @@
 #include "FakeEngine.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 
@@ -153,6 +155,19 @@ int Vidrune_decode_audio(CMedia* handle, const uint8_t*, int length, uint32_t co
     PortCall("codec", int(codecFlag));
     PortCall("format", channels * 1000000 + sampleRate * 10 + bits % 10);
     return handle ? 0 : 3;
+}
+
+int Vidrune_decode_audio_at(CMedia* handle, const uint8_t* data, int length, uint32_t codecFlag,
+                            int channels, int sampleRate, int bits, int64_t mediaMs)
+{
+    PortCall("at", int(std::clamp<int64_t>(mediaMs, INT_MIN, INT_MAX)));
+    return Vidrune_decode_audio(handle, data, length, codecFlag, channels, sampleRate, bits);
+}
+
+void Vidrune_sync_audio(CMedia* handle, int64_t pictureMs)
+{
+    if (handle)
+        PortCall("picture", int(std::clamp<int64_t>(pictureMs, INT_MIN, INT_MAX)));
 }
 
 void Vidrune_play_audio(CMedia* handle) { PortCall("play", handle ? 1 : 0); }

@@ -55,13 +55,18 @@ constexpr int kSoundFrameBytes = 320;  // 40 ms at 8,000 Hz
 
 }  // namespace
 
-std::vector<std::vector<uint8_t>> GroupSoundFrames(int count)
+std::vector<std::vector<uint8_t>> GroupSoundFrames(int count, bool tonePerSecond)
 {
     CTestAudioEncoder encoder;
     std::vector<std::vector<uint8_t>> frames;
     if (!encoder.Open(440.0))
         return frames;
+    if (tonePerSecond)
+        encoder.SetDither(400);
+    constexpr int kFramesPerSecond = 5 * kSoundFramesPerPicture;
     for (int i = 0; i < count; ++i) {
+        if (tonePerSecond && i % kFramesPerSecond == 0)
+            encoder.SetTone(300.0 + 37.7 * (i / kFramesPerSecond % 10));
         std::vector<uint8_t> frame;
         if (!encoder.Encode(kSoundFrameBytes, &frame))
             return {};
@@ -81,7 +86,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
     if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
         return nullptr;
     const std::vector<std::vector<uint8_t>> sound =
-        shape.sound ? GroupSoundFrames(shape.files * shape.framesPerFile * kSoundFramesPerPicture)
+        shape.sound ? GroupSoundFrames(shape.files * shape.framesPerFile * kSoundFramesPerPicture,
+                                       shape.tonePerSecond)
                     : std::vector<std::vector<uint8_t>>();
     if (shape.sound && sound.empty())
         return nullptr;
@@ -92,6 +98,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
             std::vector<uint8_t> payload;
             bool key = n % shape.gop == 0;
             if (shape.encode) {
+                if (shape.lumaPerFrame)
+                    encoder.SetFlatColour(FrameLuma(n), 128, 128);
                 if (!shape.flatYuv.empty()) {
                     const auto& c = shape.flatYuv[std::min(size_t(n / 5), shape.flatYuv.size() - 1)];
                     encoder.SetFlatColour(c[0], c[1], c[2]);

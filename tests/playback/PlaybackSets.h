@@ -34,13 +34,19 @@ struct GroupShape {
     // G.711 µ-law sound beside the pictures (flag 0x10000000, 1 channel, 8,000 Hz):
     // the test encoder's 440 Hz tone, five 320-byte frames per picture, in order.
     bool sound = false;
+    // The sound's tone changes every media second (300 Hz + 37.7 Hz x the
+    // second's number, modulo 10), with a dither: every stretch is unique.
+    bool tonePerSecond = false;
+    // Encoded pictures in flat grey of luma FrameLuma(n), picture n counted
+    // over the group (as with B-frames), instead of the hue's pattern.
+    bool lumaPerFrame = false;
 };
 
 // The luma of picture n of a group made with B-frames.
 inline uint8_t FrameLuma(int64_t n) { return uint8_t(16 + (n * 8) % 224); }
 
 // The µ-law frames a group with sound carries, in order: count frames of the tone.
-std::vector<std::vector<uint8_t>> GroupSoundFrames(int count);
+std::vector<std::vector<uint8_t>> GroupSoundFrames(int count, bool tonePerSecond = false);
 
 // Frame n (counted over the whole group) carries n & 0xFF as its first byte.
 std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShape& shape,

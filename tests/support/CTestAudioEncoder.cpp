@@ -42,8 +42,14 @@ bool CTestAudioEncoder::Encode(int samples, std::vector<uint8_t>* out)
         av_frame_get_buffer(m_frame, 0) < 0)
         return false;
     int16_t* pcm = reinterpret_cast<int16_t*>(m_frame->data[0]);
-    for (int i = 0; i < samples; ++i, ++m_next)
-        pcm[i] = int16_t(8000.0 * std::sin(2.0 * M_PI * m_toneHz * double(m_next) / 8000.0));
+    for (int i = 0; i < samples; ++i, ++m_next) {
+        int noise = 0;
+        if (m_dither > 0) {
+            m_noise = m_noise * 1103515245u + 12345u;
+            noise = int((m_noise >> 16) % uint32_t(2 * m_dither + 1)) - m_dither;
+        }
+        pcm[i] = int16_t(8000.0 * std::sin(2.0 * M_PI * m_toneHz * double(m_next) / 8000.0) + noise);
+    }
     m_frame->pts = m_next - samples;
     if (avcodec_send_frame(m_context, m_frame) < 0 ||
         avcodec_receive_packet(m_context, m_packet) < 0)

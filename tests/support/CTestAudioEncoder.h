@@ -17,6 +17,10 @@ public:
     CTestAudioEncoder& operator=(const CTestAudioEncoder&) = delete;
 
     bool Open(double toneHz);
+    // From the next sample on: another tone, and a pseudo-random dither of up
+    // to this amplitude (0: none), so no stretch of the sound repeats.
+    void SetTone(double toneHz) { m_toneHz = toneHz; }
+    void SetDither(int amplitude) { m_dither = amplitude; }
     // Encodes the next `samples` samples of the tone.
     bool Encode(int samples, std::vector<uint8_t>* out);
 
@@ -25,5 +29,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     double m_toneHz = 440.0;
+    int m_dither = 0;
+    uint32_t m_noise = 12345;
     int64_t m_next = 0;
 };

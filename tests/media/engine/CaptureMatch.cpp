@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "media/audio/AudioDecoderFactory.h"
 
@@ -154,6 +155,44 @@ CaptureMatch LongestPartInCapture(const std::vector<int16_t>& c, const std::vect
         i += std::max<size_t>(1, here.matched);
     }
     return best;
+}
+
+// Where each stretch of the capture comes from in the expected sound: runs of
+// equal samples found through 4-sample keys.
+std::vector<int64_t> SourceIndices(const std::vector<int16_t>& capture,
+                                   const std::vector<int16_t>& expected)
+{
+    auto key = [](const std::vector<int16_t>& v, size_t i) {
+        return uint64_t(uint16_t(v[i])) | uint64_t(uint16_t(v[i + 1])) << 16 |
+               uint64_t(uint16_t(v[i + 2])) << 32 | uint64_t(uint16_t(v[i + 3])) << 48;
+    };
+    std::unordered_map<uint64_t, std::vector<size_t>> where;
+    for (size_t j = 0; j + 4 <= expected.size(); ++j) where[key(expected, j)].push_back(j);
+    std::vector<int64_t> source(capture.size(), -1);
+    size_t i = 0;
+    while (i + 4 <= capture.size()) {
+        auto it = capture[i] == 0 && capture[i + 1] == 0 ? where.end() : where.find(key(capture, i));
+        size_t bestJ = 0, bestLength = 0;
+        if (it != where.end()) {
+            for (size_t j : it->second) {
+                size_t n = 0;
+                while (i + n < capture.size() && j + n < expected.size() &&
+                       capture[i + n] == expected[j + n])
+                    ++n;
+                if (n > bestLength) {
+                    bestLength = n;
+                    bestJ = j;
+                }
+            }
+        }
+        if (bestLength < 32) {
+            ++i;
+            continue;
+        }
+        for (size_t k = 0; k < bestLength; ++k) source[i + k] = int64_t(bestJ + k);
+        i += bestLength;
+    }
+    return source;
 }
 
 }  // namespace soundtest

@@ -40,4 +40,10 @@ CaptureMatch FindInCapture(const std::vector<int16_t>& capture,
 CaptureMatch LongestPartInCapture(const std::vector<int16_t>& capture,
                                   const std::vector<int16_t>& expected, size_t segment);
 
+// For each capture sample, the index of the expected sample it is (-1: none
+// found): runs of 32 equal samples or more, found through 4-sample keys. The
+// expected sound must not repeat itself (a dithered tone, say).
+std::vector<int64_t> SourceIndices(const std::vector<int16_t>& capture,
+                                   const std::vector<int16_t>& expected);
+
 }  // namespace soundtest

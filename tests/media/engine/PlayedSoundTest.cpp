@@ -62,7 +62,8 @@ TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
                                         .height = 120,
                                         .encode = true,
                                         .hue = c * 40,
-                                        .sound = c == 0},
+                                        .sound = c == 0,
+                                        .tonePerSecond = true},
                                        c + 1));
             ASSERT_NE(groups.back(), nullptr);
         }
@@ -86,12 +87,33 @@ TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
     CChannelRenderer::SetTileDisplay(nullptr);
     Vidrune_term();
 
+    // Everything heard is the channel's sound, in order; what it leaves out
+    // is only what keeping with the picture dropped. The second before the
+    // last (reached) has been heard whole.
     const std::vector<int16_t> expected =
-        soundtest::DecodedSamples(kMuLawFlag, GroupSoundFrames(kPictures * 5));
-    const soundtest::CaptureMatch m = soundtest::LongestPartInCapture(capture, expected, 800);
-    RecordProperty("matched_samples", int(m.matched));
-    EXPECT_GE(m.matched, 8000u) << "of " << expected.size() << " samples; capture of "
-                                << capture.size();
+        soundtest::DecodedSamples(kMuLawFlag, GroupSoundFrames(kPictures * 5, true));
+    const std::vector<int64_t> source = soundtest::SourceIndices(capture, expected);
+    size_t heard = 0, stray = 0, backwards = 0;
+    int64_t first = -1, last = -1;
+    for (size_t i = 0; i < capture.size(); ++i) {
+        if (source[i] < 0) {
+            stray += capture[i] != 0;
+            continue;
+        }
+        backwards += source[i] <= last;
+        last = source[i];
+        first = first < 0 ? source[i] : first;
+        ++heard;
+    }
+    RecordProperty("heard_samples", int(heard));
+    EXPECT_EQ(stray, 0u) << "sound that is not the channel's";
+    EXPECT_EQ(backwards, 0u) << "sound out of order";
+    EXPECT_LE(first, 8000) << "from the first second";
+    EXPECT_GE(last, int64_t(kPictures / 5 - 2) * 8000) << "through the second before the last";
+    // Drops keep the sound with the picture: a few tens of ms now and then.
+    EXPECT_GE(double(heard), 0.95 * double(last - first + 1))
+        << heard << " of " << (last - first + 1) << " samples heard; capture of "
+        << capture.size();
 }
 
 }  // namespace

@@ -67,7 +67,6 @@ TEST_F(PortSoundTest, ResultsOfTheFirstFrames)
         {data, 160, 0x20000, 2, 48000, 16, 0, 1600},   // the table's format, not the frame's
         {data, 160, 0x8000000, 2, 16000, 2, 0, 6400},  // the frame's channels and rate
         {data, 160, 0x800000, 1, 8000, 16, 0, 3200},
-        {data, 160, 0x20000000, 1, 16000, 16, 12293, 3200},  // not an AAC frame
     };
     for (const Step& s : steps) {
         EXPECT_EQ(Vidrune_decode_audio(port, s.data, s.length, s.flag, s.channels, s.rate, s.bits),

@@ -3,6 +3,7 @@
 // The decoders' own output must be found in it in order, sample for sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include "SoundTestSupport.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/Vidrune.h"
+#include "platform/core/ClockSource.h"
+#include "platform/core/DebugSink.h"
+#include "platform/core/ManualClock.h"
 #include "playback/CAudioOutput.h"
 #include "playback/PipelineFakes.h"
 #include "support/CTestAudioEncoder.h"
@@ -157,7 +161,7 @@ TEST(SoundCaptureMuteTest, SilenceWhileTheOutputIsMuted)
     EXPECT_EQ(loud, 0u);
 }
 
-TEST(SoundStartTest, ARendererThatCouldNotStartIsKeptAndTriedAgain)
+TEST(SoundStartTest, ARendererThatCouldNotStartIsKeptAndTriedAgainLater)
 {
     // No driver of that name: DirectSound cannot be made. Every other test has
     // closed its devices, so SDL starts its audio again and reads the name.
@@ -170,12 +174,69 @@ TEST(SoundStartTest, ARendererThatCouldNotStartIsKeptAndTriedAgain)
     const uint8_t* data = frames[0].data();
     EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12289);
     ASSERT_NE(port->GetAudioRenderer(), nullptr) << "kept";
-    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12288);
+    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12288)
+        << "not tried again at once";
+    EXPECT_EQ(port->GetAudioRenderer()->OpenAttempts(), 0);
     setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
-    // This open starts DirectSound again but still answers no; the next one opens.
-    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12288);
-    EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 0);
+    // After the wait an open starts DirectSound again but still answers no;
+    // the next frame opens.
+    int result = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        result = Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16);
+        return result != 12288;
+    }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(port->GetAudioRenderer()->OpenAttempts(), 2);
     Vidrune_destroy(port);
+}
+
+TEST(SoundStartTest, WithoutADeviceRetriesWaitLongerAndLogOnce)
+{
+    // The disk driver cannot open a file there: every device open fails, as
+    // without a sound card. Frames come every 40 ms for 30 s of a stepped clock.
+    const std::string missing = "/nonexistent/vantory/no_device.raw";
+    setenv("SDL_DISKAUDIOFILE", missing.c_str(), 1);
+    platform::CManualClock clock;
+    clock.SetAutoAdvance(false);
+    platform::SetClockSource(&clock);
+    platform::CDebugSink::StartCapture();
+    const auto frames = MuLawFrames(1);
+    const uint8_t* data = frames[0].data();
+    CMedia* port = Vidrune_create(&g_child, &g_parent);
+    ASSERT_NE(port, nullptr);
+    std::vector<int> attemptsAt;  // open attempts at each full second
+    for (int ms = 0; ms < 30'000; ms += 40) {
+        EXPECT_EQ(Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16), 12288);
+        if (ms % 1000 == 0)
+            attemptsAt.push_back(port->GetAudioRenderer()->OpenAttempts());
+        clock.Advance(40);
+    }
+    const auto lines = platform::CDebugSink::TakeCaptured();
+    platform::CDebugSink::StopCapture();
+    const int attempts = port->GetAudioRenderer()->OpenAttempts();
+    RecordProperty("open_attempts", attempts);
+    // 250 ms, doubling up to 4 s: about a dozen in 30 s, not one a frame.
+    EXPECT_GE(attempts, 6);
+    EXPECT_LE(attempts, 14);
+    EXPECT_LE(attemptsAt[29] - attemptsAt[20], 3) << "at most one in four seconds by now";
+    auto count = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count("[Vidrune3] Can't Create Sound Buffer!"), 1);
+    EXPECT_EQ(count("SDL audio device:"), 1);
+    EXPECT_EQ(count("[Vidrune3] No sound device"), 1);
+
+    // A device again: the next attempt opens it, and sound flows.
+    setenv("SDL_DISKAUDIOFILE", CapturePath("device_back").c_str(), 1);
+    int result = 12288;
+    for (int ms = 0; ms <= 4000 && result != 0; ms += 40) {
+        result = Vidrune_decode_audio(port, data, 320, kMuLawFlag, 1, 8000, 16);
+        clock.Advance(40);
+    }
+    EXPECT_EQ(result, 0);
+    Vidrune_destroy(port);
+    platform::SetClockSource(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "SoundTestSupport.h"
@@ -17,12 +22,12 @@ int g_window;
 class SoundRendererTest : public testing::Test {
 protected:
     // Plays bytes and waits until the feeder has answered every notification
-    // that passed.
-    std::vector<uint8_t> PlayAndFeed(CDSAudioRenderer& r, DWORD bytes, int expectSegments)
+    // that passed (expectWakes in all).
+    std::vector<uint8_t> PlayAndFeed(CDSAudioRenderer& r, DWORD bytes, int expectWakes)
     {
         std::vector<uint8_t> played;
         EXPECT_EQ(r.SecondBuffer()->TestPlay(bytes, &played), DS_OK);
-        EXPECT_TRUE(WaitFor([&] { return r.SegmentsWritten() >= expectSegments; }));
+        EXPECT_TRUE(WaitFor([&] { return r.WakesAnswered() >= expectWakes; }));
         return played;
     }
 
@@ -52,7 +57,7 @@ TEST_F(SoundRendererTest, FirstNotificationAtByte799)
     ASSERT_EQ(r.Open(1, 8000, 16), 1);
     std::vector<uint8_t> played;
     ASSERT_EQ(r.SecondBuffer()->TestPlay(799, &played), DS_OK);
-    EXPECT_EQ(r.SegmentsWritten(), 0);
+    EXPECT_EQ(r.WakesAnswered(), 0);
     PlayAndFeed(r, 1, 1);
     EXPECT_EQ(r.SegmentsWritten(), 1);
 }
@@ -221,12 +226,87 @@ TEST_F(SoundRendererTest, AFeederWokenLateLosesNoSound)
     std::vector<uint8_t> played = PlayAndFeed(r, 1700, 1);
     // The one in segment 1 finds the cursor in the same segment as before.
     for (DWORD bytes : {700u, 1600u, 1600u, 1600u}) {
-        auto more = PlayAndFeed(r, bytes, r.SegmentsWritten() + 1);
+        auto more = PlayAndFeed(r, bytes, r.WakesAnswered() + 1);
         played.insert(played.end(), more.begin(), more.end());
     }
     std::vector<uint8_t> expected(3200, 0);  // segments 0 and 1 were never written
     expected.insert(expected.end(), a.begin(), a.end());
     expected.insert(expected.end(), b.begin(), b.end());
+    expected.resize(played.size(), 0);
+    EXPECT_EQ(played, expected);
+}
+
+TEST_F(SoundRendererTest, AFlushLeavesNoSoundTakenBeforeIt)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(100), 1);
+    std::vector<uint8_t> before(1600, 0x0A);
+    ASSERT_EQ(r.Write(before.data(), 1600), 0);
+    // The feeder, woken at 799, is held as it reads the cursor.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    r.SecondBuffer()->SetTestPositionHook([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    ASSERT_EQ(r.SecondBuffer()->TestPlay(800, nullptr), DS_OK);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+    }
+    std::atomic<bool> flushed{false};
+    std::thread flusher([&] {
+        r.Flush();
+        flushed = true;
+    });
+    // A flush that does not wait for the feeder is over by now; one that
+    // waits is not (either way the sound is checked below).
+    for (int i = 0; i < 200 && !flushed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    flusher.join();
+    ASSERT_TRUE(WaitFor([&] { return r.WakesAnswered() >= 1; }));
+    std::vector<uint8_t> played;
+    for (int wakes = 2; wakes <= 4; ++wakes) {
+        auto more = PlayAndFeed(r, 1600, wakes);
+        played.insert(played.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(std::count(played.begin(), played.end(), 0x0A), 0)
+        << "sound queued before the flush was heard after it";
+}
+
+TEST_F(SoundRendererTest, AfterALateWakeSoundIsWrittenOneSegmentAheadAgain)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(100), 1);
+    // The notification at 799 is answered only once the cursor is in segment
+    // 1; those at 2399 and 3999 on time.
+    PlayAndFeed(r, 1700, 1);
+    PlayAndFeed(r, 700, 2);
+    PlayAndFeed(r, 1600, 3);
+    // Queued with the cursor at 4000 (segment 2): written at the next
+    // notification (5599) into segment 3's successor, heard from 6400, as
+    // before the late wake; not one segment later for good.
+    std::vector<uint8_t> c(1600, 0x0C);
+    ASSERT_EQ(r.Write(c.data(), 1600), 0);
+    std::vector<uint8_t> played;
+    for (int i = 0; i < 4; ++i) {
+        auto more = PlayAndFeed(r, 1600, r.WakesAnswered() + 1);
+        played.insert(played.end(), more.begin(), more.end());
+    }
+    std::vector<uint8_t> expected(2400, 0);
+    expected.insert(expected.end(), c.begin(), c.end());
     expected.resize(played.size(), 0);
     EXPECT_EQ(played, expected);
 }

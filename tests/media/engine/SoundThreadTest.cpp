@@ -52,9 +52,15 @@ TEST_F(SoundThreadTest, FeederAgainstStopRestartAndTheVolumeCalls)
     ASSERT_EQ(r.Init(), 0);
     ASSERT_EQ(r.Open(1, 8000, 16), 1);
     std::atomic<bool> stop{false};
+    // The scheduler's calls: stamped and plain chunks, and the picture's
+    // clock (which keeps the feeder dropping and padding).
     std::thread writer([&] {
         std::vector<uint8_t> chunk(700, 0x33);
-        while (!stop.load()) r.Write(chunk.data(), int(chunk.size()));
+        for (int64_t us = 0; !stop.load(); us += 43'750) {
+            r.WriteAt(chunk.data(), int(chunk.size()), us);
+            r.Write(chunk.data(), int(chunk.size()));
+            r.ShowPicture(us % 2'000'000);
+        }
     });
     for (int round = 0; round < 12; ++round) {
         {
@@ -104,8 +110,9 @@ TEST_F(SoundThreadTest, PortsMadeAndDestroyedWhileOthersPlay)
                 CMedia* port = Vidrune_create(&g_window, &g_window);
                 ASSERT_NE(port, nullptr);
                 for (int f = 0; f < 5; ++f)
-                    Vidrune_decode_audio(port, payload.data(), int(payload.size()), 0x10000000, 1,
-                                         8000, 16);
+                    Vidrune_decode_audio_at(port, payload.data(), int(payload.size()), 0x10000000,
+                                            1, 8000, 16, f * 40);
+                Vidrune_sync_audio(port, 100);
                 Vidrune_set_volume(port, i * 10);
                 Vidrune_flush_audio(port);
                 Vidrune_destroy(port);
