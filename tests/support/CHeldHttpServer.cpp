@@ -2,6 +2,13 @@
 
 #include <QTcpSocket>
 
+namespace {
+
+const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY",
+                                       "no_proxy",   "NO_PROXY"};
+
+}  // namespace
+
 CHeldHttpServer::CHeldHttpServer()
 {
     m_server.listen(QHostAddress::LocalHost);
@@ -20,14 +27,25 @@ CHeldHttpServer::~CHeldHttpServer()
 {
     if (m_settingTaken)
         SetInternetTestServer(m_savedSetting);
+    for (const auto& [name, value] : m_savedEnvironment) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 uint16_t CHeldHttpServer::Port() const { return m_server.serverPort(); }
 
 void CHeldHttpServer::BecomeInternetTestServer()
 {
-    if (!m_settingTaken)
+    if (!m_settingTaken) {
         m_savedSetting = GetInternetTestServer();
+        for (const char* name : kProxyVariables) {
+            m_savedEnvironment.emplace_back(name, qgetenv(name));
+            qunsetenv(name);
+        }
+    }
     m_settingTaken = true;
     SetInternetTestServer({"127.0.0.1", Port()});
 }

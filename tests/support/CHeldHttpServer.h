@@ -1,7 +1,8 @@
 // An HTTP server on the loopback interface, served by the test's own thread,
 // that holds every connection open until the test answers it: a test can look
 // at a window while the window's internet check waits. It can stand in as the
-// internet check's server (the setting is given back when it goes).
+// internet check's server, reached directly: the setting and the proxy
+// variables of the environment are given back when it goes.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/net/InternetCheck.h"
@@ -21,7 +23,8 @@ public:
     ~CHeldHttpServer();
 
     uint16_t Port() const;
-    // Makes this server the one the internet check asks.
+    // Makes this server the one the internet check asks, with no proxy
+    // between (a test may set one afterwards).
     void BecomeInternetTestServer();
 
     size_t Connections() const { return m_sockets.size(); }
@@ -39,4 +42,5 @@ private:
     std::vector<QByteArray> m_requests;
     bool m_settingTaken = false;
     InternetTestServer m_savedSetting;
+    std::vector<std::pair<const char*, QByteArray>> m_savedEnvironment;
 };

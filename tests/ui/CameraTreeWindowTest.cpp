@@ -477,25 +477,16 @@ TEST_F(CameraTreeNetworkTest, TabOpensWhenTheAnswerArrives)
 // the test's server stands in for the proxy of a server that has no address.
 TEST_F(CameraTreeNetworkTest, CheckGoesThroughTheSystemProxy)
 {
-    const QByteArray savedProxy = qgetenv("http_proxy");
-    const QByteArray savedNoProxy = qgetenv("no_proxy");
+    // The server's stand-in gives the environment back when it goes.
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(server.Port()));
-    qunsetenv("no_proxy");
     SetInternetTestServer({"vantory-check.invalid", 80});
     ClickReal(GpsTab());
-    const bool asked = QTest::qWaitFor([&] { return !server.Request(0).isEmpty(); }, 20000);
-    if (asked)
-        server.AnswerOk(0);
-    const bool opened = asked && QTest::qWaitFor([&] { return !real->IsCameraTab(); }, 20000);
-    qputenv("http_proxy", savedProxy);
-    if (savedNoProxy.isNull())
-        qunsetenv("no_proxy");
-    else
-        qputenv("no_proxy", savedNoProxy);
-    ASSERT_TRUE(asked) << "the proxy was not asked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(0).isEmpty(); }, 20000))
+        << "the proxy was not asked";
     EXPECT_TRUE(server.Request(0).startsWith("GET http://vantory-check.invalid/ HTTP/1.1\r\n"))
         << server.Request(0).toStdString();
-    EXPECT_TRUE(opened);
+    server.AnswerOk(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !real->IsCameraTab(); }, 20000));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
