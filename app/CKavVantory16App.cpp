@@ -55,8 +55,9 @@ bool CKavVantory16App::InitInstance()
 
 int CKavVantory16App::ExitInstance()
 {
+    // Nothing could start: a failure status, so scripts and launchers see it.
     if (!m_started)
-        return 0;
+        return kStartFailed;
     DeleteBrowserModeValue(m_valueName);
     NoteStep("DeleteBrowserModeValue");
     // Each run makes a new work folder; none is left behind.

@@ -13,6 +13,8 @@ class CKavVantory16Dlg;
 class CKavVantory16App {
 public:
     static constexpr const char* kNoWindowSystem = "ERROR: Failed to initialize GDI+ library!";
+    // The exit code when the interface could not start.
+    static constexpr int kStartFailed = 1;
 
     CKavVantory16App();
     ~CKavVantory16App();
@@ -41,7 +43,7 @@ public:
 
     // Runs the main window to its end; always false, so the process ends.
     bool InitInstance();
-    // The exit steps; the exit code.
+    // The exit steps; the exit code (kStartFailed when nothing started).
     int ExitInstance();
 
     const std::string& WorkFolder() const { return m_workFolder; }

@@ -27,6 +27,7 @@ class CBandDrag;
 class CDewarpViewerAdapter;
 class CDewarpingDlg;
 class CDigitalZoomDlg;
+class CInternetTest;
 class CTileContainer;
 class CTileContainerViewerAdapter;
 class CCameraListViewerAdapter;
@@ -129,6 +130,9 @@ public:
     void ShutDown();
     // Whether the engine was started by this window (so the close stops it).
     void SetEngineStarted(bool started) { m_engineStarted = started; }
+    // The start-up's internet check has not answered yet (the map page
+    // follows its answer).
+    bool IsStartupInternetTestPending() const { return m_startupTestPending; }
 
 protected:
     // The About dialog, modally (tests record it instead).
@@ -142,7 +146,9 @@ protected:
     // One carried file by its resource number.
     virtual bool ExtractResourceFile(int id, const std::string& path);
     virtual void LoadWarplens(const std::string& folder);
-    virtual bool TestInternetConnection();
+    // Starts the internet check; answer comes later on the GUI thread (by
+    // default a CInternetTest of the window's own, which never blocks).
+    virtual void StartInternetTest(std::function<void(bool connected)> answer);
     virtual bool WriteMapPage(const std::string& path, const char* key);
     virtual void NavigateMap(const std::string& page);
 
@@ -179,6 +185,9 @@ private:
     // Key handling of the message pre-translation; true when swallowed.
     bool PreTranslateKey(int key);
     void NoteStep(const std::string& step);
+    // The start-up check answered: with a connection, the map page is written
+    // and shown.
+    void OnStartupInternetAnswer(bool connected);
     static int SplitButtonId(int tiles);
 
     CViewerCore m_viewer;
@@ -228,5 +237,7 @@ private:
 
     bool m_engineStarted = false;
     bool m_shutDown = false;
+    CInternetTest* m_internetTest = nullptr;
+    bool m_startupTestPending = false;
     std::function<void(const std::string&)> m_stepObserver;
 };

@@ -10,11 +10,11 @@
 #include "media/engine/Vidrune.h"
 #include "platform/core/DriveType.h"
 #include "platform/core/TempFolder.h"
-#include "platform/net/InternetCheck.h"
 #include "platform/resource/ExtractResource.h"
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "ui/CCameraTreeWindow.h"
+#include "ui/CInternetTest.h"
 #include "ui/CarriedFiles.h"
 #include "ui/CPlaybackDlg.h"
 #include "ui/CTileContainer.h"
@@ -73,17 +73,31 @@ bool CKavVantory16Dlg::InitDialog()
                      PlaybackBarInterface(), {}, m_workFolder);
     Button(IDC_OSD)->SetCheck(true);
 
-    if (m_viewer.HasGpsData() && TestInternetConnection()) {
-        // Without a work folder there is no page to write or show: a bare name
-        // would land in whatever the current folder is.
-        const std::string page = m_workFolder + "mapv1.html";
-        const bool written = !m_workFolder.empty() && WriteMapPage(page, m_viewer.GetMapKey());
-        if (!written)
-            Dialogs()->ShowMessageBox("ERROR: Failed to Load map html!", "", 0);
-        if (!m_workFolder.empty())
-            NavigateMap(page);
+    // The window does not wait for the check: the map page follows its answer.
+    if (m_viewer.HasGpsData()) {
+        m_startupTestPending = true;
+        StartInternetTest([window = QPointer<CKavVantory16Dlg>(this)](bool connected) {
+            if (window)
+                window->OnStartupInternetAnswer(connected);
+        });
     }
     return true;
+}
+
+void CKavVantory16Dlg::OnStartupInternetAnswer(bool connected)
+{
+    m_startupTestPending = false;
+    // After the close request the set and the engine are gone.
+    if (!connected || m_shutDown)
+        return;
+    // Without a work folder there is no page to write or show: a bare name
+    // would land in whatever the current folder is.
+    const std::string page = m_workFolder + "mapv1.html";
+    const bool written = !m_workFolder.empty() && WriteMapPage(page, m_viewer.GetMapKey());
+    if (!written)
+        Dialogs()->ShowMessageBox("ERROR: Failed to Load map html!", "", 0);
+    if (!m_workFolder.empty())
+        NavigateMap(page);
 }
 
 void CKavVantory16Dlg::SetExecutablePath(const std::string& path)
@@ -124,7 +138,12 @@ bool CKavVantory16Dlg::ExtractResourceFile(int id, const std::string& path)
 }
 
 void CKavVantory16Dlg::LoadWarplens(const std::string& folder) { LoadFisheyeLibrary(folder); }
-bool CKavVantory16Dlg::TestInternetConnection() { return ::TestInternetConnection(); }
+void CKavVantory16Dlg::StartInternetTest(std::function<void(bool)> answer)
+{
+    if (!m_internetTest)
+        m_internetTest = new CInternetTest(this);
+    m_internetTest->Start(std::move(answer));
+}
 
 bool CKavVantory16Dlg::WriteMapPage(const std::string& path, const char* key)
 {

@@ -7,10 +7,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimerEvent>
 
 #include "platform/net/InternetCheck.h"
 #include "playback/IDialogRunner.h"
+#include "ui/CInternetTest.h"
 #include "ui/CPngButton.h"
 #include "ui/ICameraListViewer.h"
 #include "ui/IMapView.h"
@@ -46,7 +48,9 @@ CCameraTreeWindow::CCameraTreeWindow(ICameraListViewer* viewer, QWidget* parent)
       m_gpsFont(SkinFont(10, true)),
       m_normalBrush(kPaneColour),
       m_selectedBrush(QColor(0, 110, 224)),
-      m_internetTest([] { return TestInternetConnection(); }),
+      m_internetTest([check = new CInternetTest(this)](std::function<void(bool)> answer) {
+          check->Start(std::move(answer));
+      }),
       m_connectedTest([] { return InternetGetConnectedState(); })
 {
     setAcceptDrops(true);
@@ -231,10 +235,11 @@ void CCameraTreeWindow::ShowTab(int32_t camera)
 
 void CCameraTreeWindow::OnGpsTimer()
 {
-    // Without the web view the panel still shows the positions.
-    const bool map = m_browser && m_browser->HasWebView();
-    if (map && (!m_browser->HasDocument() || !m_pageLoaded))
-        return;
+    // The panel shows the positions whether or not the map has its page (no
+    // web view, or the check at start-up failed); the map takes them once
+    // its page is there.
+    const bool map =
+        m_browser && m_browser->HasWebView() && m_browser->HasDocument() && m_pageLoaded;
     GpsRecord record;
     if (!m_gpsQueue.TakeNewest(&record))
         return;
@@ -385,27 +390,49 @@ void CCameraTreeWindow::mousePressEvent(QMouseEvent* event)
             Select(index);
         }
     }
-    if (m_gpsAvailable) {
-        const int w = width();
-        if (Edges(0, 0, w / 2, kBandBottom).contains(p) && !m_cameraTab) {
-            m_cameraTab = 1;
-            update();
-            ShowTab(1);
-        } else if (Edges(w - w / 2, 0, w, kBandBottom).contains(p)) {
-            if (!m_internetTest || !m_internetTest()) {
-                ShowPlainMessage(QString::fromLatin1(kInternetError));
-                event->accept();
-                return;
-            }
-            if (m_cameraTab) {
-                m_cameraTab = 0;
-                update();
-                ShowTab(0);
-            }
-        }
-    }
+    if (m_gpsAvailable)
+        OnTabClick(p);
     // Handled here: a press on the list is no press on the main window below.
     event->accept();
+}
+
+void CCameraTreeWindow::OnTabClick(const QPoint& p)
+{
+    const int w = width();
+    if (Edges(0, 0, w / 2, kBandBottom).contains(p) && !m_cameraTab) {
+        m_cameraTab = 1;
+        update();
+        ShowTab(1);
+        return;
+    }
+    // The GPS tab: checked once per opening, never while shown, and one
+    // check at a time; the window stays responsive while it runs.
+    if (!Edges(w - w / 2, 0, w, kBandBottom).contains(p) || !m_cameraTab ||
+        m_internetTestPending)
+        return;
+    if (!m_internetTest) {
+        OnInternetAnswer(false);
+        return;
+    }
+    m_internetTestPending = true;
+    m_internetTest([window = QPointer<CCameraTreeWindow>(this)](bool connected) {
+        if (window)
+            window->OnInternetAnswer(connected);
+    });
+}
+
+void CCameraTreeWindow::OnInternetAnswer(bool connected)
+{
+    m_internetTestPending = false;
+    if (!connected) {
+        ShowPlainMessage(QString::fromLatin1(kInternetError));
+        return;
+    }
+    if (m_cameraTab && m_gpsAvailable) {
+        m_cameraTab = 0;
+        update();
+        ShowTab(0);
+    }
 }
 
 void CCameraTreeWindow::mouseDoubleClickEvent(QMouseEvent* event)

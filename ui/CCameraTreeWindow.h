@@ -3,7 +3,9 @@
 // the channel, a double click puts a channel that no tile shows into a free
 // tile. With GPS data it has a "Camera" and a "GPS" tab; the GPS tab shows the
 // map and a text panel with the newest position, which a 200 ms timer takes
-// from the GPS queue and hands to the map.
+// from the GPS queue and hands to the map (the panel follows the queue even
+// while the map has no page). The internet check behind the GPS tab runs
+// without blocking; the tab opens when it answers.
 // Owns its buttons, fonts, brushes and the GPS queue; the map view is a child
 // window it places but does not own; the viewer, dialogs are not owned.
 // Threads: the GUI thread, except ParseGpsSentence (the play control's
@@ -38,9 +40,12 @@ public:
     void SetMapView(IMapView* browser);
     // Where the plain message box goes; none: a QMessageBox.
     void SetDialogs(IDialogRunner* dialogs) { m_dialogs = dialogs; }
-    // The checks behind the GPS tab and the map's navigation; by default the
-    // platform's TestInternetConnection and InternetGetConnectedState.
-    void SetInternetTest(std::function<bool()> test) { m_internetTest = std::move(test); }
+    // Starts the internet check behind the GPS tab; the answer comes later on
+    // the GUI thread. By default a CInternetTest of the window's own.
+    using InternetTestStart = std::function<void(std::function<void(bool connected)> answer)>;
+    void SetInternetTest(InternetTestStart start) { m_internetTest = std::move(start); }
+    // The connected-state question behind the map's navigation; by default
+    // the platform's InternetGetConnectedState.
     void SetConnectedStateTest(std::function<bool()> test) { m_connectedTest = std::move(test); }
 
     // ICameraList
@@ -69,6 +74,8 @@ public:
     bool IsCameraTab() const { return m_cameraTab != 0; }
     bool IsGpsTimerRunning() const { return m_timerId != 0; }
     bool IsPageLoaded() const { return m_pageLoaded != 0; }
+    // A click on the GPS tab waits for the internet check's answer.
+    bool IsInternetTestPending() const { return m_internetTestPending; }
     const GpsRecord& GetCurrent() const { return m_current; }
     QString GetEntryName(int index) const;
     int32_t GetEntryChannel(int index) const;
@@ -106,6 +113,7 @@ private:
     void Select(int index);
     void Unselect(int index);
     void OnTabClick(const QPoint& point);
+    void OnInternetAnswer(bool connected);
     QRect MapRect() const;
     QRect PanelTextRect() const;
     void ShowPlainMessage(const QString& text);
@@ -128,6 +136,7 @@ private:
     int32_t m_pageLoaded = 0;
     IMapView* m_browser = nullptr;
     IDialogRunner* m_dialogs = nullptr;
-    std::function<bool()> m_internetTest;
+    InternetTestStart m_internetTest;
+    bool m_internetTestPending = false;
     std::function<bool()> m_connectedTest;
 };

@@ -2,7 +2,9 @@
 // first navigation, so a set without GPS never starts the web engine; built
 // without the web view (VANTORY_WEBVIEW off) the host stays a blank widget.
 // The page runs silently: console output and script dialogs are dropped, and
-// a failed navigation shows nothing. Owns its view and page; GUI thread only.
+// a failed navigation shows nothing. A page file runs under a web origin of
+// its own, not as a local document, so nothing in it can read local files.
+// Owns its view and page; GUI thread only.
 #pragma once
 
 #include <QString>
@@ -17,8 +19,8 @@ public:
     explicit CExplorer1(QWidget* parent = nullptr);
     ~CExplorer1() override;
 
-    // Navigates to a page file (absolute path) or an address; false when the
-    // program is built without the web view.
+    // Navigates to a page file (absolute path, read at once; at most 1 MB) or
+    // an address; false when the program is built without the web view.
     bool Navigate2(const QString& address);
 
     // The loaded document (its page object) once the page has finished

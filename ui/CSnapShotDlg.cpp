@@ -258,6 +258,8 @@ void CSnapShotDlg::Accept()
     m_withDescription = IsChecked(m_descriptionBox) ? 1 : 0;
     if (m_withDescription && !m_descriptionField->text().isEmpty())
         m_description = m_descriptionField->text();
+    if (m_captureMode == 1)
+        MakeDefaultSnapshotFolder();
     if (m_captureMode == 1 && !m_hooks.hasWritePermission()) {
         m_hooks.showMessage(this, UiText(104), UiText(149));
         return;

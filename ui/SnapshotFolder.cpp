@@ -18,10 +18,18 @@ QString DefaultSnapshotFolder()
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (pictures.isEmpty())
         pictures = QDir::homePath();
-    const QString folder = pictures + QStringLiteral("/Vantory");
+    return pictures + QStringLiteral("/Vantory");
+}
+
+void MakeDefaultSnapshotFolder()
+{
+    const QString folder = SnapshotFolder();
+    // Only the folder the program named itself; a chosen one that is gone
+    // stays gone (the permission check then says so).
+    if (folder.isEmpty() || folder != DefaultSnapshotFolder() || QDir(folder).exists())
+        return;
     // mkpath makes the missing parents too and never changes directory.
     QDir().mkpath(folder);
-    return folder;
 }
 
 int HasFolderWritePermission()

@@ -9,9 +9,13 @@
 // The remembered folder; empty until the first snapshot dialog fills it.
 QString& SnapshotFolder();
 
-// The user's pictures folder followed by "/Vantory"; both are made when
-// missing. The current directory is left as it is.
+// The user's pictures folder followed by "/Vantory"; nothing is made.
 QString DefaultSnapshotFolder();
+
+// Makes SnapshotFolder() with its parents when it is the default folder and
+// missing (at the first confirmed capture). The current directory is left
+// as it is.
+void MakeDefaultSnapshotFolder();
 
 // 1 when files may be made in SnapshotFolder(), else 0.
 int HasFolderWritePermission();

@@ -1,6 +1,6 @@
 #include "resources/strings/UiStringBlock.h"
 
-// French has no text 171: looking it up gives an empty text.
+// French has no text 171: the English text stands in.
 namespace {
 const UiStringEntry kTexts[] = {
     {101, "À propos de Vantory"},

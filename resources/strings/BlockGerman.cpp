@@ -1,6 +1,6 @@
 #include "resources/strings/UiStringBlock.h"
 
-// German has no text 149: looking it up gives an empty text.
+// German has no text 149: the English text stands in.
 namespace {
 const UiStringEntry kTexts[] = {
     {101, "Über Vantory"},

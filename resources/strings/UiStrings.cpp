@@ -80,5 +80,9 @@ int SelectedUiBlock()
 
 std::string LoadUiString(int number)
 {
-    return std::string(UiStringInBlock(SelectedUiBlock(), number));
+    std::string_view text = UiStringInBlock(SelectedUiBlock(), number);
+    // A text the block lacks is shown in English rather than as nothing.
+    if (text.empty())
+        text = UiStringInBlock(kEnglishBlock, number);
+    return std::string(text);
 }

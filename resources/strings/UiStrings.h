@@ -11,8 +11,8 @@
 // it does not name).
 int UiBlockForLanguage(int languageId);
 
-// Text of a number in a block; empty when the block has no such text or no
-// such block exists.
+// Text of a number in a block as the block holds it; empty when the block has
+// no such text or no such block exists.
 std::string_view UiStringInBlock(int block, int number);
 
 // Makes a block the one this thread loads texts from.
@@ -22,5 +22,6 @@ void SelectUiBlock(int block);
 // the thread chooses one.
 int SelectedUiBlock();
 
-// Text of a number in this thread's block: the lookup every text goes through.
+// Text of a number in this thread's block, or the English text where that
+// block has none: the lookup every text goes through.
 std::string LoadUiString(int number);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
@@ -28,6 +29,7 @@
 #include "resources/strings/UiStrings.h"
 #include "support/CTestVideoEncoder.h"
 #include "platform/core/Registry.h"
+#include "support/CHeldHttpServer.h"
 #include "playback/CViewerCore.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CPlaybackDlg.h"
@@ -101,19 +103,24 @@ QString Artefact(const char* name)
     return QStringLiteral(VANTORY_ARTEFACT_DIR "/") + QString::fromLatin1(name);
 }
 
+
 // The main window with the start-up services a test replaces; everything
 // else is the program's own.
 class CStartDialog : public CKavVantory16Dlg {
 public:
     std::vector<std::string> services;
     bool internet = false;
+    bool realCheck = false;  // the program's own check instead of the answer above, at once
     int failExtraction = 0;  // the step (1-based) whose file cannot be written; 0 none
 
 protected:
-    bool TestInternetConnection() override
+    void StartInternetTest(std::function<void(bool)> answer) override
     {
         services.push_back("TestInternetConnection");
-        return internet;
+        if (realCheck)
+            CKavVantory16Dlg::StartInternetTest(std::move(answer));
+        else
+            answer(internet);
     }
     void NavigateMap(const std::string& page) override { services.push_back("NavigateMap:" + page); }
     bool ExtractResourceFile(int id, const std::string& path) override
@@ -160,6 +167,7 @@ protected:
             auto dialog = std::make_unique<CStartDialog>();
             dialog->SetDialogRunner(&m_runner);
             dialog->internet = m_internet;
+            dialog->realCheck = m_realCheck;
             dialog->failExtraction = m_failExtraction;
             m_dialog = dialog.get();
             return dialog;
@@ -181,6 +189,7 @@ protected:
     CRecordingRunner m_runner;
     CStartDialog* m_dialog = nullptr;
     bool m_internet = false;
+    bool m_realCheck = false;
     int m_failExtraction = 0;
     std::vector<std::string> m_steps;
     std::string m_workFolder;
@@ -373,6 +382,65 @@ TEST_F(StartupTest, GpsWithAnEmptyKeyAndTheInternetTest)
         }
         EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
     }
+}
+
+// The check at start-up runs while the window is up: the server answers only
+// once the window is shown, and the map page follows the answer.
+TEST_F(StartupTest, StartUpDoesNotWaitForTheInternetCheck)
+{
+    ASSERT_TRUE(WriteSet(m_set, true));
+    CHeldHttpServer server;
+    server.BecomeInternetTestServer();
+    m_realCheck = true;
+    std::vector<std::string> services;
+    std::string folder;
+    QByteArray page;
+    Run([&](CStartDialog& d) {
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.IsStartupInternetTestPending());
+        folder = d.WorkFolder();
+        ASSERT_TRUE(WaitUntil([&] { return server.HasRequest(0); }));
+        server.AnswerOk(0);
+        ASSERT_TRUE(WaitUntil([&] { return d.services.size() == 2; }));
+        services = d.services;
+        page = FileBytes(QString::fromStdString(folder + "mapv1.html"));
+    });
+    EXPECT_EQ(services, (std::vector<std::string>{"TestInternetConnection",
+                                                   "NavigateMap:" + folder + "mapv1.html"}));
+    EXPECT_EQ(page, ComposeMapPage(""));
+    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
+}
+
+// The check at start-up failed, so no map page was loaded; the GPS tab opens
+// later on a passing check and its panel shows the set's positions. The grab
+// goes to artefacts/.
+TEST_F(StartupTest, GpsPanelAfterAFailedStartUpCheck)
+{
+    ASSERT_TRUE(WriteSet(m_set, true));
+    m_internet = false;
+    QString panel;
+    Run([&](CStartDialog& d) {
+        CCameraTreeWindow* list = d.CameraList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_FALSE(list->IsPageLoaded());
+        CHeldHttpServer server;
+        server.BecomeInternetTestServer();
+        const int width = list->width();
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(width * 3 / 4, 14));
+        ASSERT_TRUE(WaitUntil([&] { return server.HasRequest(0); }));
+        server.AnswerOk(0);
+        ASSERT_TRUE(WaitUntil([&] { return !list->IsCameraTab(); }));
+        d.Viewer().Play();
+        ASSERT_TRUE(WaitUntil([&] { return list->GetCurrent().latDegrees == 51; }));
+        panel = CCameraTreeWindow::FormatGpsPanel(list->GetCurrent());
+        list->repaint();
+        EXPECT_TRUE(list->grab().save(Artefact("gps_panel_after_failed_start_check.png")));
+    });
+    EXPECT_EQ(panel, QString::fromUtf8(" Latitude: 51\u00b030'0.00\" N\r\n"
+                                       " Longitude: 0\u00b07'0.00\" W\r\n"
+                                       " Speed: 18.52 km/h( 11.51 mph)\r\n"
+                                       " Bearing: 90.00\u00b0"));
+    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -108,6 +108,25 @@ TEST(UiStrings, MultiLineTextsKeepTheirBreaksInEveryBlock)
     }
 }
 
+// Whatever the chosen block lacks is shown in English, never as an empty text.
+TEST(UiLanguage, MissingTextsFallBackToEnglish)
+{
+    for (int block : kBlocks) {
+        SelectUiBlock(block);
+        for (int number : AllNumbers()) {
+            SCOPED_TRACE(testing::Message() << "block " << block << " text " << number);
+            const std::string text = LoadUiString(number);
+            EXPECT_FALSE(text.empty());
+            if (AbsentByDesign(block, number))
+                EXPECT_EQ(text, UiStringInBlock(2057, number));
+            else
+                EXPECT_EQ(text, UiStringInBlock(block, number));
+        }
+        EXPECT_EQ(LoadUiString(182), "") << "a number no block has stays empty";
+    }
+    SelectUiLanguage();
+}
+
 TEST(UiLanguage, LanguageTable)
 {
     struct Case {
@@ -150,7 +169,7 @@ TEST(UiLanguage, ChoiceIsPerThreadAndLookupFollowsIt)
 {
     SelectUiBlock(1031);
     EXPECT_EQ(LoadUiString(153), "Passwort");
-    EXPECT_EQ(LoadUiString(149), "");
+    EXPECT_EQ(LoadUiString(149), "No write permission to the folder.") << "English stands in";
     std::string other;
     std::thread([&] {
         SelectUiBlock(1041);

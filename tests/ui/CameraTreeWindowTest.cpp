@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "playback/IDialogRunner.h"
+#include "support/CHeldHttpServer.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CPngButton.h"
 #include "ui/ICameraListViewer.h"
@@ -84,6 +85,8 @@ struct FakeDialogs : IDialogRunner {
     }
 };
 
+
+
 const char kSentence[] = "$GPRMC,123519,A,4807.03417,N,01131.000,E,022.4,084.4,230394,003.1,W";
 
 class CameraTreeTest : public ::testing::Test {
@@ -96,9 +99,10 @@ protected:
         list = std::make_unique<CCameraTreeWindow>(&viewer, nullptr);
         list->SetDialogs(&dialogs);
         list->SetMapView(&map);
-        list->SetInternetTest([this] {
+        // Answers at once (the loopback tests below wait for real answers).
+        list->SetInternetTest([this](std::function<void(bool)> answer) {
             ++internetTests;
-            return internet;
+            answer(internet);
         });
         list->SetConnectedStateTest([this] { return connected; });
         list->resize(kWidth, kHeight);
@@ -270,7 +274,7 @@ TEST_F(CameraTreeTest, EnterEscapeAndScrollLockAreEaten)
     EXPECT_FALSE(SendKey(Qt::Key_A));
 }
 
-TEST_F(CameraTreeTest, GpsTabNeedsTheInternetTestEveryTime)
+TEST_F(CameraTreeTest, GpsTabOpensOnAPassingInternetTest)
 {
     AddCameras(3);
     list->SetGpsAvailable(1);
@@ -291,7 +295,7 @@ TEST_F(CameraTreeTest, GpsTabNeedsTheInternetTestEveryTime)
     EXPECT_EQ(map.placed, QRect(QPoint(14, 100), QPoint(kWidth - 3, kHeight - 8)));
 
     Click(GpsTab());
-    EXPECT_EQ(internetTests, 3) << "tested again on the shown tab";
+    EXPECT_EQ(internetTests, 2) << "the shown tab is not tested again";
     EXPECT_FALSE(list->IsCameraTab());
 
     list->resize(kWidth + 40, kHeight + 20);
@@ -308,7 +312,7 @@ TEST_F(CameraTreeTest, GpsTabNeedsTheInternetTestEveryTime)
     EXPECT_FALSE(list->IsGpsTimerRunning());
     EXPECT_TRUE(list->GetButton(2)->isVisible());
     EXPECT_TRUE(map.placed.isEmpty());
-    EXPECT_EQ(internetTests, 3);
+    EXPECT_EQ(internetTests, 2);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
@@ -327,10 +331,10 @@ TEST_F(CameraTreeTest, NavigationNeedsAConnection)
 TEST_F(CameraTreeTest, TimerTickMovesTheMapAndFillsThePanel)
 {
     Feed(kSentence);
-    // Before the page has loaded the queue waits.
+    // Before the page has loaded only the panel takes the position.
     list->OnGpsTimer();
     EXPECT_TRUE(map.Take().empty());
-    EXPECT_EQ(list->GetCurrent().utc, 0);
+    EXPECT_EQ(list->GetCurrent().utc, 1700000000);
 
     list->NavigateMap(QStringLiteral("page"));
     map.Take();
@@ -387,6 +391,103 @@ TEST_F(CameraTreeTest, TheRunningTimerDrainsTheQueue)
     ASSERT_TRUE(list->IsGpsTimerRunning());
     Feed(kSentence);
     QTRY_VERIFY_WITH_TIMEOUT(list->GetCurrent().latDegrees == 48, 20000);
+}
+
+// With the web view present but no page loaded (the start-up check failed),
+// the panel still follows the queue; the map gets the positions once its page
+// is there, with a track cut that was asked for meanwhile.
+TEST_F(CameraTreeTest, PanelFollowsTheQueueBeforeTheMapHasLoaded)
+{
+    ASSERT_TRUE(map.webView);
+    Feed(kSentence);
+    list->ClearPolyline();
+    list->OnGpsTimer();
+    EXPECT_EQ(list->GetCurrent().latDegrees, 48);
+    EXPECT_EQ(list->GetCurrent().latHemisphere, std::string("N"));
+    EXPECT_TRUE(map.Take().empty()) << "no page: no script calls";
+
+    list->NavigateMap(QStringLiteral("page"));
+    map.Take();
+    map.document = true;
+    Feed("$GPRMC,1,A,3351.4532,S,15112.6541,E,012.0,271.3,230394,003.1,W");
+    list->OnGpsTimer();
+    EXPECT_EQ(list->GetCurrent().latHemisphere, std::string("S"));
+    const std::vector<QString> calls = map.Take();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1], QStringLiteral("removePolyline()"));
+}
+
+// The real check against a loopback server that answers only when the test
+// says so: the click returns at once, the tab opens when the answer arrives,
+// and a click on the shown tab checks nothing.
+class CameraTreeNetworkTest : public CameraTreeTest {
+protected:
+    void SetUp() override
+    {
+        CameraTreeTest::SetUp();
+        server.BecomeInternetTestServer();
+        real = std::make_unique<CCameraTreeWindow>(&viewer, nullptr);
+        real->SetDialogs(&dialogs);
+        real->SetGpsAvailable(1);
+        real->resize(kWidth, kHeight);
+        real->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(real.get()));
+    }
+    void ClickReal(const QPoint& p) { QTest::mouseClick(real.get(), Qt::LeftButton, {}, p); }
+
+    CHeldHttpServer server;
+    std::unique_ptr<CCameraTreeWindow> real;
+};
+
+TEST_F(CameraTreeNetworkTest, TabOpensWhenTheAnswerArrives)
+{
+    ClickReal(GpsTab());
+    EXPECT_TRUE(real->IsCameraTab()) << "no answer yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(0).isEmpty(); }, 20000));
+    EXPECT_TRUE(server.Request(0).startsWith("GET / HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.Request(0).contains("User-Agent: My Session\r\n"));
+    // A second click while the first check runs starts no other.
+    ClickReal(GpsTab());
+    server.AnswerOk(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !real->IsCameraTab(); }, 20000));
+    EXPECT_TRUE(real->IsGpsTimerRunning());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(server.Connections(), 1u);
+
+    // The tab is shown: a click on it checks nothing and says nothing.
+    ClickReal(GpsTab());
+    EXPECT_FALSE(real->IsCameraTab());
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // Back on the camera list, a failed check says so and keeps the list
+    // (the answer is no HTTP; the network layer may try once more, unanswered,
+    // until the deadline).
+    ClickReal(CameraTab());
+    ASSERT_TRUE(real->IsCameraTab());
+    ClickReal(GpsTab());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(1).isEmpty(); }, 20000));
+    server.Answer(1, "not http\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 20000));
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<std::string>{"Vantory: ERROR: Failed to connect internet"}));
+    EXPECT_TRUE(real->IsCameraTab());
+}
+
+// Behind a proxy the check goes through it, as the system's settings say:
+// the test's server stands in for the proxy of a server that has no address.
+TEST_F(CameraTreeNetworkTest, CheckGoesThroughTheSystemProxy)
+{
+    // The server's stand-in gives the environment back when it goes.
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(server.Port()));
+    SetInternetTestServer({"vantory-check.invalid", 80});
+    ClickReal(GpsTab());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(0).isEmpty(); }, 20000))
+        << "the proxy was not asked";
+    EXPECT_TRUE(server.Request(0).startsWith("GET http://vantory-check.invalid/ HTTP/1.1\r\n"))
+        << server.Request(0).toStdString();
+    server.AnswerOk(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !real->IsCameraTab(); }, 20000));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(CameraTreeTest, DroppedFilesGiveTheLastPath)

@@ -37,7 +37,9 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const QUrl url = info.requestUrl();
-        if (url.scheme() == QLatin1String("file") || url.scheme() == QLatin1String(kStubScheme))
+        // The page itself comes as data; nothing of it leaves the machine.
+        if (url.scheme() == QLatin1String("file") || url.scheme() == QLatin1String("data") ||
+            url.scheme() == QLatin1String(kStubScheme))
             return;
         {
             QMutexLocker lock(&m_lock);
@@ -256,6 +258,68 @@ TEST_F(MapViewTest, ArgumentsAreDataAndFailuresReport)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kGuardMs));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(web.GetLastError().startsWith(QStringLiteral("JSCall Error:\n")));
+}
+
+// The page and the service's script running in it cannot read the user's
+// files: not through XMLHttpRequest, not through fetch, and not as an image.
+TEST_F(MapViewTest, PageCannotReachLocalFiles)
+{
+    const QString secretPath = m_dir.filePath(QStringLiteral("secret.txt"));
+    {
+        QFile secret(secretPath);
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("private bytes");
+    }
+    const QString picturePath = m_dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(picturePath));
+    QWebEnginePage* page = Load("k");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(StubState(page).value(QStringLiteral("initialized")).toBool())
+        << "the service's script still loads";
+
+    const QString secretUrl = QUrl::fromLocalFile(secretPath).toString();
+    const QString pictureUrl = QUrl::fromLocalFile(picturePath).toString();
+    // A synchronous request answers at once.
+    const QString xhr = RunScript(page, QStringLiteral(R"((function () {
+            try {
+                var request = new XMLHttpRequest();
+                request.open('GET', '%1', false);
+                request.send();
+                return 'read: ' + request.responseText;
+            } catch (e) { return 'refused'; }
+        })())")
+                                              .arg(secretUrl))
+                            .toString();
+    EXPECT_EQ(xhr.toStdString(), "refused");
+
+    // fetch and the image answer later; each leaves its outcome in a global.
+    RunScript(page, QStringLiteral(R"((function () {
+            window.__fetchOutcome = '';
+            fetch('%1').then(function (r) { return r.text(); })
+                .then(function (t) { window.__fetchOutcome = 'read: ' + t; },
+                      function () { window.__fetchOutcome = 'refused'; });
+            window.__imageOutcome = '';
+            var image = new Image();
+            image.onload = function () { window.__imageOutcome = 'loaded'; };
+            image.onerror = function () { window.__imageOutcome = 'refused'; };
+            image.src = '%2';
+            return true;
+        })())")
+                        .arg(secretUrl, pictureUrl));
+    QString fetched;
+    QString image;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            fetched = RunScript(page, QStringLiteral("window.__fetchOutcome")).toString();
+            image = RunScript(page, QStringLiteral("window.__imageOutcome")).toString();
+            return !fetched.isEmpty() && !image.isEmpty();
+        },
+        kGuardMs));
+    EXPECT_EQ(fetched.toStdString(), "refused");
+    EXPECT_EQ(image.toStdString(), "refused");
+    EXPECT_FALSE(page->url().isLocalFile()) << "the page is no local document";
 }
 
 // A page file that is not there: the load fails quietly and no document

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,6 +172,39 @@ TEST_F(SnapshotDialogTest, FilesAreNumberedAndNeverOverwritten)
     ASSERT_EQ(decoded.size(), QSize(64, 48));
     EXPECT_TRUE(Near(decoded.pixelColor(10, 24), Qt::red, 12));
     EXPECT_TRUE(Near(decoded.pixelColor(54, 24), Qt::blue, 12));
+}
+
+// The pictures folder's "Vantory" is made when a capture is confirmed, not
+// when the dialog merely opens, is cancelled, or prints.
+TEST_F(SnapshotDialogTest, CaptureFolderIsMadeOnlyOnOk)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/Vantory";
+    TestTilePicture t = TestTilePicture::Halves(64, 48, Qt::red, Qt::blue);
+    struct Case {
+        const char* what;
+        int mode;
+        int button;
+        bool made;
+    } cases[] = {
+        {"capture cancelled", 1, IDCANCEL, false},
+        {"print", 0, IDOK, false},
+        {"capture confirmed", 1, IDOK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(expected).removeRecursively();
+        SnapshotFolder().clear();
+        auto dialog = Open(t, c.mode);
+        EXPECT_EQ(SnapshotFolder(), expected);
+        EXPECT_FALSE(QDir(expected).exists()) << "opening makes nothing";
+        Click(*dialog, c.button);
+        EXPECT_EQ(QDir(expected).exists(), c.made);
+        EXPECT_EQ(dialog->result(), c.button);
+    }
+    QDir(expected).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 TEST_F(SnapshotDialogTest, FolderLengthAndFailures)

@@ -210,7 +210,15 @@ TEST(SnapshotFolderTest, DefaultIsThePicturesFolder)
     const QString before = QDir::currentPath();
     const QString folder = DefaultSnapshotFolder();
     EXPECT_EQ(folder, pictures + "/Vantory");
+    EXPECT_FALSE(QDir(folder).exists()) << "naming it makes nothing";
+    // Made only for the default folder, and with its parents.
+    SnapshotFolder() = folder + "/elsewhere";
+    MakeDefaultSnapshotFolder();
+    EXPECT_FALSE(QDir(folder).exists());
+    SnapshotFolder() = folder;
+    MakeDefaultSnapshotFolder();
     EXPECT_TRUE(QDir(folder).exists());
+    SnapshotFolder().clear();
     EXPECT_EQ(QDir::currentPath(), before);
     QDir(folder).removeRecursively();
     QStandardPaths::setTestModeEnabled(false);

@@ -1,0 +1,17 @@
+# Runs the program without a window system: it must say why on its error
+# output and end with a failure status, so scripts and launchers see it.
+# cmake -DPROGRAM=<path> -P NoWindowSystem.cmake
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+          ${PROGRAM}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  TIMEOUT 50)
+message(STATUS "exit status: ${status}; error output: ${errors}")
+if(NOT errors MATCHES "ERROR: Failed to initialize GDI\\+ library!")
+  message(FATAL_ERROR "the start-up error was not printed")
+endif()
+if(NOT status MATCHES "^[0-9]+$" OR status EQUAL 0)
+  message(FATAL_ERROR "the program did not end with a failure status (${status})")
+endif()
