@@ -9,6 +9,7 @@
 
 #include "PipelineFakes.h"
 #include "PlaybackSets.h"
+#include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/ManualClock.h"
 #include "playback/CChannelRenderer.h"
@@ -24,6 +25,21 @@ struct Handed {
     uint32_t second, ms;
 };
 
+// The engine's FFmpeg with its packet sends counted: frames taken (an answer
+// EAGAIN takes nothing) and end-of-stream packets.
+struct CountingSend {
+    static inline decltype(&::avcodec_send_packet) real = nullptr;
+    static inline int frames = 0, endsOfStream = 0;
+
+    static int Send(AVCodecContext* context, const AVPacket* packet)
+    {
+        const int result = real(context, packet);
+        if (result != AVERROR(EAGAIN))
+            ++(packet && packet->size > 0 ? frames : endsOfStream);
+        return result;
+    }
+};
+
 class ReorderedDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,6 +47,11 @@ protected:
         platform::SetClockSource(&m_clock);
         Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
         Vidrune_init_decoder();
+        m_binding = VidruneFfmpeg();
+        CountingSend::real = m_binding.avcodec_send_packet;
+        CountingSend::frames = CountingSend::endsOfStream = 0;
+        m_binding.avcodec_send_packet = CountingSend::Send;
+        SetFfmpegBinding(&m_binding);
         CChannelRenderer::SetTileDisplay(&m_display);
         m_group = MakeGroup(m_folder, {.framesPerFile = kFrames, .gop = 10, .startSecond = kStart,
                                        .width = 160, .height = 120, .encode = true,
@@ -42,6 +63,7 @@ protected:
     void TearDown() override
     {
         m_stream.reset();
+        SetFfmpegBinding(nullptr);
         CChannelRenderer::SetTileDisplay(nullptr);
         Vidrune_term_decoder();
         Vidrune_term();
@@ -83,9 +105,12 @@ protected:
                 << i << ": luma " << int(m_display.rendered[i].firstByte);
         }
         EXPECT_EQ(m_stream->GetHeldCount(), 0);
+        EXPECT_EQ(CountingSend::frames, kFrames) << "a frame fed twice";
+        EXPECT_EQ(CountingSend::endsOfStream, 1);
     }
 
     platform::CManualClock m_clock;
+    FfmpegBinding m_binding;
     CFakeViewer m_viewer;
     CFakeTileDisplay m_display;
     CTempFolder m_folder;
@@ -112,7 +137,8 @@ TEST_F(ReorderedDecodeTest, ARawQueueEmptiedInTheFirstGroupOfPicturesLosesNoPict
 }
 
 // Everything read at once: the last pictures come out only once the reader
-// is at the end, each with its own frame's stamps.
+// is at the end, each with its own frame's stamps, from a real end of stream
+// (not from frames fed again).
 TEST_F(ReorderedDecodeTest, TheEndOfTheDataGivesTheLastPicturesWithTheirOwnStamps)
 {
     m_stream->SetDirection(1);
