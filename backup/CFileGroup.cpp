@@ -1,5 +1,7 @@
 #include "backup/CFileGroup.h"
 
+#include <algorithm>
+
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
 #include "platform/core/DebugSink.h"
@@ -370,7 +372,9 @@ int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
 int CFileGroup::IsAtStart() const
 {
     CKavFile* f = GetCurrentFile();
-    if (!f || !f->GetFrameIndex() || m_current != 0)
+    // Files without key frames before the first that has some hold nothing
+    // to read: reading passes over them.
+    if (!f || !f->GetFrameIndex() || m_current > std::max(0, FirstKeyedFile()))
         return 0;
     // With a single key frame the whole first file is its first group of
     // pictures: nothing lies before it.

@@ -75,8 +75,9 @@ public:
     int32_t GetTotalKeyFrames() const;
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
     // Where the reader stands: in the first file's first group of pictures
-    // (nothing lies before it: the end of backward reading), at the last
-    // file's frame-data end (the end of forward reading), or at either.
+    // (nothing lies before it: the end of backward reading; leading files
+    // without key frames do not count), at the last file's frame-data end
+    // (the end of forward reading), or at either.
     // Forward reading starts at the start edge, so only the end says that
     // forward reading is over.
     int IsAtStart() const;

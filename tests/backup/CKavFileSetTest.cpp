@@ -284,6 +284,19 @@ TEST(CFileGroup, KeyFrameNumbersAndEdges)
     while (g.group.ReadNextFrame()) {
     }
     EXPECT_EQ(edges(), (std::array<int, 3>{0, 1, 1})) << "end of the last file";
+
+    // Files without frames before the first real one hold nothing to read:
+    // backward reading has nothing more once it is in the first real group.
+    GroupFixture leading;
+    leading.Add(FileWithKeyFrames({}));
+    leading.Add(FileWithKeyFrames({100, 102}));
+    n = 0;
+    leading.group.SeekToFrameIndex(&n);
+    EXPECT_EQ(leading.NextKeyTime(), 100u);
+    EXPECT_EQ(leading.group.GetCurrentFileIndex(), 1);
+    EXPECT_EQ(leading.group.IsAtStart(), 1);
+    EXPECT_EQ(leading.NextKeyTime(), 102u);
+    EXPECT_EQ(leading.group.IsAtStart(), 0);
     EXPECT_EQ(g.group.GetCurrentKeyFrameNumber(1), 4);
     EXPECT_EQ(g.group.GetCurrentKeyFrameNumber(0), 3);
 }
