@@ -1,5 +1,7 @@
 #include "backup/CFileGroup.h"
 
+#include <algorithm>
+
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
 #include "platform/core/DebugSink.h"
@@ -367,25 +369,30 @@ int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
     return int32_t(n);
 }
 
-int CFileGroup::IsAtEdge() const
+int CFileGroup::IsAtStart() const
 {
     CKavFile* f = GetCurrentFile();
-    if (!f || !f->GetFrameIndex())
+    // Files without key frames before the first that has some hold nothing
+    // to read: reading passes over them.
+    if (!f || !f->GetFrameIndex() || m_current > std::max(0, FirstKeyedFile()))
         return 0;
-    const int64_t position = f->GetFrameIndex()->Tell();
-    if (m_current == 0) {
-        // With a single key frame the whole first file is its first group of
-        // pictures: nothing lies before it.
-        const CKavFrameIndex* index = f->GetFrameIndex();
-        const int64_t edge = index->GetEntryCount() > 1 ? index->GetEntryOffset(1)
-                                                        : f->GetFrameDataEnd();
-        if (position <= edge)
-            return 1;
-    }
-    if (m_current == int32_t(m_files.size()) - 1 && position >= f->GetFrameDataEnd())
-        return 1;
-    return 0;
+    // With a single key frame the whole first file is its first group of
+    // pictures: nothing lies before it.
+    const CKavFrameIndex* index = f->GetFrameIndex();
+    const int64_t edge =
+        index->GetEntryCount() > 1 ? index->GetEntryOffset(1) : f->GetFrameDataEnd();
+    return index->Tell() <= edge ? 1 : 0;
 }
+
+int CFileGroup::IsAtEnd() const
+{
+    CKavFile* f = GetCurrentFile();
+    if (!f || !f->GetFrameIndex() || m_current != int32_t(m_files.size()) - 1)
+        return 0;
+    return f->GetFrameIndex()->Tell() >= f->GetFrameDataEnd() ? 1 : 0;
+}
+
+int CFileGroup::IsAtEdge() const { return IsAtStart() || IsAtEnd() ? 1 : 0; }
 
 int32_t CFileGroup::GetSegmentCount() const
 {

@@ -66,7 +66,7 @@ public:
     void SetNoVideoNow(int32_t on) { m_noVideoNow = on ? 1 : 0; }
 
     // The group's next frame, crossing into the following files; null at the
-    // end, and then the group stands at its edge (IsAtEdge). A frame that
+    // end, and then the group stands at its end (IsAtEnd). A frame that
     // cannot be read is skipped; after a header that cannot be read, reading
     // goes on at the next key frame of the index.
     std::unique_ptr<CMediaFrame> ReadNextFrame();
@@ -74,6 +74,14 @@ public:
     int SeekToFrameIndex(int32_t* keyFrameNumber);
     int32_t GetTotalKeyFrames() const;
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
+    // Where the reader stands: in the first file's first group of pictures
+    // (nothing lies before it: the end of backward reading; leading files
+    // without key frames do not count), at the last file's frame-data end
+    // (the end of forward reading), or at either.
+    // Forward reading starts at the start edge, so only the end says that
+    // forward reading is over.
+    int IsAtStart() const;
+    int IsAtEnd() const;
     int IsAtEdge() const;
 
     int32_t GetSegmentCount() const;

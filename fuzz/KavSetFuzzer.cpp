@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         budget = ReadGroup(group, std::min(budget, 8)) + std::max(budget - 8, 0);
         group.GetCurrentKeyFrameNumber(1);
         group.IsAtEdge();
+        group.IsAtStart();
+        group.IsAtEnd();
         std::string format, content;
         group.GetFormatText(first, &format, &content);
     }

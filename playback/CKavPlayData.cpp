@@ -47,6 +47,20 @@ const char kLastFrameLine[] = "\r\n LAST FREAME ********************************
 // A backstop only: every change the thread waits for sets its wake event.
 constexpr uint32_t kIdleWaitMs = 20;
 
+// The size a frame is decoded at: its header's, except two H.264 header sizes
+// that are decoded taller.
+void DecodeSize(const FrameInfo& info, int* width, int* height)
+{
+    *width = info.width;
+    *height = info.height;
+    if (info.codec == codec::H264) {
+        if (*height == 448 && *width == 800)
+            *height = 450;
+        else if (*height == 176 && *width == 320)
+            *height = 180;
+    }
+}
+
 }  // namespace
 
 CKavPlayData::CKavPlayData(CFileGroup* group, IViewerCore* viewer, int32_t channelId, bool manual)
@@ -103,7 +117,11 @@ int32_t CKavPlayData::GetAudioCount() { return CountLocked(m_audioLock, m_audio)
 int CKavPlayData::IsReaderExhausted()
 {
     CAutoLock guard(m_rawLock);
-    return m_group ? m_group->IsAtEdge() : 1;
+    if (!m_group)
+        return 1;
+    // Only the edge the reader moves towards ends its reading: forward play
+    // starts inside the first group of pictures, which is the start edge.
+    return m_direction.load() ? m_group->IsAtEnd() : m_group->IsAtStart();
 }
 
 void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced)
@@ -133,6 +151,7 @@ void CKavPlayData::ClearQueues()
     ClearLocked(m_audioLock, m_audio);
     m_lastVideoSecond = 0;
     // A fresh decoder: no reference picture of the old position survives.
+    m_draining = false;
     if (m_decoder) {
         Vidrune_destroy_decoder(m_decoder);
         m_decoder = Vidrune_create_decoder(nullptr);
@@ -370,36 +389,86 @@ void CKavPlayData::AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const i
 // it carries. A decoder that gives no stamps (second 0) is taken to keep
 // feeding order: the oldest held frame's picture comes first.
 std::unique_ptr<CMediaFrame> CKavPlayData::TakePictureOwner(std::unique_ptr<CMediaFrame> fed,
-                                                            bool fromRaw, uint32_t second,
-                                                            uint32_t stamp, bool mayRefuse)
+                                                            uint32_t second, uint32_t stamp)
 {
-    auto carries = [&](const CMediaFrame& f) {
-        return second != 0 && f.GetInfo().time == second && f.GetInfo().milliseconds == stamp;
-    };
     CAutoLock guard(m_heldLock);
-    if (carries(*fed))
+    if (fed && CarriesStamps(*fed, second, stamp))
         return fed;
-    auto owner = std::find_if(m_held.begin(), m_held.end(),
-                              [&](const auto& held) { return carries(*held); });
+    auto owner = std::find_if(m_held.begin(), m_held.end(), [&](const auto& held) {
+        return CarriesStamps(*held, second, stamp);
+    });
     if (owner == m_held.end()) {
-        // Draining feeds held frames again, and the decoder may answer with a
-        // second picture of a frame already shown: nobody's.
-        if (!fromRaw && second != 0 && mayRefuse) {
-            m_held.push_front(std::move(fed));
-            return nullptr;
-        }
-        if (!fromRaw || m_held.empty())
+        if (!fed) {
+            // Draining: a picture with stamps of no waiting frame is nobody's.
+            if (second != 0 || m_held.empty())
+                return nullptr;
+        } else if (m_held.empty()) {
             return fed;
+        }
         owner = m_held.begin();
     }
     std::unique_ptr<CMediaFrame> taken = std::move(*owner);
     m_held.erase(owner);
-    // A frame fed again while draining keeps its turn at the front.
-    if (fromRaw)
+    if (fed)
         m_held.push_back(std::move(fed));
-    else
-        m_held.push_front(std::move(fed));
     return taken;
+}
+
+bool CKavPlayData::CarriesStamps(const CMediaFrame& frame, uint32_t second, uint32_t stamp)
+{
+    return second != 0 && frame.GetInfo().time == second && frame.GetInfo().milliseconds == stamp;
+}
+
+void CKavPlayData::DeliverPicture(std::unique_ptr<CMediaFrame> owner, uint32_t second,
+                                  uint32_t stamp, int width, int height, uint8_t* planes[3],
+                                  const int strides[3], int outWidth, int outHeight, int extra)
+{
+    if (const MaskRecord* record = FindMaskRecord(second, stamp)) {
+        // The header's size may disagree with the decoder's: paint only
+        // where both agree there is picture.
+        PaintMasks(*record, std::min(width, outWidth), std::min(height, outHeight), planes[0],
+                   strides[0], planes[1], strides[1], planes[2], strides[2]);
+    }
+    AttachPicture(*owner, planes, strides, outWidth, outHeight, extra);
+    {
+        CAutoLock guard(m_decodedLock);
+        m_decoded.push_back(std::move(owner));
+    }
+    if (CEvent* signal = m_decodedSignal.load())
+        signal->Set();
+}
+
+bool CKavPlayData::DrainHeld()
+{
+    for (;;) {
+        uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        int strides[3] = {0, 0, 0};
+        int outWidth = 0, outHeight = 0, extra = 0;
+        const int result =
+            Vidrune_drain_video(m_decoder, &planes[0], &strides[0], &planes[1], &strides[1],
+                                &planes[2], &strides[2], &outWidth, &outHeight, &extra);
+        if (result != VIDRUNE_OK) {
+            // The decoder has given all it had: a held frame whose picture
+            // never came (a frame the decoder could not use) is let go.
+            m_draining = false;
+            ClearLocked(m_heldLock, m_held);
+            return true;
+        }
+        m_draining = true;
+        uint32_t second = 0, stamp = 0;
+        Vidrune_get_timestamps(m_decoder, &second, &stamp);
+        std::unique_ptr<CMediaFrame> owner = TakePictureOwner(nullptr, second, stamp);
+        if (!owner) {
+            for (uint8_t* plane : planes)
+                delete[] plane;
+            continue;
+        }
+        int width = 0, height = 0;
+        DecodeSize(owner->GetInfo(), &width, &height);
+        DeliverPicture(std::move(owner), second, stamp, width, height, planes, strides, outWidth,
+                       outHeight, extra);
+        return true;
+    }
 }
 
 bool CKavPlayData::DecodeStep()
@@ -407,28 +476,20 @@ bool CKavPlayData::DecodeStep()
     if (GetDecodedCount() >= kDecodedQueueLimit)
         return false;
     bool took = false;
-    int refusedWhileDraining = 0;
     for (;;) {
-        bool fromRaw = true;
-        std::unique_ptr<CMediaFrame> frame = PopRaw();
+        // A drain once begun runs to its end before the decoder is fed again.
+        std::unique_ptr<CMediaFrame> frame = m_draining ? nullptr : PopRaw();
         if (!frame) {
-            if (!IsReaderExhausted())
+            // The pictures the decoder holds back come out only when nothing
+            // more will be read in this direction.
+            if (!m_draining && (GetHeldCount() == 0 || !IsReaderExhausted()))
                 return took;
-            frame = PopHeld();
-            fromRaw = false;
-            if (!frame)
-                return took;
+            return DrainHeld();
         }
         took = true;
         FrameInfo& info = frame->GetInfo();
-        int width = info.width;
-        int height = info.height;
-        if (info.codec == codec::H264) {
-            if (height == 448 && width == 800)
-                height = 450;
-            else if (height == 176 && width == 320)
-                height = 180;
-        }
+        int width = 0, height = 0;
+        DecodeSize(info, &width, &height);
         // A stand-alone mask record is never decoded; it is freed here.
         if (info.kind == FRAME_KIND_MASK_RECORD)
             return true;
@@ -449,40 +510,13 @@ bool CKavPlayData::DecodeStep()
         if (result == VIDRUNE_OK) {
             uint32_t second = 0, stamp = 0;
             Vidrune_get_timestamps(m_decoder, &second, &stamp);
-            if (const MaskRecord* record = FindMaskRecord(second, stamp)) {
-                // The header's size may disagree with the decoder's: paint
-                // only where both agree there is picture.
-                PaintMasks(*record, std::min(width, outWidth), std::min(height, outHeight),
-                           planes[0], strides[0], planes[1], strides[1], planes[2], strides[2]);
-            }
-            frame = TakePictureOwner(std::move(frame), fromRaw, second, stamp,
-                                     refusedWhileDraining < kDrainRefusalLimit);
-            if (!frame) {
-                // A frame fed again to drain the decoder gave a second
-                // picture of a frame already shown; the fed frame waits for
-                // its own one.
-                for (uint8_t* plane : planes)
-                    delete[] plane;
-                ++refusedWhileDraining;
-                continue;
-            }
-            AttachPicture(*frame, planes, strides, outWidth, outHeight, extra);
-            {
-                CAutoLock guard(m_decodedLock);
-                m_decoded.push_back(std::move(frame));
-            }
-            if (CEvent* signal = m_decodedSignal.load())
-                signal->Set();
+            DeliverPicture(TakePictureOwner(std::move(frame), second, stamp), second, stamp,
+                           width, height, planes, strides, outWidth, outHeight, extra);
             return true;
         }
         if (result == VIDRUNE_ERR_NO_PICTURE_YET) {
-            // While draining at the end of the data, a held frame that still
-            // gives no picture is let go: queueing it again would feed the
-            // same frames for ever.
-            if (fromRaw) {
-                CAutoLock guard(m_heldLock);
-                m_held.push_back(std::move(frame));
-            }
+            CAutoLock guard(m_heldLock);
+            m_held.push_back(std::move(frame));
             continue;
         }
         return true;

@@ -1,7 +1,8 @@
 // CKavPlayData: one channel's stream inside the play control. Reads frames of
 // its channel group ahead into the raw queue, decodes video on its own thread
 // through the engine's decoder facade (paired with the held queue while the
-// decoder is a frame or more behind), paints the frame's privacy masks onto
+// decoder is a frame or more behind; when nothing more can be read in the
+// play direction the decoder is drained of what it holds), paints the frame's privacy masks onto
 // the picture, and keeps decoded video and audio ready for the scheduler.
 // Owns its queues, frames, decoder, mask records and media stream; the group
 // and the viewer are not owned.
@@ -37,9 +38,6 @@ constexpr int32_t kRawQueueLimit = 60;
 constexpr int32_t kDecodedQueueLimit = 3;
 constexpr size_t kMaskRecordLimit = 18;
 constexpr int32_t kBackwardReadsPerCall = 11;
-// Pictures of no waiting frame one drain may throw away before it takes
-// feeding order again (a decoder that never gives the right one).
-constexpr int kDrainRefusalLimit = 8;
 
 class CKavPlayData : public CThreadLauncher {
 public:
@@ -60,6 +58,8 @@ public:
     int32_t GetHeldCount();
     int32_t GetDecodedCount();
     int32_t GetAudioCount();
+    // 1 when the reader can read nothing more in the stream's direction:
+    // forward at the end of the last file, backward at the start of the first.
     int IsReaderExhausted();
     void QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced);
     void ClearQueues();
@@ -121,14 +121,25 @@ private:
     void QueueForcedTail();
     void RecordMasks(const CMediaFrame& frame);
     const MaskRecord* FindMaskRecord(uint32_t second, uint32_t stamp) const;
-    // The frame a decoded picture with these stamps belongs to; the other
-    // one (when it is not the fed frame) goes back to the held queue. Null,
-    // with the fed frame held again, for a picture of no waiting frame while
-    // draining, when mayRefuse.
-    std::unique_ptr<CMediaFrame> TakePictureOwner(std::unique_ptr<CMediaFrame> fed, bool fromRaw,
-                                                  uint32_t second, uint32_t stamp, bool mayRefuse);
+    // The frame a decoded picture with these stamps belongs to; the fed
+    // frame, when it is not the owner, joins the held queue. While draining
+    // (fed null) only a held frame can own it: null for a picture of no
+    // waiting frame.
+    std::unique_ptr<CMediaFrame> TakePictureOwner(std::unique_ptr<CMediaFrame> fed,
+                                                  uint32_t second, uint32_t stamp);
+    static bool CarriesStamps(const CMediaFrame& frame, uint32_t second, uint32_t stamp);
     void AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const int strides[3], int width,
                        int height, int extra);
+    // Paints the masks recorded for the picture's stamps (on the smaller of
+    // width x height and the picture), attaches it to its owner and queues
+    // the owner as decoded.
+    void DeliverPicture(std::unique_ptr<CMediaFrame> owner, uint32_t second, uint32_t stamp,
+                        int width, int height, uint8_t* planes[3], const int strides[3],
+                        int outWidth, int outHeight, int extra);
+    // The reader stands at its edge and no raw frame is left: takes one
+    // picture the decoder still holds back to its held frame. Once the
+    // decoder has none left, the held frames without a picture are let go.
+    bool DrainHeld();
 
     CFileGroup* const m_group;
     IViewerCore* const m_viewer;
@@ -147,4 +158,7 @@ private:
     std::atomic<CEvent*> m_decodedSignal{nullptr};
     // A frame was read since the reader's edge was last signalled.
     std::atomic<bool> m_readSinceEdge{false};
+    // The decoder was told the stream ended and still gives pictures out;
+    // it is fed nothing until it says it has no more.
+    std::atomic<bool> m_draining{false};
 };

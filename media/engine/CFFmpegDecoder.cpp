@@ -71,7 +71,8 @@ int CFFmpegDecoder::Open(int width, int height, int formatCode)
         return VIDRUNE_ERR_NO_VIDEO_DECODER;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (m_codec->capabilities & AV_CODEC_CAP_TRUNCATED)
+    m_truncated = (m_codec->capabilities & AV_CODEC_CAP_TRUNCATED) != 0;
+    if (m_truncated)
         m_context->flags |= AV_CODEC_FLAG_TRUNCATED;
 #pragma GCC diagnostic pop
     if (m_codecId == AV_CODEC_ID_MPEG4) {
@@ -108,14 +109,11 @@ void CFFmpegDecoder::Close()
     m_converted = nullptr;
     m_scaler = nullptr;
     m_codec = nullptr;
+    m_draining = false;
 }
 
-// Sends the packet and takes one picture out. A decoder that answers EAGAIN
-// to the send is holding a finished picture: that picture is taken first and
-// the packet sent again, so no frame is lost. True when a picture is in m_frame.
-bool CFFmpegDecoder::SendAndReceive(const uint8_t* payload, int length, int* result)
+void CFFmpegDecoder::PreparePacket(const uint8_t* payload, int length)
 {
-    const FfmpegBinding& ff = VidruneFfmpeg();
     // FFmpeg copies a packet it does not own into a buffer of its own with the
     // zeroed padding its bit readers need, so the payload is only read here.
     m_packet->data = const_cast<uint8_t*>(payload);
@@ -125,7 +123,15 @@ bool CFFmpegDecoder::SendAndReceive(const uint8_t* payload, int length, int* res
     else
         m_packet->pts = AV_NOPTS_VALUE;
     m_packet->dts = AV_NOPTS_VALUE;
+}
 
+// Sends the packet and takes one picture out. A decoder that answers EAGAIN
+// to the send is holding a finished picture: that picture is taken first and
+// the packet sent again, so no frame is lost. True when a picture is in m_frame.
+bool CFFmpegDecoder::SendAndReceive(const uint8_t* payload, int length, int* result)
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
+    PreparePacket(payload, length);
     bool got = false;
     int sent = ff.avcodec_send_packet(m_context, m_packet);
     if (sent == AVERROR(EAGAIN)) {
@@ -188,24 +194,15 @@ AVFrame* CFFmpegDecoder::PlanarPicture()
     return m_converted;
 }
 
-int CFFmpegDecoder::Decode(const uint8_t* payload, int length, int width, int height,
-                           int /*frameKind*/, uint8_t** plane1, int* stride1, uint8_t** plane2,
-                           int* stride2, uint8_t** plane3, int* stride3, int* outWidth,
-                           int* outHeight, int* outReserved)
+bool CFFmpegDecoder::HandOutReceived(uint8_t** plane1, int* stride1, uint8_t** plane2,
+                                     int* stride2, uint8_t** plane3, int* stride3, int* outWidth,
+                                     int* outHeight, int* outReserved)
 {
-    if (!m_context || !VidruneFfmpeg().CodecReady())
-        return VIDRUNE_ERR_NO_VIDEO_DECODER;
-    m_width = width;
-    m_height = height;
-    int result = VIDRUNE_OK;
-    if (!SendAndReceive(payload, length, &result))
-        return result;
-
     AVFrame* picture = PlanarPicture();
     if (!picture) {
         platform::DebugPrintf(128, "[Vidrune3] Video conversion failed, format %d\n",
                               m_frame->format);
-        return VIDRUNE_ERR_DECODE_REJECTED;
+        return false;
     }
     HandOutPlanes(picture->data, picture->linesize, m_frame->width, m_frame->height, plane1,
                   stride1, plane2, stride2, plane3, stride3, outWidth, outHeight, outReserved);
@@ -213,7 +210,70 @@ int CFFmpegDecoder::Decode(const uint8_t* payload, int length, int width, int he
     m_lastPresentationTime = m_lastDecodeTime = 0;
     if (m_frame->pts != AV_NOPTS_VALUE)
         UnpackTimes(m_frame->pts, &m_lastPresentationTime, &m_lastDecodeTime);
+    return true;
+}
+
+void CFFmpegDecoder::EndDrain()
+{
+    VidruneFfmpeg().avcodec_flush_buffers(m_context);
+    m_draining = false;
+}
+
+int CFFmpegDecoder::Decode(const uint8_t* payload, int length, int width, int height,
+                           int /*frameKind*/, uint8_t** plane1, int* stride1, uint8_t** plane2,
+                           int* stride2, uint8_t** plane3, int* stride3, int* outWidth,
+                           int* outHeight, int* outReserved)
+{
+    if (!m_context || !VidruneFfmpeg().CodecReady())
+        return VIDRUNE_ERR_NO_VIDEO_DECODER;
+    // A drained decoder answers every packet with end of stream.
+    if (m_draining)
+        EndDrain();
+    m_width = width;
+    m_height = height;
+    int result = VIDRUNE_OK;
+    if (!SendAndReceive(payload, length, &result))
+        return result;
+    if (!HandOutReceived(plane1, stride1, plane2, stride2, plane3, stride3, outWidth, outHeight,
+                         outReserved))
+        return VIDRUNE_ERR_DECODE_REJECTED;
     return VIDRUNE_OK;
+}
+
+int CFFmpegDecoder::Drain(uint8_t** plane1, int* stride1, uint8_t** plane2, int* stride2,
+                          uint8_t** plane3, int* stride3, int* outWidth, int* outHeight,
+                          int* outReserved)
+{
+    const FfmpegBinding& ff = VidruneFfmpeg();
+    if (!m_context || !ff.CodecReady())
+        return VIDRUNE_ERR_NO_VIDEO_DECODER;
+    if (!m_draining) {
+        // In truncated-bitstream mode MPEG-4 keeps a frame until a start code
+        // follows it, and the end of stream does not end it: the sequence's
+        // end code does.
+        if (m_truncated && m_codecId == AV_CODEC_ID_MPEG4) {
+            static const uint8_t kEndOfSequence[4 + AV_INPUT_BUFFER_PADDING_SIZE] = {0, 0, 1,
+                                                                                     0xB1};
+            PreparePacket(kEndOfSequence, 4);
+            ff.avcodec_send_packet(m_context, m_packet);
+            m_packet->data = nullptr;
+            m_packet->size = 0;
+        }
+        // An empty packet is FFmpeg's end of stream: every picture held back
+        // comes out, each with its own packet's times.
+        ff.avcodec_send_packet(m_context, nullptr);
+        m_draining = true;
+    }
+    // A picture that cannot be converted is passed over: the caller lets
+    // its frame go with the others that never got one.
+    while (ff.avcodec_receive_frame(m_context, m_frame) >= 0) {
+        if (HandOutReceived(plane1, stride1, plane2, stride2, plane3, stride3, outWidth,
+                            outHeight, outReserved))
+            return VIDRUNE_OK;
+    }
+    // AVERROR_EOF, or a decoder that failed: either way nothing more comes.
+    EndDrain();
+    return VIDRUNE_ERR_NO_PICTURE_YET;
 }
 
 void CFFmpegDecoder::GetTimestamps(uint32_t* presentationTime, uint32_t* decodeTime)

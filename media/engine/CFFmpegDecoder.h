@@ -32,6 +32,11 @@ public:
     int Decode(const uint8_t* payload, int length, int width, int height, int frameKind,
                uint8_t** plane1, int* stride1, uint8_t** plane2, int* stride2, uint8_t** plane3,
                int* stride3, int* outWidth, int* outHeight, int* outReserved) override;
+    // Ends the stream with an empty packet and takes the held pictures out
+    // one a call; at FFmpeg's end of stream the decoder is flushed so that it
+    // takes packets again.
+    int Drain(uint8_t** plane1, int* stride1, uint8_t** plane2, int* stride2, uint8_t** plane3,
+              int* stride3, int* outWidth, int* outHeight, int* outReserved) override;
     void GetTimestamps(uint32_t* presentationTime, uint32_t* decodeTime) override;
 
     AVCodecID CodecId() const { return m_codecId; }
@@ -43,10 +48,19 @@ public:
     static void UnpackTimes(int64_t packed, uint32_t* seconds, uint32_t* milliseconds);
 
 private:
+    // Points the packet at the payload, with the stored times as its pts.
+    void PreparePacket(const uint8_t* payload, int length);
     bool SendAndReceive(const uint8_t* payload, int length, int* result);
     // The picture in 8-bit YUV 4:2:0: the decoded frame itself, or its
     // conversion; null when the conversion cannot be made.
     AVFrame* PlanarPicture();
+    // Hands the received picture out with its own times; false when it
+    // cannot be converted.
+    bool HandOutReceived(uint8_t** plane1, int* stride1, uint8_t** plane2, int* stride2,
+                         uint8_t** plane3, int* stride3, int* outWidth, int* outHeight,
+                         int* outReserved);
+    // Leaves an unfinished drain: the pictures still held are dropped.
+    void EndDrain();
 
     AVPacket* m_packet = nullptr;
     AVCodecContext* m_context = nullptr;
@@ -58,4 +72,8 @@ private:
     int m_convertedFrom = -1;  // the source format m_scaler converts
     uint32_t m_lastPresentationTime = 0;
     uint32_t m_lastDecodeTime = 0;
+    // The empty packet was sent; the decoder takes no packet until flushed.
+    bool m_draining = false;
+    // Opened in FFmpeg's truncated-bitstream mode.
+    bool m_truncated = false;
 };

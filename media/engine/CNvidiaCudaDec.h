@@ -1,6 +1,8 @@
 // Hardware video decoder: pushes frames into a Gpuvid session and fetches its
 // NV12 picture, converted to planar YUV 4:2:0 in a frame of its own. Gpuvid is
-// reached only through the GpuvidBinding table.
+// reached only through the GpuvidBinding table. Gpuvid has no end of stream
+// and keeps one picture at a time, so nothing held back can be asked for:
+// Drain is the base's (no picture).
 // Used by one decode thread at a time. m_lock guards the session and the
 // output frame; Decode holds it, then Gpuvid's session lock, around push and
 // fetch, and releases both on every way out. Close takes m_lock only.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "media/engine/VidruneTypes.h"
+
 class CVideoDecoder {
 public:
     CVideoDecoder() = default;
@@ -20,6 +22,16 @@ public:
                        uint8_t** plane1, int* stride1, uint8_t** plane2, int* stride2,
                        uint8_t** plane3, int* stride3, int* outWidth, int* outHeight,
                        int* outReserved) = 0;
+    // After the last packet: hands out one picture the decoder still holds
+    // back, as Decode does; VIDRUNE_ERR_NO_PICTURE_YET once none is left, and
+    // the decoder then takes packets again. A decoder that cannot be asked
+    // for what it holds gives none.
+    virtual int Drain(uint8_t** /*plane1*/, int* /*stride1*/, uint8_t** /*plane2*/,
+                      int* /*stride2*/, uint8_t** /*plane3*/, int* /*stride3*/,
+                      int* /*outWidth*/, int* /*outHeight*/, int* /*outReserved*/)
+    {
+        return VIDRUNE_ERR_NO_PICTURE_YET;
+    }
     virtual void SetUserData(void* user) { m_userData = user; }
     virtual void SetTimestamps(uint32_t presentationTime, uint32_t decodeTime)
     {

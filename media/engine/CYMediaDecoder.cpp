@@ -109,6 +109,20 @@ int CYMediaDecoder::Decode(const uint8_t* payload, int length, int width, int he
     return CopyPlanes(y, strideY, v, strideV, u, strideU, outWidth, outHeight, out);
 }
 
+int CYMediaDecoder::Drain(const DecodedPlanesOut& out)
+{
+    // No decoder yet: nothing was fed, nothing is held.
+    if (!m_decoder)
+        return VIDRUNE_ERR_NO_PICTURE_YET;
+    uint8_t *y = nullptr, *v = nullptr, *u = nullptr;
+    int strideY = 0, strideV = 0, strideU = 0, outWidth = 0, outHeight = 0, reserved = 0;
+    const int result = m_decoder->Drain(&y, &strideY, &v, &strideV, &u, &strideU, &outWidth,
+                                        &outHeight, &reserved);
+    if (result != VIDRUNE_OK)
+        return result;
+    return CopyPlanes(y, strideY, v, strideV, u, strideU, outWidth, outHeight, out);
+}
+
 // Chroma planes of 4:2:0 have (height + 1) / 2 rows: an odd last luma row has
 // chroma of its own.
 int CYMediaDecoder::CopyPlanes(uint8_t* y, int strideY, uint8_t* v, int strideV, uint8_t* u,

@@ -38,6 +38,8 @@ public:
     int Decode(const uint8_t* payload, int length, int width, int height, int frameKind,
                uint32_t codecFlag, const DecodedPlanesOut& out, uint32_t presentationTime,
                uint32_t decodeTime, int hardwareWanted, int forceSoftware);
+    // The body of Vidrune_drain_video.
+    int Drain(const DecodedPlanesOut& out);
     void GetTimestamps(uint32_t* presentationTime, uint32_t* decodeTime);
 
     void* CallerValue() const { return m_callerValue; }

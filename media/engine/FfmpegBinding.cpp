@@ -71,6 +71,7 @@ void BindAvcodec(FfmpegBinding& t, HMODULE h)
     BindName(h, t.av_packet_free, "av_packet_free");
     BindName(h, t.avcodec_send_packet, "avcodec_send_packet");
     BindName(h, t.avcodec_receive_frame, "avcodec_receive_frame");
+    BindName(h, t.avcodec_flush_buffers, "avcodec_flush_buffers");
 }
 
 bool AvutilReady(const FfmpegBinding& t)
@@ -85,7 +86,8 @@ bool FfmpegBinding::CodecReady() const
 {
     return AvutilReady(*this) && hAvcodec && avcodec_version && avcodec_free_context &&
            avcodec_find_decoder && avcodec_alloc_context3 && avcodec_open2 && av_packet_alloc &&
-           av_packet_free && avcodec_send_packet && avcodec_receive_frame;
+           av_packet_free && avcodec_send_packet && avcodec_receive_frame &&
+           avcodec_flush_buffers;
 }
 
 bool FfmpegBinding::ScalerReady() const

@@ -49,6 +49,7 @@ struct FfmpegBinding {
     decltype(&::av_packet_free) av_packet_free = nullptr;
     decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
     decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+    decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
 
     // Every avutil and avcodec name is bound: the decoders may run.
     bool CodecReady() const;

@@ -27,6 +27,25 @@ void Vidrune_destroy_decoder(CYMediaDecoder* handle)
     CVidruneEngine::Instance().DestroyDecoder(handle);
 }
 
+namespace {
+
+// The handle and outputs of a decode or drain call: VIDRUNE_OK with the
+// outputs gathered, or the call's answer when one is null.
+int CheckPictureCall(const CYMediaDecoder* handle, uint8_t** outY, int* outYStride,
+                     uint8_t** outV, int* outVStride, uint8_t** outU, int* outUStride,
+                     int* outWidth, int* outHeight, int* outReserved, DecodedPlanesOut* out)
+{
+    if (!handle)
+        return VIDRUNE_ERR_NO_HANDLE;
+    if (!outY || !outYStride || !outV || !outVStride || !outU || !outUStride || !outWidth ||
+        !outHeight || !outReserved)
+        return VIDRUNE_ERR_BAD_ARGUMENT;
+    *out = {outY, outYStride, outV, outVStride, outU, outUStride, outWidth, outHeight, outReserved};
+    return VIDRUNE_OK;
+}
+
+}  // namespace
+
 int Vidrune_decode_video(CYMediaDecoder* handle, const uint8_t* payload, int length, int width,
                          int height, int frameKind, int /*unused1*/, uint32_t codecFlag,
                          int /*unused2*/, int /*option*/, int /*maskBoxCount*/,
@@ -36,15 +55,23 @@ int Vidrune_decode_video(CYMediaDecoder* handle, const uint8_t* payload, int len
                          uint32_t presentationTime, uint32_t decodeTime, int hardwareWanted,
                          int forceSoftware)
 {
-    if (!handle)
-        return VIDRUNE_ERR_NO_HANDLE;
-    if (!outY || !outYStride || !outV || !outVStride || !outU || !outUStride || !outWidth ||
-        !outHeight || !outReserved)
-        return VIDRUNE_ERR_BAD_ARGUMENT;
-    const DecodedPlanesOut out{outY,       outYStride, outV,      outVStride, outU,
-                               outUStride, outWidth,   outHeight, outReserved};
+    DecodedPlanesOut out{};
+    if (const int refused = CheckPictureCall(handle, outY, outYStride, outV, outVStride, outU,
+                                             outUStride, outWidth, outHeight, outReserved, &out))
+        return refused;
     return handle->Decode(payload, length, width, height, frameKind, codecFlag, out,
                           presentationTime, decodeTime, hardwareWanted, forceSoftware);
+}
+
+int Vidrune_drain_video(CYMediaDecoder* handle, uint8_t** outY, int* outYStride, uint8_t** outV,
+                        int* outVStride, uint8_t** outU, int* outUStride, int* outWidth,
+                        int* outHeight, int* outReserved)
+{
+    DecodedPlanesOut out{};
+    if (const int refused = CheckPictureCall(handle, outY, outYStride, outV, outVStride, outU,
+                                             outUStride, outWidth, outHeight, outReserved, &out))
+        return refused;
+    return handle->Drain(out);
 }
 
 void Vidrune_get_timestamps(CYMediaDecoder* handle, uint32_t* presentationTime,

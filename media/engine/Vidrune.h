@@ -69,6 +69,13 @@ int Vidrune_decode_video(CYMediaDecoder* handle, const uint8_t* payload, int len
                          int* outUStride, int* outWidth, int* outHeight, int* outReserved,
                          uint32_t presentationTime, uint32_t decodeTime, int hardwareWanted,
                          int forceSoftware);
+// After the last frame of a run (the reader stands at its edge): one picture
+// the decoder still holds back, planes as Vidrune_decode_video's and times by
+// Vidrune_get_timestamps. VIDRUNE_ERR_NO_PICTURE_YET once none is left; the
+// decoder then takes frames again (from a key frame).
+int Vidrune_drain_video(CYMediaDecoder* handle, uint8_t** outY, int* outYStride, uint8_t** outV,
+                        int* outVStride, uint8_t** outU, int* outUStride, int* outWidth,
+                        int* outHeight, int* outReserved);
 void Vidrune_get_timestamps(CYMediaDecoder* handle, uint32_t* presentationTime,
                             uint32_t* decodeTime);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 namespace {
@@ -265,18 +266,37 @@ TEST(CFileGroup, KeyFrameNumbersAndEdges)
         EXPECT_EQ(g.NextKeyTime(), c.key) << c.n;
     }
 
+    // Which edge the reader stands at: start, end, either.
+    auto edges = [&] {
+        return std::array<int, 3>{g.group.IsAtStart(), g.group.IsAtEnd(), g.group.IsAtEdge()};
+    };
     int32_t n = 0;
     g.group.SeekToFrameIndex(&n);
-    EXPECT_EQ(g.group.IsAtEdge(), 1) << "start of the first file";
-    g.NextKeyTime();
+    EXPECT_EQ(edges(), (std::array<int, 3>{1, 0, 1})) << "start of the first file";
+    g.group.ReadNextFrame();
+    EXPECT_EQ(edges(), (std::array<int, 3>{1, 0, 1})) << "inside the first group of pictures";
     g.NextKeyTime();  // now inside the second group of pictures
-    EXPECT_EQ(g.group.IsAtEdge(), 0);
+    EXPECT_EQ(edges(), (std::array<int, 3>{0, 0, 0}));
     n = 3;
     g.group.SeekToFrameIndex(&n);
     EXPECT_EQ(g.group.GetCurrentKeyFrameNumber(0), 2) << "the key frame before the position";
+    EXPECT_EQ(edges(), (std::array<int, 3>{0, 0, 0})) << "start of the last file";
     while (g.group.ReadNextFrame()) {
     }
-    EXPECT_EQ(g.group.IsAtEdge(), 1) << "end of the last file";
+    EXPECT_EQ(edges(), (std::array<int, 3>{0, 1, 1})) << "end of the last file";
+
+    // Files without frames before the first real one hold nothing to read:
+    // backward reading has nothing more once it is in the first real group.
+    GroupFixture leading;
+    leading.Add(FileWithKeyFrames({}));
+    leading.Add(FileWithKeyFrames({100, 102}));
+    n = 0;
+    leading.group.SeekToFrameIndex(&n);
+    EXPECT_EQ(leading.NextKeyTime(), 100u);
+    EXPECT_EQ(leading.group.GetCurrentFileIndex(), 1);
+    EXPECT_EQ(leading.group.IsAtStart(), 1);
+    EXPECT_EQ(leading.NextKeyTime(), 102u);
+    EXPECT_EQ(leading.group.IsAtStart(), 0);
     EXPECT_EQ(g.group.GetCurrentKeyFrameNumber(1), 4);
     EXPECT_EQ(g.group.GetCurrentKeyFrameNumber(0), 3);
 }
@@ -312,6 +332,7 @@ TEST(CFileGroup, SegmentsAndNextRecordingTime)
     EXPECT_EQ(empty.GetViewIndex(), 1);
     EXPECT_EQ(empty.GetMapKey(), nullptr);
     EXPECT_EQ(empty.IsAtEdge(), 0);
+    EXPECT_EQ(empty.IsAtStart() + empty.IsAtEnd(), 0);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(DamagedFile, UnreadableHeaderResumesAtTheNextKeyFrame)
             g.Add(Recording(200, 2).Build());
         EXPECT_EQ(g.ReadAll(), c.expected) << c.what;
         // A reader that has nothing more says so: the play does not wait on it.
-        EXPECT_EQ(g.group.IsAtEdge(), 1) << c.what;
+        EXPECT_EQ(g.group.IsAtEnd(), 1) << c.what;
         EXPECT_EQ(g.group.ReadNextFrame(), nullptr) << c.what;
     }
 }
@@ -195,7 +195,7 @@ TEST(CutFile, FramesBeforeTheCutStillPlay)
                     << what;
             }
             EXPECT_EQ(g.ReadAll(), Ids(1000, 0, cut.complete)) << what;
-            EXPECT_EQ(g.group.IsAtEdge(), 1) << what;
+            EXPECT_EQ(g.group.IsAtEnd(), 1) << what;
         }
     }
 }

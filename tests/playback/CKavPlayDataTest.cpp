@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "PipelineTestBase.h"
@@ -151,6 +152,111 @@ TEST_F(PlayDataTest, HeldQueueGivesPicturesInFeedingOrderWithADecoderDelayOfOne)
     EXPECT_EQ(data->GetHeldCount(), 1);
 }
 
+// Reading is over only at the edge the reader moves towards: forward play
+// starts inside the first group of pictures, backward play at the end.
+TEST_F(PlayDataTest, TheReaderIsExhaustedOnlyAtTheEdgeOfItsDirection)
+{
+    auto data = Make({.files = 2, .framesPerFile = 20, .gop = 5});
+    struct Case {
+        const char* where;
+        std::function<void()> position;
+        int forward, backward;  // the answers
+    };
+    const Case cases[] = {
+        {"inside the first group of pictures",
+         [&] {
+             int32_t n = 0;
+             m_group->SeekToFrameIndex(&n);
+             m_group->ReadNextFrame();
+             m_group->ReadNextFrame();
+         },
+         0, 1},
+        {"in the second file's second group",
+         [&] {
+             int32_t n = 5;
+             m_group->SeekToFrameIndex(&n);
+             m_group->ReadNextFrame();
+         },
+         0, 0},
+        {"at the end of the last file",
+         [&] {
+             while (m_group->ReadNextFrame()) {
+             }
+         },
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (const int32_t forward : {1, 0}) {
+            c.position();
+            data->SetDirection(forward);
+            EXPECT_EQ(data->IsReaderExhausted(), forward ? c.forward : c.backward)
+                << "forward " << forward;
+        }
+    }
+    CKavPlayData groupless(nullptr, &m_viewer, 1, true);
+    EXPECT_EQ(groupless.IsReaderExhausted(), 1);
+}
+
+// A decoder two pictures behind, fed as fast as frames are read, at every
+// pace of reading: each frame is fed once, and every picture (the last ones
+// from the drain at the end) reaches its own frame, in order.
+TEST_F(PlayDataTest, HeldPicturesComeOutOnlyAtTheEndOfTheDataEachToItsOwnFrame)
+{
+    struct Case {
+        const char* name;
+        int32_t forward;
+        int32_t readsPerTurn;
+    };
+    for (const Case& c : {Case{"forward, one frame a turn", 1, 1},
+                          Case{"forward, all at once", 1, 100},
+                          Case{"backward, key frames", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        ResetFakeEngine();
+        {
+            std::lock_guard<std::mutex> lock(FakeEngineLock());
+            FakeEngine().delay = 2;
+        }
+        auto data = Make({.framesPerFile = 12, .gop = 3});
+        if (!c.forward) {
+            while (m_group->ReadNextFrame()) {
+            }
+        }
+        data->SetDirection(c.forward);
+        size_t read = 0;
+        std::vector<uint8_t> shown;
+        auto turn = [&] {
+            bool any = false;
+            while (data->DecodeStep())
+                any = true;
+            while (auto f = data->PopDecoded()) {
+                int32_t stride = 0;
+                ByteBuffer y = f->DetachPlane(0, &stride);
+                EXPECT_EQ(y[0], f->GetPayload()[0]) << "a picture on another frame";
+                shown.push_back(f->GetPayload()[0]);
+                any = true;
+            }
+            return any;
+        };
+        for (int round = 0; round < 100; ++round) {
+            const int32_t before = data->GetRawCount();
+            data->Buffer(c.readsPerTurn);
+            read += size_t(data->GetRawCount() - before);
+            const bool readSome = data->GetRawCount() > before;
+            if (!turn() && !readSome)
+                break;
+        }
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        std::vector<uint8_t> fed;
+        for (const FakeDecodeCall& call : FakeEngine().decodes)
+            fed.push_back(call.firstByte);
+        EXPECT_EQ(fed.size(), read) << "a frame fed twice";
+        EXPECT_EQ(shown, fed);
+        EXPECT_EQ(data->GetHeldCount(), 0);
+        EXPECT_GE(read, c.forward ? 12u : 2u);
+    }
+}
+
 TEST_F(PlayDataTest, DrainingAtTheEndLetsGoOfFramesThatNeverGiveAPicture)
 {
     {
@@ -161,12 +267,13 @@ TEST_F(PlayDataTest, DrainingAtTheEndLetsGoOfFramesThatNeverGiveAPicture)
     data->SetDirection(1);
     data->Buffer(30);
     ASSERT_EQ(data->IsReaderExhausted(), 1);
-    data->DecodeStep();  // returns instead of feeding the held frames for ever
+    data->DecodeStep();  // the drain finds nothing: the held frames go
     EXPECT_EQ(data->GetRawCount(), 0);
     EXPECT_EQ(data->GetHeldCount(), 0);
     EXPECT_EQ(data->GetDecodedCount(), 0);
+    EXPECT_FALSE(data->DecodeStep());
     std::lock_guard<std::mutex> lock(FakeEngineLock());
-    EXPECT_EQ(FakeEngine().decodes.size(), 12u) << "each frame fed once, then once more to drain";
+    EXPECT_EQ(FakeEngine().decodes.size(), 6u) << "each frame fed once";
 }
 
 TEST_F(PlayDataTest, DecodedQueueHoldsAtMostThree)

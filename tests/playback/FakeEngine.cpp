@@ -31,6 +31,29 @@ uint8_t* Filled(size_t bytes, uint8_t value)
     return p;
 }
 
+// The oldest picture held back, as the engine hands pictures out.
+int HandOut(FakeDecoder& decoder, uint8_t** outY, int* outYStride, uint8_t** outV,
+            int* outVStride, uint8_t** outU, int* outUStride, int* outWidth, int* outHeight,
+            int* outReserved)
+{
+    const FakeDecoder::Fed picture = decoder.fed.front();
+    decoder.fed.pop_front();
+    const int w = g_state.outWidth > 0 ? g_state.outWidth : picture.width;
+    const int h = g_state.outHeight > 0 ? g_state.outHeight : picture.height;
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    *outY = Filled(size_t(w) * size_t(h), picture.firstByte);
+    *outV = Filled(size_t(cw) * size_t(ch), 128);
+    *outU = Filled(size_t(cw) * size_t(ch), 128);
+    *outYStride = w;
+    *outVStride = *outUStride = cw;
+    *outWidth = w;
+    *outHeight = h;
+    *outReserved = 0;
+    // The picture's times are those of the frame it came from.
+    decoder.lastPicture = picture;
+    return 0;
+}
+
 }  // namespace
 
 FakeEngineState& FakeEngine() { return g_state; }
@@ -77,22 +100,23 @@ int Vidrune_decode_video(CYMediaDecoder* handle, const uint8_t* payload, int len
     decoder->fed.push_back({second, stamp, width, height, first});
     if (int(decoder->fed.size()) <= g_state.delay)
         return 8209;
-    const FakeDecoder::Fed picture = decoder->fed.front();
-    decoder->fed.pop_front();
-    const int w = g_state.outWidth > 0 ? g_state.outWidth : picture.width;
-    const int h = g_state.outHeight > 0 ? g_state.outHeight : picture.height;
-    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    *outY = Filled(size_t(w) * size_t(h), picture.firstByte);
-    *outV = Filled(size_t(cw) * size_t(ch), 128);
-    *outU = Filled(size_t(cw) * size_t(ch), 128);
-    *outYStride = w;
-    *outVStride = *outUStride = cw;
-    *outWidth = w;
-    *outHeight = h;
-    *outReserved = 0;
-    // The picture's times are those of the frame it came from.
-    decoder->lastPicture = picture;
-    return 0;
+    return HandOut(*decoder, outY, outYStride, outV, outVStride, outU, outUStride, outWidth,
+                   outHeight, outReserved);
+}
+
+int Vidrune_drain_video(CYMediaDecoder* handle, uint8_t** outY, int* outYStride, uint8_t** outV,
+                        int* outVStride, uint8_t** outU, int* outUStride, int* outWidth,
+                        int* outHeight, int* outReserved)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_state.drains;
+    auto* decoder = reinterpret_cast<FakeDecoder*>(handle);
+    if (!decoder)
+        return 3;
+    if (decoder->fed.empty())
+        return 8209;
+    return HandOut(*decoder, outY, outYStride, outV, outVStride, outU, outUStride, outWidth,
+                   outHeight, outReserved);
 }
 
 void Vidrune_get_timestamps(CYMediaDecoder* handle, uint32_t* second, uint32_t* stamp)

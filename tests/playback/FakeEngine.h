@@ -1,8 +1,10 @@
 // A fake media engine at the link level: the decoder facade, the picture
 // converters and the port's sound functions, recording every call. Decoders
 // return pictures after a set delay, stamped with the times of the frame fed
-// that many calls before; the Y plane carries the first payload byte so tests
-// can tell pictures apart. Thread-safe (one mutex over all state).
+// that many calls before; a drain hands out the pictures still held back, in
+// feeding order, then answers "no picture" and takes frames again. The Y plane
+// carries the first payload byte so tests can tell pictures apart.
+// Thread-safe (one mutex over all state).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,8 @@ struct FakeEngineState {
     // When positive, the decoded size differs from the size asked for.
     int outWidth = 0, outHeight = 0;
     int created = 0, destroyed = 0;
+    // Drain calls, those that gave a picture included.
+    int drains = 0;
     std::vector<FakeDecodeCall> decodes;
     std::vector<FakeConvertCall> converts;
     // Port: calls in order, as "name:value" text.

@@ -145,6 +145,16 @@ TEST_F(DecoderChoice, HardwarePathConvertsNv12AndWaitsForItsFirstPicture)
     EXPECT_EQ(seconds, 0u);
     EXPECT_EQ(ms, 0u);
     EXPECT_EQ(m_gpu.State().locks, m_gpu.State().unlocks);
+
+    // Gpuvid has no end of stream: a drain gives no picture and leaves the
+    // session as it was, ready for the next frame.
+    const int pushes = m_gpu.State().pushes, fetches = m_gpu.State().fetches;
+    EXPECT_EQ(DrainThroughFacade(m_decoder).result, 8209);
+    EXPECT_EQ(m_gpu.State().pushes, pushes);
+    EXPECT_EQ(m_gpu.State().fetches, fetches);
+    EXPECT_EQ(Decode(call), 0);
+    EXPECT_EQ(m_gpu.State().creates, 1);
+    EXPECT_EQ(m_gpu.State().releases, 0);
 }
 
 TEST_F(DecoderChoice, EveryHardwareExitReleasesTheSessionLock)

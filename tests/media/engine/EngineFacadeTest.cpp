@@ -79,6 +79,14 @@ TEST(DecoderFacade, ListKeepsTrackOfHandles)
     EXPECT_EQ(s, 11u);
     EXPECT_EQ(ms, 12u);
 
+    uint8_t *y = nullptr, *v = nullptr, *u = nullptr;
+    int sy = 0, sv = 0, su = 0, w = 0, h = 0, reserved = 0;
+    EXPECT_EQ(Vidrune_drain_video(nullptr, &y, &sy, &v, &sv, &u, &su, &w, &h, &reserved), 3);
+    EXPECT_EQ(Vidrune_drain_video(b, nullptr, &sy, &v, &sv, &u, &su, &w, &h, &reserved), 2);
+    // Nothing fed yet: nothing held back.
+    EXPECT_EQ(Vidrune_drain_video(b, &y, &sy, &v, &sv, &u, &su, &w, &h, &reserved), 8209);
+    EXPECT_EQ(y, nullptr);
+
     Vidrune_init_decoder();
     Vidrune_term_decoder();  // a user remains
     EXPECT_EQ(engine.DecoderCount(), 1u);

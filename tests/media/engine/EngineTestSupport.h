@@ -45,3 +45,5 @@ struct DecodeOutcome {
 // Decodes one payload; on success the planes are copied out and freed.
 DecodeOutcome DecodeThroughFacade(CYMediaDecoder* decoder, const uint8_t* data, int length,
                                   const DecodeCall& call);
+// One picture the decoder still holds back, taken as DecodeThroughFacade does.
+DecodeOutcome DrainThroughFacade(CYMediaDecoder* decoder);

@@ -42,11 +42,13 @@ TEST_P(StreamDecode, EveryPictureMatchesTheBareDecode)
         if (out.result == 0)
             pictures.push_back(out.picture);
     }
+    // The end of the data: the pictures the decoder still holds back.
+    for (DecodeOutcome out = DrainThroughFacade(decoder); out.result == 0;
+         out = DrainThroughFacade(decoder))
+        pictures.push_back(out.picture);
     Vidrune_destroy_decoder(decoder);
 
-    // Without a final drain the decoder may keep its last few pictures back.
-    ASSERT_GE(pictures.size() + 4, reference.size());
-    ASSERT_LE(pictures.size(), reference.size());
+    ASSERT_EQ(pictures.size(), reference.size());
     for (size_t i = 0; i < pictures.size(); ++i) {
         EXPECT_EQ(pictures[i].width, c.spec.width);
         EXPECT_EQ(pictures[i].height, c.spec.height);
@@ -77,8 +79,10 @@ uint32_t SecondsOf(int64_t displayIndex) { return 1700000000u + uint32_t(display
 uint32_t MillisecondsOf(int64_t displayIndex) { return uint32_t(displayIndex * 40 % 1000); }
 
 // With B-frames the decoder holds pictures back (8209) and hands them out in
-// display order; each must come with the times of the frame it came from.
-TEST_F(EngineTest, ReorderedPicturesKeepTheirOwnTimes)
+// display order; each must come with the times of the frame it came from, the
+// last ones too, which only the drain at the end of the data gives. After the
+// drain the decoder takes the stream again from its key frame.
+TEST_F(EngineTest, ReorderedPicturesKeepTheirOwnTimesToTheEndOfTheData)
 {
     const std::vector<EncodedPacket> packets =
         EncodeStream({"libx264", AV_PIX_FMT_YUV420P, 64, 48, 30, 3, "x264-params=b-adapt=0"});
@@ -86,25 +90,41 @@ TEST_F(EngineTest, ReorderedPicturesKeepTheirOwnTimes)
                             [&](const EncodedPacket& p) { return p.pts != &p - &packets[0]; }))
         << "the stream must be reordered";
     CYMediaDecoder* decoder = Vidrune_create_decoder(nullptr);
-    int held = 0;
-    int64_t nextDisplay = 0;
-    for (const EncodedPacket& p : packets) {
-        DecodeCall call{.codecFlag = 64, .width = 64, .height = 48, .frameKind = p.key ? 1 : 0,
-                        .seconds = SecondsOf(p.pts), .milliseconds = MillisecondsOf(p.pts)};
-        const DecodeOutcome out = DecodeThroughFacade(decoder, p.data.data(), int(p.data.size()), call);
-        if (out.result == 8209) {
-            ++held;
-            continue;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int held = 0;
+        int64_t nextDisplay = 0;
+        auto expectNext = [&] {
+            uint32_t seconds = 0, milliseconds = 0;
+            Vidrune_get_timestamps(decoder, &seconds, &milliseconds);
+            EXPECT_EQ(seconds, SecondsOf(nextDisplay)) << nextDisplay;
+            EXPECT_EQ(milliseconds, MillisecondsOf(nextDisplay)) << nextDisplay;
+            ++nextDisplay;
+        };
+        for (const EncodedPacket& p : packets) {
+            DecodeCall call{.codecFlag = 64, .width = 64, .height = 48,
+                            .frameKind = p.key ? 1 : 0, .seconds = SecondsOf(p.pts),
+                            .milliseconds = MillisecondsOf(p.pts)};
+            const DecodeOutcome out =
+                DecodeThroughFacade(decoder, p.data.data(), int(p.data.size()), call);
+            if (out.result == 8209) {
+                ++held;
+                continue;
+            }
+            ASSERT_EQ(out.result, 0);
+            expectNext();
         }
-        ASSERT_EQ(out.result, 0);
-        uint32_t seconds = 0, milliseconds = 0;
-        Vidrune_get_timestamps(decoder, &seconds, &milliseconds);
-        EXPECT_EQ(seconds, SecondsOf(nextDisplay));
-        EXPECT_EQ(milliseconds, MillisecondsOf(nextDisplay));
-        ++nextDisplay;
+        EXPECT_GE(held, 1);
+        int drained = 0;
+        for (DecodeOutcome out = DrainThroughFacade(decoder); out.result == 0;
+             out = DrainThroughFacade(decoder)) {
+            expectNext();
+            ++drained;
+        }
+        EXPECT_EQ(drained, held);
+        EXPECT_EQ(nextDisplay, int64_t(packets.size()));
+        EXPECT_EQ(DrainThroughFacade(decoder).result, 8209) << "nothing left after the drain";
     }
-    EXPECT_GE(held, 1);
-    EXPECT_EQ(nextDisplay + held, int64_t(packets.size()));
     Vidrune_destroy_decoder(decoder);
 }
 
