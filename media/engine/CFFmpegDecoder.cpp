@@ -69,12 +69,9 @@ int CFFmpegDecoder::Open(int width, int height, int formatCode)
     m_context = ff.avcodec_alloc_context3(m_codec);
     if (!m_context)
         return VIDRUNE_ERR_NO_VIDEO_DECODER;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    m_truncated = (m_codec->capabilities & AV_CODEC_CAP_TRUNCATED) != 0;
-    if (m_truncated)
-        m_context->flags |= AV_CODEC_FLAG_TRUNCATED;
-#pragma GCC diagnostic pop
+    // Every payload is one whole frame, so FFmpeg's truncated-bitstream mode
+    // stays off: in it MPEG-4 keeps each frame until the next one begins,
+    // and the picture comes out a frame late with the next frame's times.
     if (m_codecId == AV_CODEC_ID_MPEG4) {
         m_context->width = m_context->coded_width = width;
         m_context->height = m_context->coded_height = height;
@@ -248,17 +245,6 @@ int CFFmpegDecoder::Drain(uint8_t** plane1, int* stride1, uint8_t** plane2, int*
     if (!m_context || !ff.CodecReady())
         return VIDRUNE_ERR_NO_VIDEO_DECODER;
     if (!m_draining) {
-        // In truncated-bitstream mode MPEG-4 keeps a frame until a start code
-        // follows it, and the end of stream does not end it: the sequence's
-        // end code does.
-        if (m_truncated && m_codecId == AV_CODEC_ID_MPEG4) {
-            static const uint8_t kEndOfSequence[4 + AV_INPUT_BUFFER_PADDING_SIZE] = {0, 0, 1,
-                                                                                     0xB1};
-            PreparePacket(kEndOfSequence, 4);
-            ff.avcodec_send_packet(m_context, m_packet);
-            m_packet->data = nullptr;
-            m_packet->size = 0;
-        }
         // An empty packet is FFmpeg's end of stream: every picture held back
         // comes out, each with its own packet's times.
         ff.avcodec_send_packet(m_context, nullptr);

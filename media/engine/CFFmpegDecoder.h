@@ -74,6 +74,4 @@ private:
     uint32_t m_lastDecodeTime = 0;
     // The empty packet was sent; the decoder takes no packet until flushed.
     bool m_draining = false;
-    // Opened in FFmpeg's truncated-bitstream mode.
-    bool m_truncated = false;
 };

@@ -78,17 +78,34 @@ INSTANTIATE_TEST_SUITE_P(
 uint32_t SecondsOf(int64_t displayIndex) { return 1700000000u + uint32_t(displayIndex); }
 uint32_t MillisecondsOf(int64_t displayIndex) { return uint32_t(displayIndex * 40 % 1000); }
 
-// With B-frames the decoder holds pictures back (8209) and hands them out in
-// display order; each must come with the times of the frame it came from, the
-// last ones too, which only the drain at the end of the data gives. After the
-// drain the decoder takes the stream again from its key frame.
-TEST_F(EngineTest, ReorderedPicturesKeepTheirOwnTimesToTheEndOfTheData)
+struct TimesCase {
+    const char* name;
+    StreamSpec spec;
+    uint32_t codecFlag;
+    // Whole frames without B-frames: each picture comes out of its own call.
+    bool atOnce;
+};
+
+void PrintTo(const TimesCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureTimes : public EngineTest, public ::testing::WithParamInterface<TimesCase> {};
+
+// The decoder may hold pictures back (8209) and hand them out in display
+// order; each must come with the times of the frame it came from, the last
+// ones too, which only the drain at the end of the data gives. A stream
+// without B-frames is not held back at all: a picture a frame late would be
+// pinned to the next frame's times. After the drain the decoder takes the
+// stream again from its key frame.
+TEST_P(PictureTimes, EveryPictureKeepsItsOwnTimesToTheEndOfTheData)
 {
-    const std::vector<EncodedPacket> packets =
-        EncodeStream({"libx264", AV_PIX_FMT_YUV420P, 64, 48, 30, 3, "x264-params=b-adapt=0"});
-    ASSERT_TRUE(std::any_of(packets.begin(), packets.end(),
-                            [&](const EncodedPacket& p) { return p.pts != &p - &packets[0]; }))
-        << "the stream must be reordered";
+    const TimesCase& c = GetParam();
+    const std::vector<EncodedPacket> packets = EncodeStream(c.spec);
+    ASSERT_EQ(int(packets.size()), c.spec.frames);
+    if (c.spec.bFrames > 0) {
+        ASSERT_TRUE(std::any_of(packets.begin(), packets.end(),
+                                [&](const EncodedPacket& p) { return p.pts != &p - &packets[0]; }))
+            << "the stream must be reordered";
+    }
     CYMediaDecoder* decoder = Vidrune_create_decoder(nullptr);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -102,9 +119,9 @@ TEST_F(EngineTest, ReorderedPicturesKeepTheirOwnTimesToTheEndOfTheData)
             ++nextDisplay;
         };
         for (const EncodedPacket& p : packets) {
-            DecodeCall call{.codecFlag = 64, .width = 64, .height = 48,
-                            .frameKind = p.key ? 1 : 0, .seconds = SecondsOf(p.pts),
-                            .milliseconds = MillisecondsOf(p.pts)};
+            DecodeCall call{.codecFlag = c.codecFlag, .width = c.spec.width,
+                            .height = c.spec.height, .frameKind = p.key ? 1 : 0,
+                            .seconds = SecondsOf(p.pts), .milliseconds = MillisecondsOf(p.pts)};
             const DecodeOutcome out =
                 DecodeThroughFacade(decoder, p.data.data(), int(p.data.size()), call);
             if (out.result == 8209) {
@@ -114,7 +131,10 @@ TEST_F(EngineTest, ReorderedPicturesKeepTheirOwnTimesToTheEndOfTheData)
             ASSERT_EQ(out.result, 0);
             expectNext();
         }
-        EXPECT_GE(held, 1);
+        if (c.atOnce)
+            EXPECT_EQ(held, 0) << "whole frames without B-frames are never held back";
+        else
+            EXPECT_GE(held, 1);
         int drained = 0;
         for (DecodeOutcome out = DrainThroughFacade(decoder); out.result == 0;
              out = DrainThroughFacade(decoder)) {
@@ -127,6 +147,17 @@ TEST_F(EngineTest, ReorderedPicturesKeepTheirOwnTimesToTheEndOfTheData)
     }
     Vidrune_destroy_decoder(decoder);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, PictureTimes,
+    ::testing::Values(
+        TimesCase{"h264_bframes",
+                  {"libx264", AV_PIX_FMT_YUV420P, 64, 48, 30, 3, "x264-params=b-adapt=0"}, 64,
+                  false},
+        TimesCase{"mpeg4", {"mpeg4", AV_PIX_FMT_YUV420P, 64, 48, 30}, 4, true},
+        TimesCase{"mpeg4_bframes", {"mpeg4", AV_PIX_FMT_YUV420P, 64, 48, 30, 2}, 4, false},
+        TimesCase{"mjpeg_flag1", {"mjpeg", AV_PIX_FMT_YUVJ420P, 64, 48, 6}, 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FfmpegDecoderTimes, PackAndUnpackKeepEveryPair)
 {
