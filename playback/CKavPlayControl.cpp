@@ -570,9 +570,13 @@ bool CKavPlayControl::IsEndOfData(int32_t direction)
     for (auto& [id, stream] : m_streams) {
         const uint32_t last = stream->m_lastSentSecond;
         CFileGroup* group = stream->GetGroup();
-        const bool beyond = last == 0 || !group || group->IsBeyondRecording(last, direction);
-        if (!beyond || stream->PeekDecoded() || stream->GetRawCount() > 0 ||
-            stream->GetHeldCount() > 0)
+        // A reader with nothing more to read ends the stream too: skipping
+        // may have left out every frame of the last seconds.
+        const bool beyond = last == 0 || !group || group->IsBeyondRecording(last, direction) ||
+                            stream->IsReaderExhausted();
+        // In the order a frame moves, so that one on its way is seen.
+        if (!beyond || stream->GetRawCount() > 0 || stream->IsDecoding() ||
+            stream->GetHeldCount() > 0 || stream->PeekDecoded())
             return false;
     }
     return true;

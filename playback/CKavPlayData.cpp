@@ -150,6 +150,7 @@ void CKavPlayData::ClearQueues()
     ClearLocked(m_heldLock, m_held);
     ClearLocked(m_audioLock, m_audio);
     m_lastVideoSecond = 0;
+    m_groupCut = false;
     // A fresh decoder: no reference picture of the old position survives.
     m_draining = false;
     if (m_decoder) {
@@ -302,11 +303,26 @@ bool CKavPlayData::DropSkippedHead()
         const CMediaFrame& head = *m_raw.front();
         if (head.GetInfo().kind == FRAME_KIND_KEY || head.IsForced())
             return false;
+        // The last group of pictures is decoded whole when none of it was
+        // left out yet: otherwise play would end at its key frame, short of
+        // the last second.
+        if (!m_groupCut && IsLastGroupRead())
+            return false;
+        m_groupCut = true;
         m_raw.pop_front();
         left = m_raw.size();
     }
     NoteRawTaken(left);
     return true;
+}
+
+bool CKavPlayData::IsLastGroupRead() const
+{
+    if (!m_group || !m_direction.load() || !m_group->IsAtEnd())
+        return false;
+    return std::none_of(m_raw.begin(), m_raw.end(), [](const auto& frame) {
+        return frame->GetInfo().kind == FRAME_KIND_KEY;
+    });
 }
 
 void CKavPlayData::NoteRawTaken(size_t left)
@@ -475,6 +491,16 @@ bool CKavPlayData::DecodeStep()
 {
     if (GetDecodedCount() >= kDecodedQueueLimit)
         return false;
+    // A frame between the queues is still on its way: set before it leaves
+    // the raw or held queue, cleared after it reached the next one.
+    m_decoding = true;
+    const bool took = DecodeOne();
+    m_decoding = false;
+    return took;
+}
+
+bool CKavPlayData::DecodeOne()
+{
     bool took = false;
     for (;;) {
         // A drain once begun runs to its end before the decoder is fed again.
@@ -488,6 +514,8 @@ bool CKavPlayData::DecodeStep()
         }
         took = true;
         FrameInfo& info = frame->GetInfo();
+        if (info.kind == FRAME_KIND_KEY)
+            m_groupCut = false;
         int width = 0, height = 0;
         DecodeSize(info, &width, &height);
         // A stand-alone mask record is never decoded; it is freed here.

@@ -80,6 +80,8 @@ public:
     void BufferBackward();
     // True when a frame was taken from the raw or held queue.
     bool DecodeStep();
+    // A decode step is under way: a frame may be between the queues.
+    bool IsDecoding() const { return m_decoding.load(); }
     // One turn of the thread body, resting 1 ms; tests turn it by hand.
     void RunTurn();
     // Set whenever a decoded picture is queued (the scheduler waits on it).
@@ -112,6 +114,10 @@ private:
     bool IsSkipping() const;
     // Drops a raw head that skipping leaves out; true when one went.
     bool DropSkippedHead();
+    // Forward, the reader stands at the end and no key frame waits in the
+    // raw queue: the frames left are the last group of pictures. Raw lock held.
+    bool IsLastGroupRead() const;
+    bool DecodeOne();
     // Wakes the read-ahead thread when the raw queue ran half empty.
     void NoteRawTaken(size_t left);
     // One read-ahead pass; false ends the call.
@@ -161,4 +167,8 @@ private:
     // The decoder was told the stream ended and still gives pictures out;
     // it is fed nothing until it says it has no more.
     std::atomic<bool> m_draining{false};
+    std::atomic<bool> m_decoding{false};
+    // Skipping left out a frame of the group of pictures being decoded: the
+    // rest of it cannot be decoded (decode thread; reset while it is stopped).
+    bool m_groupCut = false;
 };

@@ -47,11 +47,12 @@ int32_t CMediaStream::PushFrame(std::unique_ptr<CMediaFrame> frame, int32_t drop
             while (!m_queue.empty() && !m_queue.front()->IsForced())
                 m_queue.pop_front();
         }
-        if (m_skipMode.load() && m_skipDrop.load()) {
+        // Forced frames (the end of the data) are never left out.
+        if (m_skipMode.load() && m_skipDrop.load() && !frame->IsForced()) {
             if (info.codec == codec::MJPEG_A || info.codec == codec::MJPEG) {
                 if (++m_skipCounter < 10)
                     return n;
-            } else if (info.kind != FRAME_KIND_KEY && !frame->IsForced()) {
+            } else if (info.kind != FRAME_KIND_KEY) {
                 return n;
             }
         }

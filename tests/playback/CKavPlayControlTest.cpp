@@ -533,6 +533,58 @@ TEST_F(PlayControlTest, ProcessorLoadRaisesTheSkipLevelStepByStepInMultiTileLayo
     EXPECT_EQ(m_control->GetSkipLevel(), 0);
 }
 
+struct SkippedEndCase {
+    const char* name;
+    int frames, gop;
+    // Every tile shows the last second: its last group of pictures was whole.
+    bool lastSecondShown;
+};
+
+void PrintTo(const SkippedEndCase& c, std::ostream* os) { *os << c.name; }
+
+class SkippedEndTest : public PlaySimulationTest,
+                       public ::testing::WithParamInterface<SkippedEndCase> {};
+
+// While load is shed only key frames are decoded and sent; the end of the
+// data must still be reached and asked to pause. Where the reader has read
+// to the end before the last group of pictures is decoded, that group is
+// decoded whole, so the tiles reach the last second; where frames of it were
+// already left out, play ends at the last key frame.
+TEST_P(SkippedEndTest, TheEndOfTheDataIsReachedWhateverTheSkipLevel)
+{
+    const SkippedEndCase& c = GetParam();
+    AddChannel(1, {{.start = kT0, .frames = c.frames, .gop = c.gop}});
+    AddChannel(2, {{.start = kT0, .frames = c.frames, .gop = c.gop}});
+    const uint32_t last = kT0 + uint32_t(c.frames / 5) - 1;
+    m_control_viewer.layout = 2;
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_control->CurrentLoad() = 75;
+    m_control->Play(kT0, 1, 1, 1);
+    std::vector<Delivered> all;
+    for (int i = 0; i < 40000 && m_control_viewer.pauses.load() == 0; ++i) {
+        Tick();
+        for (const Delivered& d : m_recorder.Take())
+            all.push_back(d);
+    }
+    EXPECT_GT(m_control->GetSkipLevel(), 0);
+    EXPECT_GT(m_control_viewer.pauses.load(), 0) << "the end was never reached";
+    for (int32_t tile : {0, 1}) {
+        const std::vector<Delivered> shown = OfTile(all, tile);
+        ASSERT_FALSE(shown.empty());
+        if (c.lastSecondShown)
+            EXPECT_EQ(shown.back().second, last) << tile;
+        else
+            EXPECT_LT(shown.back().second, last) << tile;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SkippedEndTest,
+    ::testing::Values(SkippedEndCase{"lastGroupRead", 40, 10, true},
+                      SkippedEndCase{"oneLongGroup", 150, 150, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlayControlTest, AFrameWithoutAStampIsDroppedInsteadOfStallingEveryChannel)
 {
     AddChannel(1, {{.start = kT0, .frames = 50}});

@@ -69,6 +69,26 @@ TEST_F(MediaStreamTest, TheThirtyFirstFrameEntersSkipModeAndAKeyFrameLeavesIt)
     EXPECT_EQ(m_stream.GetSkipMode(), 0);
 }
 
+// MJPEG has key frames only, so skip mode lets one in ten through; the
+// forced frames at the end of the data go through all the same.
+TEST_F(MediaStreamTest, SkipModeLetsEveryTenthMjpegFrameAndEveryForcedOneThrough)
+{
+    m_viewer.layout = 2;  // a key frame does not end skip mode there
+    for (int i = 0; i < 31; ++i)
+        m_stream.PushFrame(MakeFrame(uint8_t(i), 1, 100, 0, 64, 48, codec::MJPEG), 0);
+    ASSERT_EQ(m_stream.GetSkipMode(), 1);
+    int taken = 0;
+    for (int i = 0; i < 20; ++i)
+        taken += m_stream.PushFrame(MakeFrame(uint8_t(40 + i), 1, 101, 0, 64, 48, codec::MJPEG_A),
+                                    0) > 31 + taken;
+    EXPECT_EQ(taken, 2);
+    for (int i = 0; i < 3; ++i) {
+        auto forced = MakeFrame(uint8_t(70 + i), 1, 102, 0, 64, 48, codec::MJPEG);
+        forced->SetForced(1);
+        EXPECT_EQ(m_stream.PushFrame(std::move(forced), 0), 31 + taken + i + 1) << i;
+    }
+}
+
 TEST_F(MediaStreamTest, AFullQueueRefusesDroppableFramesButTakesForcedOnes)
 {
     for (int i = 0; i < 31; ++i)
