@@ -61,6 +61,12 @@ void DecodeSize(const FrameInfo& info, int* width, int* height)
     }
 }
 
+// A frame's place in media time.
+int64_t FrameMs(const CMediaFrame& frame)
+{
+    return int64_t(frame.GetInfo().time) * 1000 + frame.GetInfo().milliseconds;
+}
+
 }  // namespace
 
 CKavPlayData::CKavPlayData(CFileGroup* group, IViewerCore* viewer, int32_t channelId, bool manual)
@@ -305,10 +311,14 @@ bool CKavPlayData::DropSkippedHead()
             return false;
         // The last group of pictures is decoded whole when none of it was
         // left out yet: otherwise play would end at its key frame, short of
-        // the last second.
-        if (!m_groupCut && IsLastGroupRead())
-            return false;
-        m_groupCut = true;
+        // the last second. A frame shown before its key frame leans on the
+        // group before, which was left out: it goes alone.
+        if (!m_groupCut && IsLastGroupRead()) {
+            if (FrameMs(head) >= m_groupKeyMs)
+                return false;
+        } else {
+            m_groupCut = true;
+        }
         m_raw.pop_front();
         left = m_raw.size();
     }
@@ -514,8 +524,10 @@ bool CKavPlayData::DecodeOne()
         }
         took = true;
         FrameInfo& info = frame->GetInfo();
-        if (info.kind == FRAME_KIND_KEY)
+        if (info.kind == FRAME_KIND_KEY) {
             m_groupCut = false;
+            m_groupKeyMs = FrameMs(*frame);
+        }
         int width = 0, height = 0;
         DecodeSize(info, &width, &height);
         // A stand-alone mask record is never decoded; it is freed here.

@@ -171,4 +171,6 @@ private:
     // Skipping left out a frame of the group of pictures being decoded: the
     // rest of it cannot be decoded (decode thread; reset while it is stopped).
     bool m_groupCut = false;
+    // Media time in ms of the last key frame decoded (decode thread).
+    int64_t m_groupKeyMs = 0;
 };

@@ -23,11 +23,23 @@ bool AddFile(CFileGroup& group, const CTempFolder& folder, CKavWriter& writer, i
     return true;
 }
 
+// FFmpeg's encoder for a Kav video codec code.
+const char* EncoderFor(uint8_t codecCode)
+{
+    switch (codecCode & 0x0F) {
+    case 1: case 2: return "mjpeg";
+    case 3: return "libx264";
+    case 10: return "libx265";
+    default: return "mpeg4";
+    }
+}
+
 // Frames in decoding order, each stamped with its picture's place at 5 a second.
 std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, const GroupShape& shape,
                                                  int32_t id)
 {
     CTestVideoEncoder encoder;
+    encoder.SetEncoder(EncoderFor(shape.codecCode));
     std::vector<EncodedPicture> packets;
     if (!encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue, shape.bFrames) ||
         !encoder.EncodeAll(shape.files * shape.framesPerFile, &packets, [&](int64_t n) {
@@ -81,6 +93,7 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
         return MakeGroupWithBFrames(folder, shape, id);
     auto group = std::make_unique<CFileGroup>(id, id);
     CTestVideoEncoder encoder;
+    encoder.SetEncoder(EncoderFor(shape.codecCode));
     if (shape.preset)
         encoder.SetRecorderLike(shape.preset, shape.bitRate);
     if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))

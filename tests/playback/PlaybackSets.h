@@ -18,7 +18,8 @@ struct GroupShape {
     uint32_t startSecond = 1'700'000'000;
     int32_t width = 64, height = 48;
     uint8_t codecCode = 3;  // H.264
-    // Real H.264 pictures from the test encoder instead of numbered bytes.
+    // Real pictures from the test encoder of the codec code (MJPEG, H.264,
+    // H.265, else MPEG-4) instead of numbered bytes.
     bool encode = false;
     int hue = 0;
     // Encoded as a recorder does (see CTestVideoEncoder::SetRecorderLike).

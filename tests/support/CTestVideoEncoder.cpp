@@ -28,13 +28,14 @@ void CTestVideoEncoder::SetRecorderLike(const char* preset, int64_t bitRate)
 
 bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue, int bFrames)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* codec = avcodec_find_encoder_by_name(m_encoder);
     if (!AllocateEncoderObjects(codec, &m_context, &m_frame, &m_packet))
         return false;
+    const std::string name = m_encoder;
     m_hue = hue;
     m_context->width = width;
     m_context->height = height;
-    m_context->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_context->pix_fmt = name == "mjpeg" ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     m_context->time_base = {1, fps};
     m_context->framerate = {fps, 1};
     m_context->gop_size = gop;
@@ -46,6 +47,41 @@ bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue, i
         m_context->rc_max_rate = m_bitRate;
         m_context->rc_buffer_size = int(m_bitRate);
     }
+    if (name != "libx264") {
+        if (!OpenOther(name, gop, bFrames, codec))
+            return false;
+    } else if (!OpenX264(bFrames, codec)) {
+        return false;
+    }
+    m_frame->format = m_context->pix_fmt;
+    m_frame->width = width;
+    m_frame->height = height;
+    return av_frame_get_buffer(m_frame, 0) >= 0;
+}
+
+bool CTestVideoEncoder::OpenOther(const std::string& name, int gop, int bFrames,
+                                  const AVCodec* codec)
+{
+    if (name == "libx265") {
+        av_opt_set(m_context->priv_data, "preset", "ultrafast", 0);
+        if (bFrames == 0)
+            av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
+        const std::string params = "log-level=none:scenecut=0:repeat-headers=1:keyint=" +
+                                   std::to_string(gop) + ":min-keyint=" + std::to_string(gop) +
+                                   ":bframes=" + std::to_string(bFrames);
+        av_opt_set(m_context->priv_data, "x265-params", params.c_str(), 0);
+    } else {
+        // mpeg4 and mjpeg: a fixed quantiser, fine enough for flat pictures.
+        if (name == "mjpeg")
+            m_context->color_range = AVCOL_RANGE_JPEG;
+        m_context->flags |= AV_CODEC_FLAG_QSCALE;
+        m_context->global_quality = FF_QP2LAMBDA * 2;
+    }
+    return avcodec_open2(m_context, codec, nullptr) >= 0;
+}
+
+bool CTestVideoEncoder::OpenX264(int bFrames, const AVCodec* codec)
+{
     av_opt_set(m_context->priv_data, "preset", m_preset, 0);
     if (bFrames == 0) {
         av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
@@ -56,12 +92,7 @@ bool CTestVideoEncoder::Open(int width, int height, int fps, int gop, int hue, i
                                    std::to_string(bFrames);
         av_opt_set(m_context->priv_data, "x264-params", params.c_str(), 0);
     }
-    if (avcodec_open2(m_context, codec, nullptr) < 0)
-        return false;
-    m_frame->format = AV_PIX_FMT_YUV420P;
-    m_frame->width = width;
-    m_frame->height = height;
-    return av_frame_get_buffer(m_frame, 0) >= 0;
+    return avcodec_open2(m_context, codec, nullptr) >= 0;
 }
 
 void CTestVideoEncoder::SetFlatColour(uint8_t y, uint8_t cb, uint8_t cr)

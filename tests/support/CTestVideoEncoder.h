@@ -1,6 +1,7 @@
-// Test-only H.264 source: encodes a moving test picture with FFmpeg's libx264
-// encoder (parameter sets in-band before every key frame) so that fixtures
-// carry video a real decoder can decode. Without B-frames each Encode gives
+// Test-only video source: encodes a moving test picture with one of FFmpeg's
+// encoders (libx264 unless told otherwise; libx265, mpeg4 and mjpeg too;
+// parameter sets in-band before every key frame) so that fixtures carry video
+// a real decoder can decode. Without B-frames each Encode gives
 // the packet of its picture; with B-frames EncodeAll gives the packets in
 // decoding order, each with the presentation index of its picture.
 // One thread per encoder; no lock.
@@ -9,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -33,6 +36,9 @@ public:
     // given x264 preset and bit rate in bits a second) instead of the fastest
     // preset, whose pictures decode far faster than recorded ones.
     void SetRecorderLike(const char* preset, int64_t bitRate);
+    // Before Open: FFmpeg's name of the encoder ("libx264", "libx265",
+    // "mpeg4" or "mjpeg").
+    void SetEncoder(const char* name) { m_encoder = name; }
     // gop: pictures from one key frame to the next. hue picks the colours.
     // bFrames: most B-frames in a row (0: none, one packet per picture).
     bool Open(int width, int height, int fps, int gop, int hue = 0, int bFrames = 0);
@@ -47,6 +53,8 @@ public:
                    const std::function<void(int64_t)>& beforePicture = {});
 
 private:
+    bool OpenX264(int bFrames, const AVCodec* codec);
+    bool OpenOther(const std::string& name, int gop, int bFrames, const AVCodec* codec);
     void Paint(int64_t index);
     // Takes every packet the encoder has ready; false on an encoder error.
     bool Receive(std::vector<EncodedPicture>* out);
@@ -57,6 +65,7 @@ private:
     int64_t m_next = 0;
     int m_hue = 0;
     bool m_flat = false;
+    const char* m_encoder = "libx264";
     const char* m_preset = "ultrafast";
     int64_t m_bitRate = 0;
     uint8_t m_flatColour[3] = {0, 0, 0};

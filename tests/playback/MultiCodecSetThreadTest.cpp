@@ -1,0 +1,198 @@
+// A recorder-like set played to its ends on real threads: sixteen channels
+// of H.264, H.265, MPEG-4 with B-frames and MJPEG (codes 1 and 2) in the
+// sixteen-tile layout, the processor load held high so that the play control
+// sheds load. Every picture is flat grey of a luma that names its frame, so
+// the tile window can tell which frame a picture really shows. No timings: a
+// loaded machine may only make it slower.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "PipelineFakes.h"
+#include "PlaybackSets.h"
+#include "media/engine/Vidrune.h"
+#include "playback/CChannelRenderer.h"
+#include "playback/CKavPlayControl.h"
+#include "playback/CKavPlayData.h"
+
+// libx265 keeps a few small blocks until the process ends; they are the
+// encoder's, not the player's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr int32_t kSixteenTiles = 8;
+constexpr uint32_t kStart = 1'700'000'000;
+// Six seconds at five frames a second, a key frame every two seconds: the
+// last second has none.
+constexpr int kFrames = 28;
+constexpr int kGop = 10;
+constexpr uint32_t kLast = kStart + uint32_t(kFrames - 1) / 5;
+// Kav codec codes: H.264, H.265, MPEG-4, MJPEG (code 1), MJPEG (code 2).
+constexpr uint8_t kCodes[] = {3, 10, 4, 1, 2};
+
+// The frame a picture shows, told by its luma; -1 for none.
+int FrameOfLuma(uint8_t luma)
+{
+    for (int n = 0; n < kFrames; ++n)
+        if (std::abs(int(luma) - int(FrameLuma(n))) <= 3)
+            return n;
+    return -1;
+}
+
+class CShownDisplay : public CFakeTileDisplay {
+public:
+    struct Shown {
+        int32_t tile;
+        uint32_t second;  // the stamp the picture was sent with
+        int frame;        // the frame it shows
+        bool shedding;
+        int span;
+    };
+
+    int32_t RenderFrame(const VideoPicture& p) override
+    {
+        CKavPlayControl* c = control.load();
+        const bool shedding = c && c->GetSkipLevel() > 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const uint8_t luma = p.planes[0] ? p.planes[0][0] : 0;
+            shown.push_back({p.tile, uint32_t(p.frameTime2), FrameOfLuma(luma), shedding,
+                             span.load()});
+        }
+        return CFakeTileDisplay::RenderFrame(p);
+    }
+
+    // The last picture of each tile in span.
+    std::map<int32_t, Shown> LastOfEachTile(int inSpan)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::map<int32_t, Shown> last;
+        for (const Shown& s : shown)
+            if (s.span == inSpan)
+                last[s.tile] = s;
+        return last;
+    }
+
+    std::atomic<CKavPlayControl*> control{nullptr};
+    std::atomic<int> span{0};
+    std::vector<Shown> shown;
+};
+
+class CViewer : public CFakeViewer {
+public:
+    int32_t GetTileChannel(int32_t tile) const override { return tile >= 0 ? tile + 1 : -1; }
+};
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+bool RenderQueuesEmpty(const CKavPlayControl& control)
+{
+    for (const auto& [id, stream] : control.GetStreamMap())
+        if (stream->GetMediaStream().GetQueueCount() > 0)
+            return false;
+    return true;
+}
+
+// Plays from `from` in the direction until the control asks for the pause,
+// pauses as the viewer would, and lets the tiles take what was sent.
+void PlayToTheEnd(CKavPlayControl& control, CViewer& viewer, CShownDisplay& display, int span,
+                  uint32_t from, int32_t forward)
+{
+    viewer.pauses = 0;
+    viewer.speed = forward ? 1 : -1;
+    display.span = span;
+    control.Play(from, 1, forward, 1);
+    EXPECT_TRUE(WaitFor([&] { return viewer.pauses.load() > 0; }))
+        << "the end was never reached, span " << span;
+    control.Pause();
+    EXPECT_TRUE(WaitFor([&] { return RenderQueuesEmpty(control); }));
+    display.span = -1;
+}
+
+// Every picture shows a frame of the second it was sent with; every tile's
+// last picture is of the play clock's second, the end in that direction.
+void ExpectInStepToTheEnd(CShownDisplay& display, int span, uint32_t end, uint32_t clock)
+{
+    SCOPED_TRACE(span);
+    EXPECT_EQ(clock, end);
+    {
+        std::lock_guard<std::mutex> lock(display.mutex);
+        bool shed = false;
+        for (const CShownDisplay::Shown& s : display.shown) {
+            if (s.span != span)
+                continue;
+            shed = shed || s.shedding;
+            ASSERT_GE(s.frame, 0) << "tile " << s.tile << ": a picture of no frame";
+            EXPECT_EQ(kStart + uint32_t(s.frame) / 5, s.second)
+                << "tile " << s.tile << " shows frame " << s.frame << " as second "
+                << s.second - kStart;
+        }
+        EXPECT_TRUE(shed) << "the load was never shed";
+    }
+    const std::map<int32_t, CShownDisplay::Shown> last = display.LastOfEachTile(span);
+    EXPECT_EQ(last.size(), size_t(kChannels));
+    for (const auto& [tile, s] : last) {
+        EXPECT_EQ(s.second, end) << "tile " << tile;
+        EXPECT_EQ(kStart + uint32_t(s.frame) / 5, clock) << "tile " << tile;
+    }
+}
+
+TEST(MultiCodecSetThreadTest, SixteenCodecsSheddingLoadPlayInStepToBothEnds)
+{
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    CShownDisplay display;
+    CViewer viewer;
+    viewer.layout = kSixteenTiles;
+    viewer.lastCommand = 3;
+    viewer.selectedTile = 0;
+    CChannelRenderer::SetTileDisplay(&display);
+    {
+        CTempFolder folder;
+        std::vector<std::unique_ptr<CFileGroup>> groups;
+        for (int c = 0; c < kChannels; ++c) {
+            const uint8_t code = kCodes[c % std::size(kCodes)];
+            groups.push_back(MakeGroup(folder,
+                                       {.framesPerFile = kFrames, .gop = kGop, .startSecond = kStart,
+                                        .codecCode = code, .encode = true,
+                                        .bFrames = code == 4 ? 2 : 0, .lumaPerFrame = true},
+                                       c + 1));
+            ASSERT_NE(groups.back(), nullptr) << "channel " << c + 1;
+        }
+        CKavPlayControl control;
+        // No load monitor: the test holds the load where shedding starts.
+        control.SetLoadSource(folder.Path() + "/no-such-stat");
+        display.control = &control;
+        control.Init(&viewer);
+        control.CurrentLoad() = 90;
+        control.SetStartTime(int32_t(kStart));
+        control.SetEndTime(int32_t(kLast));
+        for (int c = 0; c < kChannels; ++c)
+            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+
+        PlayToTheEnd(control, viewer, display, 1, kStart, 1);
+        ExpectInStepToTheEnd(display, 1, kLast, control.GetCurrentSecond());
+        PlayToTheEnd(control, viewer, display, 2, kLast, 0);
+        ExpectInStepToTheEnd(display, 2, kStart, control.GetCurrentSecond());
+        EXPECT_EQ(control.GetPlayState(), PLAY_STATE_PAUSED);
+
+        control.Uninit();
+        display.control = nullptr;
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    Vidrune_term();
+}
+
+}  // namespace
