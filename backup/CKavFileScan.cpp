@@ -17,15 +17,16 @@ constexpr int32_t kMaxPictureSide = 16384;
 
 // The header form of the frame at position, or false when its lengths do not
 // describe a frame that ends by limit.
+// encrypted: whether the stored length may exceed the plain one.
 bool ReadHeaderAs(CFileStream& stream, int64_t position, int headerSize, int64_t limit,
-                  FrameInfo* info)
+                  FrameInfo* info, bool encrypted = false)
 {
     uint8_t bytes[kMaxHeaderSize] = {};
     *info = FrameInfo{};
     info->headerPosition = position;
     return stream.Seek(position, CFileStream::FromStart) &&
            stream.ReadExact(bytes, size_t(headerSize)) &&
-           ParseFrameHeader(bytes, headerSize, false, info) &&
+           ParseFrameHeader(bytes, headerSize, encrypted, info) &&
            FrameFitsBefore(*info, headerSize, limit);
 }
 
@@ -54,6 +55,10 @@ void CKavFile::ScanFrames()
 {
     m_scanned = true;
     m_frameDataEnd = 0;
+    // The newest form's header, plain or encrypted: the file was of the
+    // version whose trailer may hold a signature.
+    FrameInfo first;
+    m_scanFoundVersion3 = ReadHeaderAs(m_stream, 0, kHeaderSizeV3, m_stream.Length(), &first, true);
     const int headerSize = ChooseHeaderSize();
     if (headerSize == 0) {
         platform::DebugPrintf(600, "\r\nCKavFile - no frame header at the start of %s",
