@@ -40,8 +40,15 @@ int CKavFile::ChooseHeaderSize()
     const int64_t length = m_stream.Length();
     for (const int size : {kHeaderSizeV3, kHeaderSizeV2, kHeaderSizeV1}) {
         FrameInfo info;
-        if (!ReadHeaderAs(m_stream, 0, size, length, &info))
+        if (!ReadHeaderAs(m_stream, 0, size, length, &info)) {
+            // The newest form that fits only with a stored length above the
+            // plain one is an encrypted file: without its trailer there is no
+            // key, and its ciphertext read in an older form would give frames
+            // of garbage.
+            if (size == kHeaderSizeV3 && m_scanFoundVersion3)
+                return 0;
             continue;
+        }
         if (size == kHeaderSizeV2 && info.streamType == STREAM_TYPE_VIDEO &&
             (info.width <= 0 || info.width > kMaxPictureSide || info.height <= 0 ||
              info.height > kMaxPictureSide))
