@@ -8,13 +8,21 @@
 
 namespace {
 constexpr unsigned int kMd5Size = 16;
+
+// Fetched once: the implicit fetch behind EVP_md5() searches the providers on
+// every digest, which costs as much as digesting a small audio frame.
+const EVP_MD* Md5()
+{
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md ? md : EVP_md5();
+}
 }  // namespace
 
 int CheckPayloadDigest(const uint8_t* data, size_t length, const uint8_t* expected)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    return EVP_Digest(data, length, digest, &size, EVP_md5(), nullptr) == 1 && size == kMd5Size &&
+    return EVP_Digest(data, length, digest, &size, Md5(), nullptr) == 1 && size == kMd5Size &&
                    std::memcmp(digest, expected, kMd5Size) == 0
                ? 1
                : 0;
