@@ -122,10 +122,12 @@ void PlayToTheEnd(CKavPlayControl& control, CViewer& viewer, CShownDisplay& disp
     display.span = -1;
 }
 
-// Every picture shows a frame of the second it was sent with; every tile's
-// last picture is of the play clock's second, the end in that direction.
-void ExpectInStepToTheEnd(CShownDisplay& display, int span, uint32_t end, uint32_t clock)
+// Every picture shows a frame of the second it was sent with (the tile
+// window sees whole seconds only); every tile's last picture is the last
+// frame in that direction, of the play clock's second.
+void ExpectInStepToTheEnd(CShownDisplay& display, int span, int endFrame, uint32_t clock)
 {
+    const uint32_t end = kStart + uint32_t(endFrame) / 5;
     SCOPED_TRACE(span);
     EXPECT_EQ(clock, end);
     {
@@ -146,7 +148,7 @@ void ExpectInStepToTheEnd(CShownDisplay& display, int span, uint32_t end, uint32
     EXPECT_EQ(last.size(), size_t(kChannels));
     for (const auto& [tile, s] : last) {
         EXPECT_EQ(s.second, end) << "tile " << tile;
-        EXPECT_EQ(kStart + uint32_t(s.frame) / 5, clock) << "tile " << tile;
+        EXPECT_EQ(s.frame, endFrame) << "tile " << tile;
     }
 }
 
@@ -183,9 +185,9 @@ TEST(MultiCodecSetThreadTest, SixteenCodecsSheddingLoadPlayInStepToBothEnds)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
 
         PlayToTheEnd(control, viewer, display, 1, kStart, 1);
-        ExpectInStepToTheEnd(display, 1, kLast, control.GetCurrentSecond());
+        ExpectInStepToTheEnd(display, 1, kFrames - 1, control.GetCurrentSecond());
         PlayToTheEnd(control, viewer, display, 2, kLast, 0);
-        ExpectInStepToTheEnd(display, 2, kStart, control.GetCurrentSecond());
+        ExpectInStepToTheEnd(display, 2, 0, control.GetCurrentSecond());
         EXPECT_EQ(control.GetPlayState(), PLAY_STATE_PAUSED);
 
         control.Uninit();
