@@ -427,7 +427,7 @@ TEST_F(PlayControlTest, SeekClampsToTheSetAndShowsTheTargetFrameWhilePaused)
     std::vector<Delivered> end = m_recorder.Take();
     ASSERT_EQ(end.size(), 2u);
     for (const Delivered& d : end)
-        EXPECT_EQ(d.second, uint32_t(m_control->GetEndTime()));
+        EXPECT_EQ(d.second, m_control->GetEndTime());
 
     m_control->Seek(kT0 - 100);
     RunTicks(2);
