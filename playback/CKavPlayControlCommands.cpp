@@ -83,6 +83,10 @@ void CKavPlayControl::PositionStream(CKavPlayData& stream, uint32_t t, int32_t f
         stream.Buffer(kBufferAhead);
     else if (bufferMode == BUFFER_BACKWARD)
         stream.BufferBackward();
+    // The channel's sound codec is known from the data read, not only once
+    // sound has played: a stream made while paused would read "NONE".
+    if (CMediaFrame* sound = stream.PeekAudio())
+        stream.m_audioCodec = sound->GetInfo().codec;
     stream.DecodeStep();
     stream.DecodeStep();
     StartStream(stream);

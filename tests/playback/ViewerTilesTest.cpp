@@ -264,6 +264,24 @@ TEST_F(ViewerTilesTest, ALayoutChangeMarksIdleOnlyTheChannelsWithoutRecordingNow
     EXPECT_EQ(Group(1)->GetNoVideoNow(), 1) << "its recording ended before";
 }
 
+TEST_F(ViewerTilesTest, TheSoundCodecIsKnownFromTheDataWhilePausedAndAcrossALayoutChange)
+{
+    ChannelSpec spec = m_spec;
+    spec.seconds = 4;
+    spec.soundCode = 1;  // G.711
+    ASSERT_EQ(Load(WriteAll({spec, spec})), 1);
+    m_core->Pause();
+    EXPECT_EQ(m_core->GetStreamInfo(0).audioCodec, "G.711") << "loaded, before any sound played";
+    // The layout run hands back one tile, then two: the streams are made anew.
+    const int32_t shown[] = {1, 1};
+    const int32_t ids[] = {0, 1};
+    m_core->ApplyTileChannels(shown, ids, 1);
+    m_core->ApplyTileChannels(shown, ids, 2);
+    ASSERT_TRUE(Streams(0) && Streams(1));
+    for (int32_t id : {0, 1})
+        EXPECT_EQ(m_core->GetStreamInfo(id).audioCodec, "G.711") << "channel " << id;
+}
+
 TEST_F(ViewerTilesTest, PictureAndZoomSettingsReachTheTileContainerAndGroup)
 {
     ASSERT_EQ(Load(WriteAll({m_spec, m_spec})), 1);
