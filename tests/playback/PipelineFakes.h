@@ -3,6 +3,7 @@
 // the records are under one mutex, so the fakes serve threaded tests too.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -97,6 +98,19 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         return rendered.size();
+    }
+    // Whether the last picture of each of tiles 0 to tiles - 1 is of second
+    // `second` (UTC) or later.
+    bool LastPerTileFrom(uint32_t second, int32_t tiles)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int32_t tile = 0; tile < tiles; ++tile) {
+            auto last = std::find_if(rendered.rbegin(), rendered.rend(),
+                                     [&](const RenderedPicture& r) { return r.tile == tile; });
+            if (last == rendered.rend() || uint32_t(last->frameTime2) < second)
+                return false;
+        }
+        return true;
     }
 
 private:
