@@ -102,10 +102,20 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         CViewerCore core;
         core.SetDialogs(&ui.dialogs, &ui.strings);
         core.GetFileSet().SetProgramPath(folder.Path() + "/nothing.exe");
+        // The program opens its set before its window has a size.
+        ui.tiles.display.SetRect({});
         ASSERT_EQ(core.LoadSet(&ui.main, &ui.cameras, &ui.tiles, &ui.bar, paths, folder.Path()), 1);
         CUserThread user(core, ui);
-
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(ui.tiles.display.mutex);
+            return ui.tiles.display.kept.size() == size_t(kChannels);
+        }));
+        EXPECT_EQ(ui.tiles.display.RenderedCount(), 0u);
+        EXPECT_EQ(core.GetCurrentTime(), kStart) << "the load's seek gives the current time";
+        ui.tiles.display.SetRect({0, 0, 640, 480});  // the first layout draws the pictures kept
+        EXPECT_EQ(ui.tiles.display.RenderedCount(), size_t(kChannels));
         user.Tick();  // the still pictures of the load give the current time
+        EXPECT_EQ(core.GetCurrentTime(), kStart);
         core.Play();
         EXPECT_TRUE(user.Pictures(3 * kChannels));
         core.SlowPlay(2);
