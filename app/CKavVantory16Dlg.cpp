@@ -717,6 +717,14 @@ void CKavVantory16Dlg::ShutDown()
     m_shutDown = true;
     m_viewer.CloseAll();
     NoteStep("CloseAll");
+    // Nothing may reach the engine once it has gone. The controller stopped
+    // its workers; the zoom view's drawing thread and the tile window's
+    // renderer are the window's own (a set that never loaded leaves the
+    // renderer running), and both can reach FFmpeg.
+    if (m_zoomPanel)
+        m_zoomPanel->ReleaseView();
+    if (m_tiles)
+        m_tiles->DestroyDisplay();
     if (m_engineStarted) {
         m_engineStarted = false;
         Vidrune_term();

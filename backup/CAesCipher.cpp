@@ -54,14 +54,24 @@ ByteBuffer CAesCipher::Decrypt(const uint8_t* cipherText, int32_t* length)
     ByteBuffer plain = AllocatePayload(size_t(n) + 32);
     if (!plain)
         return nullptr;
+    const int32_t produced = DecryptInto(cipherText, n, plain.get());
+    if (produced < 0)
+        return nullptr;
+    *length = produced;
+    return plain;
+}
+
+int32_t CAesCipher::DecryptInto(const uint8_t* cipherText, int32_t n, uint8_t* plain)
+{
+    if (!m_prepared || n < 0 || (n > 0 && !cipherText) || !plain)
+        return -1;
     int produced = 0;
     int last = 0;
     if (EVP_DecryptInit_ex(m_context, nullptr, nullptr, m_key, m_iv) != 1 ||
-        EVP_DecryptUpdate(m_context, plain.get(), &produced, cipherText, n) != 1 ||
-        EVP_DecryptFinal_ex(m_context, plain.get() + produced, &last) != 1)
-        return nullptr;
-    *length = produced + last;
-    return plain;
+        EVP_DecryptUpdate(m_context, plain, &produced, cipherText, n) != 1 ||
+        EVP_DecryptFinal_ex(m_context, plain + produced, &last) != 1)
+        return -1;
+    return produced + last;
 }
 
 void CAesCipher::Cleanup()

@@ -30,6 +30,9 @@ public:
     // Decrypts one payload into a new buffer of *length plain bytes (written
     // back). Null when the cipher is not prepared or the padding is bad.
     ByteBuffer Decrypt(const uint8_t* cipherText, int32_t* length);
+    // The same into the caller's memory, which has room for n + 16 bytes; the
+    // plain length, or -1.
+    int32_t DecryptInto(const uint8_t* cipherText, int32_t n, uint8_t* plain);
     void Cleanup();
 
 private:

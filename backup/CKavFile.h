@@ -42,6 +42,9 @@ public:
     // True when the tail did not describe the file and the frames were found
     // by reading them from the start.
     bool WasScanned() const { return m_scanned; }
+    // For a scanned file: its first frame header has the newest form (plain
+    // or encrypted), so its lost trailer may have held a signature.
+    bool ScanFoundVersion3() const { return m_scanFoundVersion3; }
     // 1 when the pass phrase (NUL-terminated) opens the file, else 0. A file
     // that is not encrypted accepts anything; an encrypted one whose check
     // block is empty accepts nothing. Call before reading starts.
@@ -121,6 +124,7 @@ private:
     int64_t m_metadataEnd = 0;
     bool m_open = false;
     bool m_scanned = false;
+    bool m_scanFoundVersion3 = false;
     CFileStream m_stream;
     CAesCipher m_cipher;
     std::atomic<int> m_passwordAccepted{0};

@@ -17,15 +17,16 @@ constexpr int32_t kMaxPictureSide = 16384;
 
 // The header form of the frame at position, or false when its lengths do not
 // describe a frame that ends by limit.
+// encrypted: whether the stored length may exceed the plain one.
 bool ReadHeaderAs(CFileStream& stream, int64_t position, int headerSize, int64_t limit,
-                  FrameInfo* info)
+                  FrameInfo* info, bool encrypted = false)
 {
     uint8_t bytes[kMaxHeaderSize] = {};
     *info = FrameInfo{};
     info->headerPosition = position;
     return stream.Seek(position, CFileStream::FromStart) &&
            stream.ReadExact(bytes, size_t(headerSize)) &&
-           ParseFrameHeader(bytes, headerSize, false, info) &&
+           ParseFrameHeader(bytes, headerSize, encrypted, info) &&
            FrameFitsBefore(*info, headerSize, limit);
 }
 
@@ -39,8 +40,15 @@ int CKavFile::ChooseHeaderSize()
     const int64_t length = m_stream.Length();
     for (const int size : {kHeaderSizeV3, kHeaderSizeV2, kHeaderSizeV1}) {
         FrameInfo info;
-        if (!ReadHeaderAs(m_stream, 0, size, length, &info))
+        if (!ReadHeaderAs(m_stream, 0, size, length, &info)) {
+            // The newest form that fits only with a stored length above the
+            // plain one is an encrypted file: without its trailer there is no
+            // key, and its ciphertext read in an older form would give frames
+            // of garbage.
+            if (size == kHeaderSizeV3 && m_scanFoundVersion3)
+                return 0;
             continue;
+        }
         if (size == kHeaderSizeV2 && info.streamType == STREAM_TYPE_VIDEO &&
             (info.width <= 0 || info.width > kMaxPictureSide || info.height <= 0 ||
              info.height > kMaxPictureSide))
@@ -54,6 +62,10 @@ void CKavFile::ScanFrames()
 {
     m_scanned = true;
     m_frameDataEnd = 0;
+    // The newest form's header, plain or encrypted: the file was of the
+    // version whose trailer may hold a signature.
+    FrameInfo first;
+    m_scanFoundVersion3 = ReadHeaderAs(m_stream, 0, kHeaderSizeV3, m_stream.Length(), &first, true);
     const int headerSize = ChooseHeaderSize();
     if (headerSize == 0) {
         platform::DebugPrintf(600, "\r\nCKavFile - no frame header at the start of %s",

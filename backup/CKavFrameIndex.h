@@ -28,6 +28,7 @@ struct MaskAreaEntry {
 };
 
 constexpr int kMaxMaskAreas = 50;
+constexpr size_t kCipherBlock = 16;
 
 class CKavFrameIndex {
 public:
@@ -66,9 +67,14 @@ public:
     // its lengths describe a payload that ends there too; otherwise 0 and the
     // stream stays at the header.
     int GetFrameHeader(FrameInfo* info);
+    // The same for any record (a frame, a mask record or a frame of the
+    // metadata region) that must end by end instead of the frame-data end.
+    int GetRecordHeader(int64_t end, FrameInfo* info);
     // 1 with the plain payload in buffer. After the read the stream stands at
-    // the next header, whatever the payload held.
+    // the next header, whatever the payload held. An encrypted payload is
+    // decrypted straight into a buffer of ReadRoom bytes or more.
     int ReadPayload(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength);
+    static size_t ReadRoom(const FrameInfo& info) { return size_t(info.storedLength) + kCipherBlock; }
     // Why ReadFrame answered null: the frame data ends here, the header here
     // cannot be read (the stream stays at it), or the frame's payload could
     // not be read or decrypted (the stream stands at the next header).
@@ -82,12 +88,16 @@ public:
     int ReadMaskTable();
     int32_t GetMaskAreaCount() const { return m_maskAreaCount; }
     // Frees the memory kept between payloads.
-    void ReleaseScratch() { std::vector<uint8_t>().swap(m_cipherText); }
+    void ReleaseScratch()
+    {
+        std::vector<uint8_t>().swap(m_cipherText);
+        std::vector<uint8_t>().swap(m_plainText);
+    }
     const MaskAreaEntry* GetMaskAreas() const { return m_maskAreas; }
 
 private:
     void AddMaskBoxes(FrameInfo* info) const;
-    bool ReadEncrypted(const FrameInfo& info, uint8_t* buffer);
+    bool ReadEncrypted(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength);
 
     CKavFile& m_owner;
     std::vector<KeyFrameEntry> m_entries;
@@ -97,4 +107,5 @@ private:
     int32_t m_firstHeight = 0;
     CodecFlag m_firstCodec = 0;
     std::vector<uint8_t> m_cipherText;  // reused between payloads
+    std::vector<uint8_t> m_plainText;
 };

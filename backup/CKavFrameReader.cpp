@@ -10,9 +10,13 @@
 
 int CKavFrameIndex::GetFrameHeader(FrameInfo* info)
 {
+    return GetRecordHeader(m_owner.GetFrameDataEnd(), info);
+}
+
+int CKavFrameIndex::GetRecordHeader(int64_t end, FrameInfo* info)
+{
     CFileStream& stream = m_owner.GetStream();
     const int64_t position = stream.Tell();
-    const int64_t end = m_owner.GetFrameDataEnd();
     if (position < 0 || position >= end) {
         platform::DebugPrintf(128, "\r\nGetFrameHeader - Over Position  cur:%x, last: %x",
                               uint32_t(position), uint32_t(end));
@@ -74,28 +78,36 @@ int CKavFrameIndex::ReadPayload(const FrameInfo& info, uint8_t* buffer, int32_t 
         ok = stream.ReadExact(buffer, size_t(info.plainLength));
     } else if (m_owner.IsReadable()) {
         // Nothing is decrypted before a pass phrase has been accepted.
-        ok = ReadEncrypted(info, buffer);
+        ok = ReadEncrypted(info, buffer, bufferLength);
     }
     stream.Seek(next, CFileStream::FromStart);
     return ok ? 1 : 0;
 }
 
-bool CKavFrameIndex::ReadEncrypted(const FrameInfo& info, uint8_t* buffer)
+bool CKavFrameIndex::ReadEncrypted(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength)
 {
+    // A buffer with room for the whole decryption takes it directly; others
+    // get the plain bytes copied from memory kept between payloads.
+    const size_t room = ReadRoom(info);
+    const bool direct = size_t(bufferLength) >= room;
     try {
         m_cipherText.resize(size_t(info.storedLength));
+        if (!direct)
+            m_plainText.resize(room);
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (!m_owner.GetStream().ReadExact(m_cipherText.data(), m_cipherText.size()))
         return false;
-    int32_t plainLength = info.storedLength;
-    const ByteBuffer plain = m_owner.GetCipher().Decrypt(m_cipherText.data(), &plainLength);
+    uint8_t* plain = direct ? buffer : m_plainText.data();
+    const int32_t plainLength =
+        m_owner.GetCipher().DecryptInto(m_cipherText.data(), info.storedLength, plain);
     // Bad padding, or less plain text than the header promised: a failed read,
     // and never a copy beyond the decrypted bytes.
-    if (!plain || plainLength < info.plainLength)
+    if (plainLength < info.plainLength)
         return false;
-    std::copy_n(plain.get(), info.plainLength, buffer);
+    if (!direct)
+        std::copy_n(plain, info.plainLength, buffer);
     return true;
 }
 
@@ -134,7 +146,7 @@ std::unique_ptr<CMediaFrame> CKavFrameIndex::ReadFrame(ReadStop* stop)
     }
     ByteBuffer mask = AllocatePayload(size_t(next.plainLength));
     if (mask && ReadPayload(next, mask.get(), next.plainLength))
-        frame->AttachMaskData(std::move(mask), next.plainLength);
+        frame->AttachMaskData(std::move(mask), next.plainLength, next.digest);
     else
         m_owner.GetStream().Seek(next.headerPosition + m_owner.GetHeaderSize() + next.storedLength,
                                  CFileStream::FromStart);

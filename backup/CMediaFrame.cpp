@@ -36,8 +36,9 @@ ByteBuffer CMediaFrame::DetachPlane(int index, int32_t* stride)
     return std::move(m_planes[index]);
 }
 
-void CMediaFrame::AttachMaskData(ByteBuffer data, int32_t length)
+void CMediaFrame::AttachMaskData(ByteBuffer data, int32_t length, const uint8_t (&digest)[16])
 {
     m_maskData = std::move(data);
     m_maskDataLength = m_maskData ? length : 0;
+    std::memcpy(m_maskDigest, digest, sizeof m_maskDigest);
 }

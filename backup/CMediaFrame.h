@@ -45,9 +45,11 @@ public:
     // The caller owns the plane afterwards; null for an empty slot or a bad index.
     ByteBuffer DetachPlane(int index, int32_t* stride);
 
-    void AttachMaskData(ByteBuffer data, int32_t length);
+    // The mask record's plain payload and the digest its own header carries.
+    void AttachMaskData(ByteBuffer data, int32_t length, const uint8_t (&digest)[16]);
     const uint8_t* GetMaskData() const { return m_maskData.get(); }
     int32_t GetMaskDataLength() const { return m_maskDataLength; }
+    const uint8_t* GetMaskDigest() const { return m_maskDigest; }
 
 private:
     FrameInfo m_info;
@@ -61,4 +63,5 @@ private:
     int32_t m_strides[3] = {0, 0, 0};
     int32_t m_maskDataLength = 0;
     ByteBuffer m_maskData;
+    uint8_t m_maskDigest[16] = {};
 };

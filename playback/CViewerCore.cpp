@@ -101,6 +101,10 @@ void CViewerCore::PostForgedNotice(int32_t channelId)
 
 void CViewerCore::ShowForgedNotice(int32_t channelId)
 {
+    // Once per set: the first notice turns the check off, and the notices
+    // posted for the frames that followed it before it showed are dropped.
+    if (m_watermarkCheck.exchange(0) == 0)
+        return;
     if (m_mainDialog)
         m_mainDialog->ShowForgedWatermark();
     const int32_t tile = GetChannelTile(channelId);

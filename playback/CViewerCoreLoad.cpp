@@ -91,6 +91,9 @@ int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
     m_play.SetStartTime(range.earliest);
     m_play.SetEndTime(range.latest);
     ShowDewarpOfTileZero();
+    // The live watermark check is on for each loaded set until its first
+    // forged frame has been reported.
+    m_watermarkCheck = 1;
     DoCommand(VIEWER_SEEK, int8_t(GetSpeed()), range.earliest);
     return 1;
 }

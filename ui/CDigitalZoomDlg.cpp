@@ -43,6 +43,12 @@ CDigitalZoomDlg::~CDigitalZoomDlg()
     m_view = nullptr;
 }
 
+void CDigitalZoomDlg::ReleaseView()
+{
+    if (m_view)
+        m_view->ReleasePort();
+}
+
 bool CDigitalZoomDlg::Create(CViewerCore* viewer, QWidget* parent, bool manualView)
 {
     if (viewer)

@@ -55,6 +55,9 @@ public:
     // Any thread.
     void PushPicture(const VideoPicture& picture, int32_t force);
     void ClosePanel();
+    // Stops the view's drawing thread and frees its engine port; called before
+    // the engine shuts down.
+    void ReleaseView();
 
     int32_t IsShown() const { return m_shown; }
     // Where the view is laid out, in the panel's client coordinates.

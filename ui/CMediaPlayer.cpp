@@ -39,11 +39,15 @@ CMediaPlayer::CMediaPlayer(bool manual) : m_manual(manual)
     setFocusPolicy(Qt::ClickFocus);
 }
 
-CMediaPlayer::~CMediaPlayer()
+CMediaPlayer::~CMediaPlayer() { ReleasePort(); }
+
+void CMediaPlayer::ReleasePort()
 {
     // The thread draws on the port: it goes first.
     Stop(0xFFFFFFFF);
-    Vidrune_destroy(m_port.exchange(nullptr));
+    CMedia* port = m_port.exchange(nullptr);
+    if (port)
+        Vidrune_destroy(port);
 }
 
 bool CMediaPlayer::CreateView(IZoomViewer* viewer, int /*templateId*/, CDigitalZoomDlg* panel)
@@ -67,7 +71,7 @@ void CMediaPlayer::StartPreview(int32_t tile)
     m_state = kStateWaiting;
     m_previewTile = tile;
     Invalidate();
-    if (!m_manual && !IsRunning())
+    if (!m_manual && m_port.load() && !IsRunning())
         Start();
 }
 

@@ -45,6 +45,10 @@ public:
     // panel's child and makes the port with its frame item.
     bool CreateView(IZoomViewer* viewer, int templateId, CDigitalZoomDlg* panel);
     void StartPreview(int32_t tile);
+    // Stops the drawing thread and gives the port back to the engine, before
+    // the engine goes: the view converts and draws through it. Nothing is
+    // drawn afterwards; a later StartPreview starts no thread.
+    void ReleasePort();
     // Any thread; never waits for a draw.
     void PushPicture(const VideoPicture& picture, int32_t force);
     // Shows this picture at once (planar pictures with their own pixel

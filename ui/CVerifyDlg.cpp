@@ -9,8 +9,7 @@
 #include "backup/CKavFile.h"
 #include "backup/CKavFileSet.h"
 #include "backup/CKavFrameIndex.h"
-#include "backup/CMediaFrame.h"
-#include "backup/FrameDigest.h"
+#include "backup/CWatermarkCheck.h"
 #include "backup/TimeZone.h"
 #include "platform/core/CDynamicLibrary.h"
 #include "platform/core/WinTime.h"
@@ -24,7 +23,6 @@
 
 namespace {
 
-constexpr int kStepLimit = 100;  // frames or library calls a timer step
 
 int GroupCount(const CKavFileSet* set)
 {
@@ -88,6 +86,12 @@ CVerifyDlg::CVerifyDlg(const CKavFileSet* set, std::string workFolder, std::stri
     const int widths[4] = {100, 100, 170, 100};
     for (int c = 0; c < 4; ++c)
         m_list->setColumnWidth(c, widths[c]);
+    // The columns always fit the list: the file name column gives up the
+    // width a vertical scroll bar takes (names are elided), so the verdicts
+    // never need scrolling sideways.
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_caption = QStringLiteral("%1/%2 %3").arg(UiText(106), UiText(168), UiText(167));
 
     for (int g = 0; m_set && g < m_set->GetGroupCount(); ++g) {
@@ -97,7 +101,8 @@ CVerifyDlg::CVerifyDlg(const CKavFileSet* set, std::string workFolder, std::stri
             if (!file)
                 continue;
             const int row = m_fileCount++;
-            m_rows.push_back({file->GetPath(), file->HasSignature() != 0});
+            m_rows.push_back({file->GetPath(), file->HasSignature() != 0,
+                              file->WasScanned() && file->ScanFoundVersion3()});
             m_list->insertRow(row);
             SetCell(row, 0, QString::fromStdU16String(file->GetChannelTitle()));
             SetCell(row, 1, QString::fromStdString(file->GetDisplayName()));
@@ -117,6 +122,7 @@ CVerifyDlg::~CVerifyDlg()
 {
     m_timer.stop();
     EndSession();
+    m_check.reset();
     m_file.reset();
     UnloadLibrary();
     std::fill(m_passPhrase.begin(), m_passPhrase.end(), '\0');
@@ -188,7 +194,8 @@ void CVerifyDlg::SetCell(int row, int column, const QString& text)
 
 QString CVerifyDlg::UnsignedOrDash(int row) const
 {
-    return m_rows[size_t(row)].isSigned ? QStringLiteral("-") : UiText(171);
+    const Row& r = m_rows[size_t(row)];
+    return r.isSigned || r.signatureLost ? QStringLiteral("-") : UiText(171);
 }
 
 int CVerifyDlg::Base() const { return int(100.0 / m_fileCount * m_row); }
@@ -202,6 +209,7 @@ void CVerifyDlg::OnVerify()
         return;
     m_row = 0;
     m_session = 0;
+    m_check.reset();
     m_file.reset();
     m_progress->SetPos(0);
     m_progress->SetShowPercent(true);
@@ -228,6 +236,7 @@ void CVerifyDlg::OnStopVerify()
             SetCell(m_row, 2, QStringLiteral("-"));
         SetCell(m_row, 3, UnsignedOrDash(m_row));
     }
+    m_check.reset();
     m_file.reset();
     m_progress->SetPos(0);
     m_progress->SetShowPercent(false);
@@ -243,15 +252,30 @@ void CVerifyDlg::timerEvent(QTimerEvent* event)
         CSkinDialog::timerEvent(event);
 }
 
+// A step goes on from state to state (and from file to file) until its time
+// is up, so small files do not wait for the timer between their stages.
 void CVerifyDlg::OnTimer()
 {
-    switch (m_state) {
-    case 1: OpenNextFile(); break;
-    case 2: CheckWatermark(); break;
-    case 3: CheckSignature(); break;
-    case 4: FinishFile(); break;
-    default: break;
-    }
+    const Clock::time_point deadline = Clock::now() + m_stepTime;
+    do {
+        switch (m_state) {
+        case 1: OpenNextFile(); break;
+        case 2: CheckWatermark(deadline); break;
+        case 3: CheckSignature(deadline); break;
+        case 4: FinishFile(); break;
+        default: return;
+        }
+    } while (m_state != 0 && Clock::now() < deadline);
+}
+
+void CVerifyDlg::FailFile(const Row& row)
+{
+    SetCell(m_row, 2, UiText(172));
+    const bool lostNow = m_file->WasScanned() && m_file->ScanFoundVersion3();
+    if (row.isSigned || row.signatureLost || lostNow)
+        SetCell(m_row, 3, UiText(172));
+    m_progress->SetPos(DoneThrough(m_row));
+    m_state = 4;
 }
 
 void CVerifyDlg::OpenNextFile()
@@ -264,50 +288,38 @@ void CVerifyDlg::OpenNextFile()
         m_state = 4;
         return;
     }
-    if (m_file->IsEncrypted() && !m_file->CheckPassword(m_passPhrase.c_str())) {
-        SetCell(m_row, 2, UiText(172));
-        if (row.isSigned)
-            SetCell(m_row, 3, UiText(172));
-        m_state = 4;
-        return;
-    }
-    // A file whose first key frame cannot be found cannot be checked at all.
-    CKavFrameIndex* index = m_file->GetFrameIndex();
-    if (!index || !index->SeekToEntry(0)) {
-        SetCell(m_row, 2, UiText(172));
-        if (row.isSigned)
-            SetCell(m_row, 3, UiText(172));
-        m_state = 4;
-        return;
-    }
+    if (m_file->IsEncrypted() && !m_file->CheckPassword(m_passPhrase.c_str()))
+        return FailFile(row);
+    // A scanned file, or one whose first key frame cannot be found, cannot be
+    // checked at all.
+    m_check = std::make_unique<CWatermarkCheck>(*m_file);
+    if (m_check->GetVerdict() != CWatermarkCheck::Verdict::Running)
+        return FailFile(row);
     SetCell(m_row, 2, UiText(173));
     if (row.isSigned && m_init)
         m_session = m_init(QString::fromStdString(row.path).toStdU16String().c_str());
     m_state = 2;
 }
 
-void CVerifyDlg::CheckWatermark()
+void CVerifyDlg::CheckWatermark(Clock::time_point deadline)
 {
-    CKavFrameIndex* index = m_file->GetFrameIndex();
     QString verdict;
-    for (int n = 0; n < kStepLimit && verdict.isEmpty(); ++n) {
-        CKavFrameIndex::ReadStop stop = CKavFrameIndex::ReadStop::None;
-        const std::unique_ptr<CMediaFrame> frame = index->ReadFrame(&stop);
-        if (!frame) {
-            // Only the end of the frame data is the end; a frame that cannot be
-            // read means the file was not checked through.
-            verdict = stop == CKavFrameIndex::ReadStop::End ? UiText(118) : UiText(172);
-        } else if (!CheckFrameDigest(*frame)) {
-            const std::tm t = SecondsToCalendar(int64_t(frame->GetInfo().time));
-            verdict = QString::asprintf("%s-%.4d-%.2d-%.2d %.2d:%.2d:%.2d",
-                                        UiText(119).toUtf8().constData(), t.tm_year + 1900,
-                                        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-        }
+    switch (m_check->Step(deadline)) {
+    case CWatermarkCheck::Verdict::Running: break;
+    case CWatermarkCheck::Verdict::Normal: verdict = UiText(118); break;
+    case CWatermarkCheck::Verdict::Failed: verdict = UiText(172); break;
+    case CWatermarkCheck::Verdict::Forged: {
+        const std::tm t = SecondsToCalendar(int64_t(m_check->GetForgedTime()));
+        verdict = QString::asprintf("%s-%.4d-%.2d-%.2d %.2d:%.2d:%.2d",
+                                    UiText(119).toUtf8().constData(), t.tm_year + 1900,
+                                    t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        break;
+    }
     }
     const bool isSigned = m_rows[size_t(m_row)].isSigned;
     if (verdict.isEmpty()) {
-        const int64_t end = m_file->GetFrameDataEnd();
-        const int t = end > 0 ? int(double(index->Tell()) * Half() / double(end)) : 0;
+        const int64_t end = m_check->GetEnd();
+        const int t = end > 0 ? int(double(m_check->GetPosition()) * Half() / double(end)) : 0;
         m_progress->SetPos(Base() + (isSigned ? t : 2 * t));
         return;
     }
@@ -322,14 +334,14 @@ void CVerifyDlg::CheckWatermark()
     }
 }
 
-void CVerifyDlg::CheckSignature()
+void CVerifyDlg::CheckSignature(Clock::time_point deadline)
 {
     if (m_session == 0 || !m_verify) {
         SetCell(m_row, 3, UiText(172));
         m_state = 4;
         return;
     }
-    for (int n = 0; n < kStepLimit; ++n) {
+    do {
         const int32_t answer = m_verify(m_session);
         // 0: not finished. 2: the library could not read the file through, which
         // is no verdict either way.
@@ -339,13 +351,14 @@ void CVerifyDlg::CheckSignature()
         m_progress->SetPos(DoneThrough(m_row));
         m_state = 4;
         return;
-    }
+    } while (Clock::now() < deadline);
     m_progress->SetPos(Base() + Half() + m_progressOf(m_session) * Half() / 100);
 }
 
 void CVerifyDlg::FinishFile()
 {
     EndSession();
+    m_check.reset();
     m_file.reset();
     if (++m_row >= m_fileCount) {
         m_progress->SetPos(100);

@@ -1,8 +1,8 @@
 // The verification dialog: for every file of the loaded set, the watermark
-// check (every frame's MD5 digest against its header) and then the signature
-// check through the signature library, each reported in a list row. The work
-// runs in small steps on a 2 ms timer so the dialog stays responsive and can
-// be stopped. Owns the list, buttons, progress bar, the file being checked,
+// check (every record's MD5 digest against its header, CWatermarkCheck) and
+// then the signature check through the signature library, each reported in a
+// list row. The work runs in steps of bounded time on a 2 ms timer so the
+// dialog stays responsive and can be stopped. Owns the list, buttons, progress bar, the file being checked,
 // the open signature session and the bound library. GUI thread only.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 
 class CKavFile;
 class CKavFileSet;
+class CWatermarkCheck;
 class CPopupButton;
 class CSimpleButton;
 class CTextProgressCtrl;
@@ -43,6 +45,12 @@ public:
     // One step of the state machine (the timer's work).
     void OnTimer();
 
+    // The time one timer step may work: 20 ms, short enough for the dialog to
+    // answer its buttons at once, long enough that the 2 ms between steps
+    // weigh little. Every step does at least one stage of a file (one record,
+    // one library call), so 0 makes steps of one.
+    void SetStepTime(std::chrono::milliseconds time) { m_stepTime = time; }
+
     int State() const { return m_state; }
     bool IsRunning() const { return m_timer.isActive(); }
     QTableWidget* List() const { return m_list; }
@@ -61,12 +69,19 @@ private:
     struct Row {
         std::string path;
         bool isSigned;
+        // Lost its trailer, which may have held a signature: what it was
+        // cannot be said, so never "No Signature".
+        bool signatureLost;
     };
     void SetCell(int row, int column, const QString& text);
     QString UnsignedOrDash(int row) const;
     void OpenNextFile();
-    void CheckWatermark();
-    void CheckSignature();
+    // Ends the file's checks before they start: both columns "Failed" (the
+    // signature column only where a signature was or may have been).
+    void FailFile(const Row& row);
+    using Clock = std::chrono::steady_clock;
+    void CheckWatermark(Clock::time_point deadline);
+    void CheckSignature(Clock::time_point deadline);
     void FinishFile();
     void EndSession();
     void UnloadLibrary();
@@ -85,10 +100,12 @@ private:
     QFont m_boldFont;
     QFont m_regularFont;
     QString m_caption;
+    std::chrono::milliseconds m_stepTime{20};
     int m_state = 0;
     int m_fileCount = 0;
     int m_row = 0;
     std::unique_ptr<CKavFile> m_file;
+    std::unique_ptr<CWatermarkCheck> m_check;
     int32_t m_session = 0;
     QBasicTimer m_timer;
     std::vector<Row> m_rows;

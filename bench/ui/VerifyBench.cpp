@@ -62,14 +62,17 @@ double RunDialog(const CKavFileSet& set, const std::string& workFolder, const st
     CVerifyDlg dialog(&set, workFolder, pass, nullptr);
     const double start = WallSeconds();
     dialog.OnVerify();
-    // A real event loop (QTest::qWaitFor sleeps 10 ms between its rounds).
+    // A real event loop (QTest::qWaitFor sleeps 10 ms between its rounds),
+    // asked every millisecond whether the run has ended: a coarser poll would
+    // add its wait to the small sets' tens of milliseconds.
     QEventLoop loop;
     QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (dialog.State() == 0)
             loop.quit();
     });
-    poll.start(20);
+    poll.start(1);
     loop.exec();
     return WallSeconds() - start;
 }
@@ -124,8 +127,10 @@ void Measure(const char* name, const std::vector<std::string>& paths, const std:
         const double md5 = DigestFiles(paths, EVP_md5());
         const double watermark = RunDialog(set, "", pass);  // no library: the watermark alone
         watermarkRatio.push_back(md5 / watermark);
-        if (!withSignature)
+        if (!withSignature) {
+            std::printf("round %d: watermark %.3f s (MD5 %.3f s)\n", round + 1, watermark, md5);
             continue;
+        }
         const double sha = DigestFiles(paths, EVP_sha256());
         const double signature = RunDialog(set, workFolder, pass) - watermark;
         signatureRatio.push_back(sha / signature);

@@ -1,5 +1,6 @@
 #include "media/display/CSwsBoundScaler.h"
 
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/FfmpegBinding.h"
 #include "platform/d3d9/CStretchBlitter.h"
 
@@ -43,8 +44,20 @@ void NarrowPlane(const uint8_t* source, size_t sourceStride, int sourceWidth, in
 
 }  // namespace
 
+CSwsBoundScaler::CSwsBoundScaler()
+{
+    m_release = AddFfmpegRelease([this] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        FreeContexts();
+    });
+}
+
 CSwsBoundScaler::~CSwsBoundScaler()
 {
+    // No unbinding between here and the end: the contexts' library is still
+    // loaded (its unbinding would have run the release).
+    const CFfmpegUse use(CFfmpegUse::kWaitWhileChanging);
+    RemoveFfmpegRelease(m_release);
     std::lock_guard<std::mutex> lock(m_mutex);
     FreeContexts();
 }
@@ -65,15 +78,12 @@ void CSwsBoundScaler::InstallIfBound()
 
 void CSwsBoundScaler::FreeContexts()
 {
-    const FfmpegBinding& ff = VidruneFfmpeg();
-    // Contexts of a library that was freed meanwhile went with it.
-    const bool sameLibrary = SameLibrary(ff) && ff.sws_freeContext;
     for (Entry& entry : m_contexts)
-        if (sameLibrary)
-            ff.sws_freeContext(entry.context);
+        m_freeContext(entry.context);
     m_contexts.clear();
     m_library = nullptr;
     m_scaleEntry = nullptr;
+    m_freeContext = nullptr;
 }
 
 bool CSwsBoundScaler::SameLibrary(const FfmpegBinding& ff) const
@@ -90,6 +100,7 @@ SwsContext* CSwsBoundScaler::ContextFor(const Geometry& g)
         FreeContexts();
         m_library = ff.hSwscale;
         m_scaleEntry = reinterpret_cast<const void*>(ff.sws_scale);
+        m_freeContext = ff.sws_freeContext;
     }
     ++m_uses;
     for (Entry& entry : m_contexts)
@@ -105,7 +116,7 @@ SwsContext* CSwsBoundScaler::ContextFor(const Geometry& g)
     if (m_contexts.size() >= kMaxContexts) {
         auto oldest = std::min_element(m_contexts.begin(), m_contexts.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-        ff.sws_freeContext(oldest->context);
+        m_freeContext(oldest->context);
         m_contexts.erase(oldest);
     }
     m_contexts.push_back(Entry{g, context, m_uses});
@@ -114,6 +125,9 @@ SwsContext* CSwsBoundScaler::ContextFor(const Geometry& g)
 
 bool CSwsBoundScaler::StretchYuv(const StretchYuvJob& job)
 {
+    const CFfmpegUse use;
+    if (!use.Held())
+        return false;
     const FfmpegBinding& ff = VidruneFfmpeg();
     if (!ff.ScalerReady() || !job.destination || job.destinationWidth == 0 || job.destinationHeight == 0)
         return false;

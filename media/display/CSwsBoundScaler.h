@@ -7,7 +7,10 @@
 // stretching device's lock; m_mutex guards the contexts, since two devices may
 // stretch at once, and the scratch planes and rows. Any job swscale cannot
 // take (odd chroma offsets, no context for the geometry, the library not
-// bound) is handed back to the layer's own converter.
+// bound or being unbound) is handed back to the layer's own converter.
+// The contexts go back to swscale when the engine unbinds it (a release
+// registered with the binder), not when the scaler next notices the change:
+// unloading a library frees none of its allocations.
 #pragma once
 
 #include "platform/d3d9/IBoundScaler.h"
@@ -21,7 +24,7 @@ struct SwsContext;
 
 class CSwsBoundScaler final : public IBoundScaler {
 public:
-    CSwsBoundScaler() = default;
+    CSwsBoundScaler();
     ~CSwsBoundScaler() override;
     CSwsBoundScaler(const CSwsBoundScaler&) = delete;
     CSwsBoundScaler& operator=(const CSwsBoundScaler&) = delete;
@@ -55,6 +58,7 @@ private:
     // Under m_mutex: swscale of the planes into the job's destination.
     bool Scale(const StretchYuvJob& job, const Geometry& geometry, const uint8_t* const planes[4],
                const int strides[4]);
+    // Under m_mutex: every context back to the library that made it.
     void FreeContexts();
 
     std::mutex m_mutex;
@@ -63,5 +67,7 @@ private:
     std::vector<uint8_t> m_narrow;   // YV12 planes narrowed to the destination width
     const void* m_library = nullptr;     // the swscale module the contexts came from
     const void* m_scaleEntry = nullptr;  // and where its sws_scale was then
+    void (*m_freeContext)(SwsContext*) = nullptr;  // and its sws_freeContext
     uint64_t m_uses = 0;
+    int m_release = 0;  // the binder's token for FreeContexts
 };

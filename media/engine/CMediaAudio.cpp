@@ -6,6 +6,7 @@
 
 #include "media/audio/AacDecoder.h"
 #include "media/audio/AudioDecoderFactory.h"
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/FfmpegBinding.h"
 #include "platform/core/ClockSource.h"
@@ -100,6 +101,10 @@ int CMedia::DecodeAudioAt(const uint8_t* data, int length, uint32_t codecFlag, i
 {
     if (!data || length < 1)
         return VIDRUNE_ERR_NO_AUDIO_DATA;
+    // AAC goes through FFmpeg: no sound is decoded while the engine binds it.
+    const CFfmpegUse use;
+    if (!use.Held())
+        return VIDRUNE_ERR_NO_AUDIO_DECODER;
     CAutoLock lock(m_mediaLock);
     CDSAudioRenderer* renderer = m_soundRenderer.load();
     if (!renderer) {

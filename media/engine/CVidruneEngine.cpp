@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/CMedia.h"
 #include "media/engine/CYMediaDecoder.h"
 #include "media/engine/FfmpegBinding.h"
@@ -18,6 +19,13 @@ CVidruneEngine& CVidruneEngine::Instance()
     static CVidruneEngine engine;
     return engine;
 }
+
+CVidruneEngine::CVidruneEngine()
+{
+    m_release = AddFfmpegRelease([this] { ReleaseDecoders(); });
+}
+
+CVidruneEngine::~CVidruneEngine() { RemoveFfmpegRelease(m_release); }
 
 namespace {
 
@@ -103,6 +111,8 @@ CMedia* CVidruneEngine::CreatePort(void* childWindow, void* parentWindow)
 
 void CVidruneEngine::DestroyPort(CMedia* handle)
 {
+    // A port's sound decoder may hold FFmpeg objects.
+    const CFfmpegUse use(CFfmpegUse::kWaitWhileChanging);
     CAutoLock lock(m_portLock);
     std::erase(m_ports, nullptr);
     auto it = std::find(m_ports.begin(), m_ports.end(), handle);
@@ -134,6 +144,9 @@ void CVidruneEngine::InitDecoder()
 
 void CVidruneEngine::TermDecoder()
 {
+    // Taken before the list: a decoder is either released by an unbinding or
+    // deleted here with the library still bound, never in between.
+    const CFfmpegUse use(CFfmpegUse::kWaitWhileChanging);
     std::vector<CYMediaDecoder*> doomed;
     {
         CAutoLock lock(m_decoderLock);
@@ -157,6 +170,7 @@ CYMediaDecoder* CVidruneEngine::CreateDecoder(void* callerValue)
 
 void CVidruneEngine::DestroyDecoder(CYMediaDecoder* handle)
 {
+    const CFfmpegUse use(CFfmpegUse::kWaitWhileChanging);
     bool found = false;
     {
         CAutoLock lock(m_decoderLock);
@@ -169,6 +183,14 @@ void CVidruneEngine::DestroyDecoder(CYMediaDecoder* handle)
     }
     if (found)
         delete handle;
+}
+
+void CVidruneEngine::ReleaseDecoders()
+{
+    CAutoLock lock(m_decoderLock);
+    for (CYMediaDecoder* decoder : m_decoders)
+        if (decoder)
+            decoder->Release();
 }
 
 int CVidruneEngine::DecoderUserCount()

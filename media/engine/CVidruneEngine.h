@@ -7,6 +7,11 @@
 // Decoders are deleted outside the lock. m_portLock guards the port list;
 // ports are deleted under it, so an index is free only once its port is gone
 // (a port's destruction takes no engine lock).
+// Unbinding FFmpeg releases what the listed decoders hold of it (a release
+// registered with the binder, under m_decoderLock): a decoder that outlives
+// Vidrune_term makes a new one at its next decode instead of calling the next
+// library with the old one's objects. Deleting decoders or ports waits for an
+// unbinding in progress, so it never frees through a library that is going.
 #pragma once
 
 #include <array>
@@ -45,8 +50,10 @@ public:
     size_t DecoderCount();
 
 private:
-    CVidruneEngine() = default;
+    CVidruneEngine();
+    ~CVidruneEngine();
     void DestroyAllPorts();
+    void ReleaseDecoders();
 
     std::mutex m_lifeMutex;
     int m_users = 0;
@@ -60,4 +67,5 @@ private:
     int m_decoderUsers = 0;
     std::vector<CYMediaDecoder*> m_decoders;
     CIndexCounter m_nextDecoderIndex;
+    int m_release = 0;  // the binder's token for ReleaseDecoders
 };

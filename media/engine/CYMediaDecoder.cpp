@@ -6,6 +6,7 @@
 #include <new>
 
 #include "media/engine/CFFmpegDecoder.h"
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/CNvidiaCudaDec.h"
 #include "media/engine/GpuvidBinding.h"
 #include "media/engine/VideoCodecTable.h"
@@ -18,6 +19,13 @@ CYMediaDecoder::CYMediaDecoder(void* callerValue, PortIndex index)
 }
 
 CYMediaDecoder::~CYMediaDecoder()
+{
+    const CFfmpegUse use(CFfmpegUse::kWaitWhileChanging);
+    CAutoLock lock(m_lock);
+    DestroyCurrent();
+}
+
+void CYMediaDecoder::Release()
 {
     CAutoLock lock(m_lock);
     DestroyCurrent();
@@ -84,6 +92,9 @@ int CYMediaDecoder::Decode(const uint8_t* payload, int length, int width, int he
         return VIDRUNE_ERR_NO_PICTURE_DATA;
     if (width < 1 || height < 1)
         return VIDRUNE_ERR_BAD_SIZE;
+    const CFfmpegUse use;
+    if (!use.Held())
+        return VIDRUNE_ERR_NO_VIDEO_DECODER;
     if (NeedsRemake(codecFlag, width, height, hardwareWanted, forceSoftware))
         Remake(codecFlag, width, height, hardwareWanted, forceSoftware);
     m_hardwareWanted = hardwareWanted;
@@ -156,6 +167,8 @@ int CYMediaDecoder::CopyPlanes(uint8_t* y, int strideY, uint8_t* v, int strideV,
 
 void CYMediaDecoder::GetTimestamps(uint32_t* presentationTime, uint32_t* decodeTime)
 {
-    if (m_decoder)
+    // Release may replace the decoder only while no use is held.
+    const CFfmpegUse use;
+    if (use.Held() && m_decoder)
         m_decoder->GetTimestamps(presentationTime, decodeTime);
 }

@@ -3,7 +3,9 @@
 // software or hardware decoder, decodes, and hands the caller its own copies
 // of the Y, V and U planes (allocated with new[]; the caller frees them with
 // delete[]). Used by one decode thread at a time, without a lock; m_lock is
-// taken only by the destructor.
+// taken only by the destructor and Release. Decoding holds a use of the bound
+// FFmpeg (CFfmpegUse) for its whole run, so that the engine's unbinding never
+// meets a decode in progress; a decode asked for while it unbinds is refused.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,10 @@ public:
     // The body of Vidrune_drain_video.
     int Drain(const DecodedPlanesOut& out);
     void GetTimestamps(uint32_t* presentationTime, uint32_t* decodeTime);
+    // Frees the decoder in place with everything it holds of FFmpeg or
+    // Gpuvid; the next decode makes a new one. Called while the engine
+    // unbinds FFmpeg, when no decode can be running.
+    void Release();
 
     void* CallerValue() const { return m_callerValue; }
     PortIndex Index() const { return m_index; }

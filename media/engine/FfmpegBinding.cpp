@@ -1,9 +1,11 @@
 #include "media/engine/FfmpegBinding.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/DebugLog.h"
 #include "media/engine/LibraryBinding.h"
 
@@ -13,6 +15,10 @@ FfmpegBinding g_ffmpeg;
 std::atomic<const FfmpegBinding*> g_current{&g_ffmpeg};
 std::mutex g_bindMutex;
 std::atomic<bool> g_systemFallback{true};
+// Taken inside g_bindMutex; releases run under it.
+std::mutex g_releaseMutex;
+std::map<int, FfmpegRelease> g_releases;
+int g_nextRelease = 1;
 
 // Loads one library whose version function must report `major`; the work
 // folder's copy first, then the system one. A copy of another major version
@@ -106,6 +112,7 @@ void SetFfmpegBinding(const FfmpegBinding* replacement)
 void LoadFfmpegLibraries(const char* folder)
 {
     std::lock_guard<std::mutex> lock(g_bindMutex);
+    CFfmpegUse::BeginChange();
     DebugLog("LoadFfmpegLibraries: Path= %s \r\n", folder ? folder : "");
     FfmpegBinding& t = g_ffmpeg;
     if (!t.hAvutil) {
@@ -126,17 +133,41 @@ void LoadFfmpegLibraries(const char* folder)
         if (t.hAvcodec)
             BindAvcodec(t, t.hAvcodec);
     }
+    CFfmpegUse::EndChange();
 }
 
 void FreeCodecLibraries()
 {
     std::lock_guard<std::mutex> lock(g_bindMutex);
+    CFfmpegUse::BeginChange();
+    {
+        // Freeing a library frees none of the objects it allocated: they go
+        // back through it while it is still there.
+        std::lock_guard<std::mutex> releasing(g_releaseMutex);
+        for (auto& [token, release] : g_releases)
+            release();
+    }
     // Reverse of the load order: users before the libraries they depend on.
     for (HMODULE h : {g_ffmpeg.hAvcodec, g_ffmpeg.hSwscale, g_ffmpeg.hAvutil}) {
         if (h)
             FreeLibrary(h);
     }
     g_ffmpeg = FfmpegBinding{};
+    CFfmpegUse::EndChange();
+}
+
+int AddFfmpegRelease(FfmpegRelease release)
+{
+    std::lock_guard<std::mutex> lock(g_releaseMutex);
+    const int token = g_nextRelease++;
+    g_releases.emplace(token, std::move(release));
+    return token;
+}
+
+void RemoveFfmpegRelease(int token)
+{
+    std::lock_guard<std::mutex> lock(g_releaseMutex);
+    g_releases.erase(token);
 }
 
 void SetFfmpegSystemFallback(bool enabled) { g_systemFallback.store(enabled); }

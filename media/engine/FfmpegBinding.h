@@ -2,9 +2,10 @@
 // one process-wide table of module handles and function pointers. The engine
 // fills it in Vidrune_init (LoadFfmpegLibraries) and empties it in the last
 // Vidrune_term (FreeCodecLibraries); decoders and converters only read it.
-// Loading and freeing are serialised by a lock inside FfmpegBinding.cpp; readers
-// take no lock, since the engine's life rules keep them from running while the
-// table changes.
+// Loading and freeing are serialised by a lock inside FfmpegBinding.cpp.
+// Readers hold a CFfmpegUse while they call FFmpeg: the table changes only
+// while no use is held, so a late caller is refused instead of calling into a
+// library that is being freed.
 //
 // Members carry FFmpeg's own names, so a call reads ff.avcodec_send_packet(...).
 // Append new members at the end; users rely on the names, not the layout.
@@ -19,6 +20,8 @@ extern "C" {
 }
 
 #include "platform/core/CDynamicLibrary.h"
+
+#include <functional>
 
 struct FfmpegBinding {
     HMODULE hSwscale = nullptr;
@@ -71,8 +74,20 @@ void SetFfmpegBinding(const FfmpegBinding* replacement);
 // loaded are kept. The current directory is never changed.
 void LoadFfmpegLibraries(const char* folder);
 
-// Frees every loaded FFmpeg library and clears the table.
+// Frees every loaded FFmpeg library and clears the table. First, with no
+// use held and the libraries still bound, every registered release runs, so
+// that objects kept between calls go back to the library that made them.
 void FreeCodecLibraries();
+
+// Holders of FFmpeg objects that outlive a call (cached contexts, open
+// decoders) register how to free them. A release runs inside
+// FreeCodecLibraries, on its thread, with the table still bound and no other
+// use held; it must not load or free the libraries itself. Removing waits for
+// a release that is running, so once RemoveFfmpegRelease returns the release
+// is never called again. Neither is called holding a lock the release takes.
+using FfmpegRelease = std::function<void()>;
+int AddFfmpegRelease(FfmpegRelease release);
+void RemoveFfmpegRelease(int token);
 
 // Tests switch the system-name fallback off to see a folder that lacks a
 // library behave as it would on a machine without FFmpeg. On by default.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
@@ -100,8 +101,9 @@ int ScaleIntoPadded(const FfmpegBinding& ff, SwsContext* ctx, const SourcePictur
 int Convert(int width, int height, YuvPlanes* planes, int sourceFormat, int destWidth,
             int destHeight, uint8_t** dest, int destFormat, bool crop)
 {
+    const CFfmpegUse use;
     const FfmpegBinding& ff = VidruneFfmpeg();
-    if (!ff.ScalerReady())
+    if (!use.Held() || !ff.ScalerReady())
         return -1;
     if (!planes || !dest || !*dest || width < 1 || height < 1 || destWidth < 1 || destHeight < 1)
         return -1;

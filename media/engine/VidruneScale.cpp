@@ -1,6 +1,7 @@
 // The facade's RGB24 picture scaler over the bound scaler (the snapshot's
 // resize). Stateless. In a file of its own, apart from the YUV converters, so
 // that a test engine replacing those does not meet this one twice.
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
@@ -15,8 +16,9 @@ constexpr size_t kLogLine = 256;
 int Vidrune_scale_image_RGB24(const uint8_t* source, int sourceWidth, int sourceHeight,
                               uint8_t* dest, int destWidth, int destHeight)
 {
+    const CFfmpegUse use;
     const FfmpegBinding& ff = VidruneFfmpeg();
-    if (!ff.ScalerReady())
+    if (!use.Held() || !ff.ScalerReady())
         return -1;
     OutputDebugStringA("Vidrune_scale_image_RGB24 start\r\n");
     if (!source || !dest) {

@@ -32,6 +32,8 @@
 #include "support/CHeldHttpServer.h"
 #include "playback/CViewerCore.h"
 #include "ui/CCameraTreeWindow.h"
+#include "ui/CDigitalZoomDlg.h"
+#include "ui/CMediaPlayer.h"
 #include "ui/CPlaybackDlg.h"
 #include "ui/CSimpleButton.h"
 #include "ui/CTileContainer.h"
@@ -172,7 +174,11 @@ protected:
             m_dialog = dialog.get();
             return dialog;
         });
-        app.SetStepObserver([this](const std::string& step) { m_steps.push_back(step); });
+        app.SetStepObserver([this](const std::string& step) {
+            m_steps.push_back(step);
+            if (step == "Vidrune_term" && m_dialog)
+                m_workersAtTerm = WindowWorkersReachingTheEngine(*m_dialog);
+        });
         app.SetDialogObserver([act](CKavVantory16Dlg& dialog) {
             QTimer::singleShot(0, &dialog, [&dialog, act] {
                 act(static_cast<CStartDialog&>(dialog));
@@ -184,8 +190,25 @@ protected:
         m_exitCode = app.ExitInstance();
     }
 
+    // What of the window could still call the engine: the zoom view's
+    // drawing thread and port, the tile window's renderer.
+    static std::vector<std::string> WindowWorkersReachingTheEngine(CStartDialog& d)
+    {
+        std::vector<std::string> alive;
+        if (CMediaPlayer* view = d.ZoomPanel() ? d.ZoomPanel()->View() : nullptr) {
+            if (view->HasThread())
+                alive.push_back("zoom view thread");
+            if (view->Port())
+                alive.push_back("zoom view port");
+        }
+        if (d.Tiles() && d.Tiles()->Display().GetDisplayLib()->HasWindow())
+            alive.push_back("tile renderer");
+        return alive;
+    }
+
     CTempFolder m_set;
     CTempFolder m_temp;
+    std::vector<std::string> m_workersAtTerm{"not noted"};
     CRecordingRunner m_runner;
     CStartDialog* m_dialog = nullptr;
     bool m_internet = false;
@@ -273,6 +296,7 @@ TEST_F(StartupTest, PlaysTheSetAndShutsDownInOrder)
     EXPECT_EQ(m_steps, (std::vector<std::string>{"WriteBrowserModeValue", "CloseAll",
                                                   "Vidrune_term", "DeleteBrowserModeValue",
                                                   "RemoveWorkFolder"}));
+    EXPECT_EQ(m_workersAtTerm, std::vector<std::string>{}) << "nothing reaches the engine once it has gone";
     const std::vector<RegistryChange> registry = TakeRegistryRecord();
     ASSERT_EQ(registry.size(), 2u);
     EXPECT_EQ(registry[0].operation, "set");
@@ -282,6 +306,20 @@ TEST_F(StartupTest, PlaysTheSetAndShutsDownInOrder)
     EXPECT_FALSE(m_workFolder.empty());
     EXPECT_FALSE(QDir(QString::fromStdString(m_workFolder)).exists()) << "the work folder is gone";
     EXPECT_EQ(m_exitCode, 0);
+}
+
+// Without a set beside the program the window still opens; the controller
+// has nothing to stop, and the window's own workers still stop before the
+// engine goes.
+TEST_F(StartupTest, WithoutASetNothingReachesTheEngineAfterIt)
+{
+    int channels = -1;
+    Run([&](CStartDialog& d) { channels = d.CameraList()->GetCount(); });
+    EXPECT_EQ(channels, 0);
+    EXPECT_EQ(m_steps, (std::vector<std::string>{"WriteBrowserModeValue", "CloseAll",
+                                                  "Vidrune_term", "DeleteBrowserModeValue",
+                                                  "RemoveWorkFolder"}));
+    EXPECT_EQ(m_workersAtTerm, std::vector<std::string>{});
 }
 
 // The caption is no table text: the same in whatever language the system

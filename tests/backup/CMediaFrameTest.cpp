@@ -24,7 +24,7 @@ TEST(CMediaFrame, PlanesMoveOwnership)
     EXPECT_FALSE(frame.DetachPlane(3, &stride));
     frame.AttachPlane(5, ByteBuffer(new uint8_t[4]), 4);  // ignored and freed
 
-    frame.AttachMaskData(ByteBuffer(new uint8_t[24]), 24);
+    frame.AttachMaskData(ByteBuffer(new uint8_t[24]), 24, info.digest);
     EXPECT_EQ(frame.GetMaskDataLength(), 24);
     EXPECT_EQ(frame.GetGroupOrdinal(), 2);
 }

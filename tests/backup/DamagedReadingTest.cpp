@@ -200,6 +200,28 @@ TEST(CutFile, FramesBeforeTheCutStillPlay)
     }
 }
 
+// Without its trailer an encrypted file has no key and no encryption flag: its
+// ciphertext must not be read as frames of an older header form, where every
+// frame would fail its digest and read as forged.
+TEST(CutFile, EncryptedFileWithoutItsTrailerHasNoFrames)
+{
+    CKavWriter w(3);
+    w.passPhrase = "secret";
+    for (int k = 0; k < 6; ++k)
+        w.AddVideo(3, 1, 0, 1000 + uint32_t(k), 0, 64, 48, std::vector<uint8_t>(40'000, uint8_t(k)));
+    const std::vector<uint8_t> whole = w.Build();
+    for (const size_t cut : {size_t(1), size_t(10), whole.size() / 2}) {
+        Group g;
+        g.Add({whole.begin(), whole.end() - long(cut)});
+        CKavFile* file = g.group.GetFile(0);
+        EXPECT_TRUE(file->WasScanned()) << cut;
+        EXPECT_TRUE(file->ScanFoundVersion3()) << cut;
+        EXPECT_EQ(file->GetFrameDataEnd(), 0) << cut;
+        EXPECT_EQ(file->GetFrameIndex()->GetEntryCount(), 0u) << cut;
+        EXPECT_TRUE(g.ReadAll().empty()) << cut;
+    }
+}
+
 TEST(CutFile, TailWhoseIndexDoesNotRiseIsNotUsed)
 {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include "KavTestFiles.h"
 #include "backup/CKavFrameIndex.h"
+#include "backup/FrameDigest.h"
 #include "support/CTestVideoEncoder.h"
 
 namespace {
@@ -137,6 +138,38 @@ TEST(FrameReading, MaskBoxesScaleClampAndDrop)
     ASSERT_EQ(kav->GetFrameIndex()->GetFrameHeader(&info), 1);
     EXPECT_EQ(info.time, 201u);
     EXPECT_EQ(info.maskBoxCount, 2);  // the timed box no longer applies
+}
+
+// The play path's watermark covers the mask record attached to a frame: the
+// record carries a digest of its own.
+TEST(FrameReading, AnAlteredMaskRecordFailsItsFramesDigestCheck)
+{
+    CTempFolder folder;
+    CKavWriter w(3);
+    w.AddVideo(3, 1, 1, 10, 0, 640, 480, Payload(300, 5));
+    w.AddMaskRecord(10, 0, {{1, 10, 20, 30, 40}});
+    const std::vector<uint8_t> genuine = w.Build();
+    const size_t mask = w.FrameOffsets()[1] + size_t(w.HeaderSize());
+    struct Case {
+        const char* what;
+        size_t at;  // the byte flipped, 0 for none
+        int expected;
+    } cases[] = {
+        {"unchanged", 0, 1},
+        {"a mask record payload byte", mask + 9, 0},
+        {"a mask record digest byte", w.FrameOffsets()[1] + 33 + 4, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = genuine;
+        if (c.at)
+            bytes[c.at] ^= 0x10;
+        auto kav = OpenBytes(folder, bytes);
+        ASSERT_TRUE(kav);
+        auto frame = kav->GetFrameIndex()->ReadFrame();
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->GetMaskDataLength(), 24) << c.what;
+        EXPECT_EQ(CheckFrameDigest(*frame), c.expected) << c.what;
+    }
 }
 
 TEST(FrameReading, MaskRecordAttachesOrTheReaderStepsBack)

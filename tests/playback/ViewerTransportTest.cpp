@@ -313,6 +313,24 @@ TEST_F(ViewerTest, ForgedNoticeNamesTheChannelInTwentyCharactersAtMost)
     }
 }
 
+// The live check is on from loading; forged frames that reach the screen's
+// queue before the first notice shows post notices of their own, and the user
+// is told once.
+TEST_F(ViewerTest, LiveWatermarkCheckIsOnFromLoadingAndReportsOnce)
+{
+    EXPECT_EQ(m_core->IsWatermarkCheckOn(), 0) << "nothing loaded";
+    ASSERT_EQ(Load(WriteAll({ChannelSpec{}})), 1);
+    EXPECT_EQ(m_core->IsWatermarkCheckOn(), 1);
+    m_ui->main.log.Clear();
+    for (int frame = 0; frame < 3; ++frame)
+        m_core->PostForgedNotice(1);
+    for (int frame = 0; frame < 3; ++frame)
+        m_core->ShowForgedNotice(1);
+    EXPECT_EQ(m_ui->dialogs.messages.size(), 1u);
+    EXPECT_EQ(m_ui->main.log.Count("ShowForgedWatermark"), 1u);
+    EXPECT_EQ(m_core->IsWatermarkCheckOn(), 0) << "playing on is not interrupted again";
+}
+
 TEST_F(ViewerTest, SelectingATileUpdatesTheTimelineCameraListAndPanels)
 {
     ChannelSpec spec;

@@ -2,6 +2,7 @@
 // of the signature library in a work folder, driven step by step through its
 // timer's work and by QTest clicks.
 #include <QApplication>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -105,6 +106,7 @@ TEST_F(CVerifyDlgTest, TwoUnsignedFilesReachFiftyThenAHundred)
 {
     Load({Write("a.kav", {}), Write("b.kav", {})});
     CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    dialog.SetStepTime(std::chrono::milliseconds(0));  // the progress after every stage
     EXPECT_EQ(dialog.List()->rowCount(), 2);
     EXPECT_EQ(dialog.Cell(0, 3), "No Signature");
     const std::vector<int> progress = Run(dialog);
@@ -121,9 +123,10 @@ TEST_F(CVerifyDlgTest, TwoUnsignedFilesReachFiftyThenAHundred)
 TEST_F(CVerifyDlgTest, SignedFileRunsTheSignatureFromFiftyWithTheLibrarysPercentage)
 {
     InstallLibrary();
-    // More than 100 library calls of 64 KiB, so the signature check spans steps.
+    // Steps of one library call (64 KiB each), so the signature check spans steps.
     Load({Write("signed.kav", {.frames = 110, .payload = 70'000, .sign = true})});
     CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    dialog.SetStepTime(std::chrono::milliseconds(0));
     ASSERT_TRUE(dialog.IsLibraryBound());
     EXPECT_EQ(dialog.Cell(0, 3), "-");
     const std::vector<int> progress = Run(dialog);
@@ -185,11 +188,12 @@ TEST_F(CVerifyDlgTest, StopDuringTheSignatureCheckResetsOnlyThatColumn)
     InstallLibrary();
     Load({Write("a.kav", {}), Write("signed.kav", {.frames = 110, .payload = 70'000, .sign = true})});
     CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    dialog.SetStepTime(std::chrono::milliseconds(0));
     dialog.OnVerify();
     for (int steps = 0; dialog.State() != 3 && steps < 10'000; ++steps)
         dialog.OnTimer();
     ASSERT_EQ(dialog.State(), 3);
-    dialog.OnTimer();  // part of the signature, not all of it
+    dialog.OnTimer();  // one library call: part of the signature, not all of it
     ASSERT_EQ(dialog.State(), 3);
     dialog.OnStopVerify();
     EXPECT_EQ(dialog.State(), 0);
@@ -215,6 +219,35 @@ TEST_F(CVerifyDlgTest, ListHeightFollowsTheGroupCount)
     CVerifyDlg empty(nullptr, "", "", nullptr);
     empty.OnVerify();
     EXPECT_EQ(empty.State(), 0) << "nothing to check";
+}
+
+// Sixteen channels fill the list; with more rows than it shows (a channel of
+// several files, or font metrics that make rows taller) the vertical scroll
+// bar takes its width from the columns.
+TEST_F(CVerifyDlgTest, TheColumnsFitTheListWithoutScrollingSideways)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 24; ++i)
+        paths.push_back(Write("channel" + std::to_string(i) + ".kav", {.frames = 1}));
+    for (const size_t rows : {size_t(16), paths.size()}) {
+        SCOPED_TRACE(rows);
+        CKavFileSet shown;
+        shown.SetProgramPath(folder.Path() + "/none");
+        ASSERT_TRUE(shown.Load({paths.begin(), paths.begin() + std::ptrdiff_t(rows)}));
+        CVerifyDlg dialog(&shown, "", "", nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget* list = dialog.List();
+        ASSERT_EQ(list->rowCount(), int(rows));
+        EXPECT_EQ(list->verticalScrollBar()->isVisible(), rows > 16);
+        int right = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            right += list->columnWidth(c);
+        EXPECT_LE(right, list->viewport()->width()) << "the Signature column ends inside the list";
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_GE(list->columnWidth(2), 170) << "the FORGED date and time keep their width";
+        EXPECT_GE(list->columnWidth(3), 100);
+    }
 }
 
 TEST_F(CVerifyDlgTest, RealTimerRunAndGrab)

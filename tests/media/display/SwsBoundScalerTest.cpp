@@ -7,7 +7,13 @@
 #include "media/engine/FfmpegBinding.h"
 #include "platform/d3d9/CStretchBlitter.h"
 
+#include <dlfcn.h>
+
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -94,6 +100,63 @@ struct CellPlanes {
                 static_cast<uint8_t>(200 - 30 * column - 10 * row)};
     }
     YuvColour At(int x, int row) const { return Colour(x * kCells / width, row * kCells / height); }
+};
+
+// The bound table with swscale's context calls counted: contexts made less
+// contexts freed, whichever table frees them.
+std::atomic<int> g_liveContexts{0};
+FfmpegBinding g_bound;
+FfmpegBinding g_counting;
+
+SwsContext* CountedGetContext(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFormat df, int flags,
+                              SwsFilter* a, SwsFilter* b, const double* param)
+{
+    SwsContext* context = g_bound.sws_getContext(sw, sh, sf, dw, dh, df, flags, a, b, param);
+    if (context)
+        ++g_liveContexts;
+    return context;
+}
+
+void CountedFreeContext(SwsContext* context)
+{
+    if (context)
+        --g_liveContexts;
+    g_bound.sws_freeContext(context);
+}
+
+// The tests below unbind FFmpeg for real. Some of avcodec's own dependencies
+// allocate when they are loaded and keep that only in their own data, so each
+// unloading of avcodec leaves a few blocks the leak check reports. Those are
+// not the scaler's: avcodec (and avutil under it) stays loaded here, and only
+// swscale comes and goes.
+void KeepAvcodecLoaded()
+{
+    static void* const kept = dlopen("libavcodec.so.59", RTLD_NOW | RTLD_LOCAL);
+    (void)kept;
+}
+
+// Binds swscale and puts the counting table in front of it.
+void BindCounting()
+{
+    SetFfmpegBinding(nullptr);
+    LoadFfmpegLibraries("");
+    g_bound = VidruneFfmpeg();
+    g_counting = g_bound;
+    g_counting.sws_getContext = CountedGetContext;
+    g_counting.sws_freeContext = CountedFreeContext;
+    SetFfmpegBinding(&g_counting);
+}
+
+// A 64 x 64 grey YV12 job into destination sizes that each need a context.
+struct GreyJob {
+    std::vector<uint8_t> planes = std::vector<uint8_t>(64 * 64 * 3 / 2, 128);
+    std::vector<uint32_t> out = std::vector<uint32_t>(64 * 64);
+    StretchYuvJob Into(int width, int height) const
+    {
+        const uint8_t* const yuv[3] = {planes.data(), planes.data() + 64 * 64, planes.data() + 64 * 64 + 32 * 32};
+        return Yv12Job(yuv, 64, 32, 64, 64, RECT{0, 0, 64, 64}, const_cast<uint32_t*>(out.data()), 64, width,
+                       height);
+    }
 };
 
 }  // namespace
@@ -296,4 +359,71 @@ TEST_F(SwsBoundScaler, EveryCellKeepsItsPlaceAndColour)
             }
         EXPECT_GT(probed, 0);
     }
+}
+
+// Unloading a library frees none of its allocations: the contexts go back to
+// swscale when the engine unbinds it, and the scaler works again once it is
+// bound anew.
+TEST_F(SwsBoundScaler, UnbindingFreesEveryContext)
+{
+    KeepAvcodecLoaded();
+    g_liveContexts = 0;
+    BindCounting();
+    const GreyJob grey;
+    {
+        CSwsBoundScaler scaler;
+        for (const auto& [w, h] : {std::pair{32, 32}, {48, 16}, {64, 64}})
+            ASSERT_TRUE(scaler.StretchYuv(grey.Into(w, h))) << w << "x" << h;
+        EXPECT_EQ(g_liveContexts.load(), 3);
+
+        FreeCodecLibraries();
+        SetFfmpegBinding(nullptr);
+        EXPECT_EQ(g_liveContexts.load(), 0) << "contexts outlived their library";
+        EXPECT_FALSE(scaler.StretchYuv(grey.Into(32, 32))) << "nothing bound: the own converter's job";
+
+        BindCounting();
+        EXPECT_TRUE(scaler.StretchYuv(grey.Into(32, 32)));
+        EXPECT_EQ(g_liveContexts.load(), 1);
+    }
+    EXPECT_EQ(g_liveContexts.load(), 0);
+    SetFfmpegBinding(nullptr);
+}
+
+// Upload threads may still stretch while the engine unbinds swscale: each
+// stretch either runs on a bound library or is handed back, never into one
+// that is going (which crashed, or left its contexts behind).
+TEST_F(SwsBoundScaler, StretchesRacingTheUnbindingAreHandedBack)
+{
+    constexpr int kRestarts = 40;
+    KeepAvcodecLoaded();
+    LoadFfmpegLibraries("");
+    CSwsBoundScaler scaler;
+    const CTestPicture picture = CTestPicture::Yv12(640, 480, kQuadrants);
+    const VideoPicture& p = const_cast<CTestPicture&>(picture).Get();
+    const uint8_t* const yuv[3] = {p.planes[0], p.planes[2], p.planes[1]};
+    std::vector<uint32_t> out(320 * 240);
+    const StretchYuvJob job =
+        Yv12Job(yuv, p.strides[0], p.strides[2], 640, 480, RECT{0, 0, 640, 480}, out.data(), 320, 320, 240);
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0}, done{0};
+    std::thread upload([&] {
+        while (!stop.load()) {
+            done += scaler.StretchYuv(job) ? 1 : 0;
+            ++calls;
+        }
+    });
+    QElapsedTimer guard;
+    guard.start();
+    for (int restart = 0; restart < kRestarts; ++restart) {
+        // Each unbinding meets a stretch on its way (hang guard only).
+        const int before = calls.load();
+        while (calls.load() < before + 2 && guard.elapsed() < 60000)
+            std::this_thread::yield();
+        FreeCodecLibraries();
+        LoadFfmpegLibraries("");
+    }
+    stop = true;
+    upload.join();
+    EXPECT_GT(done.load(), 0);
+    EXPECT_TRUE(scaler.StretchYuv(job));
 }

@@ -197,6 +197,25 @@ TEST_F(DecoderChoice, ReplacingTheHardwareDecoderReleasesItsSession)
     EXPECT_EQ(m_gpu.State().releases, 1);
 }
 
+// A decoder that outlives Vidrune_term gives its FFmpeg objects back before
+// the libraries go (software and hardware alike), and makes a new decoder on
+// the next library instead of calling it with the old one's objects.
+TEST_F(DecoderChoice, EngineRestartReleasesTheDecoderInPlace)
+{
+    for (const int hardware : {0, 1}) {
+        SCOPED_TRACE(hardware);
+        const int first = Decode({.hardwareWanted = hardware});
+        ASSERT_NE(Current(), nullptr);
+        EXPECT_EQ(IsHardware(), hardware == 1);
+
+        Vidrune_term();
+        EXPECT_EQ(Current(), nullptr) << "the decoder kept objects of an unbound library";
+        Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+        EXPECT_EQ(Decode({.hardwareWanted = hardware}), first);
+        EXPECT_NE(Current(), nullptr);
+    }
+}
+
 TEST_F(DecoderChoice, ProbeWithoutGpuvidAnswersZero)
 {
     EXPECT_EQ(CYMediaDecoder::CreatableCount(64), 1);

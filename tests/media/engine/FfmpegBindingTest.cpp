@@ -10,6 +10,8 @@
 #include <string>
 
 #include "EngineTestSupport.h"
+#include "GreyConversion.h"
+#include "media/engine/CFfmpegUse.h"
 #include "media/engine/DebugLog.h"
 #include "platform/core/DebugSink.h"
 
@@ -82,6 +84,28 @@ TEST_F(FfmpegBindingTest, ALibraryOfAnotherMajorVersionCountsAsNotLoaded)
     EXPECT_TRUE(VidruneFfmpeg().CodecReady());
     EXPECT_NE(LoadedFrom(reinterpret_cast<void*>(VidruneFfmpeg().avutil_version)),
               std::string(FAKE_AVUTIL_OLD_DIR) + "/libavutil.so.57");
+}
+
+// Objects kept between calls go back while their library is still bound;
+// a removed release is not called again.
+TEST_F(FfmpegBindingTest, ReleasesRunBeforeTheLibrariesGo)
+{
+    LoadFfmpegLibraries("/nonexistent-folder/");
+    int calls = 0;
+    bool bound = false;
+    const int token = AddFfmpegRelease([&] {
+        ++calls;
+        const CFfmpegUse use;  // the binder's own thread may call FFmpeg here
+        bound = use.Held() && VidruneFfmpeg().ScalerReady() && ConvertGrey() == 0;
+    });
+    FreeCodecLibraries();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(bound);
+
+    RemoveFfmpegRelease(token);
+    LoadFfmpegLibraries("/nonexistent-folder/");
+    FreeCodecLibraries();
+    EXPECT_EQ(calls, 1);
 }
 
 // A work folder holding avutil and swscale but no avcodec, with the system
