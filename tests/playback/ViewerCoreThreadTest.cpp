@@ -42,6 +42,15 @@ std::vector<std::string> WriteEncodedSet(const CTempFolder& folder)
     return paths;
 }
 
+// Waits in real time; the bound only keeps a broken build from hanging.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
 class CUserThread {
 public:
     CUserThread(CViewerCore& core, ViewerFakes& ui) : m_core(core), m_ui(ui) {}
@@ -93,10 +102,20 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         CViewerCore core;
         core.SetDialogs(&ui.dialogs, &ui.strings);
         core.GetFileSet().SetProgramPath(folder.Path() + "/nothing.exe");
+        // The program opens its set before its window has a size.
+        ui.tiles.display.SetRect({});
         ASSERT_EQ(core.LoadSet(&ui.main, &ui.cameras, &ui.tiles, &ui.bar, paths, folder.Path()), 1);
         CUserThread user(core, ui);
-
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(ui.tiles.display.mutex);
+            return ui.tiles.display.kept.size() == size_t(kChannels);
+        }));
+        EXPECT_EQ(ui.tiles.display.RenderedCount(), 0u);
+        EXPECT_EQ(core.GetCurrentTime(), kStart) << "the load's seek gives the current time";
+        ui.tiles.display.SetRect({0, 0, 640, 480});  // the first layout draws the pictures kept
+        EXPECT_EQ(ui.tiles.display.RenderedCount(), size_t(kChannels));
         user.Tick();  // the still pictures of the load give the current time
+        EXPECT_EQ(core.GetCurrentTime(), kStart);
         core.Play();
         EXPECT_TRUE(user.Pictures(3 * kChannels));
         core.SlowPlay(2);
@@ -105,9 +124,21 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         EXPECT_TRUE(user.Pictures(1));
         core.Pause();
         core.SelectTile(1, 1);
-        core.SeekWithDst(kStart + 2);
+        // Well past where play stood; local time is UTC in this set's zone.
+        const uint32_t target = kStart + 20;
+        core.SeekWithDst(target);
+        // The seek's still pictures, waited for without the tile window's
+        // tick: Play right after a seek must not need one to start there.
+        ASSERT_TRUE(WaitFor([&] { return ui.tiles.display.LastPerTileFrom(target - 1, kChannels); }));
+        const size_t afterSeek = ui.tiles.display.RenderedCount();
         core.Play();
         EXPECT_TRUE(user.Pictures(kChannels));
+        {
+            std::lock_guard<std::mutex> lock(ui.tiles.display.mutex);
+            const std::vector<RenderedPicture>& shown = ui.tiles.display.rendered;
+            for (size_t i = afterSeek; i < shown.size(); ++i)
+                EXPECT_GE(uint32_t(shown[i].frameTime2), target - 1) << "picture " << i << " of tile " << shown[i].tile;
+        }
         core.ChangeSpeed(2);
         EXPECT_TRUE(user.Pictures(2));
         core.Pause();
