@@ -113,21 +113,45 @@ TEST_F(ViewerTest, MemoryBudgetStopsPlacingChannelsWithOneMessage)
 TEST_F(ViewerTest, UnderTheLargerLimitThirteenUltraHdStreamsFit)
 {
     EXPECT_EQ(CViewerCore().IsWow64(), 1);  // a 64-bit process
+    // 16 channels of 3840 x 2160 (230,522,880 bytes each). Big mode gives
+    // tiles 0 to 3 a stream; the others are put in again one by one through
+    // the controller's own path (remove, then show from the camera list),
+    // which asks the budget for each stream it makes.
+    struct Case {
+        int32_t wow64;
+        int32_t fit;
+    } cases[] = {{1, 13}, {0, 4}};
     ChannelSpec spec;
     spec.width = 3840;
     spec.height = 2160;
-    ASSERT_EQ(Load(WriteAll(Channels(16, spec))), 1);
-    // Big mode made streams for tiles 0 to 3; add the others one by one.
-    CKavPlayControl& play = m_core->GetPlayControl();
-    CKavFileSet& set = m_core->GetFileSet();
-    ASSERT_EQ(play.GetStreamMap().size(), 4u);
-    for (int32_t id = 4; id < 13; ++id) {
-        ASSERT_EQ(m_core->CheckMemoryBudget(set.GetGroup(id)), 1) << id;
-        play.Insert(set.GetGroup(id), id, spec.start, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wow64);
+        Restart(c.wow64);
+        ASSERT_EQ(Load(WriteAll(Channels(16, spec))), 1);
+        ASSERT_EQ(m_core->GetPlayControl().GetStreamMap().size(), 4u);
+        m_core->SetLayout16();
+        m_ui->dialogs.messages.clear();
+        m_ui->cameras.log.Clear();
+        for (int32_t id = 4; id < 16; ++id) {
+            m_core->SelectTile(id, 1);
+            m_core->RemoveSelectedChannel();
+            m_core->ShowChannel(id, spec.start);
+        }
+        std::set<int32_t> streams, expected;
+        for (const auto& entry : m_core->GetPlayControl().GetStreamMap())
+            streams.insert(entry.first);
+        for (int32_t id = 0; id < c.fit; ++id)
+            expected.insert(id);
+        EXPECT_EQ(streams, expected);
+        for (int32_t tile = 0; tile < 16; ++tile)
+            EXPECT_EQ(m_core->GetTileChannel(tile), tile < c.fit ? tile : -1) << "tile " << tile;
+        EXPECT_EQ(m_ui->cameras.log.Count("MarkChannelShown"), size_t(c.fit - 4));
+        // One message for each channel refused, and nothing else asked.
+        ASSERT_EQ(m_ui->dialogs.messages.size(), size_t(16 - c.fit));
+        for (const MessageRecord& message : m_ui->dialogs.messages)
+            EXPECT_EQ(message.lines,
+                      std::vector<std::string>{"Failed to call the image. (Insufficient resource)"});
     }
-    EXPECT_EQ(m_core->CheckMemoryBudget(set.GetGroup(13)), 0);
-    m_core->SetWow64(0);
-    EXPECT_EQ(m_core->CheckMemoryBudget(nullptr), 0);
 }
 
 TEST_F(ViewerTest, PassPhraseIsAskedUntilEveryGroupAcceptsIt)
