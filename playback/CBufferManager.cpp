@@ -9,8 +9,6 @@
 namespace {
 constexpr int32_t kFramesPerCall = 10;
 constexpr int kCallsPerPass = 6;
-// A backstop only: room, activation and stop wake the thread.
-constexpr uint32_t kIdleWaitMs = 50;
 
 CEvent& ReadAheadEvent()
 {
@@ -76,9 +74,13 @@ void CBufferManager::Pass()
 void CBufferManager::Run()
 {
     // A pass that read something is followed by the next at once: it finds
-    // the queues full or reads on. One that read nothing waits.
+    // the queues full or reads on. One that read nothing (queues full, every
+    // reader at its edge, or inactive) sleeps until something changes: room
+    // in a queue, activation (every command that moves a reader resumes the
+    // manager) or the stop. Waking on a timer only found the readers at the
+    // end of the data again, hundreds of times a second while paused there.
     while (IsRunning()) {
         if (!m_active.load() || ReadPass() == 0)
-            ReadAheadEvent().Wait(kIdleWaitMs);
+            ReadAheadEvent().Wait(INFINITE);
     }
 }

@@ -4,8 +4,9 @@
 // Threads: its own (Pass); the command thread (Pause/Resume), which always
 // holds the play control's map lock first. m_lock is held by the thread for a
 // whole pass and by Pause until Resume (lock order: map lock, then this).
-// After a pass that read nothing the thread waits on the read-ahead event:
-// a raw queue running half empty, activation, resume or stop set it.
+// After a pass that read nothing the thread waits on the read-ahead event,
+// without a time-out: a raw queue running half empty, activation, resume or
+// stop set it.
 #pragma once
 
 #include <atomic>

@@ -86,10 +86,12 @@ public:
     bool IsSmoothForward() const;
 
     const StreamMap& GetStreamMap() const override { return m_streams; }
-    int32_t GetStartTime() const { return m_startTime; }
-    void SetStartTime(int32_t t) { m_startTime = t; }
-    int32_t GetEndTime() const { return m_endTime; }
-    void SetEndTime(int32_t t) { m_endTime = t; }
+    // The set's range in UTC seconds, unsigned as in the files (sets run
+    // past 2038).
+    uint32_t GetStartTime() const { return m_startTime; }
+    void SetStartTime(uint32_t t) { m_startTime = t; }
+    uint32_t GetEndTime() const { return m_endTime; }
+    void SetEndTime(uint32_t t) { m_endTime = t; }
     static void GetVideoCodecName(int32_t codec, char16_t name[32]);
     static void GetAudioCodecName(int32_t codec, char16_t name[32]);
 
@@ -191,8 +193,8 @@ private:
     std::atomic<int32_t> m_playState{PLAY_STATE_STOPPED};
     std::atomic<int32_t> m_direction{1};
     std::atomic<int32_t> m_speed{1};
-    int32_t m_startTime = 0;
-    int32_t m_endTime = 0;
+    uint32_t m_startTime = 0;
+    uint32_t m_endTime = 0;
     std::atomic<int32_t> m_deinterlace{0};
     std::atomic<int32_t> m_timerStopped{0};
     std::unique_ptr<CCpuMonitor> m_loadMonitor;

@@ -83,6 +83,10 @@ void CKavPlayControl::PositionStream(CKavPlayData& stream, uint32_t t, int32_t f
         stream.Buffer(kBufferAhead);
     else if (bufferMode == BUFFER_BACKWARD)
         stream.BufferBackward();
+    // The channel's sound codec is known from the data read, not only once
+    // sound has played: a stream made while paused would read "NONE".
+    if (CMediaFrame* sound = stream.PeekAudio())
+        stream.m_audioCodec = sound->GetInfo().codec;
     stream.DecodeStep();
     stream.DecodeStep();
     StartStream(stream);
@@ -320,7 +324,7 @@ void CKavPlayControl::Stop()
     m_speed = 1;
     m_direction = 1;
     m_playState = PLAY_STATE_STOPPED;
-    Seek(uint32_t(m_startTime));
+    Seek(m_startTime);
     for (auto& [id, stream] : m_streams) {
         stream->GetMediaStream().ResetSkipMode();
         stream->m_hasReference = false;
@@ -341,10 +345,10 @@ void CKavPlayControl::Seek(uint32_t second, int32_t)
     {
         CBufferPause pause(m_bufferManager.get());
         uint32_t t = second;
-        if (int32_t(second) > m_endTime)
-            t = uint32_t(m_endTime);
-        else if (int32_t(second) < m_startTime)
-            t = uint32_t(m_startTime);
+        if (second > m_endTime)
+            t = m_endTime;
+        else if (second < m_startTime)
+            t = m_startTime;
         for (auto& [id, stream] : m_streams) {
             EmptyStream(*stream, m_playState.load() == PLAY_STATE_PLAYING && forward ? 1 : 0);
             if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer()) {
@@ -382,9 +386,9 @@ void CKavPlayControl::NextRecord()
     OutputDebugStringA("NextRecord--");
     CAutoLock guard(m_mapLock);
     const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
-    const uint32_t t = FindRecordTime(now + kRecordJump, 1);
+    const uint32_t t = FindRecordTime(now <= UINT32_MAX - kRecordJump ? now + kRecordJump : UINT32_MAX, 1);
     PRINT_CALENDAR("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t);
-    if (int32_t(t) <= m_endTime)
+    if (t <= m_endTime)
         Seek(t);
 }
 
@@ -393,24 +397,24 @@ void CKavPlayControl::PreRecord()
     OutputDebugStringA("PreRecord--");
     CAutoLock guard(m_mapLock);
     const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
-    const uint32_t t = FindRecordTime(now - kRecordJump, 0);
+    const uint32_t t = FindRecordTime(now > kRecordJump ? now - kRecordJump : 0, 0);
     PRINT_CALENDAR("PreRecord: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", t);
-    if (int32_t(t) >= m_startTime)
+    if (t >= m_startTime)
         Seek(t);
 }
 
 uint32_t CKavPlayControl::FindRecordTime(uint32_t second, int32_t forward)
 {
-    int32_t best = 0;
+    uint32_t best = 0;
     for (auto& [id, stream] : m_streams) {
         CFileGroup* group = stream->GetGroup();
         if (!group)
             continue;
-        const int32_t edge = int32_t(group->NextRecordingTime(second, forward));
+        const uint32_t edge = group->NextRecordingTime(second, forward);
         if (edge != 0 && (best == 0 || edge < best))
             best = edge;
     }
-    return uint32_t(best);
+    return best;
 }
 
 void CKavPlayControl::Step(int32_t forward)

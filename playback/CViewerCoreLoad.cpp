@@ -88,8 +88,8 @@ int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
     SelectTile(0, 1);
     // The play control keeps its range in 32-bit fields; the bits stay those
     // of the unsigned seconds.
-    m_play.SetStartTime(int32_t(range.earliest));
-    m_play.SetEndTime(int32_t(range.latest));
+    m_play.SetStartTime(range.earliest);
+    m_play.SetEndTime(range.latest);
     ShowDewarpOfTileZero();
     // The live watermark check is on for each loaded set until its first
     // forged frame has been reported.

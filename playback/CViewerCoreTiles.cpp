@@ -68,6 +68,9 @@ void CViewerCore::ShowChannel(int32_t channelId, uint32_t second)
     for (int32_t i = 0; i < kTileCount && tile < 0; ++i)
         if (IsTileVisible(i) && GetTileChannel(i) < 0)
             tile = i;
+    // Taken before a replaced channel leaves its tile: replacing the only
+    // shown channel goes on from where it was, not from the given second.
+    const uint32_t start = AnyTileShowsChannel() ? GetCurrentTime() : second;
     if (tile < 0) {
         // Every visible tile is in use and none is selected: there is no tile to ask about.
         if (GetSelectedTile() < 0)
@@ -80,7 +83,6 @@ void CViewerCore::ShowChannel(int32_t channelId, uint32_t second)
         tile = GetSelectedTile();
         RemoveSelectedChannel();
     }
-    const uint32_t start = AnyTileShowsChannel() ? GetCurrentTime() : second;
     if (!CheckMemoryBudget(group)) {
         ShowInsufficientResource();
         return;

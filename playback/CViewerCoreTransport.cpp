@@ -1,5 +1,6 @@
 // CViewerCore: the transport commands and their dispatcher, the reported
 // time, and seeking from the time line across the daylight-saving changes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -62,6 +63,8 @@ int32_t CViewerCore::DoCommand(int8_t command, int8_t speed, uint32_t second)
         m_lastCommand = VIEWER_STOP;
         m_slow = 0;
         m_play.Stop();
+        // Stopped at the set's start: the next Play starts there.
+        m_currentTime = m_play.GetStartTime();
         SetSpeedText("");
         break;
     case VIEWER_PAUSE:
@@ -74,10 +77,14 @@ int32_t CViewerCore::DoCommand(int8_t command, int8_t speed, uint32_t second)
     case VIEWER_PLAY:
         m_speed = speed;
         m_lastCommand = VIEWER_PLAY;
+        // Play is normal-speed play: a slow flag left set would turn the next
+        // speed change into slow play.
+        m_slow = 0;
         m_play.Play(second, speed, speed > 0 ? 1 : 0, 0);
         SetSpeedText(std::to_string(speed));
         break;
     case VIEWER_SLOW_PLAY:
+        m_slow = 1;
         m_speed = speed;
         m_lastCommand = VIEWER_SLOW_PLAY;
         m_play.Play(second, speed, speed > 0 ? 1 : 0, 1);
@@ -87,7 +94,7 @@ int32_t CViewerCore::DoCommand(int8_t command, int8_t speed, uint32_t second)
         if (m_cameraList)
             m_cameraList->ClearPolyline();
         // A backward play that reaches the set's start ends as the Stop button would.
-        if (speed < 0 && second <= uint32_t(m_play.GetStartTime())) {
+        if (speed < 0 && second <= m_play.GetStartTime()) {
             if (m_playbackBar)
                 m_playbackBar->OnStop();
             break;
@@ -95,6 +102,9 @@ int32_t CViewerCore::DoCommand(int8_t command, int8_t speed, uint32_t second)
         if (m_tiles)
             m_tiles->StopDisplayTimer();
         m_play.Seek(second, 1);
+        // The next Play starts where the seek went, whether or not the tile
+        // window has reported the new picture yet.
+        m_currentTime = std::clamp(second, m_play.GetStartTime(), m_play.GetEndTime());
         Sleep(kSeekSettleMs);
         if (m_tiles)
             m_tiles->StartDisplayTimer();

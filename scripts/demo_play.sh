@@ -2,13 +2,16 @@
 # demo_play BINARY SCREENSHOT: plays the player on a virtual X display and
 # checks that it ends cleanly. Under xvfb-run it starts BINARY (in its own
 # folder, where the backup set lies), types the pass phrase into the window
-# titled "Vantory" when one appears, presses Play in the main window
-# ("Vantory v2.0"), lets it play for a few seconds, saves a PNG of it to SCREENSHOT, presses its Close
-# button and waits for the process to end with status 0.
+# titled "Vantory" when one appears, waits a few seconds after the main window
+# ("Vantory v2.0") appears and saves a PNG of the set as loaded, before Play, to
+# loaded.png beside SCREENSHOT, presses Play, lets it play for a few seconds,
+# saves a PNG of it to SCREENSHOT, presses its Close button and waits for the
+# process to end with status 0.
 #
 # Settings (environment): DEMO_PASSPHRASE (default "demo"; empty: none is
-# typed), DEMO_PLAY_SECONDS (5), DEMO_WAIT_SECONDS (60, for each window and for
-# the exit), VANTORY_GRAB (the grab tool; default build/release/tools/vantory-grab).
+# typed), DEMO_LOADED_SECONDS (4), DEMO_PLAY_SECONDS (5), DEMO_WAIT_SECONDS (60,
+# for each window and for the exit), VANTORY_GRAB (the grab tool; default
+# build/release/tools/vantory-grab).
 #
 # Sourced, it defines demo_play; run, it calls it with its arguments.
 
@@ -93,11 +96,20 @@ demo_play_inside() {
     demo_give_up "$pid" "$screenshot" "the main window did not appear"
     return 1
   fi
-  # The set opens paused at its first recording: press Play, which sits at
-  # (95, 718) in the playback bar along the window's bottom.
+  # The set opens paused at its first recording, its first pictures shown:
+  # keep them, then press Play, which sits at (95, 718) in the playback bar
+  # along the window's bottom.
   local X Y WIDTH HEIGHT SCREEN WINDOW
+  local loaded
+  loaded="$(dirname "$screenshot")/loaded.png"
+  sleep "${DEMO_LOADED_SECONDS:-4}"
+  "$VANTORY_GRAB" "$loaded" "$id" || {
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    return 1
+  }
+  echo "demo: the set as loaded: $loaded"
   eval "$(xdotool getwindowgeometry --shell "$id")"
-  sleep 1
   timeout 10 xdotool mousemove --sync $((X + 95)) $((Y + HEIGHT - 50)) click 1
   echo "demo: pressed Play"
   sleep "${DEMO_PLAY_SECONDS:-5}"

@@ -68,7 +68,7 @@ void CSnapshotTask::Message(int textNumber)
 }
 
 bool CSnapshotTask::Prepare(CSnapShotDlg& dialog, int captureMode, const SnapshotChannel& channel,
-                            int frameTime, const QString& workFolder,
+                            int64_t frameTime, const QString& workFolder,
                             const std::function<VideoPictureCopy()>& copyPicture,
                             int noPictureText, QSize* size)
 {
@@ -91,7 +91,7 @@ bool CSnapshotTask::Prepare(CSnapShotDlg& dialog, int captureMode, const Snapsho
     return true;
 }
 
-void CSnapshotTask::Capture(const SnapshotChannel& channel, int frameTime,
+void CSnapshotTask::Capture(const SnapshotChannel& channel, int64_t frameTime,
                             const QString& workFolder,
                             const std::function<VideoPictureCopy()>& copyPicture)
 {
@@ -116,7 +116,7 @@ void CSnapshotTask::Capture(const SnapshotChannel& channel, int frameTime,
         m_hooks.openUrl(QUrl::fromLocalFile(folder));
 }
 
-void CSnapshotTask::Print(const SnapshotChannel& channel, int frameTime, const QString& workFolder,
+void CSnapshotTask::Print(const SnapshotChannel& channel, int64_t frameTime, const QString& workFolder,
                           const std::function<VideoPictureCopy()>& copyPicture)
 {
     CSnapShotDlg dialog(m_parent, m_hooks.dialog);

@@ -293,7 +293,8 @@ void CTileContainer::RunSnapshot(bool capture)
     const int32_t tile = m_display.GetSelectedChannel();
     if (!HasTileStream(tile))
         return;
-    const int32_t frameTime = m_display.GetTileFrameTime(tile);
+    // The tile keeps the file's unsigned second in 32 bits.
+    const int64_t frameTime = static_cast<uint32_t>(m_display.GetTileFrameTime(tile));
     const CFileGroup* group = m_display.GetTileFileGroup(tile);
     if (!group)
         return;

@@ -140,6 +140,9 @@ private:
     void PostNotify(int32_t code, int32_t tile, int32_t layout);
     void MarkOsdDirty();
     int UploadTile(const VideoPicture* picture, bool planar);
+    // The zoom source of a tile from a picture's zoom fractions (x, y,
+    // width, height of the picture), over the tile's picture rectangle.
+    void ApplyPictureZoom(int32_t tile, const double zoom[4]);
     int StretchTile(TileState& tile, int32_t index, bool refresh);
     void ComputeCornerRect(TileState& tile);
     bool MapWindowToPicture(const TileState& tile, const RECT& frame, RECT& rect) const;

@@ -67,15 +67,25 @@ void CD3DRender2::ApplyLayout(int32_t layout)
                     CAutoLock tileLock(tile.lock);
                     tile.tileRect = cell;
                     tile.emptyCellRect = RECT{};
+                    tile.onPage = true;
                     ComputeCornerRect(tile);
                 }
                 ComputeAspectRect(static_cast<int32_t>(i));
+                {
+                    // A picture kept before the tile had a cell gets its zoom now.
+                    CAutoLock tileLock(tile.lock);
+                    if (tile.zoomPending && !IsRectEmpty(tile.tileRect)) {
+                        tile.zoomPending = false;
+                        ApplyPictureZoom(static_cast<int32_t>(i), tile.pendingZoom);
+                    }
+                }
             } else if (k < entry->tiles) {
                 TileState& tile = m_tiles[j];
                 {
                     CAutoLock tileLock(tile.lock);
                     tile.tileRect = RECT{};
                     tile.emptyCellRect = cell;
+                    tile.onPage = false;
                 }
                 if (m_pCompositeSurface && m_pd3dDevice && !IsRectEmpty(cell))
                     m_pd3dDevice->ColorFill(m_pCompositeSurface, &cell, m_emptyCellColour);
@@ -86,6 +96,7 @@ void CD3DRender2::ApplyLayout(int32_t layout)
                 CAutoLock tileLock(tile.lock);
                 tile.tileRect = RECT{};
                 tile.emptyCellRect = RECT{};
+                tile.onPage = false;
             }
         }
         // Tiles off the page answer -1 and draw nothing.
@@ -348,6 +359,7 @@ void CD3DRender2::ClearTile(int32_t index)
     CAutoLock tileLock(tile.lock);
     tile.width = tile.height = 0;
     tile.zoomOn = 0;
+    tile.zoomPending = false;
     tile.keepAspect = 0;
     tile.dragZoomMode = 0;
     tile.frameTime1 = 0;

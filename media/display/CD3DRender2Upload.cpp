@@ -89,7 +89,12 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
     const auto h = static_cast<uint32_t>(p.height);
     TileState& tile = m_tiles[p.tile];
     CAutoLock tileLock(tile.lock);
-    if (IsRectEmpty(tile.tileRect))
+    // A tile of the page whose cell is still empty (the window has no size
+    // yet: a set opens before it is shown) keeps the picture, and the first
+    // layout with a size draws it, as it redraws every kept picture. A tile
+    // off the page takes none.
+    const bool placed = !IsRectEmpty(tile.tileRect);
+    if (!placed && !tile.onPage)
         return -1;
     if (tile.formatCode != code)
         tile.width = tile.height = 0;
@@ -125,23 +130,16 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
         // picture) leaves bars where the last one was: they are cleared, or
         // they would keep its last frame.
         const RECT& fit = tile.aspectRect;
-        if (hadPicture && tile.keepAspect && m_pCompositeSurface &&
+        if (placed && hadPicture && tile.keepAspect && m_pCompositeSurface &&
             (fit.left != fitBefore.left || fit.top != fitBefore.top || fit.right != fitBefore.right ||
              fit.bottom != fitBefore.bottom))
             device->ColorFill(m_pCompositeSurface, &tile.tileRect, kLetterboxColour);
-        if (p.zoomWidth > 0 && p.zoomHeight > 0) {
-            RECT frame{};
-            GetPictureRect(p.tile, &frame);
-            const auto nearest = [](double v) { return static_cast<int32_t>(v + 0.5); };
-            RECT zoom;
-            zoom.left = nearest(p.zoomX * RectWidth(frame)) + frame.left;
-            zoom.top = nearest(p.zoomY * RectHeight(frame)) + frame.top;
-            zoom.right = zoom.left + nearest(p.zoomWidth * RectWidth(frame));
-            zoom.bottom = zoom.top + nearest(p.zoomHeight * RectHeight(frame));
-            SetZoomSource(p.tile, 1, &zoom);
+        const double zoom[4] = {p.zoomX, p.zoomY, p.zoomWidth, p.zoomHeight};
+        if (placed) {
+            ApplyPictureZoom(p.tile, zoom);
         } else {
-            // A picture without a zoom rectangle shows whole.
-            SetZoomSource(p.tile, 0, nullptr);
+            tile.zoomPending = true;
+            std::copy(zoom, zoom + 4, tile.pendingZoom);
         }
     }
     D3DLOCKED_RECT locked;
@@ -164,6 +162,8 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
         CopyRows(bits, pitch, p.planes[0], row, std::min(row, pitch), h);
     }
     tile.surface->UnlockRect();
+    if (!placed)
+        return 0;
     const RECT whole{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     const RECT source = tile.zoomOn ? tile.zoomSource : whole;
     const bool keep = tile.keepAspect != 0;
@@ -175,6 +175,24 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
         SafeRelease(tile.surface);
     }
     return 0;
+}
+
+void CD3DRender2::ApplyPictureZoom(int32_t index, const double zoom[4])
+{
+    if (!(zoom[2] > 0 && zoom[3] > 0)) {
+        // A picture without a zoom rectangle shows whole.
+        SetZoomSource(index, 0, nullptr);
+        return;
+    }
+    RECT frame{};
+    GetPictureRect(index, &frame);
+    const auto nearest = [](double v) { return static_cast<int32_t>(v + 0.5); };
+    RECT rect;
+    rect.left = nearest(zoom[0] * RectWidth(frame)) + frame.left;
+    rect.top = nearest(zoom[1] * RectHeight(frame)) + frame.top;
+    rect.right = rect.left + nearest(zoom[2] * RectWidth(frame));
+    rect.bottom = rect.top + nearest(zoom[3] * RectHeight(frame));
+    SetZoomSource(index, 1, &rect);
 }
 
 int CD3DRender2::RefreshTile(int32_t index)

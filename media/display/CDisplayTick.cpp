@@ -66,19 +66,21 @@ void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
     if (size.cx > 0 && size.cy > 0) {
         std::string title, info, label;
         std::u16string text;
-        int32_t shown = 0;
-        int32_t shown2 = 0;
+        // Frame times are the files' unsigned seconds carried in 32 bits
+        // (2038 and later have the top bit set); 0 is "none".
+        uint32_t shown = 0;
+        uint32_t shown2 = 0;
         if (group) {
             title = TitleOf(*group);
             m_display.SetKeepAspect(tile, group->GetKeepAspect());
             if (!group->GetNoVideoNow()) {
-                shown = m_display.GetTileFrameTime(tile);
-                shown2 = m_display.GetTileFrameTime2(tile);
+                shown = static_cast<uint32_t>(m_display.GetTileFrameTime(tile));
+                shown2 = static_cast<uint32_t>(m_display.GetTileFrameTime2(tile));
             } else {
                 m_display.SetTileFrameTimes(tile, 0, 0);
             }
-            if (shown2 > 0)
-                group->GetMetaText(static_cast<uint32_t>(shown2), &label, &text);
+            if (shown2 != 0)
+                group->GetMetaText(shown2, &label, &text);
             const StreamInfo stream = m_owner ? m_owner->GetStreamInfo(group->GetId()) : StreamInfo{};
             if (!stream.videoCodec.empty()) {
                 char line[160];
@@ -87,16 +89,16 @@ void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
                 info = line;
             }
         }
-        m_shownTime = shown;
-        m_shownTime2 = shown2;
+        m_shownTime = static_cast<int32_t>(shown);
+        m_shownTime2 = static_cast<int32_t>(shown2);
         if (CCustomOsd* panel = m_panels[tile].get()) {
             panel->SetTitle(title);
             // Without a time the calendar stays empty, so no 1970 date shows.
-            panel->SetDateTime(shown > 0 ? SecondsToCalendar(shown) : std::tm{});
+            panel->SetDateTime(shown != 0 ? SecondsToCalendar(shown) : std::tm{});
             panel->SetInfoLine(info);
             panel->SetMetaLines(label, Utf8(text));
-            if (m_owner && shown > 0 && !*reported) {
-                m_owner->SetCurrentTime(shown, shown2, group->GetId());
+            if (m_owner && shown != 0 && !*reported) {
+                m_owner->SetCurrentTime(static_cast<int32_t>(shown), static_cast<int32_t>(shown2), group->GetId());
                 *reported = true;
             }
         }

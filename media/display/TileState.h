@@ -28,6 +28,13 @@ struct TileState {
     std::atomic<int32_t> zoomOn{0};
     RECT zoomSource;
     RECT cornerRect;
+    // On the current page, even while its cell is still empty (the window
+    // has no size yet): a picture is then kept for the first layout.
+    bool onPage = false;
+    // The zoom fractions of a picture kept while the tile had no cell: its
+    // zoom source is worked out once the layout gives the tile a place.
+    bool zoomPending = false;
+    double pendingZoom[4] = {};
     std::atomic<int32_t> frameTime1{0};
     std::atomic<int32_t> frameTime2{0};
     CLock lock;

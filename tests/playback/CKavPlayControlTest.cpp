@@ -427,7 +427,7 @@ TEST_F(PlayControlTest, SeekClampsToTheSetAndShowsTheTargetFrameWhilePaused)
     std::vector<Delivered> end = m_recorder.Take();
     ASSERT_EQ(end.size(), 2u);
     for (const Delivered& d : end)
-        EXPECT_EQ(d.second, uint32_t(m_control->GetEndTime()));
+        EXPECT_EQ(d.second, m_control->GetEndTime());
 
     m_control->Seek(kT0 - 100);
     RunTicks(2);
@@ -444,6 +444,56 @@ TEST_F(PlayControlTest, SeekClampsToTheSetAndShowsTheTargetFrameWhilePaused)
         EXPECT_EQ(d.second, kT0 + 4);
         EXPECT_EQ(d.number, 20);
     }
+}
+
+TEST_F(PlayControlTest, ASetAcrossTheSignedLimitOf2038SeeksAndPlaysInsideItsRange)
+{
+    // 2038-01-19 03:14:08 UTC is the first second above the signed 32-bit range;
+    // the set runs from 20 s before it to 30 s after, a second recording in 2040.
+    constexpr uint32_t kLimit = 0x80000000u;
+    constexpr uint32_t k2040 = 2'208'988'800u;
+    AddChannel(1, {{.start = kLimit - 20, .frames = 250}, {.start = k2040, .frames = 10}});
+    AddChannel(2, {{.start = kLimit - 20, .frames = 250}, {.start = k2040, .frames = 10}});
+    m_control_viewer.layout = 1;
+    InsertAll(kLimit - 20);
+    m_control->Pause();
+    RunTicks(2);
+    m_recorder.Take();
+    EXPECT_EQ(m_control->GetStartTime(), kLimit - 20);
+    EXPECT_EQ(m_control->GetEndTime(), k2040 + 1);
+    struct Case {
+        const char* what;
+        uint32_t sought, shown;
+    } cases[] = {
+        {"after the limit", kLimit + 10, kLimit + 10},
+        {"before the limit", kLimit - 5, kLimit - 5},
+        {"2040", k2040 + 1, k2040 + 1},
+        {"second 0 goes to the start", 0, kLimit - 20},
+        {"2023 goes to the start", kT0, kLimit - 20},
+        {"past the end goes to the end", 0xFFFFFFF0u, k2040 + 1},
+    };
+    for (const Case& c : cases) {
+        m_control->Seek(c.sought);
+        RunTicks(2);
+        const std::vector<Delivered> shown = m_recorder.Take();
+        ASSERT_EQ(shown.size(), 2u) << c.what;
+        for (const Delivered& d : shown)
+            EXPECT_EQ(d.second, c.shown) << c.what;
+    }
+    // The jumps between recordings cross the limit too.
+    m_control_viewer.currentTime = kLimit + 10;
+    m_control->NextRecord();
+    EXPECT_EQ(m_control->GetCurrentSecond(), k2040);
+    m_control_viewer.currentTime = k2040 + 1;
+    m_control->PreRecord();
+    EXPECT_EQ(m_control->GetCurrentSecond(), kLimit + 29);
+
+    // Playing from just before the limit goes through it.
+    m_control->Seek(kLimit - 2);
+    m_control->Play(kLimit - 2, 1, 1, 1);
+    RunUntil(60);
+    EXPECT_GE(m_control->GetCurrentSecond(), kLimit + 2);
+    EXPECT_LT(m_control->GetCurrentSecond(), kLimit + 30);
 }
 
 TEST_F(PlayControlTest, SeekInsideALongGroupOfPicturesDecodesUpToTheTargetSecond)

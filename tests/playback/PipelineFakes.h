@@ -3,6 +3,7 @@
 // the records are under one mutex, so the fakes serve threaded tests too.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -61,10 +62,14 @@ struct RenderedPicture {
     int64_t litPixels;
 };
 
+// Like the real tile window, it draws nothing while its rectangle is empty
+// (before the first layout with a size): the last picture of each tile is
+// kept and drawn when SetRect gives the rectangle a size.
 class CFakeTileDisplay : public ITileDisplay {
 public:
     std::mutex mutex;
     std::vector<RenderedPicture> rendered;
+    std::map<int32_t, RenderedPicture> kept;
     std::vector<std::string> calls;
     TileRect rect{0, 0, 640, 480};
     // Answer for planar pictures (packed always succeed).
@@ -78,7 +83,22 @@ public:
         p->zoomHeight = 0.5;
     }
     void SetTileText(int32_t tile, const char*) override { Record("text", tile); }
-    TileRect GetTileRect(int32_t) override { return rect; }
+    TileRect GetTileRect(int32_t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return rect;
+    }
+    // The layout: every tile gets the rectangle; pictures kept are drawn.
+    void SetRect(const TileRect& r)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        rect = r;
+        if (IsEmpty(rect))
+            return;
+        for (const auto& [tile, picture] : kept)
+            rendered.push_back(picture);
+        kept.clear();
+    }
     void ClearTile(int32_t tile) override { Record("clear", tile); }
     void ResetTileFrameTime(int32_t tile) override { Record("resetTimes", tile); }
     void SetKeepAspect(int32_t tile, int32_t on) override { Record("aspect" + std::to_string(on), tile); }
@@ -88,9 +108,13 @@ public:
         const int32_t format = p.format ? *p.format : 0;
         if (format == kPictureFormatPlanar && planarAnswer != 0)
             return planarAnswer;
-        rendered.push_back({p.tile, p.width, p.height, format, p.frameTime1, p.frameTime2,
-                            p.strides[0], p.planes[0] ? p.planes[0][0] : uint8_t(0),
-                            format == kPictureFormatBgra ? LitPixels(p) : 0});
+        const RenderedPicture picture{p.tile, p.width, p.height, format, p.frameTime1, p.frameTime2,
+                                      p.strides[0], p.planes[0] ? p.planes[0][0] : uint8_t(0),
+                                      format == kPictureFormatBgra ? LitPixels(p) : 0};
+        if (IsEmpty(rect))
+            kept[p.tile] = picture;
+        else
+            rendered.push_back(picture);
         return 0;
     }
     size_t RenderedCount()
@@ -98,8 +122,22 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return rendered.size();
     }
+    // Whether the last picture of each of tiles 0 to tiles - 1 is of second
+    // `second` (UTC) or later.
+    bool LastPerTileFrom(uint32_t second, int32_t tiles)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int32_t tile = 0; tile < tiles; ++tile) {
+            auto last = std::find_if(rendered.rbegin(), rendered.rend(),
+                                     [&](const RenderedPicture& r) { return r.tile == tile; });
+            if (last == rendered.rend() || uint32_t(last->frameTime2) < second)
+                return false;
+        }
+        return true;
+    }
 
 private:
+    static bool IsEmpty(const TileRect& r) { return r.right <= r.left || r.bottom <= r.top; }
     static int64_t LitPixels(const VideoPicture& p)
     {
         int64_t lit = 0;

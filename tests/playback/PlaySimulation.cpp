@@ -75,10 +75,10 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
     CFileGroup* made = m_groups.back().get();
     const std::vector<Segment> segments = made->GetMergedSegments();
     if (!segments.empty()) {
-        if (m_control->GetStartTime() == 0 || int32_t(segments.front().start) < m_control->GetStartTime())
-            m_control->SetStartTime(int32_t(segments.front().start));
-        if (int32_t(segments.back().end) > m_control->GetEndTime())
-            m_control->SetEndTime(int32_t(segments.back().end));
+        if (m_control->GetStartTime() == 0 || segments.front().start < m_control->GetStartTime())
+            m_control->SetStartTime(segments.front().start);
+        if (segments.back().end > m_control->GetEndTime())
+            m_control->SetEndTime(segments.back().end);
     }
     return made;
 }

@@ -46,6 +46,15 @@ std::vector<std::string> WriteEncodedSet(const CTempFolder& folder)
     return paths;
 }
 
+// Waits in real time; the bound only keeps a broken build from hanging.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
 class CUserThread {
 public:
     CUserThread(CViewerCore& core, ViewerFakes& ui) : m_core(core), m_ui(ui) {}
@@ -144,9 +153,18 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         CViewerCore core;
         core.SetDialogs(&ui.dialogs, &ui.strings);
         core.GetFileSet().SetProgramPath(folder.Path() + "/nothing.exe");
+        // The program opens its set before its window has a size.
+        ui.tiles.display.SetRect({});
         ASSERT_EQ(core.LoadSet(&ui.main, &ui.cameras, &ui.tiles, &ui.bar, paths, folder.Path()), 1);
         CUserThread user(core, ui);
-
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(ui.tiles.display.mutex);
+            return ui.tiles.display.kept.size() == size_t(kChannels);
+        }));
+        EXPECT_EQ(ui.tiles.display.RenderedCount(), 0u);
+        EXPECT_EQ(core.GetCurrentTime(), kStart) << "the load's seek gives the current time";
+        ui.tiles.display.SetRect({0, 0, 640, 480});  // the first layout draws the pictures kept
+        EXPECT_EQ(ui.tiles.display.RenderedCount(), size_t(kChannels));
         user.Tick();  // the still pictures of the load give the current time
         EXPECT_EQ(core.GetCurrentTime(), kStart);
         auto mark = [&] { return ui.tiles.display.RenderedCount(); };
@@ -167,7 +185,7 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         ExpectOrder(user.TimesSince(from), 1, 0, kSeconds - 1, "slow, then four times");
 
         // Backward at normal speed from the reported second: every tile's
-        // seconds fall. (Pause ends the slow mode.)
+        // seconds fall (out of slow mode first).
         core.Pause();
         core.Play();
         user.Tick();
@@ -180,18 +198,27 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         // A seek while paused shows that second on every tile; play goes on from it.
         core.Pause();
         core.SelectTile(1, 1);
-        from = mark();
-        core.SeekWithDst(kStart + 12);
-        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s == 12; }));
-        EXPECT_TRUE(user.TickUntil([&] { return core.GetCurrentTime() == kStart + 12; }));
+        // Well past where play stood; local time is UTC in this set's zone.
+        const uint32_t target = kStart + 20;
+        core.SeekWithDst(target);
+        // The seek's still pictures, waited for without the tile window's
+        // tick: Play right after a seek must not need one to start there.
+        ASSERT_TRUE(WaitFor([&] { return ui.tiles.display.LastPerTileFrom(target - 1, kChannels); }));
+        const size_t afterSeek = ui.tiles.display.RenderedCount();
         core.Play();
         from = mark();
-        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s >= 14; }));
-        ExpectOrder(user.TimesSince(from), 1, 12, kSeconds - 1, "play after the seek");
+        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s >= 22; }));
+        ExpectOrder(user.TimesSince(from), 1, 19, kSeconds - 1, "play after the seek");
+        {
+            std::lock_guard<std::mutex> lock(ui.tiles.display.mutex);
+            const std::vector<RenderedPicture>& shown = ui.tiles.display.rendered;
+            for (size_t i = afterSeek; i < shown.size(); ++i)
+                EXPECT_GE(uint32_t(shown[i].frameTime2), target - 1) << "picture " << i << " of tile " << shown[i].tile;
+        }
         core.ChangeSpeed(2);
         from = mark();
-        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s >= 17; }));
-        ExpectOrder(user.TimesSince(from), 1, 12, kSeconds - 1, "double speed");
+        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s >= 25; }));
+        ExpectOrder(user.TimesSince(from), 1, 19, kSeconds - 1, "double speed");
         core.Pause();
         core.Stop();
         EXPECT_EQ(core.GetLastCommand(), VIEWER_STOP);

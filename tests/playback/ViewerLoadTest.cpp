@@ -411,8 +411,8 @@ TEST_F(ViewerTest, LoadingTellsTheUserInterfaceAndPositionsPlayback)
               (std::vector<std::string>{"SetRowCount:17",
                                         "SetCurrentTime:" + std::to_string(first.start) + ",0",
                                         "UpdateRowRanges", "SelectRow:0", "SetTopRow:0"}));
-    EXPECT_EQ(m_core->GetPlayControl().GetStartTime(), int32_t(first.start));
-    EXPECT_EQ(m_core->GetPlayControl().GetEndTime(), int32_t(second.start + 1));
+    EXPECT_EQ(m_core->GetPlayControl().GetStartTime(), first.start);
+    EXPECT_EQ(m_core->GetPlayControl().GetEndTime(), second.start + 1);
     // The recorded fisheye settings of tile 0's group reach the dewarp toolbar.
     const CFileGroup* group0 = m_core->GetFileSet().GetGroup(0);
     EXPECT_EQ(m_ui->main.log.Named("SetDewarpLens").back(),

@@ -44,6 +44,9 @@ std::string ViewerTest::Write(const ChannelSpec& spec)
         payload[0] = uint8_t(i);
         writer.AddVideo(spec.codecCode, i % 5 == 0 ? 1 : 0, 0, spec.start + uint32_t(i / 5),
                         uint32_t(i % 5) * 200, spec.width, spec.height, std::move(payload));
+        if (spec.soundCode != 0 && i % 5 == 0)
+            writer.AddAudio(spec.soundCode, 1, 16, 8, spec.start + uint32_t(i / 5), 0,
+                            std::vector<uint8_t>(16, 0x55));
     }
     for (const auto& [s, e] : spec.segments)
         writer.AddSegment(0, s, e);

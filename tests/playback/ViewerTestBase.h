@@ -28,6 +28,8 @@ struct ChannelSpec {
     KavTimeZone zone;
     int32_t viewIndex = 1, lensType = 0, mountType = 0;
     bool gps = false;
+    // When not 0: one sound frame a second with this codec code (1: G.711).
+    uint8_t soundCode = 0;
 };
 
 class ViewerTest : public PipelineTest {

@@ -79,6 +79,26 @@ TEST_F(ViewerTilesTest, ShowChannelBesideOthersStartsAtTheCurrentTime)
     ExpectMirrors("after ShowChannel");
 }
 
+TEST_F(ViewerTilesTest, ReplacingTheOnlyShownChannelGoesOnFromTheCurrentTime)
+{
+    m_spec.seconds = 10;
+    ASSERT_EQ(Load(WriteAll({m_spec, m_spec})), 1);
+    // One tile, showing channel 0, playing at the seventh second.
+    m_core->SelectTile(1, 0);
+    m_core->RemoveSelectedChannel();
+    m_core->SetLayout1();
+    m_core->SelectTile(0, 1);
+    m_core->Play();
+    m_core->SetCurrentTime(int64_t(m_spec.start + 6), m_spec.start + 6, 0);
+    ClearLogs();
+    m_core->ShowChannel(1, 0);  // as the camera list's double click; the user answers Yes
+    ASSERT_EQ(m_ui->dialogs.messages.size(), 1u);
+    EXPECT_EQ(m_core->GetTileChannel(0), 1);
+    EXPECT_EQ(LastLoggedSecond("INTERT TIME SET: "), int64_t(m_spec.start + 6));
+    EXPECT_EQ(m_core->GetLastCommand(), VIEWER_PLAY);
+    EXPECT_EQ(m_core->GetPlayControl().GetCurrentSecond(), m_spec.start + 6);
+}
+
 TEST_F(ViewerTilesTest, WithEveryTileInUseTheUserIsAskedWhetherToReplace)
 {
     struct Case {
@@ -245,6 +265,24 @@ TEST_F(ViewerTilesTest, ALayoutChangeMarksIdleOnlyTheChannelsWithoutRecordingNow
     ASSERT_TRUE(Streams(1));
     EXPECT_EQ(Group(0)->GetNoVideoNow(), 0) << "recording at the current second";
     EXPECT_EQ(Group(1)->GetNoVideoNow(), 1) << "its recording ended before";
+}
+
+TEST_F(ViewerTilesTest, TheSoundCodecIsKnownFromTheDataWhilePausedAndAcrossALayoutChange)
+{
+    ChannelSpec spec = m_spec;
+    spec.seconds = 4;
+    spec.soundCode = 1;  // G.711
+    ASSERT_EQ(Load(WriteAll({spec, spec})), 1);
+    m_core->Pause();
+    EXPECT_EQ(m_core->GetStreamInfo(0).audioCodec, "G.711") << "loaded, before any sound played";
+    // The layout run hands back one tile, then two: the streams are made anew.
+    const int32_t shown[] = {1, 1};
+    const int32_t ids[] = {0, 1};
+    m_core->ApplyTileChannels(shown, ids, 1);
+    m_core->ApplyTileChannels(shown, ids, 2);
+    ASSERT_TRUE(Streams(0) && Streams(1));
+    for (int32_t id : {0, 1})
+        EXPECT_EQ(m_core->GetStreamInfo(id).audioCodec, "G.711") << "channel " << id;
 }
 
 TEST_F(ViewerTilesTest, PictureAndZoomSettingsReachTheTileContainerAndGroup)

@@ -35,18 +35,23 @@ TEST_F(ViewerTest, DispatcherKeepsTheTransportState)
         {"slow -1/2", [&] { core.SlowPlay(-2); }, 4, 1, -2, "-1/2", 0, 0},
         {"slow -1", [&] { core.SlowPlay(-1); }, 4, 1, -1, "-1", 0, 0},
         {"slow 1", [&] { core.SlowPlay(1); }, 4, 1, 1, "1", 1, 0},
-        // Play keeps the slow flag; at a speed other than 1 it resets the watermark button.
-        {"play -8", [&] { core.DoCommand(VIEWER_PLAY, -8, core.GetCurrentTime()); }, 3, 1, -8, "-8",
+        // Play ends slow mode; at a speed other than 1 it resets the watermark button.
+        {"play -8", [&] { core.DoCommand(VIEWER_PLAY, -8, core.GetCurrentTime()); }, 3, 0, -8, "-8",
          0, 1},
-        {"change speed in slow mode", [&] { core.ChangeSpeed(2); }, 4, 1, 2, "1/2", 0, 1},
-        {"pause", [&] { core.Pause(); }, 2, 0, 1, "", 1, 1},
-        {"play", [&] { core.Play(); }, 3, 0, 1, "1", 1, 1},
-        {"play 4", [&] { core.ChangeSpeed(4); }, 3, 0, 4, "4", 0, 2},
-        {"step forward", [&] { core.Step(VIEWER_STEP_FORWARD); }, 6, 0, 1, nullptr, 1, 2},
-        {"step backward", [&] { core.Step(VIEWER_STEP_BACKWARD); }, 7, 0, 1, nullptr, 1, 2},
+        {"slow 1/2", [&] { core.SlowPlay(2); }, 4, 1, 2, "1/2", 0, 1},
+        {"change speed in slow mode", [&] { core.ChangeSpeed(4); }, 4, 1, 4, "1/4", 0, 1},
+        // The camera list's double click plays at 1: the next fast forward is fast.
+        {"play 1 after slow", [&] { core.DoCommand(VIEWER_PLAY, 1, core.GetCurrentTime()); }, 3, 0, 1,
+         "1", 1, 1},
+        {"fast forward after it", [&] { core.ChangeSpeed(2); }, 3, 0, 2, "2", 0, 2},
+        {"pause", [&] { core.Pause(); }, 2, 0, 1, "", 1, 2},
+        {"play", [&] { core.Play(); }, 3, 0, 1, "1", 1, 2},
+        {"play 4", [&] { core.ChangeSpeed(4); }, 3, 0, 4, "4", 0, 3},
+        {"step forward", [&] { core.Step(VIEWER_STEP_FORWARD); }, 6, 0, 1, nullptr, 1, 3},
+        {"step backward", [&] { core.Step(VIEWER_STEP_BACKWARD); }, 7, 0, 1, nullptr, 1, 3},
         {"seek", [&] { core.DoCommand(VIEWER_SEEK, 2, core.GetCurrentTime() + 1); }, 7, 0, 2,
-         nullptr, 1, 2},
-        {"stop", [&] { core.Stop(); }, 1, 0, 1, "", 1, 2},
+         nullptr, 1, 3},
+        {"stop", [&] { core.Stop(); }, 1, 0, 1, "", 1, 3},
     };
     for (const Row& row : rows) {
         const std::string before = m_ui->bar.timeline.speedText;
@@ -123,6 +128,38 @@ TEST_F(ViewerTest, WithoutASetCommandsShowTheNoFilesBoxAndAskForAPause)
     }
     EXPECT_EQ(core.DoCommand(VIEWER_PLAY, 1, 0), 1);
     EXPECT_EQ(core.GetLastCommand(), VIEWER_STOP);
+}
+
+TEST_F(ViewerTest, PlayStartsWhereTheLoadTheSeekOrTheStopLeftThePictures)
+{
+    // No tile-window tick here: the commands alone must carry the position.
+    ChannelSpec spec;
+    spec.seconds = 10;
+    ASSERT_EQ(Load(WriteAll({spec})), 1);
+    CKavPlayControl& play = m_core->GetPlayControl();
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        uint32_t from;
+    } steps[] = {
+        {"first play after loading", [] {}, spec.start},
+        {"play after a paused seek",
+         [&] {
+             m_core->Pause();
+             m_core->DoCommand(VIEWER_SEEK, 1, spec.start + 6);
+         },
+         spec.start + 6},
+        {"play after a stop", [&] { m_core->Stop(); }, spec.start},
+    };
+    for (const Step& s : steps) {
+        s.before();
+        platform::CDebugSink::TakeCaptured();
+        m_core->Play();
+        const int64_t sought = LastSeekSecond();
+        EXPECT_TRUE(sought == -1 || sought == int64_t(s.from)) << s.what << ": sought " << sought;
+        EXPECT_EQ(play.GetCurrentSecond(), s.from) << s.what;
+        EXPECT_EQ(m_core->GetCurrentTime(), s.from) << s.what;
+    }
 }
 
 TEST_F(ViewerTest, ChangeSpeedWhilePausedOrStoppedDoesNothing)

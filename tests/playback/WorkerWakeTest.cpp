@@ -112,4 +112,41 @@ TEST_F(WorkerWakeTest, ReadingAheadResumesWhenAQueueRunsHalfEmpty)
     ExpectStopsPromptly(manager);
 }
 
+TEST_F(WorkerWakeTest, AtTheEndOfTheDataTheReaderSleepsUntilACommandMovesIt)
+{
+    const std::string kAtEnd = "LAST FREAME";
+    auto group = MakeGroup(m_folder, {.framesPerFile = 20}, 1);
+    CKavPlayData stream(group.get(), &m_viewer, 1, true);
+    CFakePlayControl control;
+    control.map[1] = &stream;
+    CBufferManager manager(&control);
+    int atEnd = 0;
+    const auto countAtEnd = [&] {
+        for (const std::string& line : platform::CDebugSink::TakeCaptured())
+            atEnd += line.find(kAtEnd) != std::string::npos ? 1 : 0;
+        return atEnd;
+    };
+    platform::CDebugSink::TakeCaptured();
+    ASSERT_TRUE(manager.Start());
+    manager.SetActive(1);
+    // The pass that reads the 20 frames meets the end of the file in its last
+    // four calls of ten, the next pass in all six: then there is nothing to do.
+    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == 20 && countAtEnd() >= 10; }));
+    const int settled = countAtEnd();
+    // Paused there: time passes, nothing is read, nothing is asked of the file.
+    for (int i = 0; i < 40; ++i) {
+        m_clock.Advance(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(countAtEnd(), settled) << "the reader kept waking at the end of the data";
+    // A command that moves the reader resumes the manager, which reads again.
+    m_clock.SetAutoAdvance(true);
+    manager.Pause();
+    stream.ClearQueues();
+    group->SeekToTime(1'700'000'000, 0, 0);
+    manager.Resume();
+    EXPECT_TRUE(Eventually([&] { return stream.GetRawCount() == 20; }));
+    ExpectStopsPromptly(manager);
+}
+
 }  // namespace

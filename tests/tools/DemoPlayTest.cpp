@@ -22,7 +22,7 @@ int RunScript(const std::string& passphrase, const fs::path& screenshot)
 {
     const std::string command =
         "DEMO_PASSPHRASE='" + passphrase +
-        "' DEMO_PLAY_SECONDS=1 DEMO_WAIT_SECONDS=30 VANTORY_GRAB='" VANTORY_GRAB_TOOL
+        "' DEMO_LOADED_SECONDS=1 DEMO_PLAY_SECONDS=1 DEMO_WAIT_SECONDS=30 VANTORY_GRAB='" VANTORY_GRAB_TOOL
         "' bash '" VANTORY_SOURCE_DIR "/scripts/demo_play.sh' '" DEMO_TEST_WINDOW "' '" +
         screenshot.string() + "'";
     const int status = std::system(command.c_str());
@@ -43,8 +43,12 @@ protected:
 TEST_F(DemoPlay, TypesThePassPhraseGrabsTheWindowAndClosesIt)
 {
     const fs::path shot = fs::path(VANTORY_ARTEFACT_DIR) / "demo_play_window.png";
+    const fs::path loaded = fs::path(VANTORY_ARTEFACT_DIR) / "loaded.png";
     fs::remove(shot);
+    fs::remove(loaded);
     ASSERT_EQ(RunScript("demo", shot), 0);
+    // The window as loaded, before Play, beside the screenshot.
+    EXPECT_EQ(QImage(QString::fromStdString(loaded.string())).size(), QSize(1074, 768));
     QImage image(QString::fromStdString(shot.string()));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1074, 768));

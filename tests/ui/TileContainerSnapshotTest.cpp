@@ -149,6 +149,18 @@ TEST_F(TileSnapshot, CaptureSavesAndOpensTheFolder)
     EXPECT_EQ(Saved().size(), 2);
 }
 
+TEST_F(TileSnapshot, APictureOf2040IsNamedAfterItsOwnTime)
+{
+    // 2040-01-01 00:00:00 UTC: past the signed 32-bit range.
+    constexpr uint32_t k2040 = 2'208'988'800u;
+    m_container->Display().GetDisplayLib()->SetTileFrameTimes(0, static_cast<int32_t>(k2040),
+                                                              static_cast<int32_t>(k2040));
+    m_container->Capture();
+    const QStringList saved = Saved();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved[0].startsWith("20400101_000000_")) << saved[0].toStdString();
+}
+
 TEST_F(TileSnapshot, PrintAsksNoRoomAndOwnsThePrintDialog)
 {
     m_freeSpace = 0;

@@ -223,6 +223,35 @@ TEST_F(RendererUpload, RefusedPicturesAnswerMinusOneAndOnlySurfaceFailuresMinusT
     EXPECT_EQ(idle.UploadFrame(&good.Get()), -1) << "renderer not running";
 }
 
+TEST_F(RendererUpload, PicturesBeforeTheWindowHasASizeAreDrawnAtTheFirstLayout)
+{
+    // Started on a window that has no size yet: every cell is empty.
+    CD3DRender2& r = MakeRenderer(true);
+    m_target.SetClientSize(0, 0);
+    ASSERT_EQ(r.Start(&m_target, 4, 640, 480, 0), 1);
+    ASSERT_TRUE(IsRectEmpty(TileRect(0)));
+    const YuvColour colour{145, 54, 34};
+    CTestPicture planar = CTestPicture::SolidYv12(32, 24, colour, 0);
+    planar->zoomWidth = planar->zoomHeight = 1.0;  // as the tile window hands pictures over
+    CTestPicture packed = CTestPicture::Bgra(32, 24, 0xFF00FF00u, 0xFF00FF00u, 1);
+    CTestPicture zoomed = CTestPicture::Bgra(64, 32, 0xFFFF0000u, 0xFF0000FFu, 2);
+    zoomed->zoomWidth = 0.5;  // the left half only
+    zoomed->zoomHeight = 1.0;
+    for (CTestPicture* p : {&planar, &packed, &zoomed})
+        EXPECT_EQ(r.UploadFrame(&p->Get()), 0) << "tile " << p->Get().tile;
+    SIZE size{};
+    EXPECT_EQ(r.GetPictureSize(0, &size), 1) << "kept";
+    EXPECT_EQ(size.cx, 32);
+
+    m_target.SetClientSize(640, 480);
+    r.SetWindowSize(640, 480);
+    ASSERT_FALSE(IsRectEmpty(TileRect(0)));
+    const QPoint c0 = Centre(TileRect(0)), c1 = Centre(TileRect(1)), c2 = Centre(TileRect(2));
+    EXPECT_TRUE(NearArgb(Composite(c0.x(), c0.y()), ReferenceArgb(colour.y, colour.u, colour.v), 2));
+    EXPECT_EQ(Composite(c1.x(), c1.y()), 0xFF00FF00u);
+    EXPECT_EQ(Composite(TileRect(2).right - 4, c2.y()), 0xFFFF0000u) << "the zoom applies once placed";
+}
+
 TEST_F(RendererUpload, AFailedStretchDropsTheSurfaceAndTheNextPictureMakesItAgain)
 {
     CD3DRender2& r = StartRenderer(1, 320, 240);

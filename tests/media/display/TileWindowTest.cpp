@@ -340,6 +340,23 @@ TEST_F(TileWindow, TickTitlesTilesAndReportsOnceFromTheLowestTileWithVideo)
     EXPECT_EQ(m_display->Panel(3)->InfoLine(), "");
 }
 
+TEST_F(TileWindow, TickShowsAndReportsTimesPastTheSigned32BitRange)
+{
+    // 2040-01-01 00:00:00 UTC, shown one hour later in local time: both have the top bit set.
+    constexpr uint32_t k2040 = 2'208'988'800u;
+    Make(1, 600, 400);
+    m_display->StopOsdTimer();
+    m_groups.push_back(MakeChannel(m_dir, 11, ""));
+    ASSERT_NE(m_groups[0], nullptr);
+    m_display->SetTileFileGroup(1, m_groups[0].get());
+    Show(1, static_cast<int32_t>(k2040 + 3600), static_cast<int32_t>(k2040));
+    m_display->OnTimer(CDisplay::kOsdTimer);
+    EXPECT_EQ(m_viewer.Take(), std::vector<std::string>{"time " + std::to_string(static_cast<int32_t>(k2040 + 3600)) +
+                                                        " " + std::to_string(static_cast<int32_t>(k2040)) + " 11"});
+    EXPECT_EQ(m_display->Panel(1)->DateTime().tm_year, 140);
+    EXPECT_EQ(m_display->Panel(1)->DateTime().tm_hour, 1);
+}
+
 TEST_F(TileWindow, MouseWheelAndKeysReachTheViewer)
 {
     Make(1, 600, 400);  // 300 x 200 tiles

@@ -219,7 +219,10 @@ protected:
         m_paths = WriteSet(m_folder);
         ASSERT_EQ(m_paths.size(), size_t(kChannels));
         m_parent.resize(kWidth, kHeight);
-        m_parent.show();
+        // As the program opens its set, the main window may not be on the
+        // screen yet: a hidden widget gets no size.
+        if (m_shownAtStart)
+            m_parent.show();
         m_core.SetDialogs(&m_ui.dialogs, &m_ui.strings);
         m_core.GetFileSet().SetProgramPath(m_folder.Path() + "/nothing.exe");
         m_core.SetOsdOn(1);
@@ -326,6 +329,8 @@ protected:
         EXPECT_TRUE(Untitled(image, tile)) << what << ": a title left in tile " << tile;
     }
 
+    // Whether the window is on the screen with its size when the test starts.
+    bool m_shownAtStart = true;
     CTempFolder m_folder;
     std::vector<std::string> m_paths;
     ViewerFakes m_ui;
@@ -466,6 +471,39 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
     });
     for (int tile : four)
         ExpectBanner(closed, tile, "closed");
+}
+
+class ViewerTileWindowOpening : public ViewerTileWindow {
+protected:
+    ViewerTileWindowOpening() { m_shownAtStart = false; }
+};
+
+TEST_F(ViewerTileWindowOpening, ASetLoadedBeforeTheWindowHasItsSizeShowsItsFirstPicturesOnceItHasOne)
+{
+    m_ui.dialogs.passwords = {{kDialogOk, "right"}};
+    ASSERT_EQ(m_core.LoadSet(&m_ui.main, &m_ui.cameras, &m_tiles, &m_ui.bar, m_paths, m_folder.Path()), 1);
+    const std::vector<int> shown = {0, 1, 2, 3, 4};
+    // Each channel's first picture was handed over and taken.
+    ASSERT_TRUE(AwaitPictures(shown, kStart));
+    RECT cell{};
+    Lib().GetTileRect(0, &cell);
+    ASSERT_TRUE(IsRectEmpty(cell)) << "the window had a size before it was shown";
+
+    m_parent.show();
+    m_window.setGeometry(0, 0, kWidth, kHeight);
+    ASSERT_TRUE(WaitUntil([&] { return !TileRect(0).isEmpty() && TileRect(0).width() > 1; }));
+    // Paused, nothing sent again: the pictures kept show, in every tile.
+    const QImage loaded =
+        GrabShowing("viewer_loaded_before_shown.png", shown, [](int) { return Argb(kLeadInYuv); });
+    for (int tile : shown)
+        ExpectCentre(loaded, tile, Argb(kLeadInYuv), "loaded before shown");
+    // The tick reports them: the time line and the current time follow.
+    EXPECT_TRUE(WaitUntil([&] { return m_ui.bar.log.Count("SetTimelineTime") > 0; }));
+    EXPECT_EQ(m_core.GetCurrentTime(), kStart);
+
+    // Play starts at the set's start and plays.
+    m_core.Play();
+    ASSERT_TRUE(AwaitPictures(shown, kStart + 2)) << "tiles did not play";
 }
 
 }  // namespace
