@@ -1,5 +1,6 @@
 #include "backup/CKavFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 
 namespace {
 constexpr int kTailSize = 10;
+constexpr int64_t kTailWindow = 4096;
 
 std::u16string DefaultChannelTitle(int32_t channelNumber)
 {
@@ -42,6 +44,9 @@ int CKavFile::Open()
 
     const int64_t length = m_stream.Length();
     m_tailLimit = length - kTailSize;
+    // One read for the tail and, in most files, the index blocks and the
+    // trailer before it.
+    m_stream.Preload(std::max<int64_t>(length - kTailWindow, 0), kTailWindow);
     uint8_t tail[kTailSize] = {};
     if (m_tailLimit < 0 || !m_stream.Seek(m_tailLimit, CFileStream::FromStart) ||
         !m_stream.ReadExact(tail, sizeof tail)) {

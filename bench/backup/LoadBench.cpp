@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +31,7 @@
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kRounds = 5;
+const int kRounds = std::getenv("BENCH_ROUNDS") ? std::atoi(std::getenv("BENCH_ROUNDS")) : 5;
 constexpr uint32_t kStart = 1'700'000'000;
 
 // One recorder file: a key frame a second with a few pictures after each,
@@ -129,16 +130,22 @@ void MeasureSet(const char* name, const SetOnDisk& set)
     LoadSet(set, &loaded);  // into the page cache
     ReadIndexBlocks(set.files);
     std::vector<double> ratio, loadPerFile, referencePerFile;
+    // Small sets are loaded many times a round, so that every round counts
+    // thousands of files.
+    const int repeats = std::max<int>(1, 8000 / int(set.files.size()));
+    const double files = double(set.files.size()) * repeats;
     for (int round = 0; round < kRounds; ++round) {
         double start = WallSeconds();
-        ReadIndexBlocks(set.files);
+        for (int r = 0; r < repeats; ++r)
+            ReadIndexBlocks(set.files);
         const double reference = WallSeconds() - start;
         start = WallSeconds();
-        LoadSet(set, &loaded);
+        for (int r = 0; r < repeats; ++r)
+            LoadSet(set, &loaded);
         const double load = WallSeconds() - start;
         ratio.push_back(load / reference);
-        loadPerFile.push_back(load * 1e6 / double(set.files.size()));
-        referencePerFile.push_back(reference * 1e6 / double(set.files.size()));
+        loadPerFile.push_back(load * 1e6 / files);
+        referencePerFile.push_back(reference * 1e6 / files);
     }
     std::printf("%s (%zu files, %d loaded):\n", name, set.files.size(), loaded);
     PrintFigure("  load, us a file", loadPerFile);
@@ -201,8 +208,10 @@ void MeasureCutFile(const std::string& path)
 
 }  // namespace
 
-int main()
+// An argument keeps only the cases whose name contains it ("hour", "cut").
+int main(int argc, char** argv)
 {
+    const std::string only = argc > 1 ? argv[1] : "";
     ScratchFolder scratch;
     const std::string root = scratch.path.string();
     std::printf("16 channels, loaded through the list file; medians of %d rounds\n", kRounds);
@@ -217,11 +226,14 @@ int main()
         {"1 one-hour file a channel", 1, 3600},
     };
     for (const auto& s : sets) {
+        if (std::string(s.name).find(only) == std::string::npos)
+            continue;
         const std::string folder = root + "/set" + std::to_string(s.files) + "x" +
                                    std::to_string(s.seconds);
         MeasureSet(s.name, WriteSet(folder, s.files, s.seconds));
         std::filesystem::remove_all(folder);
     }
-    MeasureCutFile(WriteCutFile(root, 400));
+    if (std::string("file cut short").find(only) != std::string::npos)
+        MeasureCutFile(WriteCutFile(root, 400));
     return 0;
 }
