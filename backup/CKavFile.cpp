@@ -156,14 +156,19 @@ int CKavFile::CheckPassword(const char* passPhrase)
         return 1;
     m_passwordAccepted = 0;
     const size_t length = passPhrase ? std::strlen(passPhrase) : 0;
-    if (m_cipher.Init(reinterpret_cast<const uint8_t*>(passPhrase), length) != 0 ||
-        m_checkBlock.empty())
+    if (m_cipher.Init(reinterpret_cast<const uint8_t*>(passPhrase), length) != 0)
         return 0;
-    int32_t plainLength = int32_t(m_checkBlock.size());
-    const ByteBuffer plain = m_cipher.Decrypt(m_checkBlock.data(), &plainLength);
-    const bool accepted = plain && size_t(plainLength) == kavcrypto::kVerificationPhraseLength &&
-                          std::memcmp(plain.get(), kavcrypto::kVerificationPhrase,
-                                      kavcrypto::kVerificationPhraseLength) == 0;
+    bool accepted = false;
+    if (!m_checkBlock.empty()) {
+        int32_t plainLength = int32_t(m_checkBlock.size());
+        const ByteBuffer plain = m_cipher.Decrypt(m_checkBlock.data(), &plainLength);
+        accepted = plain && size_t(plainLength) == kavcrypto::kVerificationPhraseLength &&
+                   std::memcmp(plain.get(), kavcrypto::kVerificationPhrase,
+                               kavcrypto::kVerificationPhraseLength) == 0;
+    } else if (m_scanned) {
+        // The check block went with the trailer: the frames themselves tell.
+        accepted = FramesOpenWith(m_cipher);
+    }
     if (!accepted)
         return 0;
     m_passwordAccepted = 1;

@@ -47,7 +47,9 @@ public:
     bool ScanFoundVersion3() const { return m_scanFoundVersion3; }
     // 1 when the pass phrase (NUL-terminated) opens the file, else 0. A file
     // that is not encrypted accepts anything; an encrypted one whose check
-    // block is empty accepts nothing. Call before reading starts.
+    // block is empty accepts nothing, unless it was scanned (its trailer and
+    // check block are gone): then one of its first frames must decrypt to
+    // the digest its header carries. Call before reading starts.
     int CheckPassword(const char* passPhrase);
     // 1 once an encrypted file's payloads can be decrypted (always 1 for a
     // plain file).
@@ -107,6 +109,12 @@ private:
     // frames, segments and the frame-data end (CKavFileScan.cpp).
     void ScanFrames();
     int ChooseHeaderSize();
+    // For a scan: one of the first frames, read in the newest form, stores
+    // its payload longer than its plain length.
+    bool FirstFramesEncrypted();
+    // For a scanned encrypted file: one of its first frames decrypts under
+    // the cipher to the digest its header carries. The position stays.
+    bool FramesOpenWith(CAesCipher& cipher);
     void ReadFirstFrame();
     void BuildMetaIndex();
     // Reads count bytes of the trailer at the stream's position when they end
