@@ -34,7 +34,7 @@ CKavFile::CKavFile(std::string path, std::string displayName, int32_t channelNum
 
 CKavFile::~CKavFile() = default;
 
-int CKavFile::Open()
+int CKavFile::Open(CLoadProgress* progress)
 {
     m_frameIndex = std::make_unique<CKavFrameIndex>(*this);
     m_segmentList = std::make_unique<CKavSegmentList>(*this);
@@ -75,7 +75,12 @@ int CKavFile::Open()
                               (long long)length);
         m_frameIndex->SetEntries({});
         m_segmentList->Clear();
-        ScanFrames();
+        if (!ScanFrames(progress)) {
+            platform::DebugPrintf(1024, "\r\nCKavFile - the scan of %s was cancelled",
+                                  m_path.c_str());
+            Close();
+            return 0;
+        }
     }
 
     ReadFirstFrame();

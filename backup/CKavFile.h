@@ -19,6 +19,7 @@
 
 class CKavFrameIndex;
 class CKavMetaIndex;
+class CLoadProgress;
 class CKavSegmentList;
 
 constexpr int kViewPositionBytes = 180;
@@ -33,8 +34,10 @@ public:
     CKavFile& operator=(const CKavFile&) = delete;
 
     // 1 when the file was opened and read, 0 when the path cannot be opened
-    // for reading (or is not a regular file).
-    int Open();
+    // for reading (or is not a regular file), or when its scan (see
+    // WasScanned) was cancelled through progress, which hears how the scan
+    // goes.
+    int Open(CLoadProgress* progress = nullptr);
     void Close();
     // Gives back the descriptor and read memory of a file that is not being
     // read now; the next read takes them again.
@@ -106,8 +109,9 @@ private:
     // the key frames rise; reads the index and segments when they do.
     bool ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset);
     // Finds the frames from the start of the file by their headers: key
-    // frames, segments and the frame-data end (CKavFileScan.cpp).
-    void ScanFrames();
+    // frames, segments and the frame-data end (CKavFileScan.cpp). False when
+    // cancelled through progress (which may be null).
+    bool ScanFrames(CLoadProgress* progress);
     int ChooseHeaderSize();
     // For a scan: one of the first frames, read in the newest form, stores
     // its payload longer than its plain length.

@@ -6,6 +6,7 @@
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavSegmentList.h"
+#include "backup/CLoadProgress.h"
 #include "backup/FrameDigest.h"
 #include "backup/KavFrameHeader.h"
 #include "platform/core/DebugSink.h"
@@ -18,6 +19,8 @@ constexpr int32_t kMaxPictureSide = 16384;
 // How many of the first frames tell whether the payloads are encrypted, and
 // how many a pass phrase may be tried on.
 constexpr int kTellingFrames = 8;
+// How often a scan tells its progress (and hears a cancel), in bytes.
+constexpr int64_t kScanStep = 1 << 20;
 
 // The header form of the frame at position, or false when its lengths do not
 // describe a frame that ends by limit.
@@ -72,7 +75,7 @@ int CKavFile::ChooseHeaderSize()
     return 0;
 }
 
-void CKavFile::ScanFrames()
+bool CKavFile::ScanFrames(CLoadProgress* progress)
 {
     m_scanned = true;
     m_frameDataEnd = 0;
@@ -89,15 +92,26 @@ void CKavFile::ScanFrames()
     if (headerSize == 0) {
         platform::DebugPrintf(600, "\r\nCKavFile - no frame header at the start of %s",
                               m_path.c_str());
-        return;
+        return true;
     }
     m_headerSize = headerSize;
     const int64_t length = m_stream.Length();
     std::vector<KeyFrameEntry> keys;
     std::vector<Segment> segments;
     int64_t position = 0;
+    int64_t nextStep = kScanStep;
+    if (progress)
+        progress->BeginScan(length);
     FrameInfo info;
     while (ReadHeaderAs(m_stream, position, headerSize, length, &info, m_encrypted != 0)) {
+        if (progress && position >= nextStep) {
+            nextStep = position + kScanStep;
+            progress->ScanAdvanced(position);
+            if (progress->ScanCancelled()) {
+                progress->EndScan();
+                return false;
+            }
+        }
         if (info.streamType == STREAM_TYPE_VIDEO) {
             // Times that go back are kept out of the index and the time line,
             // which both need rising times.
@@ -117,6 +131,11 @@ void CKavFile::ScanFrames()
                           m_path.c_str(), keys.size(), (long long)position);
     m_frameIndex->SetEntries(std::move(keys));
     m_segmentList->SetSegments(std::move(segments));
+    if (progress) {
+        progress->ScanAdvanced(length);
+        progress->EndScan();
+    }
+    return true;
 }
 
 bool CKavFile::FramesOpenWith(CAesCipher& cipher)
