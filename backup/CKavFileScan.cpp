@@ -19,6 +19,8 @@ constexpr int32_t kMaxPictureSide = 16384;
 // How many of the first frames tell whether the payloads are encrypted, and
 // how many a pass phrase may be tried on.
 constexpr int kTellingFrames = 8;
+// How many frames without a payload a pass phrase check passes over.
+constexpr int kMaxEmptyFrames = 256;
 // How often a scan tells its progress (and hears a cancel), in bytes.
 constexpr int64_t kScanStep = 1 << 20;
 
@@ -46,8 +48,8 @@ bool CKavFile::FirstFramesEncrypted()
     const int64_t length = m_stream.Length();
     int64_t position = 0;
     FrameInfo info;
-    for (int i = 0; i < kTellingFrames &&
-                    ReadHeaderAs(m_stream, position, kHeaderSizeV3, length, &info, true);
+    for (int i = 0;
+         i < kTellingFrames && ReadHeaderAs(m_stream, position, kHeaderSizeV3, length, &info, true);
          ++i) {
         if (info.storedLength != info.plainLength)
             return true;
@@ -148,19 +150,23 @@ bool CKavFile::FramesOpenWith(CAesCipher& cipher)
     bool opened = false;
     FrameInfo info;
     std::vector<uint8_t> cipherText, plain;
-    for (int i = 0; i < kTellingFrames && !opened &&
-                    ReadHeaderAs(m_stream, position, m_headerSize, m_frameDataEnd, &info, true);
-         ++i) {
+    // Frames without a payload tell nothing and are passed over.
+    for (int tried = 0, passed = 0;
+         tried < kTellingFrames && passed < kMaxEmptyFrames && !opened &&
+         ReadHeaderAs(m_stream, position, m_headerSize, m_frameDataEnd, &info, true);) {
         position += m_headerSize + int64_t(info.storedLength);
-        if (info.plainLength == 0)
+        if (info.plainLength == 0) {
+            ++passed;
             continue;
+        }
+        ++tried;
         cipherText.resize(size_t(info.storedLength));
         plain.resize(size_t(info.storedLength) + kCipherBlock);
         if (!m_stream.ReadExact(cipherText.data(), cipherText.size()))
             break;
         const int32_t n = cipher.DecryptInto(cipherText.data(), info.storedLength, plain.data());
-        opened = n == info.plainLength &&
-                 CheckPayloadDigest(plain.data(), size_t(n), info.digest) == 1;
+        opened =
+            n == info.plainLength && CheckPayloadDigest(plain.data(), size_t(n), info.digest) == 1;
     }
     m_stream.Seek(resume, CFileStream::FromStart);
     if (!held)
