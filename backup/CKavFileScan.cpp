@@ -2,6 +2,7 @@
 // short, a damaged end): the frames are found from the start of the file by
 // their headers, and the key-frame index and segments are made from them.
 #include <algorithm>
+#include <new>
 
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
@@ -160,8 +161,12 @@ bool CKavFile::FramesOpenWith(CAesCipher& cipher)
             continue;
         }
         ++tried;
-        cipherText.resize(size_t(info.storedLength));
-        plain.resize(size_t(info.storedLength) + kCipherBlock);
+        try {
+            cipherText.resize(size_t(info.storedLength));
+            plain.resize(size_t(info.storedLength) + kCipherBlock);
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
         if (!m_stream.ReadExact(cipherText.data(), cipherText.size()))
             break;
         const int32_t n = cipher.DecryptInto(cipherText.data(), info.storedLength, plain.data());
