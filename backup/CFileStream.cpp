@@ -187,7 +187,7 @@ size_t CFileStream::Read(void* buffer, size_t count)
     if (count - done >= m_bufferSize)
         return done + ReadDirect(out + done, count - done, std::min(kReadAhead, m_bufferRoom));
     // Reading on from the buffer's end fills it whole; after a seek only
-    // what was asked, rounded up to a page, so that opening a file (its tail,
+    // what was asked, and at least 1 KiB, so that opening a file (its tail,
     // index blocks and first header) or finding its frames by their headers
     // reads little more than those bytes.
     const bool onward = m_bufferFill > 0 && m_position == m_bufferStart + int64_t(m_bufferFill);

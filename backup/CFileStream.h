@@ -67,7 +67,7 @@ private:
     // with only a small read-ahead (the next frame header) into the buffer.
     static constexpr size_t kReadAhead = 512;
     // What a read after a seek puts in the buffer at least.
-    static constexpr size_t kSeekFill = 4096;
+    static constexpr size_t kSeekFill = 1024;
     // The buffer until reading streams on: opening a file reads a few pieces.
     static constexpr size_t kOpeningRoom = 16 * 1024;
 
