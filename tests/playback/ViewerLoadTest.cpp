@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "ViewerTestBase.h"
@@ -437,3 +438,27 @@ TEST_F(ViewerTest, NoSetFoundLoadsNothingAndShowsNothing)
 }
 
 }  // namespace
+
+// A copy of an encrypted channel cut short (its trailer and check block gone)
+// still asks for the pass phrase, and only the right one opens the set.
+TEST_F(ViewerTest, PassPhraseIsAskedForAnEncryptedFileCutShort)
+{
+    const struct {
+        const char* typed;
+        int32_t loaded;
+        int32_t runs;
+    } cases[] = {{"secret", 1, 1}, {"bad", 0, 3}};
+    for (const auto& c : cases) {
+        Restart();
+        ChannelSpec plain, locked;
+        locked.passPhrase = "secret";
+        const auto paths = WriteAll({plain, locked});
+        std::filesystem::resize_file(paths[1], std::filesystem::file_size(paths[1]) - 1);
+        m_ui->dialogs.passwords.assign(3, {kDialogOk, c.typed});
+        EXPECT_EQ(Load(paths), c.loaded) << c.typed;
+        EXPECT_EQ(m_ui->dialogs.passwordRuns, c.runs) << c.typed;
+        ASSERT_TRUE(m_core->GetFileSet().GetGroup(1)) << c.typed;
+        EXPECT_EQ(m_core->GetFileSet().GetGroup(1)->GetFile(0)->WasScanned(), true) << c.typed;
+        m_core->CloseAll();
+    }
+}
