@@ -41,13 +41,13 @@ bool CFileStream::Acquire()
         ::close(fd);
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Of the status flags only O_NONBLOCK was set.
+    ::fcntl(fd, F_SETFL, 0);
     const int64_t length = first ? int64_t(st.st_size) : m_length;
     // A small file needs no more buffer than its own size.
     m_bufferSize = size_t(std::clamp<int64_t>(length, 64, int64_t(kBufferSize)));
-    m_buffer.reset(new (std::nothrow) uint8_t[m_bufferSize]);
+    m_bufferRoom = std::min(m_bufferSize, kOpeningRoom);
+    m_buffer.reset(new (std::nothrow) uint8_t[m_bufferRoom]);
     if (!m_buffer) {
         ::close(fd);
         return false;
@@ -68,6 +68,7 @@ void CFileStream::Release()
     m_fd = -1;
     m_bufferFill = 0;
     m_bufferSize = 0;
+    m_bufferRoom = 0;
     m_buffer.reset();
     m_reopenFailed = false;
 }
@@ -129,21 +130,48 @@ size_t CFileStream::ReadDirect(uint8_t* out, size_t count, size_t ahead)
     return given;
 }
 
+bool CFileStream::Hold()
+{
+    if (!m_opened)
+        return false;
+    if (m_fd >= 0)
+        return true;
+    // Reopened on demand; a file that has gone (or been replaced) gives
+    // nothing more, and says so once.
+    if (m_reopenFailed)
+        return false;
+    if (!Acquire()) {
+        m_reopenFailed = true;
+        platform::DebugPrintf(600, "\r\nCFileStream - cannot open again: %s", m_path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CFileStream::Fill(int64_t position, size_t count)
+{
+    if (count > m_bufferRoom) {
+        std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[m_bufferSize]);
+        if (!larger)
+            return false;
+        m_buffer = std::move(larger);
+        m_bufferRoom = m_bufferSize;
+    }
+    m_bufferStart = position;
+    m_bufferFill = ReadAt(position, m_buffer.get(), std::min(count, m_bufferRoom));
+    return true;
+}
+
+void CFileStream::Preload(int64_t position, size_t count)
+{
+    if (position >= 0 && Hold())
+        Fill(position, std::min(count, m_bufferSize));
+}
+
 size_t CFileStream::Read(void* buffer, size_t count)
 {
-    if (!m_opened || count == 0)
+    if (count == 0 || !Hold())
         return 0;
-    if (m_fd < 0) {
-        // Reopened on demand; a file that has gone (or been replaced) gives
-        // nothing more, and says so once.
-        if (m_reopenFailed)
-            return 0;
-        if (!Acquire()) {
-            m_reopenFailed = true;
-            platform::DebugPrintf(600, "\r\nCFileStream - cannot open again: %s", m_path.c_str());
-            return 0;
-        }
-    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     // What the buffer already holds at the position.
@@ -157,9 +185,16 @@ size_t CFileStream::Read(void* buffer, size_t count)
     if (done == count)
         return done;
     if (count - done >= m_bufferSize)
-        return done + ReadDirect(out + done, count - done, std::min(kReadAhead, m_bufferSize));
-    m_bufferStart = m_position;
-    m_bufferFill = ReadAt(m_position, m_buffer.get(), m_bufferSize);
+        return done + ReadDirect(out + done, count - done, std::min(kReadAhead, m_bufferRoom));
+    // Reading on from the buffer's end fills it whole; after a seek only
+    // what was asked, and at least 1 KiB, so that opening a file (its tail,
+    // index blocks and first header) or finding its frames by their headers
+    // reads little more than those bytes.
+    const bool onward = m_bufferFill > 0 && m_position == m_bufferStart + int64_t(m_bufferFill);
+    const size_t fill =
+        onward ? m_bufferSize : std::min(m_bufferSize, std::max(count - done, kSeekFill));
+    if (!Fill(m_position, fill))
+        return done;
     const size_t n = std::min(count - done, m_bufferFill);
     std::memcpy(out + done, m_buffer.get(), n);
     m_position += int64_t(n);

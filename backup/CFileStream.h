@@ -44,11 +44,19 @@ public:
     size_t Read(void* buffer, size_t count);
     // True when all count bytes were read.
     bool ReadExact(void* buffer, size_t count) { return Read(buffer, count) == count; }
+    // Puts up to count bytes at position in the buffer (at most its size) in
+    // one read, for reads there that follow; the position stays.
+    void Preload(int64_t position, size_t count);
 
 private:
     // Opens the path as a regular file (the same one as at first when
     // m_device is set) and makes the buffer.
     bool Acquire();
+    // Holds the descriptor, opening the file again when it was released.
+    bool Hold();
+    // Reads up to count bytes at position into the buffer, making it larger
+    // when count needs it; false when memory runs out.
+    bool Fill(int64_t position, size_t count);
     size_t ReadAt(int64_t position, uint8_t* out, size_t count) const;
     // Reads count bytes into out and up to ahead bytes after them into the
     // buffer, in one call; answers the bytes given to out.
@@ -58,6 +66,10 @@ private:
     // Reads of at least the buffer's size go straight to the caller's memory,
     // with only a small read-ahead (the next frame header) into the buffer.
     static constexpr size_t kReadAhead = 512;
+    // What a read after a seek puts in the buffer at least.
+    static constexpr size_t kSeekFill = 1024;
+    // The buffer until reading streams on: opening a file reads a few pieces.
+    static constexpr size_t kOpeningRoom = 16 * 1024;
 
     std::string m_path;
     bool m_opened = false;
@@ -68,7 +80,8 @@ private:
     int64_t m_length = 0;
     int64_t m_position = 0;
     std::unique_ptr<uint8_t[]> m_buffer;
-    size_t m_bufferSize = 0;
+    size_t m_bufferSize = 0;  // what the buffer grows to
+    size_t m_bufferRoom = 0;  // what it holds now
     int64_t m_bufferStart = 0;  // file position of m_buffer[0]
     size_t m_bufferFill = 0;
 };

@@ -1,5 +1,6 @@
 #include "backup/CKavFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 
 namespace {
 constexpr int kTailSize = 10;
+constexpr int64_t kTailWindow = 4096;
 
 std::u16string DefaultChannelTitle(int32_t channelNumber)
 {
@@ -32,7 +34,7 @@ CKavFile::CKavFile(std::string path, std::string displayName, int32_t channelNum
 
 CKavFile::~CKavFile() = default;
 
-int CKavFile::Open()
+int CKavFile::Open(CLoadProgress* progress)
 {
     m_frameIndex = std::make_unique<CKavFrameIndex>(*this);
     m_segmentList = std::make_unique<CKavSegmentList>(*this);
@@ -42,6 +44,9 @@ int CKavFile::Open()
 
     const int64_t length = m_stream.Length();
     m_tailLimit = length - kTailSize;
+    // One read for the tail and, in most files, the index blocks and the
+    // trailer before it.
+    m_stream.Preload(std::max<int64_t>(length - kTailWindow, 0), kTailWindow);
     uint8_t tail[kTailSize] = {};
     if (m_tailLimit < 0 || !m_stream.Seek(m_tailLimit, CFileStream::FromStart) ||
         !m_stream.ReadExact(tail, sizeof tail)) {
@@ -70,7 +75,12 @@ int CKavFile::Open()
                               (long long)length);
         m_frameIndex->SetEntries({});
         m_segmentList->Clear();
-        ScanFrames();
+        if (!ScanFrames(progress)) {
+            platform::DebugPrintf(1024, "\r\nCKavFile - the scan of %s was cancelled",
+                                  m_path.c_str());
+            Close();
+            return 0;
+        }
     }
 
     ReadFirstFrame();
@@ -151,14 +161,19 @@ int CKavFile::CheckPassword(const char* passPhrase)
         return 1;
     m_passwordAccepted = 0;
     const size_t length = passPhrase ? std::strlen(passPhrase) : 0;
-    if (m_cipher.Init(reinterpret_cast<const uint8_t*>(passPhrase), length) != 0 ||
-        m_checkBlock.empty())
+    if (m_cipher.Init(reinterpret_cast<const uint8_t*>(passPhrase), length) != 0)
         return 0;
-    int32_t plainLength = int32_t(m_checkBlock.size());
-    const ByteBuffer plain = m_cipher.Decrypt(m_checkBlock.data(), &plainLength);
-    const bool accepted = plain && size_t(plainLength) == kavcrypto::kVerificationPhraseLength &&
-                          std::memcmp(plain.get(), kavcrypto::kVerificationPhrase,
-                                      kavcrypto::kVerificationPhraseLength) == 0;
+    bool accepted = false;
+    if (!m_checkBlock.empty()) {
+        int32_t plainLength = int32_t(m_checkBlock.size());
+        const ByteBuffer plain = m_cipher.Decrypt(m_checkBlock.data(), &plainLength);
+        accepted = plain && size_t(plainLength) == kavcrypto::kVerificationPhraseLength &&
+                   std::memcmp(plain.get(), kavcrypto::kVerificationPhrase,
+                               kavcrypto::kVerificationPhraseLength) == 0;
+    } else if (m_scanned) {
+        // The check block went with the trailer: the frames themselves tell.
+        accepted = FramesOpenWith(m_cipher);
+    }
     if (!accepted)
         return 0;
     m_passwordAccepted = 1;

@@ -19,6 +19,7 @@
 
 class CKavFrameIndex;
 class CKavMetaIndex;
+class CLoadProgress;
 class CKavSegmentList;
 
 constexpr int kViewPositionBytes = 180;
@@ -33,8 +34,10 @@ public:
     CKavFile& operator=(const CKavFile&) = delete;
 
     // 1 when the file was opened and read, 0 when the path cannot be opened
-    // for reading (or is not a regular file).
-    int Open();
+    // for reading (or is not a regular file), or when its scan (see
+    // WasScanned) was cancelled through progress, which hears how the scan
+    // goes.
+    int Open(CLoadProgress* progress = nullptr);
     void Close();
     // Gives back the descriptor and read memory of a file that is not being
     // read now; the next read takes them again.
@@ -47,7 +50,9 @@ public:
     bool ScanFoundVersion3() const { return m_scanFoundVersion3; }
     // 1 when the pass phrase (NUL-terminated) opens the file, else 0. A file
     // that is not encrypted accepts anything; an encrypted one whose check
-    // block is empty accepts nothing. Call before reading starts.
+    // block is empty accepts nothing, unless it was scanned (its trailer and
+    // check block are gone): then one of its first frames must decrypt to
+    // the digest its header carries. Call before reading starts.
     int CheckPassword(const char* passPhrase);
     // 1 once an encrypted file's payloads can be decrypted (always 1 for a
     // plain file).
@@ -104,9 +109,16 @@ private:
     // the key frames rise; reads the index and segments when they do.
     bool ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset);
     // Finds the frames from the start of the file by their headers: key
-    // frames, segments and the frame-data end (CKavFileScan.cpp).
-    void ScanFrames();
+    // frames, segments and the frame-data end (CKavFileScan.cpp). False when
+    // cancelled through progress (which may be null).
+    bool ScanFrames(CLoadProgress* progress);
     int ChooseHeaderSize();
+    // For a scan: one of the first frames, read in the newest form, stores
+    // its payload longer than its plain length.
+    bool FirstFramesEncrypted();
+    // For a scanned encrypted file: one of its first frames decrypts under
+    // the cipher to the digest its header carries. The position stays.
+    bool FramesOpenWith(CAesCipher& cipher);
     void ReadFirstFrame();
     void BuildMetaIndex();
     // Reads count bytes of the trailer at the stream's position when they end

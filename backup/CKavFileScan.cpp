@@ -2,10 +2,13 @@
 // short, a damaged end): the frames are found from the start of the file by
 // their headers, and the key-frame index and segments are made from them.
 #include <algorithm>
+#include <new>
 
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavSegmentList.h"
+#include "backup/CLoadProgress.h"
+#include "backup/FrameDigest.h"
 #include "backup/KavFrameHeader.h"
 #include "platform/core/DebugSink.h"
 
@@ -14,6 +17,13 @@ namespace {
 // Frames further apart than this start a new segment of the time line.
 constexpr uint32_t kMaxFrameGapSeconds = 10;
 constexpr int32_t kMaxPictureSide = 16384;
+// How many of the first frames tell whether the payloads are encrypted, and
+// how many a pass phrase may be tried on.
+constexpr int kTellingFrames = 8;
+// How many frames without a payload a pass phrase check passes over.
+constexpr int kMaxEmptyFrames = 256;
+// How often a scan tells its progress (and hears a cancel), in bytes.
+constexpr int64_t kScanStep = 1 << 20;
 
 // The header form of the frame at position, or false when its lengths do not
 // describe a frame that ends by limit.
@@ -32,6 +42,23 @@ bool ReadHeaderAs(CFileStream& stream, int64_t position, int headerSize, int64_t
 
 }  // namespace
 
+bool CKavFile::FirstFramesEncrypted()
+{
+    // Only an encrypted payload is stored longer than its plain length (the
+    // cipher pads every payload); headers are never encrypted.
+    const int64_t length = m_stream.Length();
+    int64_t position = 0;
+    FrameInfo info;
+    for (int i = 0;
+         i < kTellingFrames && ReadHeaderAs(m_stream, position, kHeaderSizeV3, length, &info, true);
+         ++i) {
+        if (info.storedLength != info.plainLength)
+            return true;
+        position += kHeaderSizeV3 + int64_t(info.storedLength);
+    }
+    return false;
+}
+
 int CKavFile::ChooseHeaderSize()
 {
     // Newest form first. The 48- and 60-byte forms share their length field;
@@ -40,15 +67,8 @@ int CKavFile::ChooseHeaderSize()
     const int64_t length = m_stream.Length();
     for (const int size : {kHeaderSizeV3, kHeaderSizeV2, kHeaderSizeV1}) {
         FrameInfo info;
-        if (!ReadHeaderAs(m_stream, 0, size, length, &info)) {
-            // The newest form that fits only with a stored length above the
-            // plain one is an encrypted file: without its trailer there is no
-            // key, and its ciphertext read in an older form would give frames
-            // of garbage.
-            if (size == kHeaderSizeV3 && m_scanFoundVersion3)
-                return 0;
+        if (!ReadHeaderAs(m_stream, 0, size, length, &info, m_encrypted != 0))
             continue;
-        }
         if (size == kHeaderSizeV2 && info.streamType == STREAM_TYPE_VIDEO &&
             (info.width <= 0 || info.width > kMaxPictureSide || info.height <= 0 ||
              info.height > kMaxPictureSide))
@@ -58,7 +78,7 @@ int CKavFile::ChooseHeaderSize()
     return 0;
 }
 
-void CKavFile::ScanFrames()
+bool CKavFile::ScanFrames(CLoadProgress* progress)
 {
     m_scanned = true;
     m_frameDataEnd = 0;
@@ -66,19 +86,35 @@ void CKavFile::ScanFrames()
     // version whose trailer may hold a signature.
     FrameInfo first;
     m_scanFoundVersion3 = ReadHeaderAs(m_stream, 0, kHeaderSizeV3, m_stream.Length(), &first, true);
+    // Encrypted payloads tell the file is encrypted though its trailer is
+    // gone: the pass phrase is asked for it (and checked on its frames), and
+    // its frames are found by their headers like any other.
+    if (m_scanFoundVersion3 && FirstFramesEncrypted())
+        m_encrypted = 1;
     const int headerSize = ChooseHeaderSize();
     if (headerSize == 0) {
         platform::DebugPrintf(600, "\r\nCKavFile - no frame header at the start of %s",
                               m_path.c_str());
-        return;
+        return true;
     }
     m_headerSize = headerSize;
     const int64_t length = m_stream.Length();
     std::vector<KeyFrameEntry> keys;
     std::vector<Segment> segments;
     int64_t position = 0;
+    int64_t nextStep = kScanStep;
+    if (progress)
+        progress->BeginScan(length);
     FrameInfo info;
-    while (ReadHeaderAs(m_stream, position, headerSize, length, &info)) {
+    while (ReadHeaderAs(m_stream, position, headerSize, length, &info, m_encrypted != 0)) {
+        if (progress && position >= nextStep) {
+            nextStep = position + kScanStep;
+            progress->ScanAdvanced(position);
+            if (progress->ScanCancelled()) {
+                progress->EndScan();
+                return false;
+            }
+        }
         if (info.streamType == STREAM_TYPE_VIDEO) {
             // Times that go back are kept out of the index and the time line,
             // which both need rising times.
@@ -98,4 +134,47 @@ void CKavFile::ScanFrames()
                           m_path.c_str(), keys.size(), (long long)position);
     m_frameIndex->SetEntries(std::move(keys));
     m_segmentList->SetSegments(std::move(segments));
+    if (progress) {
+        progress->ScanAdvanced(length);
+        progress->EndScan();
+    }
+    return true;
+}
+
+bool CKavFile::FramesOpenWith(CAesCipher& cipher)
+{
+    // A frame whose payload decrypts to the digest its header carries: no
+    // other key could give it. A damaged frame costs only itself.
+    const int64_t resume = m_stream.Tell();
+    const bool held = m_stream.HoldsDescriptor();
+    int64_t position = 0;
+    bool opened = false;
+    FrameInfo info;
+    std::vector<uint8_t> cipherText, plain;
+    // Frames without a payload tell nothing and are passed over.
+    for (int tried = 0, passed = 0;
+         tried < kTellingFrames && passed < kMaxEmptyFrames && !opened &&
+         ReadHeaderAs(m_stream, position, m_headerSize, m_frameDataEnd, &info, true);) {
+        position += m_headerSize + int64_t(info.storedLength);
+        if (info.plainLength == 0) {
+            ++passed;
+            continue;
+        }
+        ++tried;
+        try {
+            cipherText.resize(size_t(info.storedLength));
+            plain.resize(size_t(info.storedLength) + kCipherBlock);
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
+        if (!m_stream.ReadExact(cipherText.data(), cipherText.size()))
+            break;
+        const int32_t n = cipher.DecryptInto(cipherText.data(), info.storedLength, plain.data());
+        opened =
+            n == info.plainLength && CheckPayloadDigest(plain.data(), size_t(n), info.digest) == 1;
+    }
+    m_stream.Seek(resume, CFileStream::FromStart);
+    if (!held)
+        m_stream.Release();
+    return opened;
 }

@@ -151,13 +151,22 @@ void CKavFileSet::Clear()
     m_slots.fill(nullptr);
 }
 
+bool CKavFileSet::OpenFile(CKavFile& file)
+{
+    if (!file.Open(m_progress))
+        return false;
+    if (m_progress)
+        m_progress->FileOpened();
+    return true;
+}
+
 bool CKavFileSet::LoadFromPaths(const std::vector<std::string>& paths)
 {
     int32_t nextId = 0;
     const size_t count = std::min<size_t>(paths.size(), kSlotCount);
     for (size_t i = 0; i < count; ++i) {
         auto file = std::make_unique<CKavFile>(paths[i], paths[i], int32_t(i) + 1, nextId);
-        if (!file->Open()) {
+        if (!OpenFile(*file)) {
             platform::DebugPrintf(600, "\r\nKAV file cannot be opened: %s", paths[i].c_str());
             continue;
         }
@@ -201,7 +210,7 @@ bool CKavFileSet::LoadFromListFile()
             const std::string path = folder + name;
             platform::DebugPrintf(512, "KAV Path: %s", path.c_str());
             auto file = std::make_unique<CKavFile>(path, name, int32_t(j), int32_t(j - 1));
-            if (file->Open())
+            if (OpenFile(*file))
                 group->AddFile(std::move(file));
             else
                 platform::DebugPrintf(600, "\r\nKAV file cannot be opened: %s", path.c_str());
@@ -221,7 +230,7 @@ bool CKavFileSet::LoadSingleFile()
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const int32_t channel = ChannelFromSingleName(name);
     auto file = std::make_unique<CKavFile>(path, name, channel, 0);
-    if (file->Open()) {
+    if (OpenFile(*file)) {
         auto group = std::make_unique<CFileGroup>(channel, 0);
         group->AddFile(std::move(file));
         AddGroup(std::move(group), 0);
@@ -237,7 +246,7 @@ void CKavFileSet::LoadNumberedFiles()
         if (path.empty())
             return;
         auto file = std::make_unique<CKavFile>(path, path, m + 1, nextId);
-        if (!file->Open())
+        if (!OpenFile(*file))
             continue;
         auto group = std::make_unique<CFileGroup>(m + 1, nextId);
         group->AddFile(std::move(file));

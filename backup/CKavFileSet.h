@@ -6,6 +6,7 @@
 #pragma once
 
 #include "backup/CFileGroup.h"
+#include "backup/CLoadProgress.h"
 
 #include <array>
 #include <memory>
@@ -28,6 +29,10 @@ public:
     void SetProgramPath(const std::string& path) { m_programPath = path; }
     const std::string& GetProgramPath() const { return m_programPath; }
 
+    // Told how loading goes, and heard for a cancel of a file's scan (the
+    // file is then left out); null for none. Set before Load; Load may then
+    // run on another thread while nothing else touches the set.
+    void SetProgress(CLoadProgress* progress) { m_progress = progress; }
     // 1 when at least one group was loaded.
     int Load(const std::vector<std::string>& paths);
     // Slot -1: the list file or single file beside the program ("" for an
@@ -57,7 +62,11 @@ private:
     void AddGroup(std::unique_ptr<CFileGroup> group, int slot);
     std::string ProgramFolder() const;
 
+    // Opens the file through the progress; true when it opened.
+    bool OpenFile(CKavFile& file);
+
     std::string m_programPath;
+    CLoadProgress* m_progress = nullptr;
     std::vector<std::unique_ptr<CFileGroup>> m_groups;
     std::array<CFileGroup*, kSlotCount> m_slots{};
 };

@@ -11,6 +11,19 @@
 namespace {
 constexpr int kMaskAreaSize = 18;
 constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
+
+bool FollowsInOrder(const KeyFrameEntry& before, const KeyFrameEntry& e)
+{
+    return e.offset > before.offset && e.time >= before.time;
+}
+
+bool Rising(const std::vector<KeyFrameEntry>& entries)
+{
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (!FollowsInOrder(entries[i - 1], entries[i]))
+            return false;
+    return true;
+}
 }  // namespace
 
 CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
@@ -18,18 +31,28 @@ CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
 int CKavFrameIndex::ReadIndex()
 {
     m_entries.clear();
+    m_rising = true;
     std::vector<uint8_t> raw;
     if (!ReadEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &raw))
         return 0;
     try {
-        m_entries.reserve(raw.size() / kEntryBlockEntrySize);
+        m_entries.resize(raw.size() / kEntryBlockEntrySize);
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    for (size_t at = 0; at < raw.size(); at += kEntryBlockEntrySize) {
-        const uint8_t* e = raw.data() + at;
-        m_entries.push_back({int64_t(int32_t(kav::DecodeOffset(e + 1))), kav::DecodeMarker(e + 6)});
+    // The order is learnt on the way: the open checks it, and the lookups
+    // search by halves only in an index that rises.
+    bool rising = true;
+    const uint8_t* e = raw.data();
+    KeyFrameEntry* out = m_entries.data();
+    KeyFrameEntry before{INT64_MIN, 0};
+    for (size_t i = 0; i < m_entries.size(); ++i, e += kEntryBlockEntrySize) {
+        const KeyFrameEntry entry{int64_t(int32_t(kav::DecodeOffset(e + 1))),
+                                  kav::DecodeMarker(e + 6)};
+        rising &= FollowsInOrder(before, entry);
+        out[i] = before = entry;
     }
+    m_rising = rising;
     return 1;
 }
 
@@ -81,21 +104,33 @@ int CKavFrameIndex::CompareTime(uint32_t time) const
 
 int32_t CKavFrameIndex::FindOffsetByTime(uint32_t time, int later) const
 {
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].time == time)
-            return int32_t(uint32_t(m_entries[i].offset));
-        if (m_entries[i].time > time) {
-            const size_t chosen = (later || i == 0) ? i : i - 1;
-            return int32_t(uint32_t(m_entries[chosen].offset));
-        }
+    // The first entry at or after the time; an earlier one when not later.
+    size_t i = 0;
+    if (m_rising) {
+        i = size_t(std::lower_bound(m_entries.begin(), m_entries.end(), time,
+                                    [](const KeyFrameEntry& e, uint32_t t) { return e.time < t; }) -
+                   m_entries.begin());
+    } else {
+        while (i < m_entries.size() && m_entries[i].time < time)
+            ++i;
     }
-    return -1;
+    if (i == m_entries.size())
+        return -1;
+    const size_t chosen = (m_entries[i].time == time || later || i == 0) ? i : i - 1;
+    return int32_t(uint32_t(m_entries[chosen].offset));
 }
 
 uint32_t CKavFrameIndex::FindEntryByPosition(int64_t position) const
 {
     if (m_entries.empty() || position < m_entries.front().offset)
         return 0;
+    // The last entry at or before the position.
+    if (m_rising) {
+        const auto after = std::upper_bound(
+            m_entries.begin(), m_entries.end(), position,
+            [](int64_t p, const KeyFrameEntry& e) { return p < e.offset; });
+        return uint32_t(after - m_entries.begin() - 1);
+    }
     for (size_t i = m_entries.size(); i-- > 0;) {
         if (m_entries[i].offset <= position)
             return uint32_t(i);
@@ -111,16 +146,17 @@ int64_t CKavFrameIndex::FindKeyFrameAfter(int64_t position) const
     return after == m_entries.end() ? -1 : after->offset;
 }
 
+void CKavFrameIndex::SetEntries(std::vector<KeyFrameEntry> entries)
+{
+    m_entries = std::move(entries);
+    m_rising = Rising(m_entries);
+}
+
 bool CKavFrameIndex::EntriesInOrder(int64_t limit) const
 {
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const KeyFrameEntry& e = m_entries[i];
-        if (e.offset < 0 || e.offset >= limit)
-            return false;
-        if (i > 0 && (e.offset <= m_entries[i - 1].offset || e.time < m_entries[i - 1].time))
-            return false;
-    }
-    return true;
+    // Rising offsets lie in the range when the first and the last do.
+    return m_rising && (m_entries.empty() ||
+                        (m_entries.front().offset >= 0 && m_entries.back().offset < limit));
 }
 
 void CKavFrameIndex::SetFirstFrame(int32_t width, int32_t height, CodecFlag codec)

@@ -41,7 +41,7 @@ public:
     // holds no entry.
     int ReadIndex();
     // Takes entries found by scanning the frames (offsets and times rising).
-    void SetEntries(std::vector<KeyFrameEntry> entries) { m_entries = std::move(entries); }
+    void SetEntries(std::vector<KeyFrameEntry> entries);
     // True when offsets rise from entry to entry, times never fall and every
     // offset lies in [0, limit).
     bool EntriesInOrder(int64_t limit) const;
@@ -53,6 +53,8 @@ public:
     int SeekToEntry(uint32_t index);
     int SetPosition(int64_t position, CFileStream::Origin origin);
     int CompareTime(uint32_t time) const;
+    // Both by binary search when the entries rise (offsets and times), as
+    // every index of an opened file does; by walking them otherwise.
     int32_t FindOffsetByTime(uint32_t time, int later) const;
     uint32_t FindEntryByPosition(int64_t position) const;
     // The offset of the first key frame after position, or -1.
@@ -101,6 +103,8 @@ private:
 
     CKavFile& m_owner;
     std::vector<KeyFrameEntry> m_entries;
+    // Offsets rise and times never fall from entry to entry.
+    bool m_rising = true;
     int32_t m_maskAreaCount = 0;
     MaskAreaEntry m_maskAreas[kMaxMaskAreas] = {};
     int32_t m_firstWidth = 0;

@@ -8,8 +8,17 @@
 namespace kav {
 
 // Five bytes to a 32-bit value; the marker bits of the bytes are ignored.
-uint32_t DecodeMarker(const uint8_t* b);
-uint32_t DecodeOffset(const uint8_t* b);
+// Inline: an index block decodes two of them for every key frame.
+inline uint32_t DecodeMarker(const uint8_t* b)
+{
+    return (uint32_t(b[0] & 0x7F) << 25) | (uint32_t(b[1]) << 17) | (uint32_t(b[2] & 0x7F) << 10) |
+           (uint32_t(b[3]) << 2) | (uint32_t(b[4] >> 5) & 0x03);
+}
+inline uint32_t DecodeOffset(const uint8_t* b)
+{
+    return (uint32_t((b[0] >> 5) & 0x03) << 30) | (uint32_t(b[1] & 0x7F) << 23) |
+           (uint32_t(b[2]) << 15) | (uint32_t(b[3] & 0x7F) << 8) | b[4];
+}
 
 inline uint32_t ReadBe32(const uint8_t* b)
 {

@@ -20,6 +20,7 @@
 #include "ui/CBitmapSlider.h"
 #include "ui/CDewarpingDlg.h"
 #include "ui/CDigitalZoomDlg.h"
+#include "ui/CLevelDlg.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IMainDialogViewer.h"
 
@@ -468,6 +469,56 @@ TEST_F(MainDialogTest, MaximiseAndRestore)
     EXPECT_EQ(dialog.Button(IDC_MAXIMIZE)->BitmapId(), 173);
     Click(IDC_MAXIMIZE);
     EXPECT_TRUE(dialog.IsMaximised());
+}
+
+// Counts the show events a widget gets.
+class CShowCounter : public QObject {
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        shows += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
+// The window makes its level popup hidden, and nothing it does shows it, not
+// even for a moment (a popup closes by itself when another window comes up):
+// not building and showing the window, showing it again, maximising or
+// restoring it, nor a click on the hidden level buttons or on their places.
+TEST_F(MainDialogTest, LevelDialogStaysHidden)
+{
+    const QList<CLevelDlg*> popups = dialog.findChildren<CLevelDlg*>();
+    ASSERT_EQ(popups.size(), 1);
+    CLevelDlg* level = popups.front();
+    EXPECT_TRUE(level->windowFlags().testFlag(Qt::Popup));
+    // Only a window that was shown has its native window made.
+    EXPECT_EQ(level->windowHandle(), nullptr) << "shown while the window was built";
+    CShowCounter counter;
+    level->installEventFilter(&counter);
+    auto expectHidden = [&](const std::string& after) {
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(level->isVisible()) << after;
+        EXPECT_EQ(counter.shows, 0) << after;
+    };
+    expectHidden("the window shown");
+    dialog.hide();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    expectHidden("the window shown again");
+    dialog.ToggleMaximize();
+    expectHidden("maximised");
+    dialog.ToggleMaximize();
+    expectHidden("restored");
+    for (int id = IDC_BRIGHTNESS_UP; id <= IDC_NOISE_DOWN; ++id) {
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, dialog.Button(id)->geometry().center());
+        dialog.Button(id)->click();
+        expectHidden("level button " + std::to_string(id));
+    }
+    EXPECT_TRUE(Take().empty()) << "the level buttons reach no setting";
+    EXPECT_EQ(level->windowHandle(), nullptr);
 }
 
 TEST_F(MainDialogTest, BandMovesAndCornerResizesWithTheMinimum)

@@ -61,6 +61,91 @@ TEST(CKavFrameIndex, FindEntryByPosition)
         EXPECT_EQ(index->FindEntryByPosition(c.position), c.expect) << c.position;
 }
 
+namespace {
+
+// The lookups' rules, walked entry by entry.
+int32_t WalkOffsetByTime(const std::vector<KeyFrameEntry>& entries, uint32_t time, int later)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].time == time)
+            return int32_t(uint32_t(entries[i].offset));
+        if (entries[i].time > time)
+            return int32_t(uint32_t(entries[(later || i == 0) ? i : i - 1].offset));
+    }
+    return -1;
+}
+
+uint32_t WalkEntryByPosition(const std::vector<KeyFrameEntry>& entries, int64_t position)
+{
+    if (entries.empty() || position < entries.front().offset)
+        return 0;
+    for (size_t i = entries.size(); i-- > 0;)
+        if (entries[i].offset <= position)
+            return uint32_t(i);
+    return 0;
+}
+
+// A rising index with uneven steps: runs of key frames in the same second,
+// gaps of hours, offsets far apart and close together.
+std::vector<KeyFrameEntry> UnevenIndex(size_t count, uint32_t seed)
+{
+    std::vector<KeyFrameEntry> entries;
+    int64_t offset = 53;
+    uint32_t time = 1'700'000'000;
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        entries.push_back({offset, time});
+        offset += 1 + int64_t(seed >> 8) % (seed % 7 == 0 ? 2'000'000 : 300);
+        time += seed % 5 == 0 ? 0 : seed % 11 == 0 ? 3600 + seed % 977 : 1 + seed % 3;
+    }
+    return entries;
+}
+
+}  // namespace
+
+// The searches by halves give what walking the entries gives, on indexes that
+// rise unevenly and (walked by both) on ones that do not rise.
+TEST(CKavFrameIndex, LookupsMatchTheWalkOnUnevenIndexes)
+{
+    CTempFolder folder;
+    auto kav = OpenWithIndex(folder, {{1000, 10}});
+    ASSERT_TRUE(kav);
+    CKavFrameIndex* index = kav->GetFrameIndex();
+    const struct {
+        const char* what;
+        std::vector<KeyFrameEntry> entries;
+    } cases[] = {
+        {"one entry", {{500, 40}}},
+        {"two in one second", {{500, 40}, {900, 40}}},
+        {"runs of equal times", {{10, 5}, {20, 5}, {30, 5}, {40, 9}, {50, 9}, {60, 12}, {70, 12}}},
+        {"hours apart", {{0, 100}, {1, 7300}, {2'000'000'000, 7301}}},
+        {"uneven, 997 entries", UnevenIndex(997, 7)},
+        {"uneven, 1024 entries", UnevenIndex(1024, 99)},
+        {"times fall", {{10, 50}, {20, 40}, {30, 60}, {40, 55}}},
+        {"offsets fall", {{900, 10}, {100, 20}, {500, 30}, {500, 40}}},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        index->SetEntries(c.entries);
+        std::vector<uint32_t> times = {0, 0xFFFFFFFFu};
+        std::vector<int64_t> positions = {-1, 0, INT64_MAX};
+        for (const KeyFrameEntry& e : c.entries) {
+            for (const int d : {-1, 0, 1}) {
+                times.push_back(e.time + uint32_t(d));
+                positions.push_back(e.offset + d);
+            }
+            positions.push_back(e.offset + 250);
+        }
+        for (const uint32_t t : times)
+            for (const int later : {0, 1})
+                ASSERT_EQ(index->FindOffsetByTime(t, later), WalkOffsetByTime(c.entries, t, later))
+                    << c.what << ": time " << t << ", later " << later;
+        for (const int64_t p : positions)
+            ASSERT_EQ(index->FindEntryByPosition(p), WalkEntryByPosition(c.entries, p))
+                << c.what << ": position " << p;
+    }
+}
+
 TEST(CKavFrameIndex, SeekToEntry)
 {
     CTempFolder folder;

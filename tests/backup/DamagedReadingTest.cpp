@@ -12,6 +12,7 @@
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
+#include "backup/FrameDigest.h"
 
 namespace {
 
@@ -200,25 +201,53 @@ TEST(CutFile, FramesBeforeTheCutStillPlay)
     }
 }
 
-// Without its trailer an encrypted file has no key and no encryption flag: its
-// ciphertext must not be read as frames of an older header form, where every
-// frame would fail its digest and read as forged.
-TEST(CutFile, EncryptedFileWithoutItsTrailerHasNoFrames)
+// Without its trailer an encrypted file keeps what its frames tell: it is
+// encrypted (so the pass phrase is asked), the phrase is checked on its
+// frames, and its frames are found by their headers; nothing is read before
+// the phrase opens it, and its ciphertext is never read as frames of an
+// older header form.
+TEST(CutFile, EncryptedFileWithoutItsTrailerStaysEncrypted)
 {
     CKavWriter w(3);
     w.passPhrase = "secret";
     for (int k = 0; k < 6; ++k)
         w.AddVideo(3, 1, 0, 1000 + uint32_t(k), 0, 64, 48, std::vector<uint8_t>(40'000, uint8_t(k)));
     const std::vector<uint8_t> whole = w.Build();
-    for (const size_t cut : {size_t(1), size_t(10), whole.size() / 2}) {
+    const std::vector<FrameId> all = {{1000, 0}, {1001, 0}, {1002, 0},
+                                      {1003, 0}, {1004, 0}, {1005, 0}};
+    const struct {
+        size_t cut;
+        std::vector<FrameId> frames;
+    } cases[] = {
+        {1, all},
+        {10, all},
+        // 100 bytes short of the fourth frame: inside the third one's payload.
+        {whole.size() - (w.FrameOffsets()[3] - 100), {all.begin(), all.begin() + 2}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes(whole.begin(), whole.end() - long(c.cut));
+        {
+            Group g;
+            g.Add(bytes);
+            CKavFile* file = g.group.GetFile(0);
+            EXPECT_TRUE(file->WasScanned()) << c.cut;
+            EXPECT_TRUE(file->ScanFoundVersion3()) << c.cut;
+            EXPECT_EQ(file->IsEncrypted(), 1) << c.cut;
+            EXPECT_EQ(file->GetHeaderSize(), 53) << c.cut;
+            EXPECT_EQ(file->GetFrameIndex()->GetEntryCount(), c.frames.size()) << c.cut;
+            EXPECT_EQ(file->IsReadable(), 0) << c.cut;
+            EXPECT_TRUE(g.ReadAll().empty()) << c.cut;
+            EXPECT_EQ(file->CheckPassword("wrong"), 0) << c.cut;
+            EXPECT_EQ(file->CheckPassword(""), 0) << c.cut;
+        }
         Group g;
-        g.Add({whole.begin(), whole.end() - long(cut)});
-        CKavFile* file = g.group.GetFile(0);
-        EXPECT_TRUE(file->WasScanned()) << cut;
-        EXPECT_TRUE(file->ScanFoundVersion3()) << cut;
-        EXPECT_EQ(file->GetFrameDataEnd(), 0) << cut;
-        EXPECT_EQ(file->GetFrameIndex()->GetEntryCount(), 0u) << cut;
-        EXPECT_TRUE(g.ReadAll().empty()) << cut;
+        g.Add(bytes, "secret");
+        std::vector<FrameId> read;
+        while (auto frame = g.group.ReadNextFrame()) {
+            EXPECT_EQ(CheckFrameDigest(*frame), 1) << c.cut;
+            read.push_back({frame->GetInfo().time, frame->GetInfo().milliseconds});
+        }
+        EXPECT_EQ(read, c.frames) << c.cut;
     }
 }
 

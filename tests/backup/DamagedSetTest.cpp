@@ -17,6 +17,7 @@
 #include "backup/CIniFile.h"
 #include "backup/CKavFileSet.h"
 #include "backup/CKavMetaIndex.h"
+#include "backup/CLoadProgress.h"
 
 namespace {
 
@@ -194,4 +195,87 @@ TEST(DamagedSet, HugeListFileIsRefusedAndLongOneIsRead)
     // The long line is read in 511-character pieces: its key is lost.
     EXPECT_EQ(ini.GetValue("group001", std::string(600, 'x')), "");
     EXPECT_EQ(ini.GetValue("group001", "last"), "1");
+}
+
+namespace {
+
+// A recording of about 3 MB whose tail is cut off: it must be scanned.
+std::vector<uint8_t> CutRecording(uint32_t start)
+{
+    CKavWriter w(3);
+    for (int k = 0; k < 80; ++k)
+        w.AddVideo(3, 1, 0, start + uint32_t(k), 0, 64, 48,
+                   std::vector<uint8_t>(40'000, uint8_t(k)));
+    std::vector<uint8_t> bytes = w.Build();
+    bytes.resize(bytes.size() - 5);
+    return bytes;
+}
+
+struct ScanStep {
+    uint64_t scan;
+    int64_t done, total;
+    bool scanning;
+};
+
+}  // namespace
+
+// A file found by its headers tells how its scan goes, step by step, and a
+// cancel of that scan leaves that file out and no other; a cancel of a scan
+// that has ended does not reach the next one.
+TEST(DamagedSet, ScanTellsItsProgressAndACancelLeavesOnlyThatFileOut)
+{
+    CTempFolder folder;
+    const std::vector<std::string> paths = {
+        folder.Write("a.kav", Recording(1000)), folder.Write("b.kav", CutRecording(2000)),
+        folder.Write("c.kav", Recording(3000)), folder.Write("d.kav", CutRecording(4000))};
+    const auto loadedNames = [&](const CKavFileSet& set) {
+        std::vector<std::string> names;
+        for (int g = 0; g < set.GetGroupCount(); ++g)
+            names.push_back(set.GetGroup(g)->GetFile(0)->GetPath().substr(folder.Path().size() + 1));
+        return names;
+    };
+    const struct {
+        const char* what;
+        uint64_t cancelAt;  // the scan whose first step cancels scan cancelled
+        uint64_t cancelled;
+        std::vector<std::string> loaded;
+    } cases[] = {
+        {"no cancel", 0, 0, {"a.kav", "b.kav", "c.kav", "d.kav"}},
+        {"first scan cancelled", 1, 1, {"a.kav", "c.kav", "d.kav"}},
+        {"second scan cancelled", 2, 2, {"a.kav", "b.kav", "c.kav"}},
+        {"an ended scan cancelled", 2, 1, {"a.kav", "b.kav", "c.kav", "d.kav"}},
+    };
+    for (const auto& c : cases) {
+        CLoadProgress progress;
+        std::vector<ScanStep> steps;
+        progress.onScanStep = [&](const CLoadProgress& p) {
+            steps.push_back({p.GetScanNumber(), p.GetScanDone(), p.GetScanTotal(), p.IsScanning()});
+            if (p.GetScanNumber() == c.cancelAt)
+                progress.CancelScan(c.cancelled);
+        };
+        CKavFileSet set;
+        set.SetProgramPath("/nonexistent/none");
+        set.SetProgress(&progress);
+        ASSERT_EQ(set.Load(paths), 1) << c.what;
+        EXPECT_EQ(loadedNames(set), c.loaded) << c.what;
+        EXPECT_EQ(progress.GetFilesOpened(), int64_t(c.loaded.size())) << c.what;
+        EXPECT_FALSE(progress.IsScanning()) << c.what;
+        EXPECT_EQ(progress.GetScanNumber(), 2u) << c.what;
+        // Steps of each scan rise to its total, while it runs; a scan that
+        // runs to its end tells its total last.
+        ASSERT_FALSE(steps.empty()) << c.what;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_TRUE(steps[i].scanning) << c.what;
+            EXPECT_EQ(steps[i].total, int64_t(std::filesystem::file_size(
+                                          paths[steps[i].scan == 1 ? 1 : 3])))
+                << c.what;
+            EXPECT_LE(steps[i].done, steps[i].total) << c.what;
+            if (i > 0 && steps[i].scan == steps[i - 1].scan) {
+                EXPECT_GT(steps[i].done, steps[i - 1].done) << c.what;
+            }
+        }
+        if (c.cancelled != c.cancelAt || c.cancelAt == 0) {
+            EXPECT_GE(steps.size(), 4u) << c.what;
+        }
+    }
 }

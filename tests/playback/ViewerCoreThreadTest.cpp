@@ -1,12 +1,16 @@
 // The viewer controller over the real play control: threads, real decoding
 // and the real timer. The test thread is the user-interface thread: it gives
 // the commands and reports each shown picture's time as the tile window's
-// tick would, while the workers read the controller's values. Progress is
-// told by pictures arriving, never by time (a hang guard only).
+// tick would, while the workers read the controller's values. Each command
+// is followed until every tile shows where it leads (forward, backward, from
+// a seek), and each tile's pictures must come in that command's order.
+// Progress is told by pictures arriving, never by time (a hang guard only).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "PlaybackSets.h"
@@ -86,10 +90,57 @@ public:
         return TickUntil([&] { return m_ui.tiles.display.RenderedCount() >= target; });
     }
 
+    // Each tile's picture seconds (from the set's start) drawn since picture `from`.
+    std::vector<std::vector<int32_t>> TimesSince(size_t from)
+    {
+        std::vector<std::vector<int32_t>> times(kChannels);
+        std::lock_guard<std::mutex> lock(m_ui.tiles.display.mutex);
+        const std::vector<RenderedPicture>& rendered = m_ui.tiles.display.rendered;
+        for (size_t i = from; i < rendered.size(); ++i)
+            if (rendered[i].tile >= 0 && rendered[i].tile < kChannels)
+                times[size_t(rendered[i].tile)].push_back(rendered[i].frameTime1 - int32_t(kStart));
+        return times;
+    }
+
+    // Ticks until every tile drew, since picture `from`, a picture for which
+    // reached(second) holds.
+    bool EveryTileReaches(size_t from, const std::function<bool(int32_t)>& reached)
+    {
+        return TickUntil([&] {
+            for (const std::vector<int32_t>& tile : TimesSince(from))
+                if (std::none_of(tile.begin(), tile.end(), reached))
+                    return false;
+            return true;
+        });
+    }
+
 private:
     CViewerCore& m_core;
     ViewerFakes& m_ui;
 };
+
+// The pictures each tile drew after a command (counted from when it
+// returned) run one way, forward never back and backward never on, and stay
+// inside [low, high]. A picture the renderer had taken before the command
+// may still come first; it is left out.
+void ExpectOrder(const std::vector<std::vector<int32_t>>& times, int direction, int32_t low,
+                 int32_t high, const std::string& what)
+{
+    for (size_t tile = 0; tile < times.size(); ++tile) {
+        std::string seen;
+        for (int32_t second : times[tile])
+            seen += " " + std::to_string(second);
+        if (times[tile].empty())
+            continue;
+        const std::vector<int32_t> t(times[tile].begin() + 1, times[tile].end());
+        const bool ordered = direction > 0 ? std::is_sorted(t.begin(), t.end())
+                                           : std::is_sorted(t.rbegin(), t.rend());
+        const bool inside =
+            std::all_of(t.begin(), t.end(), [&](int32_t second) { return second >= low && second <= high; });
+        EXPECT_TRUE(ordered) << what << ", tile " << tile << ":" << seen;
+        EXPECT_TRUE(inside) << what << " within " << low << "-" << high << ", tile " << tile << ":" << seen;
+    }
+}
 
 TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
 {
@@ -116,12 +167,35 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         EXPECT_EQ(ui.tiles.display.RenderedCount(), size_t(kChannels));
         user.Tick();  // the still pictures of the load give the current time
         EXPECT_EQ(core.GetCurrentTime(), kStart);
+        auto mark = [&] { return ui.tiles.display.RenderedCount(); };
+
+        // Forward from the start: every tile's seconds climb from 0.
         core.Play();
-        EXPECT_TRUE(user.Pictures(3 * kChannels));
+        size_t from = mark();
+        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s >= 3; }));
+        ExpectOrder(user.TimesSince(from), 1, 0, kSeconds - 1, "play");
+        user.Tick();
+        EXPECT_GE(core.GetCurrentTime(), kStart + 3) << "the reported time follows the pictures";
+        // Slower, then faster, still forward.
         core.SlowPlay(2);
+        from = mark();
         EXPECT_TRUE(user.Pictures(kChannels));
         core.ChangeSpeed(4);
         EXPECT_TRUE(user.Pictures(1));
+        ExpectOrder(user.TimesSince(from), 1, 0, kSeconds - 1, "slow, then four times");
+
+        // Backward at normal speed from the reported second: every tile's
+        // seconds fall (out of slow mode first).
+        core.Pause();
+        core.Play();
+        user.Tick();
+        const int32_t turn = int32_t(core.GetCurrentTime() - kStart);
+        core.ChangeSpeed(-1);
+        from = mark();
+        EXPECT_TRUE(user.EveryTileReaches(from, [&](int32_t s) { return s <= turn - 2; }));
+        ExpectOrder(user.TimesSince(from), -1, 0, turn, "backward from " + std::to_string(turn));
+
+        // A seek while paused shows that second on every tile; play goes on from it.
         core.Pause();
         core.SelectTile(1, 1);
         // Well past where play stood; local time is UTC in this set's zone.
@@ -132,7 +206,9 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
         ASSERT_TRUE(WaitFor([&] { return ui.tiles.display.LastPerTileFrom(target - 1, kChannels); }));
         const size_t afterSeek = ui.tiles.display.RenderedCount();
         core.Play();
-        EXPECT_TRUE(user.Pictures(kChannels));
+        from = mark();
+        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s >= 22; }));
+        ExpectOrder(user.TimesSince(from), 1, 19, kSeconds - 1, "play after the seek");
         {
             std::lock_guard<std::mutex> lock(ui.tiles.display.mutex);
             const std::vector<RenderedPicture>& shown = ui.tiles.display.rendered;
@@ -140,7 +216,9 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
                 EXPECT_GE(uint32_t(shown[i].frameTime2), target - 1) << "picture " << i << " of tile " << shown[i].tile;
         }
         core.ChangeSpeed(2);
-        EXPECT_TRUE(user.Pictures(2));
+        from = mark();
+        EXPECT_TRUE(user.EveryTileReaches(from, [](int32_t s) { return s >= 25; }));
+        ExpectOrder(user.TimesSince(from), 1, 19, kSeconds - 1, "double speed");
         core.Pause();
         core.Stop();
         EXPECT_EQ(core.GetLastCommand(), VIEWER_STOP);

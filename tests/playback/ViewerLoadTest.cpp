@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "ViewerTestBase.h"
@@ -113,21 +114,45 @@ TEST_F(ViewerTest, MemoryBudgetStopsPlacingChannelsWithOneMessage)
 TEST_F(ViewerTest, UnderTheLargerLimitThirteenUltraHdStreamsFit)
 {
     EXPECT_EQ(CViewerCore().IsWow64(), 1);  // a 64-bit process
+    // 16 channels of 3840 x 2160 (230,522,880 bytes each). Big mode gives
+    // tiles 0 to 3 a stream; the others are put in again one by one through
+    // the controller's own path (remove, then show from the camera list),
+    // which asks the budget for each stream it makes.
+    struct Case {
+        int32_t wow64;
+        int32_t fit;
+    } cases[] = {{1, 13}, {0, 4}};
     ChannelSpec spec;
     spec.width = 3840;
     spec.height = 2160;
-    ASSERT_EQ(Load(WriteAll(Channels(16, spec))), 1);
-    // Big mode made streams for tiles 0 to 3; add the others one by one.
-    CKavPlayControl& play = m_core->GetPlayControl();
-    CKavFileSet& set = m_core->GetFileSet();
-    ASSERT_EQ(play.GetStreamMap().size(), 4u);
-    for (int32_t id = 4; id < 13; ++id) {
-        ASSERT_EQ(m_core->CheckMemoryBudget(set.GetGroup(id)), 1) << id;
-        play.Insert(set.GetGroup(id), id, spec.start, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wow64);
+        Restart(c.wow64);
+        ASSERT_EQ(Load(WriteAll(Channels(16, spec))), 1);
+        ASSERT_EQ(m_core->GetPlayControl().GetStreamMap().size(), 4u);
+        m_core->SetLayout16();
+        m_ui->dialogs.messages.clear();
+        m_ui->cameras.log.Clear();
+        for (int32_t id = 4; id < 16; ++id) {
+            m_core->SelectTile(id, 1);
+            m_core->RemoveSelectedChannel();
+            m_core->ShowChannel(id, spec.start);
+        }
+        std::set<int32_t> streams, expected;
+        for (const auto& entry : m_core->GetPlayControl().GetStreamMap())
+            streams.insert(entry.first);
+        for (int32_t id = 0; id < c.fit; ++id)
+            expected.insert(id);
+        EXPECT_EQ(streams, expected);
+        for (int32_t tile = 0; tile < 16; ++tile)
+            EXPECT_EQ(m_core->GetTileChannel(tile), tile < c.fit ? tile : -1) << "tile " << tile;
+        EXPECT_EQ(m_ui->cameras.log.Count("MarkChannelShown"), size_t(c.fit - 4));
+        // One message for each channel refused, and nothing else asked.
+        ASSERT_EQ(m_ui->dialogs.messages.size(), size_t(16 - c.fit));
+        for (const MessageRecord& message : m_ui->dialogs.messages)
+            EXPECT_EQ(message.lines,
+                      std::vector<std::string>{"Failed to call the image. (Insufficient resource)"});
     }
-    EXPECT_EQ(m_core->CheckMemoryBudget(set.GetGroup(13)), 0);
-    m_core->SetWow64(0);
-    EXPECT_EQ(m_core->CheckMemoryBudget(nullptr), 0);
 }
 
 TEST_F(ViewerTest, PassPhraseIsAskedUntilEveryGroupAcceptsIt)
@@ -413,3 +438,27 @@ TEST_F(ViewerTest, NoSetFoundLoadsNothingAndShowsNothing)
 }
 
 }  // namespace
+
+// A copy of an encrypted channel cut short (its trailer and check block gone)
+// still asks for the pass phrase, and only the right one opens the set.
+TEST_F(ViewerTest, PassPhraseIsAskedForAnEncryptedFileCutShort)
+{
+    const struct {
+        const char* typed;
+        int32_t loaded;
+        int32_t runs;
+    } cases[] = {{"secret", 1, 1}, {"bad", 0, 3}};
+    for (const auto& c : cases) {
+        Restart();
+        ChannelSpec plain, locked;
+        locked.passPhrase = "secret";
+        const auto paths = WriteAll({plain, locked});
+        std::filesystem::resize_file(paths[1], std::filesystem::file_size(paths[1]) - 1);
+        m_ui->dialogs.passwords.assign(3, {kDialogOk, c.typed});
+        EXPECT_EQ(Load(paths), c.loaded) << c.typed;
+        EXPECT_EQ(m_ui->dialogs.passwordRuns, c.runs) << c.typed;
+        ASSERT_TRUE(m_core->GetFileSet().GetGroup(1)) << c.typed;
+        EXPECT_EQ(m_core->GetFileSet().GetGroup(1)->GetFile(0)->WasScanned(), true) << c.typed;
+        m_core->CloseAll();
+    }
+}

@@ -54,6 +54,7 @@ std::string ViewerTest::Write(const ChannelSpec& spec)
         writer.AddMetadata(2, spec.start, "<format>GPRMC</format><content>fix</content>");
     writer.passPhrase = spec.passPhrase;
     writer.channelTitle = spec.title;
+    writer.mapKey = spec.mapKey;
     writer.timeZone = spec.zone;
     writer.viewIndex = spec.viewIndex;
     writer.lensType = spec.lensType;

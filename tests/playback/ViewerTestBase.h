@@ -23,6 +23,7 @@ struct ChannelSpec {
     uint8_t codecCode = 3;  // H.264
     std::optional<std::string> passPhrase;
     std::string title;
+    std::string mapKey;
     std::vector<std::pair<uint32_t, uint32_t>> segments;
     KavTimeZone zone;
     int32_t viewIndex = 1, lensType = 0, mountType = 0;

@@ -5,8 +5,11 @@
 // channel, the map key, and worker reads that never reach the fakes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "ViewerTestBase.h"
@@ -385,43 +388,111 @@ TEST_F(ViewerDewarpTest, FisheyeSettingsAndMouseReachTheSelectedChannelOnly)
     EXPECT_EQ(lens, -7);
 }
 
+// The map key is the one written in the first group's file, none before a
+// set is loaded or after it is closed; the camera list handed to the load
+// is told the cameras; stream information is there for a shown channel only.
 TEST_F(ViewerTilesTest, MapKeyAndCameraList)
 {
     ASSERT_EQ(Load({}), 0);
     EXPECT_EQ(m_core->GetMapKey(), nullptr);
     Restart();
-    ASSERT_EQ(Load(WriteAll({m_spec})), 1);
-    EXPECT_EQ(m_core->GetCameraList(), &m_ui->cameras);
-    EXPECT_EQ(m_core->GetMapKey(), Group(0)->GetMapKey());
+    ChannelSpec first = m_spec, second = m_spec;
+    first.mapKey = "FirstKey_0-9";
+    first.title = "Gate";
+    second.mapKey = "SecondKey";
+    second.title = "Yard";
+    ASSERT_EQ(Load(WriteAll({first, second})), 1);
+    ASSERT_NE(m_core->GetMapKey(), nullptr);
+    EXPECT_STREQ(m_core->GetMapKey(), "FirstKey_0-9");
+    EXPECT_EQ(m_ui->cameras.log.Named("AddCamera"),
+              (std::vector<std::string>{"AddCamera:Gate,0", "AddCamera:Yard,1"}));
+    EXPECT_FALSE(m_core->GetStreamInfo(1).videoCodec.empty());
     EXPECT_TRUE(m_core->GetStreamInfo(7).videoCodec.empty());
+    m_core->CloseAll();
+    EXPECT_EQ(m_core->GetMapKey(), nullptr);
+
+    // A first group without a key: none, whatever the others carry.
+    Restart();
+    ASSERT_EQ(Load(WriteAll({m_spec, second})), 1);
+    EXPECT_EQ(m_core->GetMapKey(), nullptr);
 }
 
+// A worker reads the controller's values over and over while the user
+// interface thread changes tiles, layouts and settings. Every round waits
+// for the worker to read after the change, so the reads really overlap the
+// changes. The worker never reaches the user interface, reads only values
+// that can be, and in the end reads what the tile container holds.
 TEST_F(ViewerTilesTest, WorkerReadsNeverTouchTheUserInterface)
 {
     ASSERT_EQ(Load(WriteAll({m_spec, m_spec, m_spec})), 1);
+    struct Seen {
+        std::atomic<int32_t> layout{-1}, selected{-2}, noise{-1};
+        std::array<std::atomic<int32_t>, 16> tiles{};
+    } seen;
     std::atomic<bool> done{false};
-    std::atomic<int64_t> sum{0};
+    std::atomic<int> passes{0};
+    std::mutex badMutex;
+    std::vector<std::string> bad;
+    // Values the rounds leave alone: the worker reads them as they are now.
+    const int32_t speed = m_core->GetSpeed(), slow = m_core->IsSlowMode(), watermark = m_core->IsWatermarkCheckOn();
+    const uint32_t time = m_core->GetCurrentTime();
     std::thread worker([&] {
-        IViewerCore& core = *m_core;
+        const IViewerCore& core = *m_core;
+        auto check = [&](bool ok, const std::string& what) {
+            std::lock_guard<std::mutex> lock(badMutex);
+            if (!ok && bad.size() < 8)
+                bad.push_back(what);
+        };
         while (!done.load()) {
-            int64_t s = core.GetLayout() + core.GetSelectedTile() + core.GetNoiseReduction() + core.GetSpeed() +
-                        core.IsSlowMode() + core.GetLastCommand() + core.GetCurrentTime() + core.IsWatermarkCheckOn();
-            for (int32_t i = -1; i <= 16; ++i)
-                s += core.GetTileChannel(i);
-            sum += s;
+            const int32_t layout = core.GetLayout(), selected = core.GetSelectedTile();
+            const int32_t noise = core.GetNoiseReduction();
+            check(layout == 1 || layout == 8, "layout " + std::to_string(layout));
+            check(selected >= -1 && selected < 16, "selected " + std::to_string(selected));
+            check(noise >= 0 && noise <= 5, "noise " + std::to_string(noise));
+            check(core.GetSpeed() == speed && core.IsSlowMode() == slow, "speed");
+            check(core.GetCurrentTime() == time, "time");
+            check(core.IsWatermarkCheckOn() == watermark, "watermark");
+            check(core.GetTileChannel(-1) == -1 && core.GetTileChannel(16) == -1, "tiles out of range");
+            for (int32_t i = 0; i < 16; ++i) {
+                const int32_t channel = core.GetTileChannel(i);
+                check(channel >= -1 && channel <= 2, "tile " + std::to_string(i));
+                seen.tiles[size_t(i)] = channel;
+            }
+            seen.layout = layout;
+            seen.selected = selected;
+            seen.noise = noise;
+            ++passes;
         }
     });
+    // Two more passes: one of them read wholly after the caller's change.
+    auto readAfterChange = [&] {
+        const int from = passes.load();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // hang guard
+        while (passes.load() < from + 2 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        return passes.load() >= from + 2;
+    };
+    bool overlapped = true;
     for (int round = 0; round < 20; ++round) {
         m_core->SetLayout16();
         m_core->SelectTile(round % 3, 1);
         m_core->RemoveSelectedChannel();
+        overlapped = readAfterChange() && overlapped;
         m_core->ShowChannel(round % 3, m_spec.start);
         m_core->SetLayout4();
         m_core->SetNoiseReduction(round);
+        overlapped = readAfterChange() && overlapped;
     }
     done = true;
     worker.join();
+    EXPECT_TRUE(overlapped) << "the worker stopped reading";
     EXPECT_EQ(TakeOffGuiCalls(), std::vector<std::string>{});
+    EXPECT_EQ(bad, std::vector<std::string>{});
+    EXPECT_EQ(seen.layout.load(), m_ui->tiles.layout);
+    EXPECT_EQ(seen.selected.load(), m_ui->tiles.selected);
+    EXPECT_EQ(seen.noise.load(), 5);
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(seen.tiles[size_t(i)].load(), m_ui->tiles.GetTileChannel(i)) << "tile " << i;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "ViewerTestBase.h"
 #include "support/ScopedTz.h"
@@ -403,25 +404,40 @@ TEST_F(ViewerTest, SmallerLayoutsKeepTheSelectionInside)
     }
 }
 
+// The calls the render and scheduler threads make, made from a thread of
+// their own: each reaches its interface in order, only through the calls
+// that any thread may make (posting, queues), and the values the user
+// interface set are read there as set.
 TEST_F(ViewerTest, WorkerCallsReachTheirInterfaces)
 {
     ASSERT_EQ(Load(WriteAll({ChannelSpec{}})), 1);
     m_ui->main.log.Clear();
-    m_core->SetDewarpView(4);
-    VideoPicture picture;
-    m_core->PushZoomPicture(picture, 1);
-    EXPECT_EQ(m_ui->main.log.Calls(),
-              (std::vector<std::string>{"SetDewarpView:4", "PushZoomPicture:1"}));
-    m_core->RequestPause();
-    EXPECT_EQ(m_ui->bar.pauses.load(), 1);
-    m_core->ForwardGpsText(5, TIME_ZONE_INFORMATION{}, "GPRMC", "fix");
-    EXPECT_EQ(m_ui->cameras.log.Named("ParseGpsSentence"),
-              std::vector<std::string>{"ParseGpsSentence:5,GPRMC,fix"});
+    m_ui->bar.log.Clear();
     m_core->SetWatermarkCheck(1);
     m_core->SetOsdOn(1);
-    EXPECT_EQ(m_core->IsWatermarkCheckOn(), 1);
-    EXPECT_EQ(m_core->IsOsdOn(), 1);
-    EXPECT_EQ(m_core->GetNoiseReduction(), 0);
+    int32_t watermark = -1, osd = -1, noise = -1;
+    std::thread worker([&] {
+        IViewerCore& core = *m_core;
+        core.SetDewarpView(4);
+        VideoPicture picture;
+        core.PushZoomPicture(picture, 1);
+        core.RequestPause();
+        core.ForwardGpsText(5, TIME_ZONE_INFORMATION{}, "GPRMC", "fix");
+        core.PostForgedNotice(0);
+        watermark = core.IsWatermarkCheckOn();
+        osd = core.IsOsdOn();
+        noise = core.GetNoiseReduction();
+    });
+    worker.join();
+    EXPECT_EQ(m_ui->main.log.Calls(), (std::vector<std::string>{"SetDewarpView:4", "PushZoomPicture:1"}));
+    EXPECT_EQ(m_ui->bar.pauses.load(), 1);
+    EXPECT_EQ(m_ui->bar.log.Calls(), std::vector<std::string>{"PostForgedNotice:0"});
+    EXPECT_EQ(m_ui->cameras.log.Named("ParseGpsSentence"),
+              std::vector<std::string>{"ParseGpsSentence:5,GPRMC,fix"});
+    EXPECT_EQ(TakeOffGuiCalls(), std::vector<std::string>{}) << "user-interface calls from the worker";
+    EXPECT_EQ(watermark, 1);
+    EXPECT_EQ(osd, 1);
+    EXPECT_EQ(noise, 0);
 }
 
 }  // namespace

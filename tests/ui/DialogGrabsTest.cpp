@@ -1,9 +1,11 @@
 // Grabs of the four dialogs in the interface language of the run's locale
 // (the test runs once in English and once in Japanese), kept as PNGs in the
-// artefact folder for a person to look at.
+// artefact folder for a person to look at and probed for the skin's face and
+// the places of their texts.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "ui/CDSTDlg.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CPasswordDlg.h"
+#include "ui/SkinPainting.h"
 #include "ui/UiText.h"
 
 namespace {
@@ -31,6 +34,22 @@ void Keep(QWidget& dialog, const QString& name)
     const QImage image = dialog.grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(ArtefactPath(name)));
+}
+
+// The columns of rect that hold a pixel other than the background, as
+// (first, last); (-1, -1) when there is none.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& rect, const QColor& background)
+{
+    int first = -1, last = -1;
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            if (image.pixelColor(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
 }
 
 class DialogGrabs : public ::testing::Test {
@@ -76,6 +95,47 @@ TEST_F(DialogGrabs, About)
     CAboutDlg about(&parent);
     about.show();
     Keep(about, QStringLiteral("about"));
+    const QImage image = about.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(400, 183));
+    // The skin: grey band, white face, black border, the separator above the button.
+    EXPECT_EQ(image.pixelColor(300, 5), kSkinBandColour);
+    EXPECT_EQ(image.pixelColor(300, 50), QColor(Qt::white));
+    for (const QPoint at : {QPoint(0, 90), QPoint(399, 90), QPoint(200, 0), QPoint(200, 182)})
+        EXPECT_EQ(image.pixelColor(at), QColor(Qt::black)) << at.x() << "," << at.y();
+    EXPECT_EQ(image.pixelColor(200, 134), kSkinSeparatorColour);
+
+    // Each line starts at the left margin and is as long as its whole text.
+    struct Line {
+        const char* what;
+        QRect box;
+        QFont font;
+        QString text;
+        QColor background;
+    };
+    const Line lines[] = {
+        {"title", QRect(QPoint(23, 16), QPoint(222, 30)), SkinFont(12, true),
+         QStringLiteral("About Vantory"), kSkinBandColour},
+        {"version", QRect(QPoint(23, 63), QPoint(322, 82)), SkinFont(12, false),
+         CAboutDlg::VersionLine(), QColor(Qt::white)},
+        {"notice", QRect(QPoint(23, 83), QPoint(322, 102)), SkinFont(12, false),
+         CAboutDlg::NoticeLine(), QColor(Qt::white)},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        const auto [first, last] = InkColumns(image, line.box, line.background);
+        EXPECT_NEAR(first, 23, 3);
+        EXPECT_NEAR(last, 23 + QFontMetrics(line.font).horizontalAdvance(line.text), 4);
+    }
+    // Nothing else on the face: clear between the text and the separator,
+    // and right of the text up to the close box.
+    EXPECT_EQ(InkColumns(image, QRect(4, 104, 392, 29), QColor(Qt::white)),
+              std::make_pair(-1, -1));
+    EXPECT_EQ(InkColumns(image, QRect(4, 37, 392, 25), QColor(Qt::white)),
+              std::make_pair(-1, -1));
+    // The OK button and the close box are drawn in their places.
+    EXPECT_NE(InkColumns(image, QRect(315, 145, 70, 26), QColor(Qt::white)).first, -1);
+    EXPECT_NE(InkColumns(image, QRect(374, 15, 13, 13), kSkinBandColour).first, -1);
+    EXPECT_EQ(InkColumns(image, QRect(240, 5, 130, 29), kSkinBandColour), std::make_pair(-1, -1));
 }
 
 TEST_F(DialogGrabs, Password)

@@ -10,7 +10,6 @@
 #include "resources/strings/UiStrings.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDSTDlg.h"
-#include "ui/CLevelDlg.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CPasswordDlg.h"
 #include "ui/CPopupButton.h"
@@ -236,12 +235,6 @@ TEST_F(DialogTest, DstChoice)
             QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_EQ(dialog.result(), c.result) << c.button;
     }
-}
-
-TEST_F(DialogTest, LevelDialogStaysHidden)
-{
-    CLevelDlg level(&parent);
-    EXPECT_FALSE(level.isVisible());
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -119,16 +121,35 @@ TEST_F(MapPageTest, FailuresGiveFalse)
     EXPECT_EQ(ReadFile(PagePath()), m_head + "k" + m_body);
 }
 
-// Built without the web view the map stays blank: nothing navigates and no
-// script call is made.
+// Built without the web view the map stays blank: nothing navigates, no
+// page is ever reported loaded, the host holds no child and paints one
+// colour, and no script call is made. The normal build has the web view;
+// CI runs this in a second, small build without it.
 TEST(MapWithoutWebViewTest, StaysBlank)
 {
     if (CExplorer1::IsWebViewBuilt())
         GTEST_SKIP() << "built with the web view";
     QWidget list;
+    list.resize(400, 300);
     CMapViewAdapter map(&list);
     EXPECT_FALSE(map.HasWebView());
-    EXPECT_FALSE(map.Explorer()->Navigate2(QStringLiteral("/tmp/mapv1.html")));
+    int completions = 0;
+    QObject::connect(map.Explorer(), &CExplorer1::DocumentComplete, [&](bool) { ++completions; });
+    map.MoveWindow(QRect(10, 10, 200, 150));
+    list.show();
+    EXPECT_TRUE(map.Explorer()->isVisible());
+    for (const QString& address : {QStringLiteral("/tmp/mapv1.html"), QStringLiteral("https://example.invalid/")})
+        EXPECT_FALSE(map.Explorer()->Navigate2(address)) << address.toStdString();
+    map.Navigate2(QStringLiteral("/tmp/mapv1.html"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(map.Explorer()->IsWebViewCreated());
+    EXPECT_TRUE(map.Explorer()->findChildren<QWidget*>().isEmpty());
+    const QImage blank = map.Explorer()->grab().toImage();
+    ASSERT_EQ(blank.size(), QSize(200, 150));
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ASSERT_EQ(blank.pixel(x, y), blank.pixel(0, 0)) << x << "," << y;
     EXPECT_FALSE(map.HasDocument());
     EXPECT_FALSE(map.CallFunction(QStringLiteral("moveTo"), {QStringLiteral("1")}));
     CWebPage web;

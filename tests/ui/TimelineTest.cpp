@@ -322,7 +322,31 @@ TEST_F(TimelineTest, RefusedRowsLevelsAndRanges)
     timeline->SelectRow(17);
     timeline->SelectRow(-1);
     EXPECT_EQ(timeline->GetSelectedRow(), 0);
-    timeline->grab();  // paints the refused rows' neighbours without harm
+
+    // Painted, the rows beside the refused ones show only what was accepted:
+    // row 127 its one recording, rows 0 and 4 nothing, and none of them a
+    // daylight mark.
+    const QColor segment(158, 213, 255);
+    const QColor band(93, 93, 93);
+    const std::pair<int, bool> rows[] = {{127, true}, {0, false}, {4, false}};
+    for (const auto& [row, recording] : rows) {
+        SCOPED_TRACE(row);
+        timeline->SetTopRow(row);
+        const QImage image = timeline->grab().toImage();
+        int blue = 0, red = 0;
+        for (int y = timeline->RowTop() + 2; y < timeline->RowTop() + timeline->RowHeight() - 1; ++y)
+            for (int x = timeline->TimeLeft(); x < timeline->TimeLeft() + timeline->TimeWidth(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c == segment;
+                red += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+            }
+        EXPECT_EQ(red, 0);
+        EXPECT_EQ(blue > 0, recording) << blue;
+        const int y = timeline->RowTop() + 5;
+        auto x = [&](int64_t t) { return int((t - At(0, 0)) * timeline->TimeWidth() / 86400); };
+        EXPECT_EQ(image.pixelColor(x(At(10, 40)), y).name(), (recording ? segment : band).name());
+        EXPECT_EQ(image.pixelColor(x(At(11, 20)), y).name(), band.name());
+    }
 }
 
 TEST_F(TimelineTest, SegmentsOfTypesOutsideTheMaskAreKeptButNotShown)

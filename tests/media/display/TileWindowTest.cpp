@@ -253,23 +253,31 @@ TEST_F(TileWindow, ZoomRectanglesArePixelsOfThePictureRectangle)
         }
     ASSERT_EQ(m_display->RenderFrame(p.Get()), 0);
     ASSERT_EQ(m_display->GetSelectedTile(), 0);
-    const int refreshed = m_display->SetZoomRect(0.25, 0.25, 0.5, 0.5, 400);
-    EXPECT_EQ(refreshed, Lib().RefreshTile(0));
+    QImage shot;
+    auto shows = [&](uint32_t corner) {
+        return WaitUntil([&] {
+            shot = Lib().grab().toImage();
+            return (shot.pixel(4, 4) | kBlack) == corner && (shot.pixel(635, 475) | kBlack) == corner &&
+                   (shot.pixel(240, 180) | kBlack) == 0xFF00FF00u;
+        });
+    };
+    ASSERT_TRUE(shows(0xFFFF0000u)) << "the whole picture, red band outside";
+    // The zoom redraws the tile's last picture at once: no new frame needed.
+    EXPECT_EQ(m_display->SetZoomRect(0.25, 0.25, 0.5, 0.5, 400), 0);
     EXPECT_EQ(Lib().Renderer()->IsZoomOn(0), 1);
     double x, y, w, h;
     int32_t percent;
     m_display->GetZoomRect(&x, &y, &w, &h, &percent);
     EXPECT_EQ(std::make_tuple(x, y, w, h, percent), std::make_tuple(0.25, 0.25, 0.5, 0.5, 400));
+    EXPECT_TRUE(shows(0xFF00FF00u)) << "the still picture, zoomed to the inner half";
+    // And every new frame is drawn zoomed.
     ASSERT_EQ(m_display->RenderFrame(p.Get()), 0);
-    QImage shot;
-    EXPECT_TRUE(WaitUntil([&] {
-        shot = Lib().grab().toImage();
-        return (shot.pixel(4, 4) | kBlack) == 0xFF00FF00u && (shot.pixel(635, 475) | kBlack) == 0xFF00FF00u;
-    })) << "the zoomed tile shows only the inner half";
+    EXPECT_TRUE(shows(0xFF00FF00u)) << "the zoomed tile shows only the inner half";
     shot.save(ArtefactPath("tile_window_zoom.png"));
 
     m_display->SetZoomRect(0, 0, 1, 1, 100);
     EXPECT_EQ(Lib().Renderer()->IsZoomOn(0), 0);
+    EXPECT_TRUE(shows(0xFFFF0000u)) << "zoom off: the whole picture again, at once";
 }
 
 TEST(TileWindowWithoutDisplay, NoSelectionMeansTheWholePictureAndNothingStored)

@@ -1,0 +1,27 @@
+#include "backup/CLoadProgress.h"
+
+void CLoadProgress::BeginScan(int64_t totalBytes)
+{
+    m_scanDone = 0;
+    m_scanTotal = totalBytes;
+    ++m_scanNumber;
+    m_scanning = true;
+}
+
+void CLoadProgress::ScanAdvanced(int64_t bytesDone)
+{
+    m_scanDone = bytesDone;
+    if (onScanStep)
+        onScanStep(*this);
+}
+
+void CLoadProgress::EndScan()
+{
+    m_scanning = false;
+}
+
+bool CLoadProgress::ScanCancelled() const
+{
+    const uint64_t number = m_scanNumber.load();
+    return number != 0 && m_cancelled.load() == number;
+}

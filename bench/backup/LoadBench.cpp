@@ -1,0 +1,239 @@
+// Loading a backup set through its list file (CKavFileSet::Load) against
+// the least any loader must read: for every file its tail and the bytes from
+// its key-frame index block to the end (index, segments and trailer), read
+// with plain system calls and not parsed. 16 channels of 1, 50 and 500
+// one-minute files a channel, and of one one-hour file a channel; the goal is
+// the load at most 2 x the reference at every size, and a time per file that
+// does not grow with the number of files. Then a file cut short (no tail) of
+// a few hundred MB, found by its frame headers, against a plain read of it:
+// seconds per GB of page-cached data. Rounds interleave the figures.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchRead.h"
+#include "backup/CKavFile.h"
+#include "backup/CKavFileSet.h"
+#include "backup/CKavFrameIndex.h"
+#include "backup/KavCoding.h"
+#include "bench/support/BenchClock.h"
+#include "bench/support/RoundStats.h"
+#include "support/CKavWriter.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+constexpr int kChannels = 16;
+const int kRounds = std::getenv("BENCH_ROUNDS") ? std::atoi(std::getenv("BENCH_ROUNDS")) : 5;
+constexpr uint32_t kStart = 1'700'000'000;
+
+// One recorder file: a key frame a second with a few pictures after each,
+// small payloads (the loader reads none of them) and a full trailer.
+std::vector<uint8_t> RecorderFile(int channel, uint32_t start, int seconds)
+{
+    CKavWriter w(3);
+    w.deviceName = "bench recorder";
+    w.channelTitle = "Camera " + std::to_string(channel);
+    w.deviceType = "NVR";
+    w.channelByte = uint8_t(channel);
+    for (int s = 0; s < seconds; ++s)
+        for (int j = 0; j < 3; ++j)
+            w.AddVideo(3, j == 0 ? 1 : 0, 0, start + uint32_t(s), uint32_t(j) * 40, 1920, 1080,
+                       std::vector<uint8_t>(j == 0 ? 96 : 32, uint8_t(s + j)));
+    w.AddSegment(uint8_t(channel), start, start + uint32_t(seconds - 1));
+    return w.Build();
+}
+
+struct SetOnDisk {
+    std::string program;  // the program path whose list file names the set
+    std::vector<std::string> files;
+};
+
+SetOnDisk WriteSet(const std::string& folder, int filesPerChannel, int secondsPerFile)
+{
+    std::filesystem::create_directories(folder);
+    SetOnDisk set;
+    set.program = folder + "/vantory";
+    std::string list = "[general]\r\ngroup=" + std::to_string(kChannels) + "\r\n";
+    for (int c = 1; c <= kChannels; ++c) {
+        char line[64];
+        std::snprintf(line, sizeof line, "[group%03d]\r\nnum=%d\r\n", c, filesPerChannel);
+        list += line;
+        for (int k = 1; k <= filesPerChannel; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "ch%02d_%04d.kav", c, k);
+            std::snprintf(line, sizeof line, "kav%04d=%s\r\n", k, name);
+            list += line;
+            const std::vector<uint8_t> bytes =
+                RecorderFile(c, kStart + uint32_t((k - 1) * secondsPerFile), secondsPerFile);
+            const std::string path = folder + "/" + name;
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            set.files.push_back(path);
+        }
+    }
+    // UTF-16LE with its byte-order mark, as recorders write it.
+    std::ofstream out(set.program + ".kavlist", std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    for (const char c : list) {
+        out.put(c);
+        out.put('\0');
+    }
+    return set;
+}
+
+// The tail, then everything from the index block to the end. Bytes read.
+uint64_t ReadIndexBlocks(const std::vector<std::string>& files)
+{
+    uint64_t total = 0;
+    std::vector<uint8_t> blocks;
+    for (const std::string& path : files) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const off_t length = ::lseek(fd, 0, SEEK_END);
+        uint8_t tail[10];
+        if (length >= 10 && ::pread(fd, tail, sizeof tail, length - 10) == 10) {
+            const off_t index = off_t(kav::DecodeMarker(tail + 5));
+            if (index >= 0 && index < length) {
+                blocks.resize(size_t(length - index));
+                const ssize_t n = ::pread(fd, blocks.data(), blocks.size(), index);
+                total += sizeof tail + uint64_t(n > 0 ? n : 0);
+            }
+        }
+        ::close(fd);
+    }
+    return total;
+}
+
+int LoadSet(const SetOnDisk& set, int* filesLoaded)
+{
+    CKavFileSet loader;
+    loader.SetProgramPath(set.program);
+    const int ok = loader.Load({});
+    *filesLoaded = 0;
+    for (int g = 0; g < loader.GetGroupCount(); ++g)
+        *filesLoaded += loader.GetGroup(g)->GetFileCount();
+    return ok;
+}
+
+void MeasureSet(const char* name, const SetOnDisk& set)
+{
+    int loaded = 0;
+    LoadSet(set, &loaded);  // into the page cache
+    ReadIndexBlocks(set.files);
+    std::vector<double> ratio, loadPerFile, referencePerFile;
+    // Small sets are loaded many times a round, so that every round counts
+    // thousands of files.
+    const int repeats = std::max<int>(1, 8000 / int(set.files.size()));
+    const double files = double(set.files.size()) * repeats;
+    for (int round = 0; round < kRounds; ++round) {
+        double start = WallSeconds();
+        for (int r = 0; r < repeats; ++r)
+            ReadIndexBlocks(set.files);
+        const double reference = WallSeconds() - start;
+        start = WallSeconds();
+        for (int r = 0; r < repeats; ++r)
+            LoadSet(set, &loaded);
+        const double load = WallSeconds() - start;
+        ratio.push_back(load / reference);
+        loadPerFile.push_back(load * 1e6 / files);
+        referencePerFile.push_back(reference * 1e6 / files);
+    }
+    std::printf("%s (%zu files, %d loaded):\n", name, set.files.size(), loaded);
+    PrintFigure("  load, us a file", loadPerFile);
+    PrintFigure("  index blocks alone, us a file", referencePerFile);
+    PrintFigure("  ratio load / index blocks", ratio, "(goal <= 2)");
+}
+
+// A recorder-like file of about megabytes MB (20 KB pictures, a 150 KB key
+// frame a second, audio between) without its last bytes.
+std::string WriteCutFile(const std::string& folder, int megabytes)
+{
+    CKavWriter w(3);
+    std::vector<uint8_t> payload(150 * 1024);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = uint8_t(i * 2654435761u >> 13);
+    uint64_t total = 0;
+    for (int i = 0; total < uint64_t(megabytes) << 20; ++i) {
+        const bool key = i % 25 == 0;
+        const size_t size = key ? payload.size() : 12 * 1024 + size_t(i * 7919) % (16 * 1024);
+        w.AddVideo(3, key ? 1 : 0, 0, kStart + uint32_t(i / 25), uint32_t(i % 25) * 40, 1920,
+                   1080, std::vector<uint8_t>(payload.begin(), payload.begin() + long(size)));
+        w.AddAudio(2, 1, 16, 8, kStart + uint32_t(i / 25), uint32_t(i % 25) * 40,
+                   std::vector<uint8_t>(payload.begin(), payload.begin() + 320));
+        total += size + 320 + 2 * 53;
+    }
+    std::vector<uint8_t> bytes = w.Build();
+    bytes.resize(size_t(total / 2 * 2));  // inside the frames: no tail left
+    const std::string path = folder + "/cut.kav";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+void MeasureCutFile(const std::string& path)
+{
+    const double gigabytes = double(std::filesystem::file_size(path)) / 1e9;
+    PlainRead(path);
+    std::vector<double> scanPerGb, readPerGb, ratio;
+    uint32_t keys = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        double start = WallSeconds();
+        PlainRead(path);
+        const double read = WallSeconds() - start;
+        start = WallSeconds();
+        {
+            CKavFile file(path, path, 1, 0);
+            file.Open();
+            keys = file.GetFrameIndex()->GetEntryCount();
+        }
+        const double scan = WallSeconds() - start;
+        scanPerGb.push_back(scan / gigabytes);
+        readPerGb.push_back(read / gigabytes);
+        ratio.push_back(scan / read);
+    }
+    std::printf("file cut short, %.0f MB, %u key frames found by the scan:\n", gigabytes * 1e3, keys);
+    PrintFigure("  open (scan), s a GB", scanPerGb, "(goal well under 1)");
+    PrintFigure("  plain read of the file, s a GB", readPerGb);
+    PrintFigure("  ratio scan / plain read", ratio);
+}
+
+}  // namespace
+
+// An argument keeps only the cases whose name contains it ("hour", "cut").
+int main(int argc, char** argv)
+{
+    const std::string only = argc > 1 ? argv[1] : "";
+    ScratchFolder scratch;
+    const std::string root = scratch.path.string();
+    std::printf("16 channels, loaded through the list file; medians of %d rounds\n", kRounds);
+    const struct {
+        const char* name;
+        int files;
+        int seconds;
+    } sets[] = {
+        {"1 one-minute file a channel", 1, 60},
+        {"50 one-minute files a channel", 50, 60},
+        {"500 one-minute files a channel", 500, 60},
+        {"1 one-hour file a channel", 1, 3600},
+    };
+    for (const auto& s : sets) {
+        if (std::string(s.name).find(only) == std::string::npos)
+            continue;
+        const std::string folder = root + "/set" + std::to_string(s.files) + "x" +
+                                   std::to_string(s.seconds);
+        MeasureSet(s.name, WriteSet(folder, s.files, s.seconds));
+        std::filesystem::remove_all(folder);
+    }
+    if (std::string("file cut short").find(only) != std::string::npos)
+        MeasureCutFile(WriteCutFile(root, 400));
+    return 0;
+}
