@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -80,7 +81,22 @@ TEST_F(SoundThreadTest, FeederAgainstStopRestartAndTheVolumeCalls)
     }
     stop = true;
     writer.join();
-    EXPECT_GT(r.SegmentsWritten(), 0);
+    // Through the storm the feeder may rightly have dropped everything (the
+    // picture's clock jumps about); after it, it still feeds: sound written
+    // now is taken as the player moves on.
+    r.Flush();
+    r.Play();
+    const int before = r.SegmentsWritten();
+    std::vector<uint8_t> chunk(700, 0x33);
+    for (int i = 0; i < 8; ++i)
+        r.Write(chunk.data(), int(chunk.size()));
+    {
+        CPlayer player(r.SecondBuffer());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (r.SegmentsWritten() <= before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(r.SegmentsWritten(), before);
 }
 
 TEST_F(SoundThreadTest, DestructionWhileTheFeederIsBusy)
