@@ -80,7 +80,9 @@ void CBufferManager::Run()
     // manager) or the stop. Waking on a timer only found the readers at the
     // end of the data again, hundreds of times a second while paused there.
     while (IsRunning()) {
-        if (!m_active.load() || ReadPass() == 0)
+        if (!m_active.load() || ReadPass() == 0) {
+            m_sleeps.fetch_add(1);
             ReadAheadEvent().Wait(INFINITE);
+        }
     }
 }

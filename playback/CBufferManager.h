@@ -32,6 +32,8 @@ public:
     // (one play control per process), so that a late caller never meets a
     // manager already gone.
     static void NotifyRoom();
+    // How often the thread has gone to sleep (tests wait for it to rest).
+    int64_t GetSleepCount() const { return m_sleeps.load(); }
 
 protected:
     void Run() override;
@@ -46,4 +48,5 @@ private:
     CLock m_lock;
     IKavPlayControl* const m_control;
     std::atomic<int32_t> m_active{0};
+    std::atomic<int64_t> m_sleeps{0};
 };

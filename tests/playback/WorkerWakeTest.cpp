@@ -92,12 +92,15 @@ TEST_F(WorkerWakeTest, ReadingAheadResumesWhenAQueueRunsHalfEmpty)
     CFakePlayControl control;
     control.map[1] = &stream;
     CBufferManager manager(&control);
-    ASSERT_TRUE(manager.Start());
+    // Activated before its thread starts, the manager reads with the wake
+    // still pending: once the queue is full, its first sleep ends at once
+    // and the second is a real one.
     manager.SetActive(1);
+    ASSERT_TRUE(manager.Start());
     // Reading stops once the queue is past the limit: the last call of ten
     // starts at the limit.
     const int32_t full = kRawQueueLimit + 10;
-    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
+    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full && manager.GetSleepCount() >= 2; }));
     // Taking frames while more than half remain leaves the reader asleep;
     // the frame that leaves half the limit wakes it for a burst. The count is
     // fixed beforehand: the woken reader refills while the pops go on, and a
@@ -127,11 +130,14 @@ TEST_F(WorkerWakeTest, AtTheEndOfTheDataTheReaderSleepsUntilACommandMovesIt)
         return atEnd;
     };
     platform::CDebugSink::TakeCaptured();
-    ASSERT_TRUE(manager.Start());
+    // Activated before its thread starts (see above): the pass that reads the
+    // 20 frames meets the end of the file in its last four calls of ten, the
+    // next pass in all six, and the one after the sleep that ends at once in
+    // all six again; then the thread rests.
     manager.SetActive(1);
-    // The pass that reads the 20 frames meets the end of the file in its last
-    // four calls of ten, the next pass in all six: then there is nothing to do.
-    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == 20 && countAtEnd() >= 10; }));
+    ASSERT_TRUE(manager.Start());
+    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == 20 && manager.GetSleepCount() >= 2; }));
+    EXPECT_EQ(countAtEnd(), 16);
     const int settled = countAtEnd();
     // Paused there: time passes, nothing is read, nothing is asked of the file.
     for (int i = 0; i < 40; ++i) {
