@@ -36,23 +36,31 @@ bool IsSmallOutput(int w, int h) {
     return Contains({{160, 120}, {320, 120}, {320, 240}, {480, 240}, {480, 360}}, w, h);
 }
 
-bool IsListedInput(int w, int h) {
-    return Contains({{320, 240}, {640, 480}, {640, 360}, {720, 480}, {800, 600}, {1024, 768},
-                     {1280, 1024}, {1280, 960}, {1280, 720}, {1600, 1200}, {1920, 1080},
-                     {2048, 1536}, {2560, 2048}},
-                    w, h);
+// The listed inputs, with the circle width a large-sensor camera gives at
+// each; 640 x 480 before 720 x 480, the first of that height.
+struct Input {
+    int w, h, circle;
+};
+constexpr Input kInputs[] = {
+    {320, 240, 300},     {640, 480, 600},     {640, 360, 450},     {720, 480, 600},
+    {800, 600, 750},     {1024, 768, 960},    {1280, 1024, 1280},  {1280, 960, 1200},
+    {1280, 720, 900},    {1600, 1200, 1500},  {1920, 1080, 1350},  {2048, 1536, 1920},
+    {2560, 2048, 2560},
+};
+
+const Input* ListedInput(int w, int h) {
+    for (const Input& e : kInputs)
+        if (e.w == w && e.h == h) return &e;
+    return nullptr;
 }
+
+bool IsListedInput(int w, int h) { return ListedInput(w, h) != nullptr; }
 
 }  // namespace
 
 int DewarpSizes::ListedWidthForHeight(int h) {
-    // The first listed input of that height (640 x 480 before 720 x 480).
-    static constexpr Size kByHeight[] = {
-        {320, 240},   {640, 480},   {640, 360},   {800, 600},   {1024, 768},  {1280, 1024},
-        {1280, 960},  {1280, 720},  {1600, 1200}, {1920, 1080}, {2048, 1536}, {2560, 2048},
-    };
-    for (const Size& s : kByHeight)
-        if (s.h == h) return s.w;
+    for (const Input& e : kInputs)
+        if (e.h == h) return e.w;
     return 0;
 }
 
@@ -89,18 +97,8 @@ bool DewarpSizes::IsOutputSize(int iw, int ih, int w, int h) {
 }
 
 int DewarpSizes::LargeSensorCircleWidth(int w, int h) {
-    struct Entry {
-        int w, h, circle;
-    };
-    static constexpr Entry kTable[] = {
-        {320, 240, 300},     {640, 480, 600},     {640, 360, 450},     {720, 480, 600},
-        {800, 600, 750},     {1024, 768, 960},    {1280, 1024, 1280},  {1280, 960, 1200},
-        {1280, 720, 900},    {1600, 1200, 1500},  {1920, 1080, 1350},  {2048, 1536, 1920},
-        {2560, 2048, 2560},
-    };
-    for (const Entry& e : kTable)
-        if (e.w == w && e.h == h) return e.circle;
-    return w;
+    const Input* e = ListedInput(w, h);
+    return e ? e->circle : w;
 }
 
 }  // namespace warplens
