@@ -187,8 +187,7 @@ RECT CCustomOsd::TopBand() const
 
 int32_t CCustomOsd::HalfTextWidth() const
 {
-    const int32_t m = ClassOf(m_width).margin;
-    return std::max(m_width - 2 * m, 0) / 2;
+    return std::max(RectWidth(TopBand()), 0) / 2;
 }
 
 void CCustomOsd::Render(float)

@@ -67,7 +67,7 @@ private:
     static SizeClass ClassOf(int32_t width);
     bool OsdOn() const;
     RECT TopBand() const;
-    // The width the title, and the date and time, may each take.
+    // The width the title, and the date and time, may each take: half the band.
     int32_t HalfTextWidth() const;
     void DrawTitle();
     void DrawInfoLine();
