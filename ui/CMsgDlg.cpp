@@ -46,6 +46,12 @@ QStringList WrapToWidth(const QString& text, const QFont& font, int width)
     return rows;
 }
 
+// Height added for rows beyond the first three.
+int ExtraHeight(qsizetype rows)
+{
+    return std::max<int>(0, int(rows) - kRowsAboveSeparator) * kRowHeight;
+}
+
 }  // namespace
 
 QStringList CMsgDlg::Rows() const
@@ -54,11 +60,6 @@ QStringList CMsgDlg::Rows() const
     for (const QString& line : m_lines)
         rows += WrapToWidth(line, m_textFont, TextWidth());
     return rows;
-}
-
-int CMsgDlg::ExtraHeight() const
-{
-    return std::max<int>(0, int(Rows().size()) - kRowsAboveSeparator) * kRowHeight;
 }
 
 CMsgDlg::CMsgDlg(QWidget* parent)
@@ -93,7 +94,7 @@ CPopupButton* CMsgDlg::Button(int controlId) const
 void CMsgDlg::OnInitDialog()
 {
     const int w = BoxWidth();
-    const int extra = ExtraHeight();
+    const int extra = ExtraHeight(Rows().size());
     m_closeBox->SetBitmap(219, 4);
     m_closeBox->setGeometry(w - 26, 15, 13, 13);
 
@@ -138,6 +139,6 @@ void CMsgDlg::paintEvent(QPaintEvent*)
                          QPoint(client.width() - 47, 82 + kRowHeight * i));
         PaintSkinLine(painter, line, m_textFont, rows[i]);
     }
-    PaintSkinSeparator(painter, w - 3, kSeparatorY + ExtraHeight());
+    PaintSkinSeparator(painter, w - 3, kSeparatorY + ExtraHeight(rows.size()));
     PaintSkinBorder(painter, client);
 }

@@ -41,9 +41,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Height added for rows beyond the first three.
-    int ExtraHeight() const;
-
     QWidget* m_parent;
     QFont m_titleFont;
     QFont m_textFont;

@@ -8,7 +8,6 @@
 #include "backup/CFileGroup.h"
 #include "backup/CKavFile.h"
 #include "backup/CKavFileSet.h"
-#include "backup/CKavFrameIndex.h"
 #include "backup/CWatermarkCheck.h"
 #include "backup/TimeZone.h"
 #include "platform/core/CDynamicLibrary.h"
@@ -23,10 +22,15 @@
 
 namespace {
 
-
 int GroupCount(const CKavFileSet* set)
 {
     return set && set->GetGroupCount() > 0 ? set->GetGroupCount() : 1;
+}
+
+// The file lost its trailer, which may have held a signature.
+bool SignatureMayBeLost(const CKavFile& file)
+{
+    return file.WasScanned() && file.ScanFoundVersion3();
 }
 
 }  // namespace
@@ -101,8 +105,8 @@ CVerifyDlg::CVerifyDlg(const CKavFileSet* set, std::string workFolder, std::stri
             if (!file)
                 continue;
             const int row = m_fileCount++;
-            m_rows.push_back({file->GetPath(), file->HasSignature() != 0,
-                              file->WasScanned() && file->ScanFoundVersion3()});
+            m_rows.push_back(
+                {file->GetPath(), file->HasSignature() != 0, SignatureMayBeLost(*file)});
             m_list->insertRow(row);
             SetCell(row, 0, QString::fromStdU16String(file->GetChannelTitle()));
             SetCell(row, 1, QString::fromStdString(file->GetDisplayName()));
@@ -271,8 +275,7 @@ void CVerifyDlg::OnTimer()
 void CVerifyDlg::FailFile(const Row& row)
 {
     SetCell(m_row, 2, UiText(172));
-    const bool lostNow = m_file->WasScanned() && m_file->ScanFoundVersion3();
-    if (row.isSigned || row.signatureLost || lostNow)
+    if (row.isSigned || row.signatureLost || SignatureMayBeLost(*m_file))
         SetCell(m_row, 3, UiText(172));
     m_progress->SetPos(DoneThrough(m_row));
     m_state = 4;

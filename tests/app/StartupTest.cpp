@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -472,7 +474,14 @@ TEST_F(StartupTest, GpsPanelAfterAFailedStartUpCheck)
         ASSERT_TRUE(WaitUntil([&] { return list->GetCurrent().latDegrees == 51; }));
         panel = CCameraTreeWindow::FormatGpsPanel(list->GetCurrent());
         list->repaint();
-        EXPECT_TRUE(list->grab().save(Artefact("gps_panel_after_failed_start_check.png")));
+        const QImage image = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(image.save(Artefact("gps_panel_after_failed_start_check.png")));
+        // The panel's four lines: white text at the top, under the tabs.
+        int lit = 0;
+        for (int y = 40; y < std::min(95, image.height()); ++y)
+            for (int x = 15; x < image.width() - 5; ++x)
+                lit += qGray(image.pixel(x, y)) > 230;
+        EXPECT_GT(lit, 200) << "the panel's text is drawn";
     });
     EXPECT_EQ(panel, QString::fromUtf8(" Latitude: 51\u00b030'0.00\" N\r\n"
                                        " Longitude: 0\u00b07'0.00\" W\r\n"

@@ -2,6 +2,7 @@
 // of the signature library in a work folder, driven step by step through its
 // timer's work and by QTest clicks.
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -247,6 +248,24 @@ TEST_F(CVerifyDlgTest, TheColumnsFitTheListWithoutScrollingSideways)
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
         EXPECT_GE(list->columnWidth(2), 170) << "the FORGED date and time keep their width";
         EXPECT_GE(list->columnWidth(3), 100);
+
+        // The grab: the Signature header's text is drawn inside the dialog.
+        const QImage image = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::filesystem::create_directories(VANTORY_ARTEFACT_DIR);
+        const QString path = QStringLiteral(VANTORY_ARTEFACT_DIR "/verify_dialog_%1_rows.png")
+                                 .arg(int(rows));
+        EXPECT_TRUE(image.save(path));
+        std::printf("grab: %s\n", qPrintable(path));
+        QHeaderView* header = list->horizontalHeader();
+        const QRect signature(
+            header->mapTo(&dialog, QPoint(header->sectionViewportPosition(3), 0)),
+            QSize(header->sectionSize(3), header->height()));
+        ASSERT_TRUE(image.rect().contains(signature));
+        int ink = 0;
+        for (int y = signature.top(); y <= signature.bottom(); ++y)
+            for (int x = signature.left(); x <= signature.right(); ++x)
+                ink += qGray(image.pixel(x, y)) < 100;
+        EXPECT_GT(ink, 10) << "the Signature header is drawn";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QTest>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IDewarpViewer.h"
+#include "ui/SkinPainting.h"
 #include "ui/UiText.h"
 
 namespace {
@@ -363,6 +365,10 @@ TEST_F(DewarpToolbar, EveryMountNameFitsItsLabelWhole)
                   label.width())
             << m_bar.MountName().toStdString();
         const QImage image = m_bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString folder = QStringLiteral(VANTORY_ARTEFACT_DIR);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(
+            QDir(folder).filePath(QStringLiteral("dewarp_mount_%1.png").arg(m_bar.MountName()))));
         int lit = 0, atLeftEdge = 0;
         for (int y = label.top(); y <= label.bottom(); ++y) {
             for (int x = label.left(); x <= label.right(); ++x) {
@@ -411,6 +417,19 @@ TEST_F(DewarpToolbar, TheRefusedViewMessageFitsItsBoxInEveryLanguage)
         const QRect ok = box.Button(1048)->geometry();
         EXPECT_LT(lastRowBottom, ok.top() - 10) << block;
         EXPECT_LE(ok.bottom(), box.height() - 10) << block;
+        // The grab: text on the last row, the separator moved below it.
+        const QImage image = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString folder = QStringLiteral(VANTORY_ARTEFACT_DIR);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(
+            QDir(folder).filePath(QStringLiteral("refused_view_message_%1.png").arg(block))));
+        const int separator = 134 + 20 * std::max(0, int(rows.size()) - 3);
+        EXPECT_EQ(image.pixelColor(box.width() / 2, separator), kSkinSeparatorColour) << block;
+        int ink = 0;
+        for (int y = lastRowBottom - 19; y <= lastRowBottom; ++y)
+            for (int x = 23; x < 23 + box.TextWidth(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 10) << block << ": the last row is drawn";
         box.close();
     }
     SelectUiLanguage();

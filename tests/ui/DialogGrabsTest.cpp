@@ -16,6 +16,7 @@
 #include "ui/CDSTDlg.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CPasswordDlg.h"
+#include "ui/CPopupButton.h"
 #include "ui/SkinPainting.h"
 #include "ui/UiText.h"
 
@@ -88,6 +89,33 @@ TEST_F(DialogGrabs, MessageBox)
     EXPECT_EQ(image.pixelColor(300, 100), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(0, 90), QColor(Qt::black));
     EXPECT_EQ(image.pixelColor(300, 134), QColor(201, 201, 201));
+}
+
+// Rows beyond the three above the separator make the box taller: the
+// separator and the buttons move down with them, and every row is drawn.
+TEST_F(DialogGrabs, WrappedMessageGrowsTheBox)
+{
+    CMsgDlg box(&parent);
+    box.SetTitle(UiText(102));
+    const QStringList lines = SplitUiLines(UiText(157));
+    for (int copy = 0; copy < 2; ++copy)
+        for (const QString& line : lines) box.AddLine(line);
+    box.show();
+    Keep(box, QStringLiteral("message_box_wrapped"));
+    const QImage image = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int rows = int(box.Rows().size());
+    ASSERT_GT(rows, 3);
+    const int extra = 20 * (rows - 3);
+    EXPECT_EQ(image.size(), QSize(box.BoxWidth(), 183 + extra));
+    EXPECT_EQ(image.pixelColor(300, 134 + extra), kSkinSeparatorColour);
+    // Right of the text, where the separator would have crossed it.
+    EXPECT_EQ(image.pixelColor(box.width() - 30, 134), QColor(Qt::white));
+    const int lastTop = 63 + 20 * (rows - 1);
+    const QRect lastRow(QPoint(23, lastTop), QPoint(box.width() - 47, lastTop + 19));
+    EXPECT_NE(InkColumns(image, lastRow, QColor(Qt::white)).first, -1) << "the last row is drawn";
+    const QRect ok = box.Button(1048)->geometry();
+    EXPECT_EQ(ok.top(), 145 + extra);
+    EXPECT_NE(InkColumns(image, ok, QColor(Qt::white)).first, -1) << "the OK button is drawn";
 }
 
 TEST_F(DialogGrabs, About)
