@@ -282,22 +282,22 @@ TEST_F(EngineTest, ADrainWhileTheEngineUnbindsIsRefused)
                     .result == 8209;
     ASSERT_GE(held, 1) << "the decoder must hold pictures back";
 
+    // Hang guard only: the condition decides.
+    auto waitFor = [](auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        return done();
+    };
     std::atomic<bool> holding{false}, letGo{false};
     std::thread holder([&] {
         const CFfmpegUse use;
         holding = true;
-        // Hang guard only: the main thread lets go.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!letGo.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::yield();
+        waitFor([&] { return letGo.load(); });
     });
-    while (!holding.load())
-        std::this_thread::yield();
+    EXPECT_TRUE(waitFor([&] { return holding.load(); }));
     std::thread unbinder([] { FreeCodecLibraries(); });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!CFfmpegUse::Changing() && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
-    ASSERT_TRUE(CFfmpegUse::Changing());
+    EXPECT_TRUE(waitFor([] { return CFfmpegUse::Changing(); }));
     EXPECT_EQ(DrainThroughFacade(decoder).result, 8192);
     letGo = true;
     holder.join();
