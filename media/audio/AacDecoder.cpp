@@ -232,6 +232,5 @@ int AacDecoder::ConvertFrame(int channels, uint8_t* output, int outputCapacity, 
     }
     *written += static_cast<int>(bytes);
     m_decodedRate = rate;
-    m_decodedChannels = channels;
     return audio::kAudioOk;
 }

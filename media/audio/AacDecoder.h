@@ -35,9 +35,8 @@ public:
     // error, no samples, or samples that do not fit).
     int DecodeFrame(int sampleRate, int channels, int bitsPerSample, const uint8_t* input,
                     int length, uint8_t* output, int outputCapacity, int* outBytes);
-    // The sample rate and channel count of the last output (0 before any).
+    // The sample rate of the last output (0 before any).
     int DecodedRate() const { return m_decodedRate; }
-    int DecodedChannels() const { return m_decodedChannels; }
 
 private:
     void Release();
@@ -49,5 +48,4 @@ private:
     AVFrame* m_frame = nullptr;
     std::vector<uint8_t> m_inputBuffer;  // kMaxFrameBytes plus FFmpeg's read padding
     int m_decodedRate = 0;
-    int m_decodedChannels = 0;
 };

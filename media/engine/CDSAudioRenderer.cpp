@@ -216,7 +216,6 @@ void CDSAudioRenderer::StartFeeder(bool raisePriority)
 {
     m_event->Reset();
     m_running = true;
-    m_writeOffset = 0;
     {
         CAutoLock lock(m_queueLock);
         m_played = 0;
@@ -315,11 +314,11 @@ bool CDSAudioRenderer::FeedNext()
 
 void CDSAudioRenderer::WriteSegmentAt(uint64_t segment, const uint8_t* bytes, int count)
 {
-    m_writeOffset = uint32_t(segment % kSegments) * uint32_t(m_segmentSize);
+    const DWORD offset = DWORD(segment % kSegments) * DWORD(m_segmentSize);
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
-    if (FAILED(m_pDSSecondBuffer->Lock(m_writeOffset, DWORD(m_segmentSize), &p1, &n1, &p2, &n2, 0)))
+    if (FAILED(m_pDSSecondBuffer->Lock(offset, DWORD(m_segmentSize), &p1, &n1, &p2, &n2, 0)))
         return;
     const uint8_t silence = m_bitsPerSample == 8 ? 0x80 : 0;
     auto* dest = static_cast<uint8_t*>(p1);

@@ -11,7 +11,7 @@
 // than the bound is dropped or waits behind silence, at the segment's start.
 // The picture's clock is forgotten at every flush, stop and open.
 // Threads: the port's callers (scheduler, user interface) call the public
-// operations; the feeder thread runs Take and WriteSegment.
+// operations; the feeder thread runs FeedNext and WriteSegmentAt.
 // Locks: m_controlLock (outermost) serialises the callers' operations and
 // guards the buffers and the format; the feeder never takes it, and runs only
 // while the buffers stay as they are (every change stops it first).
@@ -65,7 +65,6 @@ public:
     bool DeviceMissing() const { return m_deviceMissing.load(); }
     void SetQuiet(bool quiet) { m_quiet = quiet; }
     int SampleRate() const { return m_sampleRate; }
-    int Channels() const { return m_channels; }
 
     // For tests: the looping buffer (null until opened), the segment size,
     // the queued chunk count, the segments the feeder has written and the
@@ -103,7 +102,6 @@ private:
     IDirectSoundBuffer8* m_pDSSecondBuffer = nullptr;
     IDirectSoundNotify* m_pNotify = nullptr;
     std::unique_ptr<CEvent> m_event;
-    std::atomic<uint32_t> m_writeOffset{0};
     std::atomic<int> m_segmentsWritten{0};
     std::atomic<int> m_wakesAnswered{0};
     std::atomic<int> m_openAttempts{0};

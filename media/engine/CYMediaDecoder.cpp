@@ -122,6 +122,11 @@ int CYMediaDecoder::Decode(const uint8_t* payload, int length, int width, int he
 
 int CYMediaDecoder::Drain(const DecodedPlanesOut& out)
 {
+    // Drains call FFmpeg as decodes do, and Release may replace the decoder
+    // while no use is held.
+    const CFfmpegUse use;
+    if (!use.Held())
+        return VIDRUNE_ERR_NO_VIDEO_DECODER;
     // No decoder yet: nothing was fed, nothing is held.
     if (!m_decoder)
         return VIDRUNE_ERR_NO_PICTURE_YET;

@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "media/engine/CFFmpegDecoder.h"
+#include "media/engine/CFfmpegUse.h"
+#include "media/engine/FfmpegBinding.h"
 
 namespace {
 
@@ -260,6 +265,45 @@ TEST_F(EngineTest, PayloadsWithoutPaddingAreNeverReadPastTheirEnd)
         EXPECT_GT(pictures, 0) << c.name;
         Vidrune_destroy_decoder(decoder);
     }
+}
+
+// A drain is a decode call like any other: while the engine unbinds FFmpeg
+// (held up here by a call in flight on another thread) it is refused, and it
+// never runs the decoder the unbinding is about to release.
+TEST_F(EngineTest, ADrainWhileTheEngineUnbindsIsRefused)
+{
+    CYMediaDecoder* decoder = Vidrune_create_decoder(nullptr);
+    int held = 0;
+    for (const EncodedPacket& p :
+         EncodeStream({"libx264", AV_PIX_FMT_YUV420P, 64, 48, 12, 3, "x264-params=b-adapt=0"}))
+        held += DecodeThroughFacade(decoder, p.data.data(), int(p.data.size()),
+                                    {.codecFlag = 64, .width = 64, .height = 48,
+                                     .frameKind = p.key ? 1 : 0})
+                    .result == 8209;
+    ASSERT_GE(held, 1) << "the decoder must hold pictures back";
+
+    // Hang guard only: the condition decides.
+    auto waitFor = [](auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        return done();
+    };
+    std::atomic<bool> holding{false}, letGo{false};
+    std::thread holder([&] {
+        const CFfmpegUse use;
+        holding = true;
+        waitFor([&] { return letGo.load(); });
+    });
+    EXPECT_TRUE(waitFor([&] { return holding.load(); }));
+    std::thread unbinder([] { FreeCodecLibraries(); });
+    EXPECT_TRUE(waitFor([] { return CFfmpegUse::Changing(); }));
+    EXPECT_EQ(DrainThroughFacade(decoder).result, 8192);
+    letGo = true;
+    holder.join();
+    unbinder.join();
+    EXPECT_NE(DrainThroughFacade(decoder).result, 0) << "no picture once the libraries are gone";
+    Vidrune_destroy_decoder(decoder);
 }
 
 }  // namespace
