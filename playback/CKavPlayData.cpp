@@ -109,7 +109,6 @@ std::unique_ptr<CMediaFrame> CKavPlayData::PopRaw()
     NoteRawTaken(left);
     return frame;
 }
-std::unique_ptr<CMediaFrame> CKavPlayData::PopHeld() { return PopLocked(m_heldLock, m_held); }
 int32_t CKavPlayData::GetRawCount() { return CountLocked(m_rawLock, m_raw); }
 int32_t CKavPlayData::GetHeldCount() { return CountLocked(m_heldLock, m_held); }
 int32_t CKavPlayData::GetDecodedCount() { return CountLocked(m_decodedLock, m_decoded); }
