@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "playback/IViewerCore.h"
+#include "playback/MediaTime.h"
 #include "playback/VidrunePort.h"
 
 namespace {
 
 // A stamp beyond the second (none, or damaged) gives no media time: -1.
-int64_t MediaMs(uint32_t second, uint32_t milliseconds)
+int64_t SoundMs(uint32_t second, uint32_t milliseconds)
 {
-    return milliseconds < 1000 ? int64_t(second) * 1000 + milliseconds : -1;
+    return milliseconds < 1000 ? MediaMs(second, milliseconds) : -1;
 }
 
 }  // namespace
@@ -76,12 +77,12 @@ void CAudioOutput::PlayFrame(std::unique_ptr<CMediaFrame> frame)
     const FrameInfo& info = frame->GetInfo();
     Vidrune_decode_audio_at(port, frame->GetPayload(), info.plainLength, info.codec, info.kind,
                             info.audioSampleRate, info.audioBits,
-                            MediaMs(info.time, info.milliseconds));
+                            SoundMs(info.time, info.milliseconds));
 }
 
 void CAudioOutput::ShowPicture(uint32_t second, uint32_t milliseconds)
 {
-    const int64_t at = MediaMs(second, milliseconds);
+    const int64_t at = SoundMs(second, milliseconds);
     if (at >= 0)
         Vidrune_sync_audio(m_port.load(), at);
 }

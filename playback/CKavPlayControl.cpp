@@ -13,6 +13,7 @@
 #include "playback/CCpuMonitor.h"
 #include "playback/CKavPlayData.h"
 #include "playback/IViewerCore.h"
+#include "playback/MediaTime.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ void CopyName(const char* text, char16_t name[32])
 
 bool IsAudio(const CMediaFrame& frame) { return frame.GetInfo().streamType == STREAM_TYPE_AUDIO; }
 bool IsKey(const CMediaFrame& frame) { return frame.GetInfo().kind == FRAME_KIND_KEY; }
-
-// A frame's place in media time. The stamp counts the milliseconds inside
-// its second, so pacing on the stamp alone would lose a frame interval at
-// every second boundary.
-int64_t MediaMs(uint32_t second, uint32_t stamp) { return int64_t(second) * 1000 + stamp; }
 
 }  // namespace
 

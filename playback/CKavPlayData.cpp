@@ -10,6 +10,7 @@
 #include "platform/core/CAutoLock.h"
 #include "playback/CBufferManager.h"
 #include "playback/IViewerCore.h"
+#include "playback/MediaTime.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ void DecodeSize(const FrameInfo& info, int* width, int* height)
     }
 }
 
-// A frame's place in media time.
-int64_t FrameMs(const CMediaFrame& frame)
-{
-    return int64_t(frame.GetInfo().time) * 1000 + frame.GetInfo().milliseconds;
-}
-
 }  // namespace
 
 CKavPlayData::CKavPlayData(CFileGroup* group, IViewerCore* viewer, int32_t channelId, bool manual)
@@ -114,7 +109,6 @@ std::unique_ptr<CMediaFrame> CKavPlayData::PopRaw()
     NoteRawTaken(left);
     return frame;
 }
-std::unique_ptr<CMediaFrame> CKavPlayData::PopHeld() { return PopLocked(m_heldLock, m_held); }
 int32_t CKavPlayData::GetRawCount() { return CountLocked(m_rawLock, m_raw); }
 int32_t CKavPlayData::GetHeldCount() { return CountLocked(m_heldLock, m_held); }
 int32_t CKavPlayData::GetDecodedCount() { return CountLocked(m_decodedLock, m_decoded); }
@@ -314,7 +308,7 @@ bool CKavPlayData::DropSkippedHead()
         // the last second. A frame shown before its key frame leans on the
         // group before, which was left out: it goes alone.
         if (!m_groupCut && IsLastGroupRead()) {
-            if (FrameMs(head) >= m_groupKeyMs)
+            if (MediaMs(head.GetInfo().time, head.GetInfo().milliseconds) >= m_groupKeyMs)
                 return false;
         } else {
             m_groupCut = true;
@@ -526,7 +520,7 @@ bool CKavPlayData::DecodeOne()
         FrameInfo& info = frame->GetInfo();
         if (info.kind == FRAME_KIND_KEY) {
             m_groupCut = false;
-            m_groupKeyMs = FrameMs(*frame);
+            m_groupKeyMs = MediaMs(info.time, info.milliseconds);
         }
         int width = 0, height = 0;
         DecodeSize(info, &width, &height);

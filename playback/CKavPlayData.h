@@ -53,7 +53,6 @@ public:
     std::unique_ptr<CMediaFrame> PopAudio();
     void DropAudio();
     std::unique_ptr<CMediaFrame> PopRaw();
-    std::unique_ptr<CMediaFrame> PopHeld();
     int32_t GetRawCount();
     int32_t GetHeldCount();
     int32_t GetDecodedCount();

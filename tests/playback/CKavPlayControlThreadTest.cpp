@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "CArrivalDisplay.h"
 #include "PipelineFakes.h"
 #include "PlaybackSets.h"
 #include "media/engine/Vidrune.h"
@@ -23,28 +24,10 @@ namespace {
 constexpr int kChannels = 4;
 constexpr uint32_t kStart = 1'700'000'000;
 
-// Records the order in which pictures reach the tiles, and for each arrival
-// the play span it belongs to and whether the control was shedding load.
-class COrderDisplay : public CFakeTileDisplay {
+// Records the order in which pictures reach the tiles (span: 0 before the
+// first play, 1 and 2 during the two plays, -1 between).
+class COrderDisplay : public CArrivalDisplay {
 public:
-    struct Arrival {
-        int32_t tile;
-        uint32_t second;
-        int span;
-        bool shedding;
-    };
-
-    int32_t RenderFrame(const VideoPicture& p) override
-    {
-        CKavPlayControl* c = control.load();
-        const bool shedding = c && c->GetSkipLevel() > 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            arrivals.push_back({p.tile, uint32_t(p.frameTime2), span.load(), shedding});
-        }
-        return CFakeTileDisplay::RenderFrame(p);
-    }
-
     // Every tile has shown a picture of second or later in span.
     bool AllTilesReached(int inSpan, uint32_t second)
     {
@@ -55,11 +38,6 @@ public:
                 tiles.insert(a.tile);
         return tiles.size() == size_t(kChannels);
     }
-
-    std::atomic<CKavPlayControl*> control{nullptr};
-    // 0 before the first play, 1 and 2 during the two plays, -1 between.
-    std::atomic<int> span{0};
-    std::vector<Arrival> arrivals;
 };
 
 class CViewer : public CFakeViewer {
@@ -112,8 +90,8 @@ bool InsertChannels(CKavPlayControl& control, const CTempFolder& folder,
         if (!groups.back())
             return false;
     }
-    control.SetStartTime(int32_t(kStart));
-    control.SetEndTime(int32_t(kStart + uint32_t(frames / 5) - 1));
+    control.SetStartTime(kStart);
+    control.SetEndTime(kStart + uint32_t(frames / 5) - 1);
     for (int c = 0; c < kChannels; ++c)
         control.Insert(groups[size_t(c)].get(), c, kStart, 1);
     return true;

@@ -109,7 +109,6 @@ int Vidrune_drain_video(CYMediaDecoder* handle, uint8_t** outY, int* outYStride,
                         int* outHeight, int* outReserved)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    ++g_state.drains;
     auto* decoder = reinterpret_cast<FakeDecoder*>(handle);
     if (!decoder)
         return 3;

@@ -31,8 +31,6 @@ struct FakeEngineState {
     // When positive, the decoded size differs from the size asked for.
     int outWidth = 0, outHeight = 0;
     int created = 0, destroyed = 0;
-    // Drain calls, those that gave a picture included.
-    int drains = 0;
     std::vector<FakeDecodeCall> decodes;
     std::vector<FakeConvertCall> converts;
     // Port: calls in order, as "name:value" text.

@@ -13,8 +13,10 @@
 #include <map>
 #include <thread>
 
+#include "CArrivalDisplay.h"
 #include "PipelineFakes.h"
 #include "PlaybackSets.h"
+#include "WaitFor.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"
@@ -46,57 +48,24 @@ int FrameOfLuma(uint8_t luma)
     return -1;
 }
 
-class CShownDisplay : public CFakeTileDisplay {
+class CShownDisplay : public CArrivalDisplay {
 public:
-    struct Shown {
-        int32_t tile;
-        uint32_t second;  // the stamp the picture was sent with
-        int frame;        // the frame it shows
-        bool shedding;
-        int span;
-    };
-
-    int32_t RenderFrame(const VideoPicture& p) override
-    {
-        CKavPlayControl* c = control.load();
-        const bool shedding = c && c->GetSkipLevel() > 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            const uint8_t luma = p.planes[0] ? p.planes[0][0] : 0;
-            shown.push_back({p.tile, uint32_t(p.frameTime2), FrameOfLuma(luma), shedding,
-                             span.load()});
-        }
-        return CFakeTileDisplay::RenderFrame(p);
-    }
-
     // The last picture of each tile in span.
-    std::map<int32_t, Shown> LastOfEachTile(int inSpan)
+    std::map<int32_t, Arrival> LastOfEachTile(int inSpan)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        std::map<int32_t, Shown> last;
-        for (const Shown& s : shown)
+        std::map<int32_t, Arrival> last;
+        for (const Arrival& s : arrivals)
             if (s.span == inSpan)
                 last[s.tile] = s;
         return last;
     }
-
-    std::atomic<CKavPlayControl*> control{nullptr};
-    std::atomic<int> span{0};
-    std::vector<Shown> shown;
 };
 
 class CViewer : public CFakeViewer {
 public:
     int32_t GetTileChannel(int32_t tile) const override { return tile >= 0 ? tile + 1 : -1; }
 };
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 bool RenderQueuesEmpty(const CKavPlayControl& control)
 {
@@ -133,22 +102,23 @@ void ExpectInStepToTheEnd(CShownDisplay& display, int span, int endFrame, uint32
     {
         std::lock_guard<std::mutex> lock(display.mutex);
         bool shed = false;
-        for (const CShownDisplay::Shown& s : display.shown) {
+        for (const CShownDisplay::Arrival& s : display.arrivals) {
             if (s.span != span)
                 continue;
             shed = shed || s.shedding;
-            ASSERT_GE(s.frame, 0) << "tile " << s.tile << ": a picture of no frame";
-            EXPECT_EQ(kStart + uint32_t(s.frame) / 5, s.second)
-                << "tile " << s.tile << " shows frame " << s.frame << " as second "
+            const int frame = FrameOfLuma(s.luma);
+            ASSERT_GE(frame, 0) << "tile " << s.tile << ": a picture of no frame";
+            EXPECT_EQ(kStart + uint32_t(frame) / 5, s.second)
+                << "tile " << s.tile << " shows frame " << frame << " as second "
                 << s.second - kStart;
         }
         EXPECT_TRUE(shed) << "the load was never shed";
     }
-    const std::map<int32_t, CShownDisplay::Shown> last = display.LastOfEachTile(span);
+    const std::map<int32_t, CShownDisplay::Arrival> last = display.LastOfEachTile(span);
     EXPECT_EQ(last.size(), size_t(kChannels));
     for (const auto& [tile, s] : last) {
         EXPECT_EQ(s.second, end) << "tile " << tile;
-        EXPECT_EQ(s.frame, endFrame) << "tile " << tile;
+        EXPECT_EQ(FrameOfLuma(s.luma), endFrame) << "tile " << tile;
     }
 }
 
@@ -179,8 +149,8 @@ TEST(MultiCodecSetThreadTest, SixteenCodecsSheddingLoadPlayInStepToBothEnds)
         display.control = &control;
         control.Init(&viewer);
         control.CurrentLoad() = 90;
-        control.SetStartTime(int32_t(kStart));
-        control.SetEndTime(int32_t(kLast));
+        control.SetStartTime(kStart);
+        control.SetEndTime(kLast);
         for (int c = 0; c < kChannels; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
 

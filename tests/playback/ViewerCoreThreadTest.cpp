@@ -15,6 +15,7 @@
 
 #include "PlaybackSets.h"
 #include "ViewerFakes.h"
+#include "WaitFor.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CViewerCore.h"
@@ -44,15 +45,6 @@ std::vector<std::string> WriteEncodedSet(const CTempFolder& folder)
         paths.push_back(folder.Write("ch" + std::to_string(c) + ".kav", writer.Build()));
     }
     return paths;
-}
-
-// Waits in real time; the bound only keeps a broken build from hanging.
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
 }
 
 class CUserThread {

@@ -7,12 +7,12 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "ViewerTestBase.h"
+#include "WaitFor.h"
 #include "backup/CFileGroup.h"
 #include "playback/CChannelRenderer.h"
 
@@ -467,10 +467,7 @@ TEST_F(ViewerTilesTest, WorkerReadsNeverTouchTheUserInterface)
     // Two more passes: one of them read wholly after the caller's change.
     auto readAfterChange = [&] {
         const int from = passes.load();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // hang guard
-        while (passes.load() < from + 2 && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::yield();
-        return passes.load() >= from + 2;
+        return WaitFor([&] { return passes.load() >= from + 2; });
     };
     bool overlapped = true;
     for (int round = 0; round < 20; ++round) {

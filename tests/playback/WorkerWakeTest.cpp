@@ -4,30 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "PipelineTestBase.h"
 #include "PlaybackSets.h"
+#include "WaitFor.h"
 #include "playback/CBufferManager.h"
 #include "playback/CKavPlayData.h"
 #include "playback/CMediaStream.h"
 #include "platform/core/WinTime.h"
 
 namespace {
-
-// Waits in real time for a worker thread to get there; the bound only keeps
-// a broken build from hanging.
-bool Eventually(const std::function<bool()>& done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A stop must wake the sleeping thread and see it end.
 template <typename Worker>
@@ -55,17 +42,17 @@ TEST_F(WorkerWakeTest, TheDecodeThreadWakesForRawFramesAndForRoomInItsDecodedQue
     // Once its pictures are taken and no raw frame is left the thread
     // sleeps; give it a moment to get there.
     stream.Buffer(kDecodedQueueLimit);
-    ASSERT_TRUE(Eventually([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
+    ASSERT_TRUE(WaitFor([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
     while (stream.PopDecoded()) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(stream.GetDecodedCount(), 0);
     stream.Buffer(10);
-    ASSERT_TRUE(Eventually([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
+    ASSERT_TRUE(WaitFor([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
     EXPECT_EQ(stream.GetRawCount(), 10 - kDecodedQueueLimit);
     // Taking one picture makes room: the thread decodes the next at once.
     stream.PopDecoded();
-    ASSERT_TRUE(Eventually([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
+    ASSERT_TRUE(WaitFor([&] { return stream.GetDecodedCount() == kDecodedQueueLimit; }));
     EXPECT_EQ(stream.GetRawCount(), 10 - kDecodedQueueLimit - 1);
     ExpectStopsPromptly(stream);
 }
@@ -79,7 +66,7 @@ TEST_F(WorkerWakeTest, TheRenderWorkerWakesForEachPushedFrame)
         for (int i = 0; i < 3; ++i)
             f->AttachPlane(i, ByteBuffer(new uint8_t[16 * 8]()), i == 0 ? 16 : 8);
         media.PushFrame(std::move(f), 0);
-        ASSERT_TRUE(Eventually([&] { return m_display.RenderedCount() == n; })) << int(n);
+        ASSERT_TRUE(WaitFor([&] { return m_display.RenderedCount() == n; })) << int(n);
     }
     ExpectStopsPromptly(*media.GetRenderer());
 }
@@ -100,7 +87,7 @@ TEST_F(WorkerWakeTest, ReadingAheadResumesWhenAQueueRunsHalfEmpty)
     // Reading stops once the queue is past the limit: the last call of ten
     // starts at the limit.
     const int32_t full = kRawQueueLimit + 10;
-    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full && manager.GetSleepCount() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return stream.GetRawCount() == full && manager.GetSleepCount() >= 2; }));
     // Taking frames while more than half remain leaves the reader asleep;
     // the frame that leaves half the limit wakes it for a burst. The count is
     // fixed beforehand: the woken reader refills while the pops go on, and a
@@ -111,7 +98,7 @@ TEST_F(WorkerWakeTest, ReadingAheadResumesWhenAQueueRunsHalfEmpty)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(stream.GetRawCount(), kRawQueueLimit / 2 + 1) << "the reader woke above half the limit";
     stream.PopRaw();
-    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == full; }));
+    ASSERT_TRUE(WaitFor([&] { return stream.GetRawCount() == full; }));
     ExpectStopsPromptly(manager);
 }
 
@@ -136,7 +123,7 @@ TEST_F(WorkerWakeTest, AtTheEndOfTheDataTheReaderSleepsUntilACommandMovesIt)
     // all six again; then the thread rests.
     manager.SetActive(1);
     ASSERT_TRUE(manager.Start());
-    ASSERT_TRUE(Eventually([&] { return stream.GetRawCount() == 20 && manager.GetSleepCount() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return stream.GetRawCount() == 20 && manager.GetSleepCount() >= 2; }));
     EXPECT_EQ(countAtEnd(), 16);
     const int settled = countAtEnd();
     // Paused there: time passes, nothing is read, nothing is asked of the file.
@@ -151,7 +138,7 @@ TEST_F(WorkerWakeTest, AtTheEndOfTheDataTheReaderSleepsUntilACommandMovesIt)
     stream.ClearQueues();
     group->SeekToTime(1'700'000'000, 0, 0);
     manager.Resume();
-    EXPECT_TRUE(Eventually([&] { return stream.GetRawCount() == 20; }));
+    EXPECT_TRUE(WaitFor([&] { return stream.GetRawCount() == 20; }));
     ExpectStopsPromptly(manager);
 }
 
