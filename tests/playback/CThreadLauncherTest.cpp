@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "WaitFor.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -46,17 +48,6 @@ protected:
             *ended = true;
     }
 };
-
-template <class Pred>
-bool WaitFor(Pred pred)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
 
 TEST(CThreadLauncher, SecondStartWithoutStopIsRefused)
 {
