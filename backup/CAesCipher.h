@@ -13,6 +13,10 @@
 
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 
+// The cipher's block: a decryption may write up to this much past its input's
+// length before the padding is taken off.
+constexpr size_t kCipherBlock = 16;
+
 class CAesCipher {
 public:
     CAesCipher() = default;
@@ -30,8 +34,8 @@ public:
     // Decrypts one payload into a new buffer of *length plain bytes (written
     // back). Null when the cipher is not prepared or the padding is bad.
     ByteBuffer Decrypt(const uint8_t* cipherText, int32_t* length);
-    // The same into the caller's memory, which has room for n + 16 bytes; the
-    // plain length, or -1.
+    // The same into the caller's memory, which has room for n + kCipherBlock
+    // bytes; the plain length, or -1.
     int32_t DecryptInto(const uint8_t* cipherText, int32_t n, uint8_t* plain);
     void Cleanup();
 

@@ -163,7 +163,7 @@ bool CKavFile::FramesOpenWith(CAesCipher& cipher)
         ++tried;
         try {
             cipherText.resize(size_t(info.storedLength));
-            plain.resize(size_t(info.storedLength) + kCipherBlock);
+            plain.resize(CKavFrameIndex::ReadRoom(info));
         } catch (const std::bad_alloc&) {
             continue;
         }

@@ -12,15 +12,11 @@ namespace {
 constexpr int kMaskAreaSize = 18;
 constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
 
-bool FollowsInOrder(const KeyFrameEntry& before, const KeyFrameEntry& e)
-{
-    return e.offset > before.offset && e.time >= before.time;
-}
-
+// Offsets rise and times never fall from entry to entry.
 bool Rising(const std::vector<KeyFrameEntry>& entries)
 {
     for (size_t i = 1; i < entries.size(); ++i)
-        if (!FollowsInOrder(entries[i - 1], entries[i]))
+        if (entries[i].offset <= entries[i - 1].offset || entries[i].time < entries[i - 1].time)
             return false;
     return true;
 }
@@ -40,19 +36,14 @@ int CKavFrameIndex::ReadIndex()
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    // The order is learnt on the way: the open checks it, and the lookups
-    // search by halves only in an index that rises.
-    bool rising = true;
     const uint8_t* e = raw.data();
-    KeyFrameEntry* out = m_entries.data();
-    KeyFrameEntry before{INT64_MIN, 0};
-    for (size_t i = 0; i < m_entries.size(); ++i, e += kEntryBlockEntrySize) {
-        const KeyFrameEntry entry{int64_t(int32_t(kav::DecodeOffset(e + 1))),
-                                  kav::DecodeMarker(e + 6)};
-        rising &= FollowsInOrder(before, entry);
-        out[i] = before = entry;
+    for (KeyFrameEntry& entry : m_entries) {
+        entry = {int64_t(int32_t(kav::DecodeOffset(e + 1))), kav::DecodeMarker(e + 6)};
+        e += kEntryBlockEntrySize;
     }
-    m_rising = rising;
+    // The open checks the order, and the lookups search by halves only in an
+    // index that rises.
+    m_rising = Rising(m_entries);
     return 1;
 }
 

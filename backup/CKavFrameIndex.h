@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "backup/CAesCipher.h"
 #include "backup/CFileStream.h"
 #include "backup/CMediaFrame.h"
 #include "backup/FrameInfo.h"
@@ -28,7 +29,6 @@ struct MaskAreaEntry {
 };
 
 constexpr int kMaxMaskAreas = 50;
-constexpr size_t kCipherBlock = 16;
 
 class CKavFrameIndex {
 public:

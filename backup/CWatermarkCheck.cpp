@@ -71,11 +71,11 @@ CWatermarkCheck::Verdict CWatermarkCheck::Step(Clock::time_point deadline)
 }
 
 // Into one buffer kept for the whole file, with room to decrypt in place: the
-// payload is only digested. Never empty, so an empty payload is digested from
-// a real address too.
+// payload is only digested. Never empty (the room exceeds the stored length),
+// so an empty payload is digested from a real address too.
 bool CWatermarkCheck::ReadPayload(const FrameInfo& info)
 {
-    const size_t room = std::max(size_t(info.plainLength) + 1, CKavFrameIndex::ReadRoom(info));
+    const size_t room = CKavFrameIndex::ReadRoom(info);
     try {
         if (m_payload.size() < room)
             m_payload.resize(room);

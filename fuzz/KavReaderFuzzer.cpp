@@ -1,6 +1,7 @@
 // libFuzzer target: opens the input as a Kav file, tries the seeds' pass
 // phrase, reads every frame it can reach (from each key-frame entry and from
-// the start of the data) and looks up the metadata of a few seconds.
+// the start of the data), looks up the metadata of a few seconds and runs the
+// watermark check over every record to its verdict.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
+#include "backup/CWatermarkCheck.h"
 #include "FuzzSupport.h"
 
 namespace {
@@ -68,5 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     file.GetLensId();
+
+    // Without a deadline one step runs to the verdict: every record moves it
+    // on, so it ends with the file.
+    CWatermarkCheck check(file);
+    check.Step(CWatermarkCheck::Clock::time_point::max());
     return 0;
 }

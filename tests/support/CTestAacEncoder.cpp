@@ -25,9 +25,7 @@ CTestAacEncoder::CTestAacEncoder() = default;
 
 CTestAacEncoder::~CTestAacEncoder()
 {
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
-    avcodec_free_context(&m_context);
+    FreeEncoderObjects(&m_context, &m_frame, &m_packet);
 }
 
 bool CTestAacEncoder::Open(int sampleRate, int channels, double toneHz)

@@ -13,9 +13,7 @@ CTestAudioEncoder::CTestAudioEncoder() = default;
 
 CTestAudioEncoder::~CTestAudioEncoder()
 {
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
-    avcodec_free_context(&m_context);
+    FreeEncoderObjects(&m_context, &m_frame, &m_packet);
 }
 
 bool CTestAudioEncoder::Open(double toneHz)

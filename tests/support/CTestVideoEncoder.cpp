@@ -15,9 +15,7 @@ CTestVideoEncoder::CTestVideoEncoder() = default;
 
 CTestVideoEncoder::~CTestVideoEncoder()
 {
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
-    avcodec_free_context(&m_context);
+    FreeEncoderObjects(&m_context, &m_frame, &m_packet);
 }
 
 void CTestVideoEncoder::SetRecorderLike(const char* preset, int64_t bitRate)

@@ -20,3 +20,11 @@ inline bool AllocateEncoderObjects(const AVCodec* codec, AVCodecContext** contex
     *packet = av_packet_alloc();
     return *context && *frame && *packet;
 }
+
+// Frees what AllocateEncoderObjects made (any of them may be null).
+inline void FreeEncoderObjects(AVCodecContext** context, AVFrame** frame, AVPacket** packet)
+{
+    av_packet_free(packet);
+    av_frame_free(frame);
+    avcodec_free_context(context);
+}
