@@ -42,6 +42,21 @@ std::string CharacterPrefix(const std::string& text, size_t count)
     return text.substr(0, end);
 }
 
+// Stores value in field; true when that changed it.
+bool Replace(std::string& field, const std::string& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+bool SameCalendar(const std::tm& a, const std::tm& b)
+{
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year;
+}
+
 RECT Inflated(RECT r, int by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
 
 SIZE Measure(ID3DXFont* font, const std::string& text, uint32_t format)
@@ -80,32 +95,56 @@ void CCustomOsd::SetTargetSurface(IDirect3DSurface9* surface)
 void CCustomOsd::SetTitle(const std::string& title)
 {
     Guard guard(m_textLock);
-    m_title = title;
+    m_changed |= Replace(m_title, title);
 }
 
 void CCustomOsd::SetDateTime(const std::tm& calendar)
 {
     Guard guard(m_textLock);
-    m_calendar = calendar;
+    if (!SameCalendar(m_calendar, calendar)) {
+        m_calendar = calendar;
+        m_changed = true;
+    }
 }
 
 void CCustomOsd::SetInfoLine(const std::string& info)
 {
     Guard guard(m_textLock);
-    m_info = info;
+    m_changed |= Replace(m_info, info);
 }
 
 void CCustomOsd::SetFreeText(const std::string& text)
 {
     Guard guard(m_textLock);
-    m_freeText = text;
+    m_changed |= Replace(m_freeText, text);
 }
 
 void CCustomOsd::SetMetaLines(const std::string& label, const std::string& text)
 {
     Guard guard(m_textLock);
-    m_meta2 = label;
-    m_meta1 = text;
+    m_changed |= Replace(m_meta2, label);
+    m_changed |= Replace(m_meta1, text);
+}
+
+bool CCustomOsd::TakeChanged()
+{
+    const bool on = OsdOn();
+    CDisplay* display = nullptr;
+    int32_t tile = -1;
+    {
+        Guard guard(m_textLock);
+        display = m_display;
+        tile = m_tile;
+    }
+    CFileGroup* group = display ? display->GetTileFileGroup(tile) : nullptr;
+    const bool noVideo = group && group->GetNoVideoNow();
+    Guard guard(m_textLock);
+    const bool changed = m_changed || on != m_seenOsdOn || group != m_seenGroup || noVideo != m_seenNoVideo;
+    m_changed = false;
+    m_seenOsdOn = on;
+    m_seenGroup = group;
+    m_seenNoVideo = noVideo;
+    return changed;
 }
 
 std::string CCustomOsd::Title()

@@ -19,6 +19,7 @@
 #include <string>
 
 class CDisplay;
+class CFileGroup;
 class IViewerCore;
 class IDirect3DSurface9;
 class ID3DXFont;
@@ -38,6 +39,12 @@ public:
     void SetFreeText(const std::string& text);
     // The page label (drawn above) and the page text (drawn below).
     void SetMetaLines(const std::string& label, const std::string& text);
+
+    // Whether anything the panel draws differs from when this was last
+    // asked: a text, the date and time, the viewer's OSD flag, the tile's
+    // channel or whether it has video now. The tile window asks on its tick
+    // and redraws the OSD layer only then.
+    bool TakeChanged();
 
     void Update(float time) override { Render(time); }
     int HandleMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override
@@ -90,4 +97,9 @@ private:
     std::tm m_calendar{};
     std::string m_info;
     IViewerCore* m_viewer;
+    // A setter changed a text since TakeChanged; what it last saw drawn.
+    bool m_changed = true;
+    bool m_seenOsdOn = false;
+    const CFileGroup* m_seenGroup = nullptr;
+    bool m_seenNoVideo = false;
 };

@@ -349,6 +349,7 @@ int CD3DRender2::InitD3DDevices(CPresentTarget* window, uint32_t width, uint32_t
         for (uint32_t i = 0; m_tiles && i < m_tileCount; ++i)
             RefreshTile(static_cast<int32_t>(i));
     }
+    MarkSceneDirty();
     TRACE("<InitD3DDevices> Initialized\n");
     return 1;
 }
@@ -413,6 +414,14 @@ void CD3DRender2::RenderCycle()
         if (m_pd3dDevice && m_pScreenQuad) {
             level = m_pd3dDevice->TestCooperativeLevel();
             if (SUCCEEDED(level)) {
+                // A flashing tile animates the OSD layer until it ends.
+                if (m_flashingTile >= 0)
+                    MarkOsdDirty();
+                // While nothing changed the window keeps the last frame: a
+                // paused picture costs no drawing and no presenting.
+                const bool osdDue = m_osdDirty && OsdRedrawDue();
+                if (!m_sceneDirty.exchange(0) && !osdDue)
+                    return;
                 if (SUCCEEDED(m_pd3dDevice->BeginScene())) {
                     m_pd3dDevice->SetTexture(0, m_pCompositeTexture);
                     m_pd3dDevice->SetStreamSource(0, m_pScreenQuad, 0, kQuadStride);
@@ -430,10 +439,12 @@ void CD3DRender2::RenderCycle()
                     }
                     m_pd3dDevice->EndScene();
                 }
-                if (m_bExtMode)
-                    m_pd3dDevice->PresentEx(nullptr, nullptr, nullptr, nullptr, D3DPRESENT_FORCEIMMEDIATE);
-                else
-                    m_pd3dDevice->Present(&m_clientRect, &m_clientRect, nullptr, nullptr);
+                const HRESULT shown =
+                    m_bExtMode ? m_pd3dDevice->PresentEx(nullptr, nullptr, nullptr, nullptr, D3DPRESENT_FORCEIMMEDIATE)
+                               : m_pd3dDevice->Present(&m_clientRect, &m_clientRect, nullptr, nullptr);
+                // A frame that did not reach the window is drawn again.
+                if (FAILED(shown))
+                    MarkSceneDirty();
                 return;
             }
         }
@@ -476,6 +487,7 @@ void CD3DRender2::HandleDeviceLost(HRESULT result)
             m_pOnDeviceResetd(m_pd3dDevice, m_pSprite, &description, m_callbackUser);
         }
     }
+    MarkSceneDirty();
     MarkOsdDirty();
     Unlock(true);
 }
@@ -564,6 +576,7 @@ void CD3DRender2::SetWindowSize(uint32_t width, uint32_t height)
         PostError(kErrorResize);
         CAutoLock lock(m_lock);  // the render thread presents the client rectangle
         m_clientRect = RECT{};
+        MarkSceneDirty();
     } else {
         {
             CAutoLock lock(m_lock);

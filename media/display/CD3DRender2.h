@@ -2,7 +2,9 @@
 // that presents to the display window. It owns the device and its objects
 // (composite texture that uploads stretch pictures into, OSD texture with
 // alpha laid on top, screen quad, sprite, line), the tiles, and a render
-// thread that composes and presents every 30 ms and recovers a lost device.
+// thread that looks every 30 ms, composes and presents when the composite or
+// the OSD layer changed since the last present (nothing while the picture
+// stands still), and recovers a lost device.
 //
 // Threads: the window thread (start, resize, layout, selection, stop), the
 // render thread, and the channels' render workers (uploads, frame times).
@@ -139,6 +141,10 @@ private:
     void PostError(int32_t code);
     void PostNotify(int32_t code, int32_t tile, int32_t layout);
     void MarkOsdDirty();
+    // The composite surface or the window changed: the next cycle presents.
+    void MarkSceneDirty() { m_sceneDirty = 1; }
+    // The OSD layer may be drawn again (at most every 90 ms).
+    bool OsdRedrawDue() const;
     int UploadTile(const VideoPicture* picture, bool planar);
     // The zoom source of a tile from a picture's zoom fractions (x, y,
     // width, height of the picture), over the tile's picture rectangle.
@@ -186,6 +192,7 @@ private:
     DeviceResetCallback m_pOnDeviceResetd = nullptr;
     OsdDrawCallback m_pOnOsdDraw = nullptr;
     std::atomic<int32_t> m_osdDirty{0};
+    std::atomic<int32_t> m_sceneDirty{1};
     std::atomic<uint32_t> m_lastOsdRedraw{0};
     std::atomic<int32_t> m_bExtMode{0};
     float m_brightness = 0.f;

@@ -102,6 +102,7 @@ void CD3DRender2::ApplyLayout(int32_t layout)
         // Tiles off the page answer -1 and draw nothing.
         for (uint32_t i = 0; i < n; ++i)
             RefreshTile(static_cast<int32_t>(i));
+        MarkSceneDirty();
         MarkOsdDirty();
     }
     PostNotify(kNotifyLayoutApplied, m_selectedTile, layout);
@@ -364,8 +365,10 @@ void CD3DRender2::ClearTile(int32_t index)
     tile.dragZoomMode = 0;
     tile.frameTime1 = 0;
     tile.frameTime2 = 0;
-    if (!IsRectEmpty(tile.tileRect) && m_pd3dDevice && m_pCompositeSurface)
+    if (!IsRectEmpty(tile.tileRect) && m_pd3dDevice && m_pCompositeSurface) {
         m_pd3dDevice->ColorFill(m_pCompositeSurface, &tile.tileRect, m_backgroundColour);
+        MarkSceneDirty();
+    }
 }
 
 void CD3DRender2::ResetTileFrameTime(int32_t index)

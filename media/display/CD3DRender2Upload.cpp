@@ -174,6 +174,7 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
             platform::DebugPrintf(2048, "[%d] Displaying Error\n", p.tile);
         SafeRelease(tile.surface);
     }
+    MarkSceneDirty();
     return 0;
 }
 
@@ -217,6 +218,7 @@ int CD3DRender2::RefreshTile(int32_t index)
                 SafeRelease(tile.surface);
         }
     }
+    MarkSceneDirty();
     MarkOsdDirty();
     return 0;
 }
@@ -233,12 +235,13 @@ void CD3DRender2::InvalidateOsd(int32_t)
     MarkOsdDirty();
 }
 
+bool CD3DRender2::OsdRedrawDue() const { return GetTickCount() - m_lastOsdRedraw >= kOsdRedrawIntervalMs; }
+
 int CD3DRender2::RedrawOsd()
 {
-    const uint32_t now = GetTickCount();
-    if (now - m_lastOsdRedraw < kOsdRedrawIntervalMs)
+    if (!OsdRedrawDue())
         return 0;
-    m_lastOsdRedraw = now;
+    m_lastOsdRedraw = GetTickCount();
     CAutoLock lock(m_lock);
     if (!m_pd3dDevice || !m_pOsdSurface)
         return 1;

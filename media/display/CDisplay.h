@@ -1,7 +1,8 @@
 // The tile window of the main view: a QWidget that holds the tile display
 // (CDisplayLib) sized to fill it, draws every tile's OSD through one
 // CCustomOsd panel per tile, refreshes the panels ten times a second from the
-// channel each tile shows, reports the shown picture's time to the viewer,
+// channel each tile shows (the OSD layer is redrawn only when a panel's
+// content changed), reports the shown picture's time to the viewer,
 // turns the display's notifications into viewer calls, moves the selection
 // with the arrow keys and keeps one zoom rectangle per tile. It is the
 // channel pipeline's ITileDisplay. Owns the display, the 16 panels and the

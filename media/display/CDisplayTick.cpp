@@ -103,7 +103,10 @@ void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
             }
         }
     }
-    m_display.InvalidateOsd(tile);
+    // The OSD layer is drawn again only when what the panel shows changed,
+    // so a paused window draws nothing.
+    if (CCustomOsd* panel = m_panels[tile].get(); panel && panel->TakeChanged())
+        m_display.InvalidateOsd(tile);
 }
 
 void CDisplay::OnDisplayNotify(const DisplayNotify& record)

@@ -7,16 +7,12 @@
 // Goal: the OSD below 0.1 of a core.
 #include "bench/support/BenchPicture.h"
 #include "bench/support/BenchClock.h"
-#include "backup/CFileGroup.h"
-#include "backup/CKavFile.h"
+#include "bench/support/BenchTileWindow.h"
 #include "media/display/CCustomOsd.h"
 #include "media/display/CDisplay.h"
-#include "playback/IViewerCore.h"
 #include "playback/VideoPicture.h"
-#include "support/CKavWriter.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -37,24 +33,6 @@ constexpr int kFps = 25;
 constexpr uint32_t kStart = 1'700'000'000;
 constexpr int kPictureFormat = kPictureYv12;
 
-class CBenchViewer : public IViewerCore {
-public:
-    int32_t GetSpeed() const override { return 1; }
-    int32_t IsSlowMode() const override { return 0; }
-    int32_t GetLayout() const override { return 8; }
-    int32_t GetNoiseReduction() const override { return 0; }
-    int32_t IsWatermarkCheckOn() const override { return 0; }
-    int32_t GetLastCommand() const override { return 3; }
-    int32_t GetSelectedTile() const override { return 0; }
-    void* GetMainWindow() const override { return nullptr; }
-    void RequestPause() override {}
-    void PostForgedNotice(int32_t) override {}
-    void SetDewarpView(int32_t) override {}
-    void PushZoomPicture(const VideoPicture&, int32_t) override {}
-    int32_t IsOsdOn() const override { return 1; }
-    StreamInfo GetStreamInfo(int32_t) const override { return {"H264", kWidth, kHeight, "PCM"}; }
-};
-
 // Adds the render thread's CPU of every OSD pass.
 class CTimedDisplay : public CDisplay {
 public:
@@ -71,25 +49,6 @@ public:
     }
 };
 
-std::unique_ptr<CFileGroup> MakeChannel(const QTemporaryDir& dir, int id, int seconds)
-{
-    CKavWriter writer;
-    writer.deviceName = "Recorder " + std::to_string(id);
-    writer.channelTitle = "Camera " + std::to_string(id);
-    writer.AddVideo(3, 1, 0, kStart, 0, kWidth, kHeight, std::vector<uint8_t>(64, 1));
-    for (int s = 0; s <= seconds; ++s)
-        writer.AddMetadata(1, kStart + s, "<content>Speed " + std::to_string(40 + s % 30) + " km/h</content>");
-    writer.AddSegment(0, kStart, kStart + seconds + 1);
-    const std::string path = dir.filePath(QStringLiteral("ch%1.kav").arg(id)).toStdString();
-    auto file = std::make_unique<CKavFile>(path, "ch", id, 0);
-    if (!writer.WriteFile(path) || file->Open() != 1)
-        return nullptr;
-    auto group = std::make_unique<CFileGroup>(id, id);
-    group->AddFile(std::move(file));
-    group->SetKeepAspect(0);
-    return group;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,29 +58,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
 
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<CFileGroup>> groups;
-    for (int k = 0; k < kTiles; ++k) {
-        groups.push_back(MakeChannel(dir, k + 1, seconds + 1));
-        if (!groups.back()) {
-            std::fprintf(stderr, "could not write channel %d\n", k + 1);
-            return 1;
-        }
-    }
-    CBenchViewer viewer;
-    QWidget parent;
-    parent.resize(kWidth, kHeight);
-    parent.show();
-    auto display = std::make_unique<CTimedDisplay>(&viewer);
-    display->Create(&parent);
-    display->resize(kWidth, kHeight);
-    display->show();
-    const RECT area{0, 0, kWidth, kHeight};
-    display->CreateDisplayWindow(kTiles, &area, 8);
+    CBenchTileWindow<CTimedDisplay> window;
+    if (!window.Open(kStart, seconds + 1))
+        return 1;
+    auto& display = window.display;
     // The bench ticks itself, to time each tick.
     display->StopOsdTimer();
-    for (int k = 0; k < kTiles; ++k)
-        display->SetTileFileGroup(k, groups[k].get());
 
     std::vector<BenchPicture> pictures;
     pictures.reserve(kTiles);
@@ -137,6 +79,8 @@ int main(int argc, char** argv)
     const auto warmUpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (display->passes.load() < 3 && std::chrono::steady_clock::now() < warmUpEnd) {
         display->OnTimer(CDisplay::kOsdTimer);
+        // The tick redraws only changed panels; the warm-up wants passes.
+        display->GetDisplayLib()->InvalidateOsd(0);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(20);
     }

@@ -363,15 +363,24 @@ TEST_F(DisplayLibTest, SixteenTilesFromSixteenThreadsShowTheirColoursInTheGrab)
         });
     for (auto& w : workers)
         w.join();
-    const uint64_t presented = d.PresentTarget().PresentCount();
-    ASSERT_TRUE(WaitFor([&] { return d.PresentTarget().PresentCount() >= presented + 2; }));
+    auto centreOf = [&d](int k) {
+        RECT r{};
+        d.GetTileRect(k, &r);
+        return Centre(r);
+    };
+    // Until the last uploads are presented.
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage frame = d.PresentTarget().Frame();
+        for (int k = 0; k < 16; ++k)
+            if (!frame.rect().contains(centreOf(k)) || !NearArgb(frame.pixel(centreOf(k)), colourOf(k), 4))
+                return false;
+        return true;
+    }));
     const QImage grabbed = d.grab().toImage();
     const QString artefact = QDir::current().filePath("display_16_tiles.png");
     grabbed.save(artefact);
     for (int k = 0; k < 16; ++k) {
-        RECT r{};
-        d.GetTileRect(k, &r);
-        const QPoint c = Centre(r);
+        const QPoint c = centreOf(k);
         EXPECT_TRUE(NearArgb(grabbed.pixel(c), colourOf(k), 4))
             << "tile " << k << std::hex << " got " << grabbed.pixel(c) << " want " << colourOf(k);
     }

@@ -192,12 +192,21 @@ TEST_F(RendererDevice, RenderThreadComposesAndPresentsUntilReleased)
     CTestPicture picture = CTestPicture::Bgra(16, 16, 0xFF0000FFu, 0xFF0000FFu);
     m_renderer->SetWindowSize(64, 63);
     m_renderer->SetWindowSize(64, 64);
-    ASSERT_EQ(m_renderer->UploadFrame(&picture.Get()), 0);
     const uint64_t start = m_target.PresentCount();
-    for (int i = 0; i < 400 && m_target.PresentCount() < start + 3; ++i)
-        QThread::msleep(10);
-    ASSERT_GE(m_target.PresentCount(), start + 3);
-    EXPECT_EQ(m_target.Frame().pixel(32, 32), 0xFF0000FFu);
+    ASSERT_EQ(m_renderer->UploadFrame(&picture.Get()), 0);
+    // Each upload reaches the window through the thread's next present.
+    const auto shows = [&](uint32_t colour) {
+        for (int i = 0; i < 6000 && m_target.Frame().pixel(32, 32) != colour; ++i)  // 60 s hang guard
+            QThread::msleep(10);
+        return m_target.Frame().pixel(32, 32) == colour;
+    };
+    ASSERT_TRUE(shows(0xFF0000FFu));
+    EXPECT_GT(m_target.PresentCount(), start);
+    const uint64_t second = m_target.PresentCount();
+    CTestPicture red = CTestPicture::Bgra(16, 16, 0xFFFF0000u, 0xFFFF0000u);
+    ASSERT_EQ(m_renderer->UploadFrame(&red.Get()), 0);
+    ASSERT_TRUE(shows(0xFFFF0000u));
+    EXPECT_GT(m_target.PresentCount(), second);
     m_renderer.reset();
     platform::SetClockSource(&m_clock);
 }
