@@ -1,0 +1,144 @@
+// The OSD of 16 tiles: the main view's tile window (1920 x 1080, 4 x 4) with
+// every tile showing a title, an info line, two meta lines and the date and
+// time, updated by the 100 ms tick, while 16 threads feed 1080p YV12 at 25/s.
+// Reports the OSD's CPU (the drawing passes on the render thread plus the
+// ticks on the GUI thread) as a fraction of one core, the whole process's
+// figure (the renderer with its feeding) from the same run, and their ratio.
+// Goal: the OSD below 0.1 of a core.
+#include "bench/support/BenchPicture.h"
+#include "bench/support/BenchClock.h"
+#include "bench/support/BenchTileWindow.h"
+#include "display/CCustomOsd.h"
+#include "ui/CDisplay.h"
+#include "playback/VideoPicture.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kTiles = 16;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kFps = 25;
+constexpr uint32_t kStart = 1'700'000'000;
+constexpr int kPictureFormat = kPictureYv12;
+
+// Adds the render thread's CPU of every OSD pass.
+class CTimedDisplay : public CDisplay {
+public:
+    using CDisplay::CDisplay;
+    std::atomic<int64_t> passNanoseconds{0};
+    std::atomic<int64_t> passes{0};
+
+    void OnFrameRender(const OsdDrawContext* context) override
+    {
+        const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        CDisplay::OnFrameRender(context);
+        passNanoseconds += static_cast<int64_t>((CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e9);
+        ++passes;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
+
+    CBenchTileWindow<CTimedDisplay> window;
+    if (!window.Open(kStart, seconds + 1))
+        return 1;
+    auto& display = window.display;
+    // The bench ticks itself, to time each tick.
+    display->StopOsdTimer();
+
+    std::vector<BenchPicture> pictures;
+    pictures.reserve(kTiles);
+    for (int k = 0; k < kTiles; ++k)
+        pictures.emplace_back(k, kWidth, kHeight, kPictureFormat);
+
+    // Warm-up outside the figures: the font system's first use, the first
+    // uploads and the first OSD passes.
+    for (int k = 0; k < kTiles; ++k) {
+        pictures[k].picture.frameTime1 = pictures[k].picture.frameTime2 = static_cast<int32_t>(kStart);
+        display->RenderFrame(pictures[k].picture);
+    }
+    const auto warmUpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (display->passes.load() < 3 && std::chrono::steady_clock::now() < warmUpEnd) {
+        display->OnTimer(CDisplay::kOsdTimer);
+        // The tick redraws only changed panels; the warm-up wants passes.
+        display->GetDisplayLib()->InvalidateOsd(0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(20);
+    }
+    display->passes = 0;
+    display->passNanoseconds = 0;
+
+    const double processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    std::vector<std::thread> feeders;
+    for (int k = 0; k < kTiles; ++k)
+        feeders.emplace_back([&, k] {
+            auto next = start;
+            for (int frame = 0; next < end; ++frame) {
+                VideoPicture& p = pictures[k].picture;
+                p.frameTime1 = p.frameTime2 = static_cast<int32_t>(kStart + frame / kFps);
+                display->RenderFrame(p);
+                next += std::chrono::microseconds(1000000 / kFps);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    double tickSeconds = 0;
+    int ticks = 0;
+    for (auto nextTick = start; std::chrono::steady_clock::now() < end;) {
+        nextTick += std::chrono::milliseconds(CDisplay::kOsdPeriodMs);
+        const double t0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        display->OnTimer(CDisplay::kOsdTimer);
+        tickSeconds += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+        ++ticks;
+        while (std::chrono::steady_clock::now() < nextTick) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+    }
+    for (auto& t : feeders)
+        t.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double process = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / wall;
+    const double passes = static_cast<double>(display->passNanoseconds.load()) * 1e-9 / wall;
+    const double osd = passes + tickSeconds / wall;
+    const std::string title = display->Panel(5)->Title();
+    const std::string meta = display->Panel(5)->MetaLine1();
+    const long long passCount = display->passes.load();
+    const long long passNs = display->passNanoseconds.load();
+    display.reset();
+
+    std::printf("16 tiles of 1080p YV12 at 25/s, 4 x 4 in 1920x1080, OSD on in every tile, %d s\n", seconds);
+    std::printf("sample texts: \"%s\", meta \"%s\"\n", title.c_str(), meta.c_str());
+    std::printf("OSD (%lld drawing passes + %d ticks): %.4f of one core (goal < 0.1)\n",
+                passCount, ticks, osd);
+    std::printf("  of which drawing passes: %.4f, ticks: %.4f\n", passes, tickSeconds / wall);
+    // On a loaded host the passes and ticks fall behind their 10 per second;
+    // the cost per pass and tick, taken at that rate, is the steady figure.
+    const double perPass = passCount > 0 ? static_cast<double>(passNs) * 1e-9 / passCount : 0.0;
+    const double perTick = ticks > 0 ? tickSeconds / ticks : 0.0;
+    std::printf("  per pass %.2f ms, per tick %.2f ms; at 10 of each a second: %.4f of one core\n", perPass * 1e3,
+                perTick * 1e3, 10 * (perPass + perTick));
+    std::printf("whole process (renderer, feeding, OSD): %.3f of one core\n", process);
+    std::printf("ratio OSD / process: %.3f\n", process > 0 ? osd / process : 0.0);
+    return 0;
+}
