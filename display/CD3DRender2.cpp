@@ -98,7 +98,11 @@ void CD3DRender2::PostNotify(int32_t code, int32_t tile, int32_t layout)
     m_owner->PostNotify(record);
 }
 
-void CD3DRender2::MarkOsdDirty() { m_osdDirty = 1; }
+void CD3DRender2::MarkOsdDirty()
+{
+    m_osdDirty = 1;
+    ++m_changes;
+}
 
 HRESULT CD3DRender2::CreateDirect3D()
 {
@@ -416,12 +420,16 @@ void CD3DRender2::RenderCycle()
             if (SUCCEEDED(level)) {
                 // A flashing tile animates the OSD layer until it ends.
                 if (m_flashingTile >= 0)
-                    MarkOsdDirty();
+                    m_osdDirty = 1;
+                const uint64_t changes = m_changes;
                 // While nothing changed the window keeps the last frame: a
                 // paused picture costs no drawing and no presenting.
                 const bool osdDue = m_osdDirty && OsdRedrawDue();
-                if (!m_sceneDirty.exchange(0) && !osdDue)
+                if (!m_sceneDirty.exchange(0) && !osdDue) {
+                    if (!m_osdDirty)
+                        m_presentedChanges = changes;
                     return;
+                }
                 if (SUCCEEDED(m_pd3dDevice->BeginScene())) {
                     m_pd3dDevice->SetTexture(0, m_pCompositeTexture);
                     m_pd3dDevice->SetStreamSource(0, m_pScreenQuad, 0, kQuadStride);
@@ -445,6 +453,8 @@ void CD3DRender2::RenderCycle()
                 // A frame that did not reach the window is drawn again.
                 if (FAILED(shown))
                     MarkSceneDirty();
+                else if (!m_osdDirty)
+                    m_presentedChanges = changes;
                 return;
             }
         }

@@ -116,6 +116,11 @@ public:
     bool IsExtMode() const { return m_bExtMode; }
     bool IsRunning() const { return m_running != 0; }
     bool IsOsdDirty() const { return m_osdDirty != 0; }
+    // Changes made so far (pictures, fills, layouts, OSD invalidations), and
+    // whether the window shows the first `changes` of them: a test waits
+    // until a change it made is on the screen.
+    uint64_t ChangeCount() const { return m_changes; }
+    bool Shows(uint64_t changes) const { return m_presentedChanges >= changes; }
     uint32_t TileCount() const { return m_tileCount; }
     IDirect3DDevice9* Device() const { return m_pd3dDevice; }
     IDirect3DSurface9* CompositeSurface() const { return m_pCompositeSurface; }
@@ -142,7 +147,11 @@ private:
     void PostNotify(int32_t code, int32_t tile, int32_t layout);
     void MarkOsdDirty();
     // The composite surface or the window changed: the next cycle presents.
-    void MarkSceneDirty() { m_sceneDirty = 1; }
+    void MarkSceneDirty()
+    {
+        m_sceneDirty = 1;
+        ++m_changes;
+    }
     // The OSD layer may be drawn again (at most every 90 ms).
     bool OsdRedrawDue() const;
     int UploadTile(const VideoPicture* picture, bool planar);
@@ -193,6 +202,11 @@ private:
     OsdDrawCallback m_pOnOsdDraw = nullptr;
     std::atomic<int32_t> m_osdDirty{0};
     std::atomic<int32_t> m_sceneDirty{1};
+    // Each mark raises its flag, then counts; the render thread reads the
+    // count before it takes the flags, so what it then shows includes every
+    // change counted up to that read.
+    std::atomic<uint64_t> m_changes{0};
+    std::atomic<uint64_t> m_presentedChanges{0};
     std::atomic<uint32_t> m_lastOsdRedraw{0};
     std::atomic<int32_t> m_bExtMode{0};
     float m_brightness = 0.f;

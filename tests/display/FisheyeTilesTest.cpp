@@ -272,11 +272,11 @@ protected:
         });
     }
 
-    // Two presents later the window holds every upload made before.
+    // Until the window shows every upload made before.
     bool AwaitPresents()
     {
-        const uint64_t count = m_display.PresentTarget().PresentCount();
-        return PumpUntil([&] { return m_display.PresentTarget().PresentCount() >= count + 2; });
+        const uint64_t changes = m_display.Renderer()->ChangeCount();
+        return PumpUntil([&] { return m_display.Renderer()->Shows(changes); });
     }
 
     QImage GrabTile(const RECT& tile)

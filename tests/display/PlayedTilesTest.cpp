@@ -146,13 +146,13 @@ protected:
         m_guard.start();
     }
 
-    // Waits for two presents (the window then holds every upload made
-    // before), grabs the window and keeps it in the artefact folder as name.
+    // Waits until the window shows every upload made before, grabs the
+    // window and keeps it in the artefact folder as name.
     bool GrabAfterPresents(const char* name, Grab* out)
     {
-        const uint64_t count = m_display.PresentTarget().PresentCount();
+        const uint64_t changes = m_display.Renderer()->ChangeCount();
         const bool presented =
-            PumpUntil(m_guard, kGiveUpMs, [&] { return m_display.PresentTarget().PresentCount() >= count + 2; },
+            PumpUntil(m_guard, kGiveUpMs, [&] { return m_display.Renderer()->Shows(changes); },
                       [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(5)); });
         out->image = m_display.grab().toImage();
         out->path = KeepArtefact(out->image, name);

@@ -264,13 +264,14 @@ protected:
         return out;
     }
 
-    // After two more presents, the window's picture, grabbed again until
-    // ready holds (the OSD follows on the next tick), kept as name.
+    // Once the window shows every change made so far, the window's picture,
+    // grabbed again until ready holds (the OSD follows on the next tick),
+    // kept as name.
     template <typename Ready>
     QImage GrabWhen(const char* name, Ready ready)
     {
-        const uint64_t count = Lib().PresentTarget().PresentCount();
-        EXPECT_TRUE(WaitUntil([&] { return Lib().PresentTarget().PresentCount() >= count + 2; })) << name;
+        const uint64_t changes = Lib().Renderer()->ChangeCount();
+        EXPECT_TRUE(WaitUntil([&] { return Lib().Renderer()->Shows(changes); })) << name;
         QImage image;
         EXPECT_TRUE(WaitUntil([&] {
             image = Lib().grab().toImage().convertToFormat(QImage::Format_RGB32);

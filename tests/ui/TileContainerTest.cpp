@@ -397,8 +397,8 @@ TEST_F(TileContainer, GrabsOfTheOneFourAndSixteenTileLayouts)
             Press(c.press);
         paint(c.shown);
         QImage image;
-        const uint64_t presents = lib.PresentTarget().PresentCount();
-        ASSERT_TRUE(WaitUntil([&] { return lib.PresentTarget().PresentCount() >= presents + 2; }));
+        const uint64_t changes = lib.Renderer()->ChangeCount();
+        ASSERT_TRUE(WaitUntil([&] { return lib.Renderer()->Shows(changes); }));
         const bool ok = WaitUntil([&] {
             image = m_container->grab().toImage().convertToFormat(QImage::Format_RGB32);
             for (int tile : c.shown) {
