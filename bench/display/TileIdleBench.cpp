@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,11 +29,13 @@ constexpr int kHeight = 1080;
 constexpr uint32_t kStart = 1'700'000'000;
 constexpr double kGoal = 0.01;
 
-// Runs the event loop for the given time.
+// Runs an event loop for the given time (the application's own would close
+// the windows when it quits).
 void RunEvents(int milliseconds)
 {
-    QTimer::singleShot(milliseconds, QCoreApplication::instance(), &QCoreApplication::quit);
-    QCoreApplication::exec();
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ protected:
                     return false;
             return CountPixels(f, kTile2Title, kWhite) > 0;
         })) << "the pictures and their OSD never showed";
+        // Each present is painted on the GUI thread.
+        ASSERT_TRUE(WaitUntil([&] { return m_paints.paints > 0; })) << "presents never painted";
     }
 
     void TearDown() override
