@@ -1,6 +1,8 @@
 #include "ViewerFakes.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "backup/CFileGroup.h"
@@ -172,6 +174,31 @@ int32_t CFakeDialogs::RunPasswordDialog(std::string* text)
     return answer;
 }
 
+void CFakeDialogs::RunProgressDialog(const std::string& title,
+                                     const std::function<ProgressView()>& poll,
+                                     const std::function<void()>& cancel)
+{
+    ExpectGuiThread("RunProgressDialog");
+    ++progressRuns;
+    progressTitle = title;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const ProgressView view = poll();
+        ++progressPolls;
+        if (view.done)
+            return;
+        if (view.visible && shownPolls++ == 0)
+            firstShown = view;
+        if (onProgressPoll)
+            onProgressPoll(view, cancel);
+        if (std::chrono::steady_clock::now() > giveUp) {
+            progressGaveUp = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::string CEnglishStrings::GetText(int32_t id)
 {
     switch (id) {
@@ -180,6 +207,7 @@ std::string CEnglishStrings::GetText(int32_t id)
     case 121: return "%s channel video is a forged image.";
     case 152: return "Invalid password. \r\nPlease enter a valid password.";
     case 165: return "The Kav files don't found.";
+    case 173: return "In Progress";
     case 115:
         return "All visible tiles are in use.\r\nThe desired camera/video will be added to the currently "
                "selected tile.\r\nClick OK to continue, or click Cancel.";

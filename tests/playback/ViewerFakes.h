@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -254,6 +255,17 @@ public:
     // Message-dialog answers in order; kDialogOk when they run out.
     std::deque<int32_t> messageAnswers;
     std::vector<MessageRecord> boxes;  // text as the one line, style as buttons
+    // Progress dialog: polled every millisecond (real time) until done;
+    // onProgressPoll runs after each poll that is not done (a test moves
+    // its clock or presses Cancel there). The loading thread may watch the
+    // poll count.
+    int32_t progressRuns = 0;
+    std::string progressTitle;
+    std::atomic<int32_t> progressPolls{0};
+    int32_t shownPolls = 0;          // polls that asked for the window
+    ProgressView firstShown;         // the first of them
+    bool progressGaveUp = false;     // still not done after the 60 s guard
+    std::function<void(const ProgressView&, const std::function<void()>& cancel)> onProgressPoll;
 
     int32_t RunPasswordDialog(std::string* text) override;
     int32_t RunDstChoice() override
@@ -277,6 +289,8 @@ public:
         boxes.push_back({title, {text}, int32_t(style)});
         return kDialogOk;
     }
+    void RunProgressDialog(const std::string& title, const std::function<ProgressView()>& poll,
+                           const std::function<void()>& cancel) override;
 };
 
 // The English texts the controller shows.
