@@ -59,7 +59,7 @@ bool CSetLoader::WaitForEndOrScan()
     return m_ended;
 }
 
-ProgressView CSetLoader::Poll(const std::string& text)
+ProgressView CSetLoader::Poll()
 {
     ProgressView view;
     {
@@ -79,12 +79,11 @@ ProgressView CSetLoader::Poll(const std::string& text)
         m_shownScan = m_progress.GetScanNumber();
     }
     view.visible = m_visible;
-    view.text = text;
     // Between scans the files open quickly: the scans so far are done.
     view.percent = 100;
     if (scanning) {
         const std::string path = m_progress.GetScanPath();
-        view.detail = path.substr(path.find_last_of('/') + 1);
+        view.text = path.substr(path.find_last_of('/') + 1);
         const int64_t total = m_progress.GetScanTotal();
         const int64_t done = std::clamp<int64_t>(m_progress.GetScanDone(), 0, std::max<int64_t>(total, 0));
         view.percent = total > 0 ? int32_t(done * 100 / total) : 0;

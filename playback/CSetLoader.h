@@ -36,9 +36,9 @@ public:
     void Start(const std::vector<std::string>& paths);
     // Blocks until the load has ended (true) or a scan has told a step (false).
     bool WaitForEndOrScan();
-    // What the dialog shows now, with text as its first line; times from the
-    // program's clock.
-    ProgressView Poll(const std::string& text);
+    // What the dialog shows now: the scanned file's name and the scan's
+    // percent; times from the program's clock.
+    ProgressView Poll();
     // Cancels the scan the last poll showed; none, or one that has ended,
     // goes on.
     void CancelShownScan();

@@ -108,9 +108,8 @@ int CViewerCore::LoadFiles(const std::vector<std::string>& paths)
     CSetLoader loader(m_set, m_loadProgress, m_scanStepWatcher);
     loader.Start(paths);
     if (!loader.WaitForEndOrScan() && m_dialogs) {
-        const std::string text = Text(173, 255);
         m_dialogs->RunProgressDialog(
-            Text(102, 255), [&loader, &text] { return loader.Poll(text); },
+            Text(173, 255), [&loader] { return loader.Poll(); },
             [&loader] { loader.CancelShownScan(); });
     }
     return loader.Finish();

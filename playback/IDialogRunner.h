@@ -25,8 +25,7 @@ constexpr uint32_t kMessageBoxExclamation = 0x30;
 struct ProgressView {
     bool done = false;     // the work has ended: the dialog closes (or never opens)
     bool visible = false;  // open the dialog; once open it stays until done
-    std::string text;
-    std::string detail;    // a second line (the file being read)
+    std::string text;      // what is being done (the file being read)
     int32_t percent = 0;   // 0-100
 };
 
@@ -46,7 +45,7 @@ public:
     // Runs while work goes on on another thread, until poll answers done:
     // poll is called at once and then every few tens of milliseconds, the
     // window answers meanwhile, and a modal dialog with the title, the
-    // texts, a bar and Cancel opens when poll first asks for it. Cancel (or
+    // text, a bar and Cancel opens when poll first asks for it. Cancel (or
     // closing the dialog) calls cancel and the dialog stays until done. This
     // one shows nothing: it waits, polling.
     virtual void RunProgressDialog(const std::string& /*title*/,

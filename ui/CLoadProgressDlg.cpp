@@ -1,6 +1,7 @@
 #include "ui/CLoadProgressDlg.h"
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -17,20 +18,18 @@ CLoadProgressDlg::CLoadProgressDlg(QWidget* parent, const QString& title,
       m_poll(std::move(poll)),
       m_cancel(std::move(cancel)),
       m_text(new QLabel(this)),
-      m_detail(new QLabel(this)),
       m_bar(new CTextProgressCtrl(this)),
       m_cancelButton(new QPushButton(this))
 {
     setFont(SkinDialogFont());
     setWindowTitle(title);
-    setFixedSize(380, 132);
-    m_text->setGeometry(16, 12, 348, 18);
-    m_detail->setGeometry(16, 32, 348, 18);
-    m_bar->setGeometry(16, 58, 348, 21);
+    setFixedSize(380, 112);
+    m_text->setGeometry(16, 14, 348, 18);
+    m_bar->setGeometry(16, 40, 348, 21);
     m_bar->SetRange32(0, 100);
     m_bar->SetShowPercent(true);
-    m_cancelButton->setGeometry(290, 94, 75, 23);
-    m_cancelButton->setDefault(true);
+    m_cancelButton->setGeometry(289, 76, 75, 23);
+    m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
 }
 
@@ -80,11 +79,18 @@ void CLoadProgressDlg::Poll()
 
 void CLoadProgressDlg::Show(const ProgressView& view)
 {
-    m_text->setText(QString::fromStdString(view.text));
-    const QString detail = QString::fromStdString(view.detail);
-    m_detail->setText(m_detail->fontMetrics().elidedText(detail, Qt::ElideMiddle, m_detail->width()));
-    m_detail->setToolTip(detail);
+    const QString text = QString::fromStdString(view.text);
+    m_text->setText(m_text->fontMetrics().elidedText(text, Qt::ElideMiddle, m_text->width()));
     m_bar->SetPos(view.percent);
+}
+
+void CLoadProgressDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    CSkinDialog::keyPressEvent(event);
 }
 
 void CLoadProgressDlg::done(int result)

@@ -1,10 +1,11 @@
 // The progress dialog of work running on another thread (a file scanned
-// while a backup set loads): a line of text, a second line (the file), a bar
-// with its percentage and Cancel. Run polls the work by a timer and returns
+// while a backup set loads): a line of text (the file), a bar with its
+// percentage and Cancel. Run polls the work by a timer and returns
 // when it is done. Until the poll asks for the window, this thread's events
 // run without user input (nothing may act on the work's data meanwhile); then
 // the dialog runs modal. Cancel, Escape and the close box call cancel and the
-// dialog stays until the work is done. GUI thread only.
+// dialog stays until the work is done; Return does nothing (keys typed for
+// the pass-phrase window that follows must not cancel). GUI thread only.
 #pragma once
 
 #include <functional>
@@ -28,7 +29,6 @@ public:
     void Run();
 
     QLabel* TextLabel() const { return m_text; }
-    QLabel* DetailLabel() const { return m_detail; }
     CTextProgressCtrl* Bar() const { return m_bar; }
     QPushButton* CancelButton() const { return m_cancelButton; }
 
@@ -37,6 +37,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Poll();
@@ -45,7 +46,6 @@ private:
     std::function<ProgressView()> m_poll;
     std::function<void()> m_cancel;
     QLabel* m_text;
-    QLabel* m_detail;
     CTextProgressCtrl* m_bar;
     QPushButton* m_cancelButton;
     QEventLoop* m_hiddenLoop = nullptr;

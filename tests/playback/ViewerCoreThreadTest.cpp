@@ -256,7 +256,7 @@ TEST(ViewerCoreThreadTest, ACancelledScanLeavesOnlyThatFileOutAndTheRestPlays)
         };
         ASSERT_EQ(core.LoadSet(&ui.main, &ui.cameras, &ui.tiles, &ui.bar, paths, folder.Path()), 1);
         EXPECT_FALSE(gate.TimedOut());
-        EXPECT_EQ(ui.dialogs.firstShown.detail, "cut.kav");
+        EXPECT_EQ(ui.dialogs.firstShown.text, "cut.kav");
         ASSERT_EQ(core.GetFileSet().GetGroupCount(), kChannels);
         for (int g = 0; g < kChannels; ++g)
             EXPECT_NE(core.GetFileSet().GetGroup(g)->GetFile(0)->GetPath(), paths[2]);

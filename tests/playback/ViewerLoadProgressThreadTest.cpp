@@ -59,11 +59,10 @@ TEST_F(ViewerTest, ACutFileIsScannedWhileTheWindowAnswersAndCancelLeavesOnlyItOu
     // The user-interface thread went on polling while the loading thread was held.
     EXPECT_GE(pollsWhileHeld, 3);
     EXPECT_EQ(m_ui->dialogs.progressRuns, 1);
-    EXPECT_EQ(m_ui->dialogs.progressTitle, "Vantory");
+    EXPECT_EQ(m_ui->dialogs.progressTitle, "In Progress");
     ASSERT_GE(m_ui->dialogs.shownPolls, 1);
     const ProgressView& shown = m_ui->dialogs.firstShown;
-    EXPECT_EQ(shown.text, "In Progress");
-    EXPECT_EQ(shown.detail, FileName(paths[1]));
+    EXPECT_EQ(shown.text, FileName(paths[1]));
     const CLoadProgress& progress = m_core->GetLoadProgress();
     EXPECT_FALSE(progress.IsScanning());
     // The cancelled scan stopped at the step it was held at.

@@ -135,9 +135,9 @@ TEST_F(DialogRunnerTest, ViewerInterface)
 }
 
 // The progress dialog of work on another thread, driven here by its poll:
-// no window until the poll asks for one, then the poll's texts and percent;
-// Cancel, Escape and the close box reach the work and the dialog stays until
-// the work is done, then closes itself.
+// no window until the poll asks for one, then the poll's text and percent;
+// Cancel, Escape and the close box reach the work (typing and Return do not)
+// and the dialog stays until the work is done, then closes itself.
 TEST_F(DialogRunnerTest, ProgressDialogFollowsItsPollAndCancelReachesTheWork)
 {
     IDialogRunner& viewerSide = runner;
@@ -151,21 +151,23 @@ TEST_F(DialogRunnerTest, ProgressDialogFollowsItsPollAndCancelReachesTheWork)
             ProgressView view;
             view.done = workDone || (!opens && polls == 5);
             view.visible = opens && polls > 3;
-            view.text = "In Progress";
-            view.detail = "ch02.kav";
+            view.text = "ch02.kav";
             view.percent = 42;
             if (!view.visible && QApplication::activeModalWidget())
                 openedEarly = true;
             return view;
         };
-        QString text, detail, percent, caption;
+        QString title, text, percent, caption;
         bool stayedAfterCancels = false;
         if (opens) {
             WhenShown<CLoadProgressDlg>([&](CLoadProgressDlg& d) {
+                title = d.windowTitle();
                 text = d.TextLabel()->text();
-                detail = d.DetailLabel()->text();
                 percent = d.Bar()->DisplayText();
                 caption = d.CancelButton()->text();
+                // Typing (a pass phrase meant for the next window) cancels nothing.
+                QTest::keyClicks(&d, QStringLiteral("demo"));
+                QTest::keyClick(&d, Qt::Key_Return);
                 QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
                 QTest::keyClick(&d, Qt::Key_Escape);
                 d.close();
@@ -173,7 +175,7 @@ TEST_F(DialogRunnerTest, ProgressDialogFollowsItsPollAndCancelReachesTheWork)
                 workDone = true;
             });
         }
-        viewerSide.RunProgressDialog("Vantory", poll, [&] { ++cancels; });
+        viewerSide.RunProgressDialog("In Progress", poll, [&] { ++cancels; });
         EXPECT_FALSE(openedEarly) << opens;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << opens;
         if (!opens) {
@@ -182,8 +184,8 @@ TEST_F(DialogRunnerTest, ProgressDialogFollowsItsPollAndCancelReachesTheWork)
             continue;
         }
         EXPECT_GT(polls, 4);
-        EXPECT_EQ(text, "In Progress");
-        EXPECT_EQ(detail, "ch02.kav");
+        EXPECT_EQ(title, "In Progress");
+        EXPECT_EQ(text, "ch02.kav");
         EXPECT_EQ(percent, "42%");
         EXPECT_EQ(caption.toStdString(), LoadUiString(112));
         EXPECT_EQ(cancels, 3);
