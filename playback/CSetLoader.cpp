@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "backup/CKavFileSet.h"
@@ -33,7 +34,7 @@ void CSetLoader::Start(const std::vector<std::string>& paths)
             m_stepWatcher(progress);
     };
     m_set.SetProgress(&m_progress);
-    m_thread = std::thread([this, paths] {
+    auto load = [this, paths] {
         int result = 0;
         std::exception_ptr failure;
         // An exception cannot leave a thread: Finish throws it again.
@@ -49,7 +50,12 @@ void CSetLoader::Start(const std::vector<std::string>& paths)
             m_ended = true;
         }
         m_wake.notify_all();
-    });
+    };
+    try {
+        m_thread = std::thread(load);
+    } catch (const std::system_error&) {
+        load();  // no thread to be had: the load as it always was
+    }
 }
 
 bool CSetLoader::WaitForEndOrScan()
