@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "app/MainDialogControls.h"
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "media/engine/Vidrune.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CAboutDlg.h"

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "playback/ViewerCommand.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CArrowButton.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "backup/CFileGroup.h"
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "ui/CScrollButton.h"
 #include "ui/ITileContainerViewer.h"
 #include "ui/SkinImages.h"

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "media/display/CDisplay.h"
+#include "ui/CDisplay.h"
 #include "playback/ITileContainer.h"
 #include "ui/CSnapshotTask.h"
 

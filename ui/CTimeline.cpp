@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "backup/TimeZone.h"
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "platform/core/WinTime.h"
 #include "ui/CMessageBox.h"
 #include "ui/CPlaybackDlg.h"
