@@ -4,6 +4,7 @@
 
 #include "resources/strings/UiLanguage.h"
 #include "ui/CDSTDlg.h"
+#include "ui/CLoadProgressDlg.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CPasswordDlg.h"
 #include "ui/UiText.h"
@@ -68,4 +69,12 @@ int32_t CDialogRunner::ShowMessageBox(const std::string& text, const std::string
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return kDialogOk;
+}
+
+void CDialogRunner::RunProgressDialog(const std::string& title,
+                                      const std::function<ProgressView()>& poll,
+                                      const std::function<void()>& cancel)
+{
+    CLoadProgressDlg dialog(m_parent, QString::fromStdString(title), poll, cancel);
+    dialog.Run();
 }

@@ -41,6 +41,9 @@ public:
     // style and one OK button; answers kDialogOk.
     int32_t ShowMessageBox(const std::string& text, const std::string& title,
                            uint32_t style) override;
+    // The load's progress dialog (CLoadProgressDlg).
+    void RunProgressDialog(const std::string& title, const std::function<ProgressView()>& poll,
+                           const std::function<void()>& cancel) override;
 
 private:
     QWidget* m_parent;
