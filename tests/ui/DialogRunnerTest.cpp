@@ -18,6 +18,7 @@
 #include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
 #include "ui/CTextProgressCtrl.h"
+#include "ui/UiText.h"
 #include "ui/WindowMessages.h"
 
 namespace {
@@ -62,11 +63,11 @@ TEST_F(DialogRunnerTest, PasswordGivesTheTypedBytes)
         QTest::mouseClick(d.OkButton(), Qt::LeftButton);
     });
     std::string phrase = "old";
-    EXPECT_EQ(runner.RunPassword(phrase), IDOK);
+    EXPECT_EQ(runner.RunPasswordDialog(&phrase), kDialogOk);
     EXPECT_EQ(phrase, "p\xC3\xA4ss");
 
     WhenShown<CPasswordDlg>([](CPasswordDlg& d) { d.CancelButton()->click(); });
-    EXPECT_EQ(runner.RunPassword(phrase), IDCANCEL);
+    EXPECT_EQ(runner.RunPasswordDialog(&phrase), kDialogCancel);
     EXPECT_EQ(phrase, "");
 }
 
@@ -78,6 +79,7 @@ TEST_F(DialogRunnerTest, DstChoice)
     EXPECT_EQ(runner.RunDstChoice(), IDOK);
 }
 
+// A string-table text cut at its line breaks shows one line a row.
 TEST_F(DialogRunnerTest, TableMessageCutsItsLines)
 {
     QStringList lines;
@@ -87,12 +89,16 @@ TEST_F(DialogRunnerTest, TableMessageCutsItsLines)
         title = d.Title();
         d.Button(2)->click();
     });
-    EXPECT_EQ(runner.RunTableMessage(102, 115, CMsgDlg::kButtonsYesNo), IDCANCEL);
+    EXPECT_EQ(runner.RunMessageDialog(LoadUiString(102), Utf8Lines(SplitUiLines(UiText(115))),
+                                      kMessageButtonsYesNo),
+              kDialogCancel);
     EXPECT_EQ(title.toStdString(), LoadUiString(102));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ((lines.join(QStringLiteral("\r\n"))).toStdString(), LoadUiString(115));
     WhenShown<CMsgDlg>([](CMsgDlg& d) { d.Button(1048)->click(); });
-    EXPECT_EQ(runner.RunTableMessage(102, 152, CMsgDlg::kButtonsOk), IDOK);
+    EXPECT_EQ(runner.RunMessageDialog(LoadUiString(102), Utf8Lines(SplitUiLines(UiText(152))),
+                                      kMessageButtonsOk),
+              kDialogOk);
 }
 
 // The viewer controller's side of the same runner.
