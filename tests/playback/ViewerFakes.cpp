@@ -161,17 +161,6 @@ void CFakeTileContainer::GetZoomRect(double* x, double* y, double* w, double* h,
     *percent = 400;
 }
 
-int32_t CFakeDialogs::RunPasswordDialog(std::string* text)
-{
-    ++passwordRuns;
-    if (passwords.empty())
-        return kDialogCancel;
-    const auto [answer, typed] = passwords.front();
-    passwords.pop_front();
-    *text = typed;
-    return answer;
-}
-
 std::string CEnglishStrings::GetText(int32_t id)
 {
     switch (id) {
@@ -180,6 +169,7 @@ std::string CEnglishStrings::GetText(int32_t id)
     case 121: return "%s channel video is a forged image.";
     case 152: return "Invalid password. \r\nPlease enter a valid password.";
     case 165: return "The Kav files don't found.";
+    case 173: return "In Progress";
     case 115:
         return "All visible tiles are in use.\r\nThe desired camera/video will be added to the currently "
                "selected tile.\r\nClick OK to continue, or click Cancel.";
