@@ -400,10 +400,11 @@ TEST_F(ViewerTest, LoadingTellsTheUserInterfaceAndPositionsPlayback)
 
     EXPECT_EQ(m_ui->cameras.log.Calls(),
               (std::vector<std::string>{"SetGpsAvailable:1", "AddCamera:Gate,0", "AddCamera:Yard,1",
-                                        // The first picture's second carries a GPS text.
-                                        "ParseGpsSentence:" + std::to_string(first.start) + ",GPRMC,fix",
                                         "MarkChannelShown:0", "MarkChannelShown:1",
-                                        "SelectChannel:0", "ClearPolyline"}));
+                                        "SelectChannel:0", "ClearPolyline",
+                                        // The first picture, sent by the seek that ends the
+                                        // load, carries a GPS text: its fix outlives the clear.
+                                        "ParseGpsSentence:" + std::to_string(first.start) + ",GPRMC,fix"}));
     EXPECT_EQ(m_core->HasGpsData(), 1);
     EXPECT_EQ(m_core->GetWorkFolder(), m_folder.Path());
     EXPECT_EQ(m_core->GetMainWindow(), &m_ui->main);
