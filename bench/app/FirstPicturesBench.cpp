@@ -143,6 +143,11 @@ bool EnsureSet(const std::string& folder)
 
 // ---- the X side ----
 
+// Windows come and go between a query and the next request: a request on one
+// that has gone fails, and the caller sees the failure, without Xlib's default
+// handler ending the process.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 std::optional<Window> FindViewable(Display* display, const char* title)
 {
     Window root = 0, parent = 0;
@@ -370,6 +375,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_first_pictures: no X display (run it through first_pictures.sh)\n");
         return 1;
     }
+    XSetErrorHandler(IgnoreXError);
 
     std::vector<double> passWindow, mainWindow, pictures, sum;
     // One round not counted first: the program and the set come into the page cache.
