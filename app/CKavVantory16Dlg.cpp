@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "app/MainDialogControls.h"
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "media/engine/Vidrune.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CAboutDlg.h"
@@ -166,6 +166,7 @@ void CKavVantory16Dlg::CreateChildPanes()
     m_tileAdapter = std::make_unique<CTileContainerViewerAdapter>(m_viewer);
     m_tiles = new CTileContainer(m_tileAdapter.get(), this);
     m_tiles->Create(this);
+    m_tiles->SetDialogs(Dialogs());
     m_tiles->show();
     m_cameraListAdapter = std::make_unique<CCameraListViewerAdapter>(m_viewer);
     m_cameraList = new CCameraTreeWindow(m_cameraListAdapter.get(), this);
@@ -175,6 +176,7 @@ void CKavVantory16Dlg::CreateChildPanes()
     m_cameraList->show();
     m_playbackBar = new CPlaybackDlg(m_viewer, this);
     m_playbackBar->Create(this);
+    m_playbackBar->SetDialogs(Dialogs());
     m_playbackBar->show();
     m_levelPopup = new CLevelDlg(this);
 
@@ -506,6 +508,7 @@ void CKavVantory16Dlg::CreateToolPanels()
     m_dewarpAdapter = std::make_unique<CDewarpViewerAdapter>(m_viewer);
     m_dewarpBar = new CDewarpingDlg(this);
     m_dewarpBar->Create(m_dewarpAdapter.get(), this);
+    m_dewarpBar->SetDialogs(Dialogs());
     m_dewarpBar->IgnorePressesOn(Button(IDC_DEWARP_ARROW));
     m_dewarpBar->hide();
 }

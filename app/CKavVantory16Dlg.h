@@ -58,7 +58,8 @@ public:
     // The program's path: the set lies beside it and the CD flag comes from
     // its folder. Empty (the default) for the running executable.
     void SetExecutablePath(const std::string& path);
-    // Where the viewer's dialogs run; null for the window's own runner.
+    // Where the viewer's and the children's dialogs and message boxes run;
+    // null for the window's own runner. Before the children are made.
     void SetDialogRunner(IDialogRunner* dialogs) { m_dialogOverride = dialogs; }
     void BuildToolbar();
     void CreateChildPanes();

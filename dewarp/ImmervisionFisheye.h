@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "dewarp/fisheyeInterface.h"
-#include "platform/kits/imv1/IMV_CameraInterface.h"
+#include "kits/imv1/IMV_CameraInterface.h"
 
 class ImmervisionFisheye final : public fisheyeInterface {
 public:

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "dewarp/fisheyeInterface.h"
-#include "platform/kits/orbwarp/Orbwarp.h"
+#include "kits/orbwarp/Orbwarp.h"
 
 class MarlFisheye final : public fisheyeInterface {
 public:

@@ -3,7 +3,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -494,8 +493,6 @@ void CCameraTreeWindow::ShowPlainMessage(const QString& text)
 {
     if (m_dialogs)
         m_dialogs->ShowMessageBox(text.toStdString(), "Vantory", 0);
-    else
-        QMessageBox::information(this, QStringLiteral("Vantory"), text);
 }
 
 // ---- Read-outs ----

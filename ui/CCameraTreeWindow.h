@@ -38,7 +38,8 @@ public:
 
     // The map child window (none: the GPS tab shows only the text panel).
     void SetMapView(IMapView* browser);
-    // Where the plain message box goes; none: a QMessageBox.
+    // Where the plain message box goes (the main window's runner); none:
+    // no box.
     void SetDialogs(IDialogRunner* dialogs) { m_dialogs = dialogs; }
     // Starts the internet check behind the GPS tab; the answer comes later on
     // the GUI thread. By default a CInternetTest of the window's own.

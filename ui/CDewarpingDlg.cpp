@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "playback/IDialogRunner.h"
 #include "resources/strings/UiLanguage.h"
-#include "ui/CMsgDlg.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IDewarpViewer.h"
 #include "ui/SkinImages.h"
@@ -309,17 +309,9 @@ void CDewarpingDlg::OnViewButton(int index)
         return;
     }
     SelectUiLanguage();
-    const QString title = QStringLiteral("Vantory");
-    const QStringList lines = SplitUiLines(UiText(kRefusedViewText));
-    if (m_messageSink) {
-        m_messageSink(title, lines);
-        return;
-    }
-    CMsgDlg box(window());
-    box.SetTitle(title);
-    for (const QString& line : lines) box.AddLine(line);
-    box.SetButtons(CMsgDlg::kButtonsOk);
-    box.exec();
+    if (m_dialogs)
+        m_dialogs->RunMessageDialog("Vantory", Utf8Lines(SplitUiLines(UiText(kRefusedViewText))),
+                                    kMessageButtonsOk);
 }
 
 void CDewarpingDlg::OnMountButton(bool up)

@@ -11,14 +11,13 @@
 
 #include <QFont>
 #include <QImage>
-#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class CSimpleButton;
 class IDewarpViewer;
+class IDialogRunner;
 class QComboBox;
 
 class CDewarpingDlg : public QWidget {
@@ -33,9 +32,6 @@ public:
     static constexpr int kLeft = 35;
     static constexpr int kTop = 86;
     static constexpr int kHeight = 33;
-
-    // Shows a message box: a title and its lines.
-    using MessageSink = std::function<void(const QString& title, const QStringList& lines)>;
 
     explicit CDewarpingDlg(QWidget* parent = nullptr);
     ~CDewarpingDlg() override;
@@ -68,8 +64,9 @@ public:
     CSimpleButton* MountDownButton() const { return m_mountDown; }
     QComboBox* LensList() const { return m_lensList; }
 
-    // Where the message box of a refused view goes; a CMsgDlg by default.
-    void SetMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    // Where the message dialog of a refused view goes (the main window's
+    // runner); none: no dialog.
+    void SetDialogs(IDialogRunner* dialogs) { m_dialogs = dialogs; }
     // A press on this widget (the main window's toggle for the bar) is left
     // to it instead of hiding the bar.
     void IgnorePressesOn(QWidget* widget) { m_toggle = widget; }
@@ -101,7 +98,7 @@ private:
     int32_t m_view = 1;
     QFont m_font;
     int m_offset = 0;
-    MessageSink m_messageSink;
+    IDialogRunner* m_dialogs = nullptr;
     QWidget* m_toggle = nullptr;
     QMetaObject::Connection m_focusWatch;
     bool m_created = false;

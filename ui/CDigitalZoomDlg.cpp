@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "playback/VideoPicture.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CBandDrag.h"

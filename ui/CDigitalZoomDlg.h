@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "platform/core/WinTypes.h"
-#include "platform/ddraw/CDDrawWindow.h"
+#include "ui/CDDrawWindow.h"
 
 class CBitmapSlider;
 class CMediaPlayer;

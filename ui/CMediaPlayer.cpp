@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/CAutoLock.h"
 #include "ui/CDigitalZoomDlg.h"

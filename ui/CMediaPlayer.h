@@ -18,7 +18,7 @@
 #include "platform/core/CEvent.h"
 #include "platform/core/CLock.h"
 #include "platform/core/WinTypes.h"
-#include "platform/ddraw/CDDrawWindow.h"
+#include "ui/CDDrawWindow.h"
 #include "playback/CThreadLauncher.h"
 #include "ui/CZoomPictureQueue.h"
 

@@ -3,11 +3,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
+#include "playback/IDialogRunner.h"
 #include "playback/ViewerCommand.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CArrowButton.h"
-#include "ui/CMessageBox.h"
 #include "ui/CPngButton.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IPlaybackViewer.h"
@@ -201,10 +201,22 @@ void CPlaybackDlg::ResetButtons()
 
 // ---- Transport ----
 
+void CPlaybackDlg::SetDialogs(IDialogRunner* dialogs)
+{
+    m_dialogs = dialogs;
+    m_timeline.SetDialogs(dialogs);
+}
+
+void CPlaybackDlg::NotLoadedMessage()
+{
+    if (m_dialogs)
+        m_dialogs->ShowMessageBox("ERROR: Failed to Load Kav File!", "Vantory", 0);
+}
+
 void CPlaybackDlg::OnTransport(int id)
 {
     if (!m_viewer.IsLoaded()) {
-        CMessageBox::Show(this, "ERROR: Failed to Load Kav File!", "Vantory");
+        NotLoadedMessage();
         return;
     }
     switch (id) {
@@ -234,7 +246,7 @@ void CPlaybackDlg::OnPlayPause()
 void CPlaybackDlg::OnStop()
 {
     if (!m_viewer.IsLoaded()) {
-        CMessageBox::Show(this, "ERROR: Failed to Load Kav File!", "Vantory");
+        NotLoadedMessage();
         return;
     }
     m_fast = false;

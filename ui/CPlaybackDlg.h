@@ -19,6 +19,7 @@ class CArrowButton;
 class CPngButton;
 class CSimpleButton;
 class CViewerCore;
+class IDialogRunner;
 class IPlaybackViewer;
 
 constexpr uint32_t WM_PLAYBAR_PAUSE = 0x0400 + 1;
@@ -53,6 +54,9 @@ public:
 
     // Takes the parent, places the bar above its client bottom and shows it.
     void Create(QWidget* parent);
+    // Where the bar's and the time line's message boxes go (the main
+    // window's runner); none: no box.
+    void SetDialogs(IDialogRunner* dialogs);
 
     // ---- IPlaybackBar ----
     ITimeline* GetTimeline() override { return &m_timeline; }
@@ -85,6 +89,7 @@ private:
     void Build();
     CPngButton* MakeImageButton(int id, int x, int y);
     void OnTransport(int id);
+    void NotLoadedMessage();
     void OnPlayPause();
     void OnForward();
     void OnBackward();
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<IPlaybackViewer> m_ownAdapter;
     IPlaybackViewer& m_viewer;
     CTimeline m_timeline;
+    IDialogRunner* m_dialogs = nullptr;
     bool m_fast = false;
     bool m_slow = false;
     QBrush m_backgroundBrush;

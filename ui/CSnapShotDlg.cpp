@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "playback/IDialogRunner.h"
 #include "playback/VideoPicture.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CPopupButton.h"
@@ -261,7 +262,9 @@ void CSnapShotDlg::Accept()
     if (m_captureMode == 1)
         MakeDefaultSnapshotFolder();
     if (m_captureMode == 1 && !m_hooks.hasWritePermission()) {
-        m_hooks.showMessage(this, UiText(104), UiText(149));
+        if (m_dialogs)
+            m_dialogs->RunMessageDialog(UiText(104).toStdString(),
+                                        Utf8Lines(SplitUiLines(UiText(149))), kMessageButtonsOk);
         return;
     }
     done(IDOK);

@@ -3,8 +3,8 @@
 // resolution of 1280 x 480 and 1280 x 576 pictures and (capturing) the folder;
 // after OK it writes the JPEG (SaveSnapshotJpeg) or prints (PrintSnapshot).
 // Owns its picture, fonts and controls. GUI thread only. The folder browser,
-// the print dialog, the permission check and the message it shows go through
-// SnapshotHooks so tests can answer them.
+// the print dialog and the permission check go through SnapshotHooks so tests
+// can answer them; its message goes to the dialog runner it is handed.
 #pragma once
 
 #include <QFont>
@@ -17,6 +17,7 @@
 
 class CPopupButton;
 class CSimpleButton;
+class IDialogRunner;
 class QLineEdit;
 class QPrinter;
 struct VideoPicture;
@@ -40,6 +41,8 @@ public:
     explicit CSnapShotDlg(QWidget* parent, SnapshotHooks hooks = SnapshotHooks::Defaults());
     ~CSnapShotDlg() override;
 
+    // Where the no-permission message goes; none: no message.
+    void SetDialogs(IDialogRunner* dialogs) { m_dialogs = dialogs; }
     void SetWorkFolder(const QString& folder) { m_workFolder = folder; }
     // 1 capture to a file, 0 print.
     void SetCaptureMode(int mode) { m_captureMode = mode ? 1 : 0; }
@@ -82,6 +85,7 @@ private:
     bool PrintPage(QPrinter& printer, const CSnapshotBitmap& picture) const;
 
     SnapshotHooks m_hooks;
+    IDialogRunner* m_dialogs = nullptr;
     QString m_workFolder;
     QWidget* m_parent;
     CSnapshotBitmap m_picture;

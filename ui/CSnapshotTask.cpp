@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "backup/CFileGroup.h"
+#include "playback/IDialogRunner.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CSnapShotDlg.h"
@@ -35,14 +36,6 @@ SnapshotChannel SnapshotChannel::Of(const CFileGroup& group)
 CSnapshotTask::Hooks CSnapshotTask::Hooks::Defaults()
 {
     Hooks hooks;
-    hooks.showMessage = [](QWidget* parent, const QString& title, const QStringList& lines,
-                           uint32_t buttons) {
-        CMsgDlg box(parent);
-        box.SetTitle(title);
-        for (const QString& line : lines) box.AddLine(line);
-        box.SetButtons(buttons);
-        return box.exec();
-    };
     hooks.runDialog = [](CSnapShotDlg& dialog) { return dialog.exec(); };
     hooks.freeDiskSpace = [](const QString& path) { return FreeDiskSpace(path); };
     hooks.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -50,8 +43,8 @@ CSnapshotTask::Hooks CSnapshotTask::Hooks::Defaults()
     return hooks;
 }
 
-CSnapshotTask::CSnapshotTask(QWidget* parent, Hooks hooks)
-    : m_parent(parent), m_hooks(std::move(hooks))
+CSnapshotTask::CSnapshotTask(QWidget* parent, IDialogRunner* dialogs, Hooks hooks)
+    : m_parent(parent), m_dialogs(dialogs), m_hooks(std::move(hooks))
 {
 }
 
@@ -62,9 +55,17 @@ uint64_t CSnapshotTask::NeededSpace(int width, int height)
     return uint64_t(width) * uint64_t(height) * kBytesPerPixelNeeded;
 }
 
+int CSnapshotTask::ShowMessage(const QStringList& lines, int32_t buttons)
+{
+    if (!m_dialogs)
+        return kDialogCancel;
+    return m_dialogs->RunMessageDialog(UiText(kTitleCapture).toStdString(), Utf8Lines(lines),
+                                       buttons);
+}
+
 void CSnapshotTask::Message(int textNumber)
 {
-    m_hooks.showMessage(m_parent, UiText(kTitleCapture), {UiText(textNumber)}, CMsgDlg::kButtonsOk);
+    ShowMessage({UiText(textNumber)}, kMessageButtonsOk);
 }
 
 bool CSnapshotTask::Prepare(CSnapShotDlg& dialog, int captureMode, const SnapshotChannel& channel,
@@ -96,6 +97,7 @@ void CSnapshotTask::Capture(const SnapshotChannel& channel, int64_t frameTime,
                             const std::function<VideoPictureCopy()>& copyPicture)
 {
     CSnapShotDlg dialog(m_parent, m_hooks.dialog);
+    dialog.SetDialogs(m_dialogs);
     QSize size;
     if (!Prepare(dialog, 1, channel, frameTime, workFolder, copyPicture, kTextSaveFailed, &size) ||
         m_hooks.runDialog(dialog) != IDOK)
@@ -109,10 +111,9 @@ void CSnapshotTask::Capture(const SnapshotChannel& channel, int64_t frameTime,
         return;
     }
     const QString folder = SnapshotFolder();
-    const int answer =
-        m_hooks.showMessage(m_parent, UiText(kTitleCapture), {UiText(kTextSaved), folder},
-                            CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose);
-    if (answer == IDOK)
+    const int answer = ShowMessage({UiText(kTextSaved), folder},
+                                   int32_t(CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose));
+    if (answer == kDialogOk)
         m_hooks.openUrl(QUrl::fromLocalFile(folder));
 }
 
@@ -120,6 +121,7 @@ void CSnapshotTask::Print(const SnapshotChannel& channel, int64_t frameTime, con
                           const std::function<VideoPictureCopy()>& copyPicture)
 {
     CSnapShotDlg dialog(m_parent, m_hooks.dialog);
+    dialog.SetDialogs(m_dialogs);
     QSize size;
     // Printing tells of a missing picture with the no-video text.
     if (Prepare(dialog, 0, channel, frameTime, workFolder, copyPicture, kTextNoVideo, &size) &&

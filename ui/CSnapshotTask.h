@@ -2,9 +2,9 @@
 // the checks and messages around the snapshot dialog (no video now, no
 // picture, too little free space, saved or failed) and "Open Folder". The
 // container gathers the tile's channel and frame time and hands over a way to
-// copy its picture. GUI thread only; the message boxes, the dialog's modal
-// run, the free-space query and the folder opening go through Hooks so tests
-// can answer them.
+// copy its picture. GUI thread only; the message boxes go to the dialog
+// runner it is handed, the dialog's modal run, the free-space query and the
+// folder opening through Hooks, so tests can answer them.
 #pragma once
 
 #include <QSize>
@@ -18,6 +18,7 @@
 
 class CFileGroup;
 class CSnapShotDlg;
+class IDialogRunner;
 class QUrl;
 class QWidget;
 
@@ -34,10 +35,6 @@ struct SnapshotChannel {
 class CSnapshotTask {
 public:
     struct Hooks {
-        // A message dialog: title, lines, button set; IDOK or IDCANCEL.
-        std::function<int(QWidget* parent, const QString& title, const QStringList& lines,
-                          uint32_t buttons)>
-            showMessage;
         // The snapshot dialog's modal run.
         std::function<int(CSnapShotDlg& dialog)> runDialog;
         std::function<uint64_t(const QString& path)> freeDiskSpace;
@@ -48,7 +45,9 @@ public:
         static Hooks Defaults();
     };
 
-    explicit CSnapshotTask(QWidget* parent, Hooks hooks = Hooks::Defaults());
+    // dialogs: where the messages go (also the snapshot dialog's); none: no
+    // messages.
+    CSnapshotTask(QWidget* parent, IDialogRunner* dialogs, Hooks hooks = Hooks::Defaults());
 
     // Saves a JPEG of the picture after the dialog's OK, with the messages
     // the user sees on every outcome.
@@ -64,6 +63,9 @@ public:
 
 private:
     void Message(int textNumber);
+    // A message dialog: title, lines, button set; kDialogOk or kDialogCancel
+    // (kDialogCancel without a runner).
+    int ShowMessage(const QStringList& lines, int32_t buttons);
     // The checks before the dialog runs and the dialog filled; false (after
     // its message) when there is nothing to show.
     bool Prepare(CSnapShotDlg& dialog, int captureMode, const SnapshotChannel& channel,
@@ -72,5 +74,6 @@ private:
                  QSize* size);
 
     QWidget* m_parent;
+    IDialogRunner* m_dialogs;
     Hooks m_hooks;
 };

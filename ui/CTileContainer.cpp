@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "backup/CFileGroup.h"
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "ui/CScrollButton.h"
 #include "ui/ITileContainerViewer.h"
 #include "ui/SkinImages.h"
@@ -301,7 +301,7 @@ void CTileContainer::RunSnapshot(bool capture)
     const SnapshotChannel channel = SnapshotChannel::Of(*group);
     const QString workFolder = QString::fromStdString(m_viewer->GetWorkFolder());
     auto copyPicture = [this, tile] { return m_viewer->GetTilePicture(tile); };
-    CSnapshotTask task(this, m_snapshotHooks);
+    CSnapshotTask task(this, m_dialogs, m_snapshotHooks);
     if (capture)
         task.Capture(channel, frameTime, workFolder, copyPicture);
     else

@@ -15,11 +15,12 @@
 #include <array>
 #include <cstdint>
 
-#include "media/display/CDisplay.h"
+#include "ui/CDisplay.h"
 #include "playback/ITileContainer.h"
 #include "ui/CSnapshotTask.h"
 
 class CScrollButton;
+class IDialogRunner;
 class ITileContainerViewer;
 
 class CTileContainer : public QWidget, public ITileContainer {
@@ -72,6 +73,9 @@ public:
     // Group g (1..16) button; null outside that range or before Create.
     CScrollButton* GroupButton(int32_t group) const;
     CDisplay& Display() { return m_display; }
+    // Where the snapshot's messages go (the main window's runner); none: no
+    // messages.
+    void SetDialogs(IDialogRunner* dialogs) { m_dialogs = dialogs; }
     // Tests answer the snapshot's dialogs and questions.
     void SetSnapshotHooks(CSnapshotTask::Hooks hooks) { m_snapshotHooks = std::move(hooks); }
 
@@ -102,4 +106,5 @@ private:
     std::array<int32_t, kTiles> m_visible{};
     bool m_created = false;
     CSnapshotTask::Hooks m_snapshotHooks = CSnapshotTask::Hooks::Defaults();
+    IDialogRunner* m_dialogs = nullptr;
 };

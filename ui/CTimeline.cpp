@@ -9,9 +9,9 @@
 #include <ctime>
 
 #include "backup/TimeZone.h"
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 #include "platform/core/WinTime.h"
-#include "ui/CMessageBox.h"
+#include "playback/IDialogRunner.h"
 #include "ui/CPlaybackDlg.h"
 #include "ui/SkinImages.h"
 #include "ui/WindowMessages.h"
@@ -197,7 +197,8 @@ bool CTimeline::AcceptRange(int32_t row, int64_t begin, int64_t end)
     if (row < 0 || row >= kMaxRows)
         return false;
     if (end < begin) {
-        CMessageBox::Show(this, "Date input is invalid", "Timeline");
+        if (m_dialogs)
+            m_dialogs->ShowMessageBox("Date input is invalid", "Timeline", 0);
         return false;
     }
     return true;

@@ -19,6 +19,8 @@
 #include "playback/ITimeline.h"
 #include "ui/TimelineSegment.h"
 
+class IDialogRunner;
+
 class CTimeline : public QWidget, public ITimeline {
     Q_OBJECT
 public:
@@ -68,6 +70,8 @@ public:
     void SetRulerDivisions(int divisions);
     void SetLabelHeight(int height) { m_labelHeight = height; }
     void SetPageButtons(QWidget* pageForward, QWidget* pageBack);
+    // Where the box of a refused range goes; none: no box.
+    void SetDialogs(IDialogRunner* dialogs) { m_dialogs = dialogs; }
     bool HasSegments() const;
     int64_t TimeAtX(int x) const;
     // WM_COMMAND: 97, 98 and the row commands 100-227.
@@ -170,6 +174,7 @@ private:
     std::optional<uint32_t> m_lastPageTime;
     QWidget* m_pageForward = nullptr;
     QWidget* m_pageBack = nullptr;
+    IDialogRunner* m_dialogs = nullptr;
     QImage m_cursorImage;
     QFont m_rulerFont;
     QFont m_textFont;

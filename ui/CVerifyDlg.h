@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kits/kavutil/KavUtil.h"
+#include "kits/kavutil/KavUtil.h"
 #include "ui/CSkinDialog.h"
 
 class CKavFile;

@@ -5,8 +5,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "ui/CDialogRunner.h"
-#include "ui/CMsgDlg.h"
 #include "ui/SnapshotFolder.h"
 
 namespace {
@@ -30,9 +28,6 @@ SnapshotHooks SnapshotHooks::Defaults()
 {
     SnapshotHooks hooks;
     hooks.hasWritePermission = [] { return HasFolderWritePermission(); };
-    hooks.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
-        CDialogRunner(parent).RunMessage(title, text, CMsgDlg::kButtonsOk);
-    };
     hooks.chooseFolder = [](QWidget* parent, const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start,
                                                  QFileDialog::ShowDirsOnly);

@@ -4,9 +4,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 // Text of a number in this thread's interface block.
 QString UiText(int number);
 
 // A text cut at each carriage return and line feed.
 QStringList SplitUiLines(const QString& text);
+
+// Lines as the dialog runner takes them (UTF-8).
+std::vector<std::string> Utf8Lines(const QStringList& lines);

@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 
 namespace {
 constexpr const char* kControlIdProperty = "vantoryControlId";

@@ -1,5 +1,6 @@
 #include "ui/WriteMapPage.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cstring>
 
@@ -24,26 +25,16 @@ QByteArray ResourceBytes(int id)
                 : QByteArray();
 }
 
-bool IsKeyCharacter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-}
-
 }  // namespace
 
 bool IsAcceptableMapKey(const char* mapKey)
 {
+    // The key goes into a URL inside a script tag: letters, digits, '_' and '-' only.
+    static const QRegularExpression kKey(QStringLiteral("\\A[A-Za-z0-9_-]+\\z"));
     if (!mapKey)
         return false;
     const size_t length = strnlen(mapKey, kMaxKeyLength + 1);
-    if (length == 0 || length > kMaxKeyLength)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (!IsKeyCharacter(mapKey[i]))
-            return false;
-    }
-    return true;
+    return length <= kMaxKeyLength && kKey.match(QString::fromLatin1(mapKey, qsizetype(length))).hasMatch();
 }
 
 QByteArray ComposeMapPage(const char* mapKey)

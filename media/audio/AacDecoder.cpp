@@ -11,7 +11,7 @@
 
 #include "media/audio/AdtsHeader.h"
 #include "media/audio/AudioDecodeResult.h"
-#include "platform/kits/voice/ImaAdpcm.h"
+#include "kits/voice/ImaAdpcm.h"
 
 extern "C" {
 #include <libavutil/error.h>

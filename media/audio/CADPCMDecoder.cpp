@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "media/audio/AudioDecodeResult.h"
-#include "platform/kits/voice/ImaAdpcm.h"
+#include "kits/voice/ImaAdpcm.h"
 
 namespace {
 

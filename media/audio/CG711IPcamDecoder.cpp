@@ -1,7 +1,7 @@
 #include "media/audio/CG711IPcamDecoder.h"
 
 #include "media/audio/AudioDecodeResult.h"
-#include "platform/kits/voice/G711MuLaw.h"
+#include "kits/voice/G711MuLaw.h"
 
 int CG711IPcamDecoder::Decode(const uint8_t* input, int length, uint8_t* output, int outputCapacity,
                               int* outBytes)

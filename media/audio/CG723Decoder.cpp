@@ -2,7 +2,7 @@
 
 #include "media/audio/AudioDecodeResult.h"
 #include "media/audio/G726Packing.h"
-#include "platform/kits/voice/ImaAdpcm.h"
+#include "kits/voice/ImaAdpcm.h"
 
 namespace {
 constexpr int kBitsPerCode = 3;

@@ -1,7 +1,7 @@
 #include "media/audio/CIMAADPCMDecoder.h"
 
 #include "media/audio/AudioDecodeResult.h"
-#include "platform/kits/voice/ImaAdpcm.h"
+#include "kits/voice/ImaAdpcm.h"
 
 int CIMAADPCMDecoder::Decode(const uint8_t* input, int length, uint8_t* output, int outputCapacity,
                              int* outBytes)

@@ -1,7 +1,7 @@
 #include "media/audio/CVoiceFrameDecoder.h"
 
 #include "media/audio/AudioDecodeResult.h"
-#include "platform/kits/voice/ImaAdpcm.h"
+#include "kits/voice/ImaAdpcm.h"
 
 namespace {
 

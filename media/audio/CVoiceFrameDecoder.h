@@ -5,7 +5,7 @@
 #pragma once
 
 #include "media/audio/CAudioDecoder.h"
-#include "platform/kits/voice/HiVoice.h"
+#include "kits/voice/HiVoice.h"
 
 class CVoiceFrameDecoder : public CAudioDecoder {
 public:

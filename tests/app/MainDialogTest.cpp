@@ -17,12 +17,15 @@
 #include "app/CKavVantory16Dlg.h"
 #include "app/MainDialogControls.h"
 #include "resources/strings/UiStrings.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CBitmapSlider.h"
 #include "ui/CDewarpingDlg.h"
 #include "ui/CDigitalZoomDlg.h"
 #include "ui/CLevelDlg.h"
+#include "ui/CPlaybackDlg.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IMainDialogViewer.h"
+#include "ui/UiText.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ protected:
     void SetUp() override
     {
         SelectUiBlock(UiBlockForLanguage(1033));
+        dialog.SetDialogRunner(&dialogs);
         dialog.BuildToolbar();
         dialog.setGeometry(0, 0, kStartWidth, kStartHeight);
         dialog.CreateChildPanes();
@@ -102,6 +106,7 @@ protected:
     }
 
     CRecordingViewer viewer;
+    CFakeDialogs dialogs;
     CTestDialog dialog{nullptr, &viewer};
 };
 
@@ -602,6 +607,31 @@ TEST_F(MainDialogTest, DewarpViewFromAWorkerIsAppliedOnTheGuiThread)
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(dialog.Button(IDC_DIGITAL_ZOOM)->isEnabled(), zoomEnabled) << view;
     }
+}
+
+// The children's boxes go to the window's one runner, each of its kind.
+TEST_F(MainDialogTest, ChildrensMessagesReachTheWindowsRunner)
+{
+    // No set is loaded: a transport button says so; a time-line range that
+    // ends before it begins is refused.
+    QTest::mouseClick(dialog.PlaybackBar()->Button(CPlaybackDlg::kPlayPause), Qt::LeftButton);
+    dialog.PlaybackBar()->Timeline().AddSegment(0, 1, 20, 10, 0);
+    EXPECT_EQ(dialogs.BoxTexts(), (std::vector<std::string>{"Vantory: ERROR: Failed to Load Kav File!",
+                                                            "Timeline: Date input is invalid"}));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Without a fisheye channel a dewarped view is refused in the program's
+    // message dialog.
+    Click(IDC_DEWARP_ARROW);
+    CDewarpingDlg* bar = dialog.DewarpBar();
+    bar->SetLens(2);
+    bar->SetMount(2);
+    QTest::mouseClick(bar->ViewButton(1050), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, "Vantory");
+    EXPECT_EQ(dialogs.messages[0].lines, Utf8Lines(SplitUiLines(UiText(157))));
+    EXPECT_EQ(dialogs.messages[0].buttons, kMessageButtonsOk);
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
 }
 
 TEST_F(MainDialogTest, CloseButtonShutsDownOnce)

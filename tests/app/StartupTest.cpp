@@ -31,6 +31,7 @@
 #include "resources/strings/UiStrings.h"
 #include "support/CTestVideoEncoder.h"
 #include "platform/core/Registry.h"
+#include "support/CFakeDialogs.h"
 #include "support/CHeldHttpServer.h"
 #include "playback/CViewerCore.h"
 #include "ui/CCameraTreeWindow.h"
@@ -140,18 +141,6 @@ public:
     void RunAboutDialog() override {}
 };
 
-// Every plain message box, in order, answered at once.
-class CRecordingRunner : public CDialogRunner {
-public:
-    CRecordingRunner() : CDialogRunner(nullptr) {}
-    std::vector<std::string> boxes;
-    int32_t ShowMessageBox(const std::string& text, const std::string&, uint32_t) override
-    {
-        boxes.push_back(text);
-        return kDialogOk;
-    }
-};
-
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -192,6 +181,14 @@ protected:
         m_exitCode = app.ExitInstance();
     }
 
+    // The texts of the plain message boxes, in order.
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> texts;
+        for (const MessageRecord& box : m_runner.boxes) texts.push_back(box.lines.at(0));
+        return texts;
+    }
+
     // What of the window could still call the engine: the zoom view's
     // drawing thread and port, the tile window's renderer.
     static std::vector<std::string> WindowWorkersReachingTheEngine(CStartDialog& d)
@@ -211,7 +208,8 @@ protected:
     CTempFolder m_set;
     CTempFolder m_temp;
     std::vector<std::string> m_workersAtTerm{"not noted"};
-    CRecordingRunner m_runner;
+    // Every dialog and message box of the window, answered at once.
+    CFakeDialogs m_runner;
     CStartDialog* m_dialog = nullptr;
     bool m_internet = false;
     bool m_realCheck = false;
@@ -294,7 +292,7 @@ TEST_F(StartupTest, PlaysTheSetAndShutsDownInOrder)
         ASSERT_TRUE(d.grab().save(Artefact("main_window_nine.png")));
     });
     EXPECT_EQ(captions, std::vector<std::string>{"Vantory v2.0"});
-    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{}) << "no start-up message";
+    EXPECT_EQ(Boxes(), std::vector<std::string>{}) << "no start-up message";
     EXPECT_EQ(m_steps, (std::vector<std::string>{"WriteBrowserModeValue", "CloseAll",
                                                   "Vidrune_term", "DeleteBrowserModeValue",
                                                   "RemoveWorkFolder"}));
@@ -356,7 +354,7 @@ TEST_F(StartupTest, UnusableTemporaryFolder)
     EXPECT_TRUE(opened);
     // String 181 once; with no folder the map page cannot be written, and no
     // page is shown from the current folder.
-    EXPECT_EQ(m_runner.boxes, (std::vector<std::string>{LoadUiString(181),
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadUiString(181),
                                                         "ERROR: Failed to Load map html!"}));
     EXPECT_EQ(services, std::vector<std::string>{"TestInternetConnection"});
     EXPECT_FALSE(QFile::exists(QStringLiteral("mapv1.html")));
@@ -378,7 +376,7 @@ TEST_F(StartupTest, ExtractionFailingStopsTheLaterSteps)
         if (expected.size() < 3)
             expected.push_back(file.resourceId);
     EXPECT_EQ(attempted, expected);
-    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{LoadUiString(181)}) << "the message once";
+    EXPECT_EQ(Boxes(), std::vector<std::string>{LoadUiString(181)}) << "the message once";
     EXPECT_FALSE(folder.empty()) << "the folder was made";
 }
 
@@ -420,7 +418,7 @@ TEST_F(StartupTest, GpsWithAnEmptyKeyAndTheInternetTest)
             EXPECT_EQ(page, FileBytes(QStringLiteral(":/res/BIN/302"))) << "the head alone";
             EXPECT_EQ(services, std::vector<std::string>{"TestInternetConnection"});
         }
-        EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
     }
 }
 
@@ -448,7 +446,7 @@ TEST_F(StartupTest, StartUpDoesNotWaitForTheInternetCheck)
     EXPECT_EQ(services, (std::vector<std::string>{"TestInternetConnection",
                                                    "NavigateMap:" + folder + "mapv1.html"}));
     EXPECT_EQ(page, ComposeMapPage(""));
-    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
 // The check at start-up failed, so no map page was loaded; the GPS tab opens
@@ -487,7 +485,7 @@ TEST_F(StartupTest, GpsPanelAfterAFailedStartUpCheck)
                                        " Longitude: 0\u00b07'0.00\" W\r\n"
                                        " Speed: 18.52 km/h( 11.51 mph)\r\n"
                                        " Bearing: 90.00\u00b0"));
-    EXPECT_EQ(m_runner.boxes, std::vector<std::string>{});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "WarplensLibrary.h"
-#include "platform/kits/imv1/Imv1TestControl.h"
+#include "kits/imv1/Imv1TestControl.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "WarplensLibrary.h"
-#include "platform/kits/imv1/Imv1TestControl.h"
-#include "platform/kits/orbwarp/OrbwarpTestControl.h"
+#include "kits/imv1/Imv1TestControl.h"
+#include "kits/orbwarp/OrbwarpTestControl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "WarplensLibrary.h"
-#include "platform/kits/orbwarp/OrbwarpTestControl.h"
+#include "kits/orbwarp/OrbwarpTestControl.h"
 
 namespace {
 

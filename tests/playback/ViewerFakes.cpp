@@ -161,17 +161,6 @@ void CFakeTileContainer::GetZoomRect(double* x, double* y, double* w, double* h,
     *percent = 400;
 }
 
-int32_t CFakeDialogs::RunPasswordDialog(std::string* text)
-{
-    ++passwordRuns;
-    if (passwords.empty())
-        return kDialogCancel;
-    const auto [answer, typed] = passwords.front();
-    passwords.pop_front();
-    *text = typed;
-    return answer;
-}
-
 std::string CEnglishStrings::GetText(int32_t id)
 {
     switch (id) {

@@ -21,12 +21,12 @@
 
 #include "PipelineFakes.h"
 #include "playback/ICameraList.h"
-#include "playback/IDialogRunner.h"
 #include "playback/IMainDialog.h"
 #include "playback/IPlaybackBar.h"
 #include "playback/IStringTable.h"
 #include "playback/ITileContainer.h"
 #include "playback/ITimeline.h"
+#include "support/CFakeDialogs.h"
 
 // Records a user-interface-only call made on another thread.
 void ExpectGuiThread(const std::string& call);
@@ -235,48 +235,6 @@ public:
     void SetTimelineTime(int64_t t) override { log.Add("SetTimelineTime:" + Args({t})); }
     void PostPause() override { ++pauses; }
     void PostForgedNotice(int32_t id) override { log.AddAnyThread("PostForgedNotice:" + Args({id})); }
-};
-
-struct MessageRecord {
-    std::string title;
-    std::vector<std::string> lines;
-    int32_t buttons;
-};
-
-class CFakeDialogs : public IDialogRunner {
-public:
-    // Password answers in order; when they run out the dialog is cancelled.
-    std::deque<std::pair<int32_t, std::string>> passwords;
-    int32_t passwordRuns = 0;
-    int32_t dstAnswer = kDialogOk;
-    int32_t dstRuns = 0;
-    std::vector<MessageRecord> messages;
-    // Message-dialog answers in order; kDialogOk when they run out.
-    std::deque<int32_t> messageAnswers;
-    std::vector<MessageRecord> boxes;  // text as the one line, style as buttons
-
-    int32_t RunPasswordDialog(std::string* text) override;
-    int32_t RunDstChoice() override
-    {
-        ++dstRuns;
-        return dstAnswer;
-    }
-    int32_t RunMessageDialog(const std::string& title, const std::vector<std::string>& lines,
-                             int32_t buttons) override
-    {
-        messages.push_back({title, lines, buttons});
-        if (messageAnswers.empty())
-            return kDialogOk;
-        const int32_t answer = messageAnswers.front();
-        messageAnswers.pop_front();
-        return answer;
-    }
-    int32_t ShowMessageBox(const std::string& text, const std::string& title,
-                           uint32_t style) override
-    {
-        boxes.push_back({title, {text}, int32_t(style)});
-        return kDialogOk;
-    }
 };
 
 // The English texts the controller shows.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/kits/kavutil/KavSignatureFormat.h"
+#include "kits/kavutil/KavSignatureFormat.h"
 
 extern const kavsig::TrustedKey kTestSigningKey;
 

@@ -1,5 +1,5 @@
 // The key table of the test build of the signature library: the test key only.
-#include "platform/kits/kavutil/TrustedKeys.h"
+#include "kits/kavutil/TrustedKeys.h"
 #include "support/KavTestKey.h"
 
 const std::vector<kavsig::TrustedKey>& TrustedSignatureKeys()

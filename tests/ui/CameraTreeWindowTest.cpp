@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/IDialogRunner.h"
+#include "support/CFakeDialogs.h"
 #include "support/CHeldHttpServer.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CPngButton.h"
@@ -70,23 +70,6 @@ struct FakeMap : IMapView {
     std::vector<QString> Take() { return std::exchange(calls, {}); }
 };
 
-struct FakeDialogs : IDialogRunner {
-    std::vector<std::string> boxes;
-    int32_t RunPasswordDialog(std::string*) override { return kDialogCancel; }
-    int32_t RunDstChoice() override { return kDialogCancel; }
-    int32_t RunMessageDialog(const std::string&, const std::vector<std::string>&, int32_t) override
-    {
-        return kDialogOk;
-    }
-    int32_t ShowMessageBox(const std::string& text, const std::string& title, uint32_t) override
-    {
-        boxes.push_back(title + ": " + text);
-        return kDialogOk;
-    }
-};
-
-
-
 const char kSentence[] = "$GPRMC,123519,A,4807.03417,N,01131.000,E,022.4,084.4,230394,003.1,W";
 
 class CameraTreeTest : public ::testing::Test {
@@ -139,7 +122,7 @@ protected:
 
     FakeViewer viewer;
     FakeMap map;
-    FakeDialogs dialogs;
+    CFakeDialogs dialogs;
     bool internet = true;
     bool connected = true;
     int internetTests = 0;
@@ -282,7 +265,7 @@ TEST_F(CameraTreeTest, GpsTabOpensOnAPassingInternetTest)
     internet = false;
     Click(GpsTab());
     EXPECT_EQ(internetTests, 1);
-    EXPECT_EQ(dialogs.boxes, (std::vector<std::string>{"Vantory: ERROR: Failed to connect internet"}));
+    EXPECT_EQ(dialogs.BoxTexts(), (std::vector<std::string>{"Vantory: ERROR: Failed to connect internet"}));
     EXPECT_TRUE(list->IsCameraTab());
     EXPECT_FALSE(list->IsGpsTimerRunning());
 
@@ -468,7 +451,7 @@ TEST_F(CameraTreeNetworkTest, TabOpensWhenTheAnswerArrives)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(1).isEmpty(); }, 20000));
     server.Answer(1, "not http\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 20000));
-    EXPECT_EQ(dialogs.boxes,
+    EXPECT_EQ(dialogs.BoxTexts(),
               (std::vector<std::string>{"Vantory: ERROR: Failed to connect internet"}));
     EXPECT_TRUE(real->IsCameraTab());
 }

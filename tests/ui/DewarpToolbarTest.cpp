@@ -13,6 +13,7 @@
 
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CDewarpingDlg.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CPopupButton.h"
@@ -59,9 +60,7 @@ protected:
         m_parent.resize(700, 200);
         m_parent.show();
         ASSERT_TRUE(m_bar.Create(&m_viewer, &m_parent));
-        m_bar.SetMessageSink([this](const QString& title, const QStringList& lines) {
-            m_messages.push_back(title + "|" + lines.join('|'));
-        });
+        m_bar.SetDialogs(&m_dialogs);
         m_bar.show();
         QCoreApplication::processEvents();
         m_viewer.Take();
@@ -98,7 +97,7 @@ protected:
     QWidget m_parent;
     CRecordingDewarpViewer m_viewer;
     CDewarpingDlg m_bar;
-    std::vector<QString> m_messages;
+    CFakeDialogs m_dialogs;
 };
 
 }  // namespace
@@ -237,7 +236,11 @@ TEST_F(DewarpToolbar, ViewButtonsAskForADewarpableChannelAndARefusalShowsText157
     EXPECT_EQ(m_viewer.Take(), Calls{"lens?"});
     const QStringList lines = SplitUiLines(UiText(157));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(m_messages, std::vector<QString>{"Vantory|" + lines.join('|')});
+    ASSERT_EQ(m_dialogs.messages.size(), 1u);
+    EXPECT_EQ(m_dialogs.messages[0].title, "Vantory");
+    EXPECT_EQ(m_dialogs.messages[0].lines, Utf8Lines(lines));
+    EXPECT_EQ(m_dialogs.messages[0].buttons, kMessageButtonsOk);
+    EXPECT_TRUE(m_dialogs.boxes.empty());
 
     // The overview needs no dewarping and asks nothing.
     Click(m_bar.ViewButton(1048));
@@ -395,9 +398,9 @@ TEST_F(DewarpToolbar, TheRefusedViewMessageFitsItsBoxInEveryLanguage)
     owner.resize(800, 600);
     for (int block : blocks) {
         SelectUiBlock(block);
-        m_messages.clear();
+        m_dialogs.messages.clear();
         Click(m_bar.ViewButton(1050));
-        ASSERT_EQ(m_messages.size(), 1u) << block;
+        ASSERT_EQ(m_dialogs.messages.size(), 1u) << block;
         const QStringList lines = SplitUiLines(QString::fromUtf8(UiStringInBlock(block, 157)));
         CMsgDlg box(&owner);
         for (const QString& line : lines) box.AddLine(line);

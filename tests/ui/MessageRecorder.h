@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "media/display/CWindowMessageEvent.h"
+#include "display/CWindowMessageEvent.h"
 
 struct RecordedMessage {
     uint32_t message;

@@ -11,7 +11,7 @@
 
 #include "FakePlaybackViewer.h"
 #include "backup/TimeZone.h"
-#include "ui/CMessageBox.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CPlaybackDlg.h"
 
 namespace {
@@ -115,22 +115,19 @@ void Fill(CTimeline& timeline)
 
 class PlaybackBarGrab : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CMessageBox::SetSink([this](const QString& text, const QString&) { boxes << text; });
-    }
     void TearDown() override
     {
-        CMessageBox::SetSink({});
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(", ").toStdString();
+        EXPECT_TRUE(dialogs.boxes.empty()) << testing::PrintToString(dialogs.BoxTexts());
+        EXPECT_TRUE(dialogs.messages.empty());
     }
-    QStringList boxes;
+    CFakeDialogs dialogs;
 };
 
 TEST_F(PlaybackBarGrab, BarWithTheTimeLine)
 {
     CFakePlaybackViewer viewer;
     CPlaybackDlg bar(viewer);
+    bar.SetDialogs(&dialogs);
     bar.resize(1100, 68);
     bar.show();
     Fill(bar.Timeline());
@@ -172,6 +169,7 @@ TEST_F(PlaybackBarGrab, TimeLineWithSeveralRows)
     QWidget parent;
     parent.resize(900, 120);
     CTimeline timeline(24, 8, &parent);
+    timeline.SetDialogs(&dialogs);
     timeline.SetLeftMargin(0);
     timeline.setGeometry(0, 0, 900, 14 + 6 * 12 + 15);
     parent.show();

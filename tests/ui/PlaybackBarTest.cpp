@@ -9,7 +9,7 @@
 
 #include "FakePlaybackViewer.h"
 #include "backup/TimeZone.h"
-#include "ui/CMessageBox.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CPlaybackDlg.h"
 
 namespace {
@@ -23,13 +23,10 @@ class PlaybackBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CMessageBox::SetSink([this](const QString& text, const QString& title) {
-            boxes.push_back(title + ": " + text);
-        });
+        bar.SetDialogs(&dialogs);
         bar.resize(1000, 68);
         bar.show();
     }
-    void TearDown() override { CMessageBox::SetSink({}); }
 
     void Click(int id) { QTest::mouseClick(bar.Button(id), Qt::LeftButton); }
     bool Enabled(int id) { return bar.Button(id)->isEnabled(); }
@@ -45,8 +42,8 @@ protected:
     }
 
     CFakePlaybackViewer viewer;
+    CFakeDialogs dialogs;
     CPlaybackDlg bar{viewer};
-    QStringList boxes;
 };
 
 TEST_F(PlaybackBarTest, StartsPausedAndPlaySwitchesToThePlayingSet)
@@ -188,9 +185,13 @@ TEST_F(PlaybackBarTest, WithoutASetEveryTransportButtonShowsTheError)
                            CPlaybackDlg::kStepForward, CPlaybackDlg::kNextRecord};
     for (const int id : buttons)
         Click(id);
-    EXPECT_EQ(boxes.size(), 8);
-    for (const QString& box : boxes)
-        EXPECT_EQ(box, "Vantory: ERROR: Failed to Load Kav File!");
+    EXPECT_EQ(dialogs.boxes.size(), 8u);
+    for (const MessageRecord& box : dialogs.boxes) {
+        EXPECT_EQ(box.title, "Vantory");
+        EXPECT_EQ(box.lines, std::vector<std::string>{"ERROR: Failed to Load Kav File!"});
+        EXPECT_EQ(box.buttons, 0) << "a plain box without an icon";
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(viewer.Take().empty());
     ExpectPausedSet();
 }

@@ -10,7 +10,6 @@
 
 #include "../playback/ViewerTestBase.h"
 #include "backup/TimeZone.h"
-#include "ui/CMessageBox.h"
 #include "ui/CPlaybackDlg.h"
 
 namespace {
@@ -20,8 +19,9 @@ protected:
     void SetUp() override
     {
         ViewerTest::SetUp();
-        CMessageBox::SetSink([this](const QString& text, const QString&) { boxes << text; });
         bar = std::make_unique<CPlaybackDlg>(*m_core);
+        // The program's one runner: the controller's and the bar's boxes meet.
+        bar->SetDialogs(&m_ui->dialogs);
         bar->resize(1000, 68);
         bar->show();
     }
@@ -30,7 +30,6 @@ protected:
         // The controller may still talk to the bar while it closes.
         m_core.reset();
         bar.reset();
-        CMessageBox::SetSink({});
         ViewerTest::TearDown();
     }
     int32_t LoadWithBar(const std::vector<std::string>& paths)
@@ -41,7 +40,6 @@ protected:
     void Click(int id) { QTest::mouseClick(bar->Button(id), Qt::LeftButton); }
 
     std::unique_ptr<CPlaybackDlg> bar;
-    QStringList boxes;
 };
 
 TEST_F(PlaybackBarViewerTest, LoadingFillsTheTimeLineAndButtonsDriveTheController)
@@ -80,7 +78,7 @@ TEST_F(PlaybackBarViewerTest, LoadingFillsTheTimeLineAndButtonsDriveTheControlle
     EXPECT_EQ(m_core->GetLastCommand(), VIEWER_STOP);
     EXPECT_FALSE(bar->IsSlow());
     EXPECT_TRUE(bar->Button(CPlaybackDlg::kStepForward)->isEnabled()) << "Stop reset the buttons";
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(m_ui->dialogs.boxes.empty());
 }
 
 TEST_F(PlaybackBarViewerTest, DragOnTheTimeLineSeeksThePlayControl)
@@ -129,7 +127,8 @@ TEST_F(PlaybackBarViewerTest, WithoutASetTheButtonsOnlyShowTheError)
 {
     Click(CPlaybackDlg::kPlayPause);
     Click(CPlaybackDlg::kStepForward);
-    EXPECT_EQ(boxes, QStringList({"ERROR: Failed to Load Kav File!", "ERROR: Failed to Load Kav File!"}));
+    EXPECT_EQ(m_ui->dialogs.BoxTexts(),
+              std::vector<std::string>(2, "Vantory: ERROR: Failed to Load Kav File!"));
     EXPECT_EQ(m_core->GetLastCommand(), VIEWER_STOP);
 }
 

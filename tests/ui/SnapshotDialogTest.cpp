@@ -12,6 +12,7 @@
 
 #include "SnapshotTestSupport.h"
 #include "resources/strings/UiLanguage.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CSimpleButton.h"
 #include "ui/CSnapShotDlg.h"
 #include "ui/SnapshotFolder.h"
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int kFrameTime = 1704164645;  // 2024-01-02 03:04:05 UTC
 const QColor kGrey(128, 128, 128);
-
-struct RecordedMessage {
-    QString title;
-    QString text;
-};
 
 class SnapshotDialogTest : public ::testing::Test {
 protected:
@@ -40,9 +36,6 @@ protected:
         parent.show();
         hooks = QuietSnapshotHooks();
         hooks.hasWritePermission = [this] { return permission; };
-        hooks.showMessage = [this](QWidget*, const QString& title, const QString& text) {
-            messages.push_back({title, text});
-        };
         hooks.chooseFolder = [this](QWidget*, const QString& caption, const QString& start) {
             browseCaption = caption;
             browseStart = start;
@@ -56,6 +49,7 @@ protected:
                                        const QString& workFolder = "/tmp/work")
     {
         auto dialog = std::make_unique<CSnapShotDlg>(&parent, hooks);
+        dialog->SetDialogs(&dialogs);
         dialog->SetWorkFolder(workFolder);
         dialog->SetCaptureMode(mode);
         dialog->SetPicture(&t.picture, kFrameTime, device, title, channel);
@@ -86,7 +80,8 @@ protected:
     QWidget parent;
     SnapshotHooks hooks;
     int permission = 1;
-    std::vector<RecordedMessage> messages;
+    CFakeDialogs dialogs;
+    std::vector<MessageRecord>& messages = dialogs.messages;
     QString chosenFolder;
     QString browseCaption, browseStart;
 };
@@ -302,8 +297,9 @@ TEST_F(SnapshotDialogTest, WritePermissionIsCheckedAtOk)
     permission = 0;
     Click(*dialog, IDOK);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, UiText(104));
-    EXPECT_EQ(messages[0].text, UiText(149));
+    EXPECT_EQ(messages[0].title, UiText(104).toStdString());
+    EXPECT_EQ(messages[0].lines, Utf8Lines(SplitUiLines(UiText(149))));
+    EXPECT_EQ(messages[0].buttons, kMessageButtonsOk);
     EXPECT_TRUE(dialog->isVisible());
     permission = 1;
     Click(*dialog, IDOK);

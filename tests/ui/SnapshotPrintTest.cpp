@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "SnapshotTestSupport.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CSnapShotDlg.h"
 #include "ui/SnapshotFolder.h"
 #include "ui/SnapshotTexts.h"
@@ -39,11 +40,13 @@ protected:
         };
         pdfPath = folder.path() + "/page.pdf";
     }
+    void TearDown() override { EXPECT_TRUE(dialogs.messages.empty()) << "printing shows no message"; }
 
     std::unique_ptr<CSnapShotDlg> Open(const TestTilePicture& t, std::vector<int> boxes,
                                        const QString& device = "DVR", const QString& title = "CAM1")
     {
         auto dialog = std::make_unique<CSnapShotDlg>(&owner, hooks);
+        dialog->SetDialogs(&dialogs);
         dialog->SetWorkFolder("/tmp/work");
         dialog->SetCaptureMode(0);
         dialog->SetPicture(&t.picture, kFrameTime, device, title, 3);
@@ -68,6 +71,7 @@ protected:
     QTemporaryDir folder;
     QWidget owner;
     SnapshotHooks hooks;
+    CFakeDialogs dialogs;
     QString pdfPath;
     bool printChosen = true;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;

@@ -9,6 +9,7 @@
 
 #include "SnapshotTestSupport.h"
 #include "resources/strings/UiLanguage.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CSnapShotDlg.h"
 #include "ui/CSnapshotTask.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr int kFrameTime = 1704164645;  // 2024-01-02 03:04:05 UTC
 
-struct ShownMessage {
-    QString title;
-    QStringList lines;
-    uint32_t buttons;
-};
-
 class SnapshotTaskTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,12 +30,6 @@ protected:
         SnapshotFolder() = folder.path();
         parent.setGeometry(100, 100, 900, 700);
         hooks = CSnapshotTask::Hooks::Defaults();
-        hooks.showMessage = [this](QWidget* p, const QString& title, const QStringList& lines,
-                                   uint32_t buttons) {
-            EXPECT_EQ(p, &parent);
-            messages.push_back({title, lines, buttons});
-            return messageAnswer;
-        };
         hooks.runDialog = [this](CSnapShotDlg& dialog) {
             ++dialogRuns;
             return ClickThroughDialog(dialog, dialogAnswer, &shownMode);
@@ -84,9 +73,9 @@ protected:
     void ExpectOneMessage(int textNumber)
     {
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].title, UiText(104));
-        EXPECT_EQ(messages[0].lines, QStringList{UiText(textNumber)});
-        EXPECT_EQ(messages[0].buttons, CMsgDlg::kButtonsOk);
+        EXPECT_EQ(messages[0].title, UiText(104).toStdString());
+        EXPECT_EQ(messages[0].lines, Utf8Lines({UiText(textNumber)}));
+        EXPECT_EQ(messages[0].buttons, int32_t(CMsgDlg::kButtonsOk));
     }
 
     QStringList SavedFiles() const
@@ -97,8 +86,10 @@ protected:
     QTemporaryDir folder;
     QWidget parent;
     CSnapshotTask::Hooks hooks;
-    std::vector<ShownMessage> messages;
-    int messageAnswer = IDOK;
+    // The runner the task is handed; its snapshot dialog's message lands
+    // here as well.
+    CFakeDialogs dialogs;
+    std::vector<MessageRecord>& messages = dialogs.messages;
     int dialogAnswer = IDOK;
     int dialogRuns = 0;
     int printDialogRuns = 0;
@@ -137,7 +128,7 @@ TEST_F(SnapshotTaskTest, CaptureStopsWithItsMessages)
         messages.clear();
         dialogRuns = 0;
         dialogAnswer = c.dialogAnswer;
-        CSnapshotTask task(&parent, hooks);
+        CSnapshotTask task(&parent, &dialogs, hooks);
         task.Capture(Channel(c.noVideo), kFrameTime, "/tmp/work", Picture(c.pictureWidth, 48));
         if (c.textNumber)
             ExpectOneMessage(c.textNumber);
@@ -153,7 +144,7 @@ TEST_F(SnapshotTaskTest, CaptureNeedsRoomForTheSnapshot)
     // 64 x 48 x 100 bytes.
     const uint64_t needed = 64 * 48 * 100;
     freeSpace = needed - 1;
-    CSnapshotTask task(&parent, hooks);
+    CSnapshotTask task(&parent, &dialogs, hooks);
     task.Capture(Channel(), kFrameTime, "/tmp/work", Picture(64, 48));
     ExpectOneMessage(160);
     EXPECT_EQ(spaceAskedFor, folder.path());
@@ -163,7 +154,7 @@ TEST_F(SnapshotTaskTest, CaptureNeedsRoomForTheSnapshot)
     freeSpace = needed;
     task.Capture(Channel(), kFrameTime, "/tmp/work", Picture(64, 48));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].lines.at(0), UiText(142));
+    EXPECT_EQ(messages[0].lines.at(0), UiText(142).toStdString());
     EXPECT_EQ(SavedFiles(), QStringList{"20240102_030405_05_00.jpg"});
 }
 
@@ -172,14 +163,14 @@ TEST_F(SnapshotTaskTest, CaptureSavesAndOffersTheFolder)
     for (int answer : {IDCANCEL, IDOK}) {
         messages.clear();
         opened.clear();
-        messageAnswer = answer;
-        CSnapshotTask task(&parent, hooks);
+        dialogs.messageAnswer = answer;
+        CSnapshotTask task(&parent, &dialogs, hooks);
         task.Capture(Channel(), kFrameTime, "/tmp/work", Picture(64, 48));
         EXPECT_TRUE(shownMode);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].title, UiText(104));
-        EXPECT_EQ(messages[0].lines, (QStringList{UiText(142), folder.path()}));
-        EXPECT_EQ(messages[0].buttons, CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose);
+        EXPECT_EQ(messages[0].title, UiText(104).toStdString());
+        EXPECT_EQ(messages[0].lines, Utf8Lines({UiText(142), folder.path()}));
+        EXPECT_EQ(messages[0].buttons, int32_t(CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose));
         if (answer == IDOK) {
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.path()));
@@ -195,7 +186,7 @@ TEST_F(SnapshotTaskTest, CaptureSavesAndOffersTheFolder)
 TEST_F(SnapshotTaskTest, CaptureThatCannotSaveSaysSo)
 {
     SnapshotFolder() = folder.path() + "/gone";
-    CSnapshotTask task(&parent, hooks);
+    CSnapshotTask task(&parent, &dialogs, hooks);
     task.Capture(Channel(), kFrameTime, "/tmp/work", Picture(64, 48));
     ExpectOneMessage(150);
 }
@@ -222,7 +213,7 @@ TEST_F(SnapshotTaskTest, PrintRunsThePrintDialogAfterOk)
         printOwner = nullptr;
         dialogAnswer = c.dialogAnswer;
         freeSpace = 0;  // printing asks for no room
-        CSnapshotTask task(&parent, hooks);
+        CSnapshotTask task(&parent, &dialogs, hooks);
         task.Print(Channel(c.noVideo), kFrameTime, "/tmp/work", Picture(c.pictureWidth, 48));
         if (c.textNumber)
             ExpectOneMessage(c.textNumber);

@@ -36,9 +36,6 @@ SnapshotHooks QuietSnapshotHooks()
 {
     SnapshotHooks hooks;
     hooks.hasWritePermission = [] { return 1; };
-    hooks.showMessage = [](QWidget*, const QString&, const QString& text) {
-        ADD_FAILURE() << "unexpected message " << text.toStdString();
-    };
     hooks.chooseFolder = [](QWidget*, const QString&, const QString&) { return QString(); };
     hooks.runPrintDialog = [](QPrinter&, QWidget*, const QString&) { return false; };
     return hooks;

@@ -56,7 +56,7 @@ TestTilePicture TestTilePicture::Packed(int width, int height, ColourAt colourAt
 }
 
 // Hooks that never open a real window: write permission granted, no folder
-// chosen, the print dialog cancelled, any message a test failure.
+// chosen, the print dialog cancelled.
 SnapshotHooks QuietSnapshotHooks();
 
 // A picture copy as the viewer hands one out (owning its planes).

@@ -9,6 +9,7 @@
 #include "SnapshotTestSupport.h"
 #include "TileContainerSupport.h"
 #include "resources/strings/UiLanguage.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CSnapShotDlg.h"
 #include "ui/SnapshotFolder.h"
@@ -18,10 +19,11 @@
 
 namespace {
 
-struct ShownMessage {
-    QStringList lines;
-    uint32_t buttons;
-};
+// The capture title on every message.
+void ExpectCaptureTitles(const std::vector<MessageRecord>& messages)
+{
+    for (const MessageRecord& m : messages) EXPECT_EQ(m.title, UiText(104).toStdString());
+}
 
 class TileSnapshot : public TileContainerFixture {
 protected:
@@ -32,13 +34,6 @@ protected:
         SelectUiLanguage();
         SnapshotFolder() = m_folder.path();
         CSnapshotTask::Hooks hooks;
-        hooks.showMessage = [this](QWidget* parent, const QString& title, const QStringList& lines,
-                                   uint32_t buttons) {
-            EXPECT_EQ(parent, m_container.get());
-            EXPECT_EQ(title, UiText(104));
-            m_messages.push_back({lines, buttons});
-            return m_messageAnswer;
-        };
         hooks.runDialog = [this](CSnapShotDlg& dialog) {
             return ClickThroughDialog(dialog, m_dialogAnswer, &m_dialogCapture);
         };
@@ -53,6 +48,8 @@ protected:
             return false;
         };
         m_container->SetSnapshotHooks(hooks);
+        m_container->SetDialogs(&m_dialogs);
+        m_dialogs.messageAnswer = IDCANCEL;
         m_viewer.makePicture = [](int32_t) {
             return CopyOf(TestTilePicture::Halves(320, 240, Qt::red, Qt::blue));
         };
@@ -64,8 +61,9 @@ protected:
     QStringList Saved() const { return QDir(m_folder.path()).entryList({"*.jpg"}, QDir::Files); }
 
     QTemporaryDir m_folder;
-    std::vector<ShownMessage> m_messages;
-    int m_messageAnswer = IDCANCEL;
+    // The container's runner; the snapshot dialog's message lands here too.
+    CFakeDialogs m_dialogs;
+    std::vector<MessageRecord>& m_messages = m_dialogs.messages;
     int m_dialogAnswer = IDOK;
     bool m_dialogCapture = false;
     uint64_t m_freeSpace = UINT64_MAX;
@@ -110,8 +108,9 @@ TEST_F(TileSnapshot, StopsWithTheirMessages)
         m_freeSpace = c.freeSpace;
         c.capture ? m_container->Capture() : m_container->Print();
         ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0].lines, QStringList{UiText(c.textNumber)});
-        EXPECT_EQ(m_messages[0].buttons, CMsgDlg::kButtonsOk);
+        ExpectCaptureTitles(m_messages);
+        EXPECT_EQ(m_messages[0].lines, Utf8Lines({UiText(c.textNumber)}));
+        EXPECT_EQ(m_messages[0].buttons, int32_t(CMsgDlg::kButtonsOk));
         // The picture is asked for only when there is video now.
         EXPECT_EQ(m_viewer.Take(), c.noVideo ? std::vector<std::string>{}
                                              : std::vector<std::string>{"picture 0"});
@@ -121,12 +120,13 @@ TEST_F(TileSnapshot, StopsWithTheirMessages)
 
 TEST_F(TileSnapshot, CaptureSavesAndOpensTheFolder)
 {
-    m_messageAnswer = IDOK;  // "Open Folder"
+    m_dialogs.messageAnswer = IDOK;  // "Open Folder"
     m_container->Capture();
     EXPECT_TRUE(m_dialogCapture);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].lines, (QStringList{UiText(142), m_folder.path()}));
-    EXPECT_EQ(m_messages[0].buttons, CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose);
+    ExpectCaptureTitles(m_messages);
+    EXPECT_EQ(m_messages[0].lines, Utf8Lines({UiText(142), m_folder.path()}));
+    EXPECT_EQ(m_messages[0].buttons, int32_t(CMsgDlg::kButtonOpenFolder | CMsgDlg::kButtonClose));
     ASSERT_EQ(m_opened.size(), 1u);
     EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(m_folder.path()));
     const CFileGroup& group = *m_groups.back();
@@ -141,10 +141,11 @@ TEST_F(TileSnapshot, CaptureSavesAndOpensTheFolder)
     // "Close" opens nothing; the next snapshot takes the next number.
     m_messages.clear();
     m_opened.clear();
-    m_messageAnswer = IDCANCEL;
+    m_dialogs.messageAnswer = IDCANCEL;
     m_container->Capture();
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].lines.at(0), UiText(142));
+    ExpectCaptureTitles(m_messages);
+    EXPECT_EQ(m_messages[0].lines.at(0), UiText(142).toStdString());
     EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(Saved().size(), 2);
 }

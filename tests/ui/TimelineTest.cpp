@@ -14,7 +14,7 @@
 #include "FakePlaybackViewer.h"
 #include "backup/TimeZone.h"
 #include "platform/core/ManualClock.h"
-#include "ui/CMessageBox.h"
+#include "support/CFakeDialogs.h"
 #include "ui/CPlaybackDlg.h"
 #include "ui/CTimeline.h"
 #include "ui/WindowMessages.h"
@@ -32,9 +32,6 @@ protected:
     void SetUp() override
     {
         platform::SetClockSource(&m_clock);
-        CMessageBox::SetSink([this](const QString& text, const QString& title) {
-            boxes.push_back(title + ": " + text);
-        });
         m_parent.resize(900, 200);
         forward = new QWidget(&m_parent);
         back = new QWidget(&m_parent);
@@ -47,6 +44,7 @@ protected:
         delete timeline;
         timeline = new CTimeline(24, 8, &m_parent);
         timeline->SetPageButtons(forward, back);
+        timeline->SetDialogs(&dialogs);
         timeline->SetLeftMargin(0);
         timeline->setGeometry(0, 0, 721, 40);
         timeline->SetRowCount(17);
@@ -55,7 +53,6 @@ protected:
     }
     void TearDown() override
     {
-        CMessageBox::SetSink({});
         platform::SetClockSource(nullptr);
     }
 
@@ -73,7 +70,7 @@ protected:
     QWidget* forward = nullptr;
     QWidget* back = nullptr;
     CTimeline* timeline = nullptr;
-    QStringList boxes;
+    CFakeDialogs dialogs;
 };
 
 TEST(TimelineWindow, StartAndSpanOfEveryLevel)
@@ -311,7 +308,7 @@ TEST_F(TimelineTest, RefusedRowsLevelsAndRanges)
     timeline->AddSegment(4, 1, At(11, 0), At(10, 0), 0);
     timeline->SetDstRange(4, At(11, 0), At(10, 0));
     EXPECT_TRUE(timeline->ShownSegments(4).empty());
-    EXPECT_EQ(boxes, QStringList({"Timeline: Date input is invalid", "Timeline: Date input is invalid"}));
+    EXPECT_EQ(dialogs.BoxTexts(), std::vector<std::string>(2, "Timeline: Date input is invalid"));
 
     timeline->SetRowCount(500);
     EXPECT_EQ(timeline->RowCount(), 128);

@@ -4,7 +4,7 @@
 #include "media/audio/CDVIADPCMDecoder.h"
 #include "media/audio/CG711UDecoder.h"
 #include "media/audio/OracleFiles.h"
-#include "platform/kits/voice/G711MuLaw.h"
+#include "kits/voice/G711MuLaw.h"
 
 namespace {
 

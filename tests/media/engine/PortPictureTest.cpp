@@ -23,7 +23,7 @@
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
 #include "platform/ddraw/CDDrawTestHooks.h"
-#include "platform/ddraw/CDDrawWindow.h"
+#include "ui/CDDrawWindow.h"
 #include "platform/ddraw/CDDrawWindows.h"
 #include "platform/ddraw/PictureTestSupport.h"
 

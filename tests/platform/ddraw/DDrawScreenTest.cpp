@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "DDrawTestSupport.h"
-#include "platform/ddraw/CDDrawWindow.h"
+#include "ui/CDDrawWindow.h"
 #include "platform/ddraw/PictureTestSupport.h"
 
 namespace {

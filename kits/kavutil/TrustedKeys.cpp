@@ -1,0 +1,7 @@
+#include "kits/kavutil/TrustedKeys.h"
+
+const std::vector<kavsig::TrustedKey>& TrustedSignatureKeys()
+{
+    static const std::vector<kavsig::TrustedKey> keys;
+    return keys;
+}

@@ -1,7 +1,0 @@
-#include "platform/kits/kavutil/TrustedKeys.h"
-
-const std::vector<kavsig::TrustedKey>& TrustedSignatureKeys()
-{
-    static const std::vector<kavsig::TrustedKey> keys;
-    return keys;
-}
