@@ -268,6 +268,7 @@ struct RoundTimes {
     double toPassWindow = 0;  // start to the pass-phrase window mapped
     double toMainWindow = 0;  // Return to the main window mapped
     double toPictures = 0;    // Return to every tile showing its picture
+    double toExit = 0;        // the Close button to the end of the process (not a goal)
 };
 
 // Ends the program through its Close button, as the user does; kills it when
@@ -279,8 +280,10 @@ void Close(Display* display, Window window, pid_t pid)
     Window child = 0;
     if (XGetWindowAttributes(display, window, &a) &&
         XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-        RunAndWait({"xdotool", "mousemove", "--sync", std::to_string(x + a.width - 18),
-                    std::to_string(y + 18), "click", "1"});
+        // From outside the window, so that the button sees the pointer come in
+        // (the last round left it where the button now is).
+        RunAndWait({"xdotool", "mousemove", "--sync", "0", "0", "mousemove", "--sync",
+                    std::to_string(x + a.width - 18), std::to_string(y + 18), "click", "1"});
     const double guard = WallSeconds() + 20;
     while (WallSeconds() < guard) {
         if (waitpid(pid, nullptr, WNOHANG) == pid)
@@ -353,7 +356,9 @@ std::optional<RoundTimes> RunRound(Display* display, const std::string& program,
         return fail("not every tile showed its picture");
     }
     times.toPictures = WallSeconds() - ok;
+    const double closing = WallSeconds();
     Close(display, *main, pid);
+    times.toExit = WallSeconds() - closing;
     return times;
 }
 
@@ -384,9 +389,9 @@ int main(int argc, char** argv)
         if (!t)
             return 1;
         std::printf("round %d%s: start to pass-phrase window %.3f s, OK to main window %.3f s, "
-                    "OK to 16 tiles of pictures %.3f s\n",
+                    "OK to 16 tiles of pictures %.3f s; Close to exit %.3f s\n",
                     round, round == 0 ? " (warm-up, not counted)" : "", t->toPassWindow,
-                    t->toMainWindow, t->toPictures);
+                    t->toMainWindow, t->toPictures, t->toExit);
         std::fflush(stdout);
         if (round == 0)
             continue;
