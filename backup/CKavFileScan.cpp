@@ -104,7 +104,7 @@ bool CKavFile::ScanFrames(CLoadProgress* progress)
     int64_t position = 0;
     int64_t nextStep = kScanStep;
     if (progress)
-        progress->BeginScan(length);
+        progress->BeginScan(length, m_path);
     FrameInfo info;
     while (ReadHeaderAs(m_stream, position, headerSize, length, &info, m_encrypted != 0)) {
         if (progress && position >= nextStep) {

@@ -1,7 +1,11 @@
 #include "backup/CLoadProgress.h"
 
-void CLoadProgress::BeginScan(int64_t totalBytes)
+void CLoadProgress::BeginScan(int64_t totalBytes, const std::string& path)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_pathLock);
+        m_scanPath = path;
+    }
     m_scanDone = 0;
     m_scanTotal = totalBytes;
     ++m_scanNumber;
@@ -24,4 +28,10 @@ bool CLoadProgress::ScanCancelled() const
 {
     const uint64_t number = m_scanNumber.load();
     return number != 0 && m_cancelled.load() == number;
+}
+
+std::string CLoadProgress::GetScanPath() const
+{
+    std::lock_guard<std::mutex> lock(m_pathLock);
+    return m_scanPath;
 }

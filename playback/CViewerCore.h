@@ -16,7 +16,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/CKavFileSet.h"
@@ -64,6 +66,14 @@ public:
     const char* GetPassword() const { return m_passPhrase; }
     static ITileDisplay* GetTileWindow();
     CKavFileSet& GetFileSet() { return m_set; }
+    // How the latest load went (its scans are numbered on across loads).
+    const CLoadProgress& GetLoadProgress() const { return m_loadProgress; }
+    // Runs on the loading thread after each step of a file's scan, for a
+    // caller that follows the load (tests hold a scan there); before LoadSet.
+    void WatchScanSteps(std::function<void(const CLoadProgress&)> watcher)
+    {
+        m_scanStepWatcher = std::move(watcher);
+    }
     CKavPlayControl& GetPlayControl() { return m_play; }
 
     // ---- Transport ----
@@ -174,6 +184,7 @@ private:
     std::string Text(int32_t id, size_t maxCharacters);
     void ShowNoFilesBox();
     void ShowInsufficientResource();
+    int LoadFiles(const std::vector<std::string>& paths);
     bool AskPassPhrase();
     bool AnyGroupEncrypted() const;
     bool AllGroupsAccept(const char* passPhrase);
@@ -197,6 +208,8 @@ private:
     IStringTable* m_strings = nullptr;
     // Declared so that the play control goes before the set it reads.
     CKavFileSet m_set;
+    CLoadProgress m_loadProgress;
+    std::function<void(const CLoadProgress&)> m_scanStepWatcher;
     CKavPlayControl m_play;
     bool m_playInitialised = false;
     std::atomic<int32_t> m_lastCommand{VIEWER_STOP};

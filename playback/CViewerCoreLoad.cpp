@@ -9,6 +9,7 @@
 #include "backup/TextCoding.h"
 #include "backup/TimeZone.h"
 #include "playback/CChannelRenderer.h"
+#include "playback/CSetLoader.h"
 #include "playback/CViewerCore.h"
 #include "playback/ICameraList.h"
 #include "playback/IDialogRunner.h"
@@ -48,7 +49,7 @@ int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
     CChannelRenderer::SetTileDisplay(tiles ? tiles->GetTileDisplay() : nullptr);
     m_noFilesMessage = Text(165, 255);
 
-    if (!m_set.Load(paths)) {
+    if (!LoadFiles(paths)) {
         m_loaded = 0;
         return 0;
     }
@@ -96,6 +97,22 @@ int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
     m_watermarkCheck = 1;
     DoCommand(VIEWER_SEEK, int8_t(GetSpeed()), range.earliest);
     return 1;
+}
+
+int CViewerCore::LoadFiles(const std::vector<std::string>& paths)
+{
+    // The files are read on a helper thread: a file whose tail cannot be used
+    // is scanned whole, which for a long file takes seconds, and meanwhile the
+    // window must answer and the user may leave that file out. A load
+    // without a scan is waited for as it always was, with no dialog.
+    CSetLoader loader(m_set, m_loadProgress, m_scanStepWatcher);
+    loader.Start(paths);
+    if (!loader.WaitForEndOrScan() && m_dialogs) {
+        m_dialogs->RunProgressDialog(
+            Text(173, 255), [&loader] { return loader.Poll(); },
+            [&loader] { loader.CancelShownScan(); });
+    }
+    return loader.Finish();
 }
 
 bool CViewerCore::AnyGroupEncrypted() const

@@ -2,20 +2,11 @@
 
 #include <QMessageBox>
 
-#include "resources/strings/UiLanguage.h"
 #include "ui/CDSTDlg.h"
+#include "ui/CLoadProgressDlg.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CPasswordDlg.h"
-#include "ui/UiText.h"
 #include "ui/WindowMessages.h"
-
-int CDialogRunner::RunPassword(std::string& passPhrase)
-{
-    CPasswordDlg dialog(m_parent);
-    const int result = dialog.exec();
-    passPhrase = result == IDOK ? std::string(dialog.GetPassword()) : std::string();
-    return result;
-}
 
 int CDialogRunner::RunDstChoice()
 {
@@ -23,28 +14,13 @@ int CDialogRunner::RunDstChoice()
     return dialog.exec();
 }
 
-int CDialogRunner::RunMessage(const QString& title, const QString& text, uint32_t buttons)
-{
-    CMsgDlg box(m_parent);
-    box.SetTitle(title);
-    for (const QString& line : SplitUiLines(text)) box.AddLine(line);
-    box.SetButtons(buttons);
-    return box.exec();
-}
-
-int CDialogRunner::RunTableMessage(int titleNumber, int textNumber, uint32_t buttons)
-{
-    SelectUiLanguage();
-    return RunMessage(UiText(titleNumber), UiText(textNumber), buttons);
-}
-
 int32_t CDialogRunner::RunPasswordDialog(std::string* passPhrase)
 {
-    std::string typed;
-    const int result = RunPassword(typed);
+    CPasswordDlg dialog(m_parent);
+    const bool ok = dialog.exec() == IDOK;
     if (passPhrase)
-        *passPhrase = typed;
-    return result == IDOK ? kDialogOk : kDialogCancel;
+        *passPhrase = ok ? std::string(dialog.GetPassword()) : std::string();
+    return ok ? kDialogOk : kDialogCancel;
 }
 
 int32_t CDialogRunner::RunMessageDialog(const std::string& title,
@@ -68,4 +44,12 @@ int32_t CDialogRunner::ShowMessageBox(const std::string& text, const std::string
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return kDialogOk;
+}
+
+void CDialogRunner::RunProgressDialog(const std::string& title,
+                                      const std::function<ProgressView()>& poll,
+                                      const std::function<void()>& cancel)
+{
+    CLoadProgressDlg dialog(m_parent, QString::fromStdString(title), poll, cancel);
+    dialog.Run();
 }

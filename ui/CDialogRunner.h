@@ -5,7 +5,6 @@
 // owned.
 #pragma once
 
-#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,22 +17,13 @@ class CDialogRunner : public IDialogRunner {
 public:
     explicit CDialogRunner(QWidget* parent) : m_parent(parent) {}
 
-    // IDOK with the typed pass phrase's UTF-8 bytes, or IDCANCEL (passPhrase
-    // emptied).
-    int RunPassword(std::string& passPhrase);
-
     // IDOK for the earlier pass of a repeated hour ("DST On"), IDCANCEL for
     // the later one.
     int RunDstChoice() override;
 
-    // The message box with a title and a text cut into lines at each
-    // carriage return and line feed; IDOK or IDCANCEL.
-    int RunMessage(const QString& title, const QString& text, uint32_t buttons);
-
-    // The same with both taken from the string table by number.
-    int RunTableMessage(int titleNumber, int textNumber, uint32_t buttons);
-
     // ---- IDialogRunner ----
+    // kDialogOk with the typed pass phrase's UTF-8 bytes, or kDialogCancel
+    // (passPhrase emptied).
     int32_t RunPasswordDialog(std::string* passPhrase) override;
     int32_t RunMessageDialog(const std::string& title, const std::vector<std::string>& lines,
                              int32_t buttons) override;
@@ -41,6 +31,9 @@ public:
     // style and one OK button; answers kDialogOk.
     int32_t ShowMessageBox(const std::string& text, const std::string& title,
                            uint32_t style) override;
+    // The load's progress dialog (CLoadProgressDlg).
+    void RunProgressDialog(const std::string& title, const std::function<ProgressView()>& poll,
+                           const std::function<void()>& cancel) override;
 
 private:
     QWidget* m_parent;

@@ -215,6 +215,7 @@ struct ScanStep {
     uint64_t scan;
     int64_t done, total;
     bool scanning;
+    std::string path;
 };
 
 }  // namespace
@@ -249,7 +250,8 @@ TEST(DamagedSet, ScanTellsItsProgressAndACancelLeavesOnlyThatFileOut)
         CLoadProgress progress;
         std::vector<ScanStep> steps;
         progress.onScanStep = [&](const CLoadProgress& p) {
-            steps.push_back({p.GetScanNumber(), p.GetScanDone(), p.GetScanTotal(), p.IsScanning()});
+            steps.push_back({p.GetScanNumber(), p.GetScanDone(), p.GetScanTotal(), p.IsScanning(),
+                             p.GetScanPath()});
             if (p.GetScanNumber() == c.cancelAt)
                 progress.CancelScan(c.cancelled);
         };
@@ -266,6 +268,7 @@ TEST(DamagedSet, ScanTellsItsProgressAndACancelLeavesOnlyThatFileOut)
         ASSERT_FALSE(steps.empty()) << c.what;
         for (size_t i = 0; i < steps.size(); ++i) {
             EXPECT_TRUE(steps[i].scanning) << c.what;
+            EXPECT_EQ(steps[i].path, paths[steps[i].scan == 1 ? 1 : 3]) << c.what;
             EXPECT_EQ(steps[i].total, int64_t(std::filesystem::file_size(
                                           paths[steps[i].scan == 1 ? 1 : 3])))
                 << c.what;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "PlaybackSets.h"
+#include "ScanGate.h"
 #include "ViewerFakes.h"
 #include "WaitFor.h"
 #include "media/engine/Vidrune.h"
@@ -222,6 +223,52 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
     EXPECT_TRUE(ui.dialogs.boxes.empty());
     EXPECT_TRUE(ui.dialogs.messages.empty());
     // The workers read the controller's mirrors, never the user interface.
+    EXPECT_EQ(TakeOffGuiCalls(), std::vector<std::string>{});
+}
+
+// A set with a long cut file among its channels: the file's scan is cancelled
+// from the progress dialog while it runs (held at its first step), and the
+// other channels load and play.
+TEST(ViewerCoreThreadTest, ACancelledScanLeavesOnlyThatFileOutAndTheRestPlays)
+{
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    CTempFolder folder;
+    std::vector<std::string> paths = WriteEncodedSet(folder);
+    ASSERT_EQ(paths.size(), size_t(kChannels));
+    CKavWriter writer(3);
+    for (int i = 0; i < 40; ++i)
+        writer.AddVideo(3, 1, 0, kStart + uint32_t(i), 0, 160, 120, std::vector<uint8_t>(64 * 1024, 0x11));
+    std::vector<uint8_t> cut = writer.Build();
+    cut.pop_back();
+    paths.insert(paths.begin() + 2, folder.Write("cut.kav", cut));
+    ViewerFakes ui;
+    {
+        CViewerCore core;
+        core.SetDialogs(&ui.dialogs, &ui.strings);
+        core.GetFileSet().SetProgramPath(folder.Path() + "/nothing.exe");
+        CScanGate gate;
+        gate.Watch(core);
+        ui.dialogs.onProgressPoll = [&](const ProgressView& view, const std::function<void()>& cancel) {
+            if (view.visible && gate.Held()) {
+                cancel();
+                gate.Release();
+            }
+        };
+        ASSERT_EQ(core.LoadSet(&ui.main, &ui.cameras, &ui.tiles, &ui.bar, paths, folder.Path()), 1);
+        EXPECT_FALSE(gate.TimedOut());
+        EXPECT_EQ(ui.dialogs.firstShown.text, "cut.kav");
+        ASSERT_EQ(core.GetFileSet().GetGroupCount(), kChannels);
+        for (int g = 0; g < kChannels; ++g)
+            EXPECT_NE(core.GetFileSet().GetGroup(g)->GetFile(0)->GetPath(), paths[2]);
+        ui.tiles.display.SetRect({0, 0, 640, 480});
+        CUserThread user(core, ui);
+        core.Play();
+        EXPECT_TRUE(user.EveryTileReaches(0, [](int32_t s) { return s >= 3; }));
+        core.Stop();
+        core.CloseAll();
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    Vidrune_term();
     EXPECT_EQ(TakeOffGuiCalls(), std::vector<std::string>{});
 }
 

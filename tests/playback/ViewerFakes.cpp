@@ -169,6 +169,7 @@ std::string CEnglishStrings::GetText(int32_t id)
     case 121: return "%s channel video is a forged image.";
     case 152: return "Invalid password. \r\nPlease enter a valid password.";
     case 165: return "The Kav files don't found.";
+    case 173: return "In Progress";
     case 115:
         return "All visible tiles are in use.\r\nThe desired camera/video will be added to the currently "
                "selected tile.\r\nClick OK to continue, or click Cancel.";

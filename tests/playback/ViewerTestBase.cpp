@@ -40,7 +40,7 @@ std::string ViewerTest::Write(const ChannelSpec& spec)
 {
     CKavWriter writer(3);
     for (int i = 0; i < spec.seconds * 5; ++i) {
-        std::vector<uint8_t> payload(16, 0x11);
+        std::vector<uint8_t> payload(std::max<size_t>(spec.payloadBytes, 1), 0x11);
         payload[0] = uint8_t(i);
         writer.AddVideo(spec.codecCode, i % 5 == 0 ? 1 : 0, 0, spec.start + uint32_t(i / 5),
                         uint32_t(i % 5) * 200, spec.width, spec.height, std::move(payload));

@@ -30,6 +30,8 @@ struct ChannelSpec {
     bool gps = false;
     // When not 0: one sound frame a second with this codec code (1: G.711).
     uint8_t soundCode = 0;
+    // Bytes of each video payload.
+    size_t payloadBytes = 16;
 };
 
 class ViewerTest : public PipelineTest {

@@ -4,9 +4,13 @@
 // interface thread only, as the runner it stands for.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,18 @@ public:
     std::deque<int32_t> messageAnswers;
     int32_t messageAnswer = kDialogOk;
     std::vector<MessageRecord> boxes;  // text as the one line, style as buttons
+    // Progress dialog: polled every millisecond (real time) until done;
+    // onProgressPoll runs after each poll that is not done (a test moves
+    // its clock or presses Cancel there). The loading thread may watch the
+    // poll count.
+    int32_t progressRuns = 0;
+    std::string progressTitle;
+    std::thread::id progressThread;  // the thread that ran the dialog
+    std::atomic<int32_t> progressPolls{0};
+    int32_t shownPolls = 0;          // polls that asked for the window
+    ProgressView firstShown;         // the first of them
+    bool progressGaveUp = false;     // still not done after the 60 s guard
+    std::function<void(const ProgressView&, const std::function<void()>& cancel)> onProgressPoll;
 
     int32_t RunPasswordDialog(std::string* text) override
     {
@@ -61,6 +77,30 @@ public:
     {
         boxes.push_back({title, {text}, int32_t(style)});
         return kDialogOk;
+    }
+
+    void RunProgressDialog(const std::string& title, const std::function<ProgressView()>& poll,
+                           const std::function<void()>& cancel) override
+    {
+        ++progressRuns;
+        progressTitle = title;
+        progressThread = std::this_thread::get_id();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const ProgressView view = poll();
+            ++progressPolls;
+            if (view.done)
+                return;
+            if (view.visible && shownPolls++ == 0)
+                firstShown = view;
+            if (onProgressPoll)
+                onProgressPoll(view, cancel);
+            if (std::chrono::steady_clock::now() > giveUp) {
+                progressGaveUp = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // The boxes as "title: text", in order.

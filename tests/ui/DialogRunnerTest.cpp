@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,10 +12,13 @@
 #include "resources/strings/UiStrings.h"
 #include "ui/CDSTDlg.h"
 #include "ui/CDialogRunner.h"
+#include "ui/CLoadProgressDlg.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CPasswordDlg.h"
 #include "ui/CPopupButton.h"
 #include "ui/CSimpleButton.h"
+#include "ui/CTextProgressCtrl.h"
+#include "ui/UiText.h"
 #include "ui/WindowMessages.h"
 
 namespace {
@@ -59,11 +63,11 @@ TEST_F(DialogRunnerTest, PasswordGivesTheTypedBytes)
         QTest::mouseClick(d.OkButton(), Qt::LeftButton);
     });
     std::string phrase = "old";
-    EXPECT_EQ(runner.RunPassword(phrase), IDOK);
+    EXPECT_EQ(runner.RunPasswordDialog(&phrase), kDialogOk);
     EXPECT_EQ(phrase, "p\xC3\xA4ss");
 
     WhenShown<CPasswordDlg>([](CPasswordDlg& d) { d.CancelButton()->click(); });
-    EXPECT_EQ(runner.RunPassword(phrase), IDCANCEL);
+    EXPECT_EQ(runner.RunPasswordDialog(&phrase), kDialogCancel);
     EXPECT_EQ(phrase, "");
 }
 
@@ -75,6 +79,7 @@ TEST_F(DialogRunnerTest, DstChoice)
     EXPECT_EQ(runner.RunDstChoice(), IDOK);
 }
 
+// A string-table text cut at its line breaks shows one line a row.
 TEST_F(DialogRunnerTest, TableMessageCutsItsLines)
 {
     QStringList lines;
@@ -84,12 +89,16 @@ TEST_F(DialogRunnerTest, TableMessageCutsItsLines)
         title = d.Title();
         d.Button(2)->click();
     });
-    EXPECT_EQ(runner.RunTableMessage(102, 115, CMsgDlg::kButtonsYesNo), IDCANCEL);
+    EXPECT_EQ(runner.RunMessageDialog(LoadUiString(102), Utf8Lines(SplitUiLines(UiText(115))),
+                                      kMessageButtonsYesNo),
+              kDialogCancel);
     EXPECT_EQ(title.toStdString(), LoadUiString(102));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ((lines.join(QStringLiteral("\r\n"))).toStdString(), LoadUiString(115));
     WhenShown<CMsgDlg>([](CMsgDlg& d) { d.Button(1048)->click(); });
-    EXPECT_EQ(runner.RunTableMessage(102, 152, CMsgDlg::kButtonsOk), IDOK);
+    EXPECT_EQ(runner.RunMessageDialog(LoadUiString(102), Utf8Lines(SplitUiLines(UiText(152))),
+                                      kMessageButtonsOk),
+              kDialogOk);
 }
 
 // The viewer controller's side of the same runner.
@@ -129,6 +138,65 @@ TEST_F(DialogRunnerTest, ViewerInterface)
               kDialogOk);
     EXPECT_EQ(text, "Run as Administrator.");
     EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
+// The progress dialog of work on another thread, driven here by its poll:
+// no window until the poll asks for one, then the poll's text and percent;
+// Cancel, Escape and the close box reach the work (typing and Return do not)
+// and the dialog stays until the work is done, then closes itself.
+TEST_F(DialogRunnerTest, ProgressDialogFollowsItsPollAndCancelReachesTheWork)
+{
+    IDialogRunner& viewerSide = runner;
+    for (const bool opens : {false, true}) {
+        int polls = 0;
+        int cancels = 0;
+        bool openedEarly = false;
+        bool workDone = false;
+        const auto poll = [&] {
+            ++polls;
+            ProgressView view;
+            view.done = workDone || (!opens && polls == 5);
+            view.visible = opens && polls > 3;
+            view.text = "ch02.kav";
+            view.percent = 42;
+            if (!view.visible && QApplication::activeModalWidget())
+                openedEarly = true;
+            return view;
+        };
+        QString title, text, percent, caption;
+        bool stayedAfterCancels = false;
+        if (opens) {
+            WhenShown<CLoadProgressDlg>([&](CLoadProgressDlg& d) {
+                title = d.windowTitle();
+                text = d.TextLabel()->text();
+                percent = d.Bar()->DisplayText();
+                caption = d.CancelButton()->text();
+                // Typing (a pass phrase meant for the next window) cancels nothing.
+                QTest::keyClicks(&d, QStringLiteral("demo"));
+                QTest::keyClick(&d, Qt::Key_Return);
+                QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+                QTest::keyClick(&d, Qt::Key_Escape);
+                d.close();
+                stayedAfterCancels = d.isVisible();
+                workDone = true;
+            });
+        }
+        viewerSide.RunProgressDialog("In Progress", poll, [&] { ++cancels; });
+        EXPECT_FALSE(openedEarly) << opens;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << opens;
+        if (!opens) {
+            EXPECT_EQ(polls, 5);
+            EXPECT_EQ(cancels, 0);
+            continue;
+        }
+        EXPECT_GT(polls, 4);
+        EXPECT_EQ(title, "In Progress");
+        EXPECT_EQ(text, "ch02.kav");
+        EXPECT_EQ(percent, "42%");
+        EXPECT_EQ(caption.toStdString(), LoadUiString(112));
+        EXPECT_EQ(cancels, 3);
+        EXPECT_TRUE(stayedAfterCancels);
+    }
 }
 
 }  // namespace
