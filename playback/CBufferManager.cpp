@@ -36,8 +36,9 @@ void CBufferManager::SetActive(int32_t on)
 void CBufferManager::Pause()
 {
     m_active = 0;
-    Sleep(10);
-    // Taking the lock lets a pass already under way finish first.
+    // Taking the lock is the wait: a pass already under way finishes first,
+    // and none starts while the flag is clear. A sleep here would cost every
+    // command, and a load every channel, its length.
     m_lock.Lock();
 }
 

@@ -97,6 +97,9 @@ public:
 
     // Commands (map lock held for the whole run).
     void Insert(CFileGroup* group, int32_t tile, uint32_t second, int32_t forward);
+    // Insert without positioning: the stream is made, emptied and tied to
+    // the tile, and reads nothing until the Seek that must follow.
+    void InsertForSeek(CFileGroup* group, int32_t tile);
     void Remove(CFileGroup* group);
     void RemoveEntityAll(SavedDewarpTable* table);
     void Play(uint32_t second, int32_t speed, int32_t forward, int32_t resetPacing);
@@ -156,6 +159,8 @@ private:
     bool IsStill() const;
     CKavPlayData* FindStream(int32_t channelId) const;
     CKavPlayData* MakeStream(CFileGroup* group, int32_t channelId);
+    // The channel's stream, made when missing, emptied and tied to the tile.
+    CKavPlayData* PrepareStream(CFileGroup* group, int32_t tile);
     void StartScheduler();
     void StopScheduler(uint32_t ms);
     void StartStream(CKavPlayData& stream);

@@ -151,6 +151,33 @@ void CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t, bool* sent)
 
 // ---- Streams ----
 
+CKavPlayData* CKavPlayControl::PrepareStream(CFileGroup* group, int32_t tile)
+{
+    const int32_t id = group->GetId();
+    CKavPlayData* stream = FindStream(id);
+    if (!stream) {
+        stream = MakeStream(group, id);
+        if (!stream)
+            return nullptr;
+        m_streams[id] = stream;
+    }
+    stream->GetMediaStream().SetTile(tile);
+    stream->GetMediaStream().SetDeinterlace(m_deinterlace.load());
+    EmptyStream(*stream, 0);
+    m_skipLevel = 0;
+    return stream;
+}
+
+void CKavPlayControl::InsertForSeek(CFileGroup* group, int32_t tile)
+{
+    OutputDebugStringA("Insert--");
+    CAutoLock guard(m_mapLock);
+    if (!group)
+        return;
+    CBufferPause pause(m_bufferManager.get());
+    PrepareStream(group, tile);
+}
+
 void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, int32_t forward)
 {
     OutputDebugStringA("Insert--");
@@ -158,18 +185,9 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     if (!group)
         return;
     CBufferPause pause(m_bufferManager.get());
-    const int32_t id = group->GetId();
-    CKavPlayData* stream = FindStream(id);
-    if (!stream) {
-        stream = MakeStream(group, id);
-        if (!stream)
-            return;
-        m_streams[id] = stream;
-    }
-    stream->GetMediaStream().SetTile(tile);
-    stream->GetMediaStream().SetDeinterlace(m_deinterlace.load());
-    EmptyStream(*stream, 0);
-    m_skipLevel = 0;
+    CKavPlayData* stream = PrepareStream(group, tile);
+    if (!stream)
+        return;
     PRINT_CALENDAR("INTERT TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
     PositionStream(*stream, second, forward, 0, BUFFER_AHEAD);
     if (!IsStill())

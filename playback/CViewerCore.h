@@ -192,7 +192,7 @@ private:
     void FillTimeline(LoadRange* range);
     void AddGroupSpans(CFileGroup& group, LoadRange* range);
     void MarkDstHour(const LoadRange& range);
-    void PlaceFirstChannels(bool bigMode, uint32_t earliest);
+    void PlaceFirstChannels(bool bigMode);
     void ApplyRecordedView(CFileGroup& group);
     void ShowDewarpOfTileZero();
     void SetSpeedText(const std::string& text);

@@ -85,7 +85,7 @@ int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
         timeline->UpdateRowRanges();
     }
 
-    PlaceFirstChannels(bigMode, range.earliest);
+    PlaceFirstChannels(bigMode);
     SelectTile(0, 1);
     // The play control keeps its range in 32-bit fields; the bits stay those
     // of the unsigned seconds.
@@ -263,7 +263,7 @@ void CViewerCore::ShowInsufficientResource()
         m_dialogs->RunMessageDialog(Text(102, 255), {Text(180, 255)}, kMessageButtonsOk);
 }
 
-void CViewerCore::PlaceFirstChannels(bool bigMode, uint32_t earliest)
+void CViewerCore::PlaceFirstChannels(bool bigMode)
 {
     const bool cd = m_mainDialog && m_mainDialog->IsCdDrive();
     int32_t placed = 0;
@@ -279,9 +279,11 @@ void CViewerCore::PlaceFirstChannels(bool bigMode, uint32_t earliest)
             m_tiles->SetTileStream(group, tile);
             SyncTiles();
         }
+        // The seek that ends the load positions every stream; positioning
+        // here as well would read and decode each first picture twice.
         const bool stream = cd ? tile == 0 : !bigMode || tile < 4;
         if (stream)
-            m_play.Insert(group, tile, earliest, 1);
+            m_play.InsertForSeek(group, tile);
         if (m_cameraList)
             m_cameraList->MarkChannelShown(group->GetId());
         ApplyRecordedView(*group);

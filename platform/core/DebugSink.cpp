@@ -1,5 +1,6 @@
 #include "platform/core/DebugSink.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@ namespace platform {
 namespace {
 
 std::mutex g_mutex;
-bool g_capturing = false;
+// Written under the mutex; read without it to skip formatting lines that
+// nobody takes.
+std::atomic<bool> g_capturing{false};
 std::vector<std::string> g_captured;
 
 bool ToStderr()
@@ -26,10 +29,10 @@ bool ToStderr()
 
 void CDebugSink::Write(const char* text)
 {
-    if (!text)
+    if (!text || (!g_capturing.load() && !ToStderr()))
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_capturing)
+    if (g_capturing.load())
         g_captured.emplace_back(text);
     if (ToStderr()) {
         std::fputs(text, stderr);
@@ -61,7 +64,7 @@ void CDebugSink::StopCapture()
 
 void DebugPrintf(size_t bufferSize, const char* format, ...)
 {
-    if (bufferSize == 0 || !format)
+    if (bufferSize == 0 || !format || (!g_capturing.load() && !ToStderr()))
         return;
     std::string buffer(bufferSize, '\0');
     va_list args;

@@ -400,10 +400,11 @@ TEST_F(ViewerTest, LoadingTellsTheUserInterfaceAndPositionsPlayback)
 
     EXPECT_EQ(m_ui->cameras.log.Calls(),
               (std::vector<std::string>{"SetGpsAvailable:1", "AddCamera:Gate,0", "AddCamera:Yard,1",
-                                        // The first picture's second carries a GPS text.
-                                        "ParseGpsSentence:" + std::to_string(first.start) + ",GPRMC,fix",
                                         "MarkChannelShown:0", "MarkChannelShown:1",
-                                        "SelectChannel:0", "ClearPolyline"}));
+                                        "SelectChannel:0", "ClearPolyline",
+                                        // The first picture, sent by the seek that ends the
+                                        // load, carries a GPS text: its fix outlives the clear.
+                                        "ParseGpsSentence:" + std::to_string(first.start) + ",GPRMC,fix"}));
     EXPECT_EQ(m_core->HasGpsData(), 1);
     EXPECT_EQ(m_core->GetWorkFolder(), m_folder.Path());
     EXPECT_EQ(m_core->GetMainWindow(), &m_ui->main);
@@ -425,6 +426,28 @@ TEST_F(ViewerTest, LoadingTellsTheUserInterfaceAndPositionsPlayback)
     EXPECT_EQ(m_core->GetChannelTile(1), 1);
     EXPECT_EQ(LastSeekSecond(), int64_t(first.start));
     EXPECT_EQ(m_core->GetLastCommand(), VIEWER_STOP);
+}
+
+// The seek that ends the load positions the first channels; the inserts
+// before it do not read and decode the same pictures as well.
+TEST_F(ViewerTest, LoadingDecodesEachFirstPictureOnce)
+{
+    ChannelSpec first;
+    ChannelSpec second;
+    second.start = first.start + 100;
+    ASSERT_EQ(Load(WriteAll({first, second})), 1);
+
+    std::lock_guard<std::mutex> lock(FakeEngineLock());
+    const std::vector<FakeDecodeCall>& decodes = FakeEngine().decodes;
+    std::set<std::pair<uint32_t, uint32_t>> firstSeconds, pictures;
+    for (const FakeDecodeCall& call : decodes) {
+        EXPECT_TRUE(pictures.insert({call.second, call.stamp}).second)
+            << "decoded twice: second " << call.second << ", stamp " << call.stamp;
+        if (call.stamp == 0)
+            firstSeconds.insert({call.second, 0});
+    }
+    // Both channels' first pictures were decoded.
+    EXPECT_EQ(firstSeconds, (std::set<std::pair<uint32_t, uint32_t>>{{first.start, 0}, {second.start, 0}}));
 }
 
 TEST_F(ViewerTest, NoSetFoundLoadsNothingAndShowsNothing)
