@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -165,12 +167,22 @@ TEST_F(DialogRunnerTest, ProgressDialogFollowsItsPollAndCancelReachesTheWork)
         };
         QString title, text, percent, caption;
         bool stayedAfterCancels = false;
+        bool partsInside = true, barDrawn = false;
         if (opens) {
             WhenShown<CLoadProgressDlg>([&](CLoadProgressDlg& d) {
                 title = d.windowTitle();
                 text = d.TextLabel()->text();
                 percent = d.Bar()->DisplayText();
                 caption = d.CancelButton()->text();
+                // The grab: the name, the bar and the button inside the dialog, the bar drawn.
+                const QImage grab = d.grab().toImage();
+                grab.save(QDir::current().filePath(QStringLiteral("load_progress_dialog.png")));
+                for (const QWidget* part : {static_cast<QWidget*>(d.TextLabel()), static_cast<QWidget*>(d.Bar()),
+                                            static_cast<QWidget*>(d.CancelButton())})
+                    partsInside = partsInside && d.rect().contains(part->geometry());
+                const QRect bar = d.Bar()->geometry();
+                barDrawn = grab.pixelColor(bar.left() + bar.width() / 4, bar.center().y()) !=
+                           grab.pixelColor(bar.right() - bar.width() / 4, bar.center().y());
                 // Typing (a pass phrase meant for the next window) cancels nothing.
                 QTest::keyClicks(&d, QStringLiteral("demo"));
                 QTest::keyClick(&d, Qt::Key_Return);
@@ -196,6 +208,8 @@ TEST_F(DialogRunnerTest, ProgressDialogFollowsItsPollAndCancelReachesTheWork)
         EXPECT_EQ(caption.toStdString(), LoadUiString(112));
         EXPECT_EQ(cancels, 3);
         EXPECT_TRUE(stayedAfterCancels);
+        EXPECT_TRUE(partsInside);
+        EXPECT_TRUE(barDrawn) << "the bar's filled 42 % and its empty rest look alike";
     }
 }
 
