@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # demo_play BINARY SCREENSHOT: plays the player on a virtual X display and
-# checks that it ends cleanly. Under xvfb-run it starts BINARY (in its own
-# folder, where the backup set lies), types the pass phrase into the window
+# checks that it ends cleanly. On a virtual display of its own
+# (scripts/with_xvfb) it starts BINARY (in its own folder, where the backup
+# set lies), types the pass phrase into the window
 # titled "Vantory" when one appears, waits a few seconds after the main window
 # ("Vantory v2.0") appears and saves a PNG of the set as loaded, before Play, to
 # loaded.png beside SCREENSHOT, presses Play, lets it play for a few seconds,
@@ -25,7 +26,7 @@ demo_play() {
   self=$(readlink -f "${BASH_SOURCE[0]}")
   root=$(cd "$(dirname "$self")/.." && pwd)
   local tool
-  for tool in xvfb-run xauth xdotool; do
+  for tool in Xvfb xauth xdotool; do
     if ! command -v "$tool" >/dev/null; then
       echo "demo: $tool is missing (scripts/setup installs it)" >&2
       return 1
@@ -37,7 +38,7 @@ demo_play() {
     return 1
   fi
   mkdir -p "$(dirname "$screenshot")"
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  XVFB_SCREEN=1280x1024x24 bash "$root/scripts/with_xvfb" \
     bash "$self" --inside-display "$(readlink -f "$binary")" "$(readlink -f "$(dirname "$screenshot")")/$(basename "$screenshot")"
 }
 

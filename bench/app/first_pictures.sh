@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(readlink -f "${1:-$root/build/release}")
-for tool in xvfb-run xauth xdotool; do
+for tool in Xvfb xauth xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "first_pictures: $tool is missing (scripts/setup installs it)" >&2
     exit 1
@@ -29,5 +29,5 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$bench" "$program" "$build/bench-first-pictures"
+XVFB_SCREEN=1280x1024x24 bash "$root/scripts/with_xvfb" "$bench" "$program" "$build/bench-first-pictures"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -33,7 +33,7 @@ class DemoPlay : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"xvfb-run", "xauth", "xdotool"})
+        for (const char* tool : {"Xvfb", "xauth", "xdotool"})
             if (!Have(tool))
                 GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
         fs::create_directories(VANTORY_ARTEFACT_DIR);
