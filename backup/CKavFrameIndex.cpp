@@ -1,7 +1,6 @@
 #include "backup/CKavFrameIndex.h"
 
 #include <algorithm>
-#include <climits>
 #include <new>
 
 #include "backup/CKavFile.h"
@@ -32,28 +31,19 @@ int CKavFrameIndex::ReadIndex()
     std::vector<uint8_t> raw;
     if (!ReadEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &raw))
         return 0;
-    const size_t count = raw.size() / kEntryBlockEntrySize;
     try {
-        m_entries.resize(count);
+        m_entries.resize(raw.size() / kEntryBlockEntrySize);
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    // The open checks the order, and the lookups search by halves only in an
-    // index that rises: checked as the entries are decoded, in the same pass.
-    bool rising = true;
-    int64_t lastOffset = INT64_MIN;
-    uint32_t lastTime = 0;
     const uint8_t* e = raw.data();
-    KeyFrameEntry* entry = m_entries.data();
-    for (size_t i = 0; i < count; ++i, e += kEntryBlockEntrySize) {
-        const int64_t offset = int32_t(kav::DecodeOffset(e + 1));
-        const uint32_t time = kav::DecodeMarker(e + 6);
-        rising &= offset > lastOffset && time >= lastTime;
-        entry[i] = {offset, time};
-        lastOffset = offset;
-        lastTime = time;
+    for (KeyFrameEntry& entry : m_entries) {
+        entry = {int64_t(int32_t(kav::DecodeOffset(e + 1))), kav::DecodeMarker(e + 6)};
+        e += kEntryBlockEntrySize;
     }
-    m_rising = rising;
+    // The open checks the order, and the lookups search by halves only in an
+    // index that rises.
+    m_rising = Rising(m_entries);
     return 1;
 }
 
