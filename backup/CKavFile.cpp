@@ -102,9 +102,15 @@ bool CKavFile::ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset)
 {
     // The index block, then the segment block, then the trailer, each whole
     // before the tail.
+    if (indexOffset < 0 || segmentOffset < indexOffset + 5 || segmentOffset + 5 > m_tailLimit)
+        return false;
+    // Blocks larger than the tail's window (a long recording's index) come in
+    // one more read, up to the stream's buffer, not a read for every piece.
+    const int64_t length = m_stream.Length();
+    if (indexOffset < length - kTailWindow)
+        m_stream.Preload(indexOffset, size_t(length - indexOffset));
     uint8_t head[5];
-    if (indexOffset < 0 || segmentOffset < indexOffset + 5 || segmentOffset + 5 > m_tailLimit ||
-        !m_stream.Seek(indexOffset, CFileStream::FromStart) || !m_stream.ReadExact(head, 5))
+    if (!m_stream.Seek(indexOffset, CFileStream::FromStart) || !m_stream.ReadExact(head, 5))
         return false;
     const int64_t keyCount = kav::DecodeMarker(head) / 11;
     if (indexOffset + 5 + keyCount * 11 > segmentOffset ||

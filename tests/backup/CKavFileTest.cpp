@@ -243,6 +243,45 @@ TEST(CKavFile, TailOffsetsOutsideTheFileAreNotUsed)
     EXPECT_NE(kav->GetFrameIndex()->ReadFrame(), nullptr);
 }
 
+TEST(CKavFile, IndexBlocksOfEverySizeAreReadWhole)
+{
+    // Key frames whose index lies within the tail's window, beyond it, and
+    // beyond the stream's buffer.
+    CTempFolder folder;
+    for (const int keys : {3, 1000, 100000}) {
+        CKavWriter w(3);
+        for (int i = 0; i < keys; ++i)
+            w.AddVideo(3, 1, 0, 1000 + uint32_t(i), 0, 704, 576,
+                       std::vector<uint8_t>(1, uint8_t(i)));
+        w.deviceName = "recorder";
+        w.mapKey = "map";
+        auto kav = OpenWriter(folder, w);
+        ASSERT_TRUE(kav) << keys;
+        EXPECT_FALSE(kav->WasScanned()) << keys;
+        const CKavFrameIndex* index = kav->GetFrameIndex();
+        const std::vector<uint32_t>& at = w.FrameOffsets();
+        ASSERT_EQ(index->GetEntryCount(), uint32_t(keys));
+        EXPECT_EQ(index->GetEntries().front().offset, int64_t(at.front())) << keys;
+        EXPECT_EQ(index->GetEntries().back().offset, int64_t(at.back())) << keys;
+        EXPECT_EQ(index->GetEntries().back().time, 1000u + uint32_t(keys) - 1) << keys;
+        EXPECT_EQ(index->FindEntryByPosition(at[size_t(keys) / 2] + 1), uint32_t(keys) / 2);
+        EXPECT_EQ(kav->GetSegmentList()->GetCount(), 1) << keys;
+        EXPECT_EQ(kav->GetDeviceName(), "recorder") << keys;
+        EXPECT_STREQ(kav->GetMapKey(), "map") << keys;
+        EXPECT_EQ(index->GetFirstFrameWidth(), 704) << keys;
+
+        // One time that falls, deep in the index: the tail is not used.
+        std::vector<KavIndexEntry> entries;
+        for (int i = 0; i < keys; ++i)
+            entries.push_back({at[size_t(i)], 1000 + uint32_t(i)});
+        entries[size_t(keys) * 2 / 3].time = 999;
+        w.SetIndex(entries);
+        kav = OpenWriter(folder, w);
+        ASSERT_TRUE(kav) << keys;
+        EXPECT_TRUE(kav->WasScanned()) << keys;
+    }
+}
+
 TEST(CKavFile, MetadataRegionMovesTheFrameDataEnd)
 {
     CTempFolder folder;
