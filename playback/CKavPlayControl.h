@@ -174,7 +174,12 @@ private:
                         int32_t bufferMode);
     bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, uint32_t t) const;
     void SendStillFrames(CKavPlayData& stream, uint32_t t);
-    void SeekExact(CKavPlayData& stream, uint32_t t, bool* sent);
+    bool SeekExact(CKavPlayData& stream, uint32_t t);
+    // One stream's part of a seek: emptied, positioned at t, its first
+    // pictures decoded. Answers whether its head picture is to be shown.
+    // Streams are sought side by side: it touches no other stream and sends
+    // nothing.
+    bool SeekStream(CKavPlayData& stream, uint32_t t, int32_t forward, bool still);
     void CloseLoadMonitor();
     // Hands the current second's GPS text of the stream's file on, once a second.
     void ForwardGpsText(CKavPlayData& stream);

@@ -1,6 +1,8 @@
 // The commands of CKavPlayControl: building and tearing down the streams, the
 // transport, and the per-channel forwarders.
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "backup/CFileGroup.h"
 #include "backup/CKavFileSet.h"
@@ -12,6 +14,7 @@
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
 #include "playback/IViewerCore.h"
+#include "playback/RunOnThreads.h"
 
 namespace {
 
@@ -111,8 +114,9 @@ void CKavPlayControl::SendStillFrames(CKavPlayData& stream, uint32_t t)
 }
 
 // Positions at the recording that holds t and moves to the first frame at or
-// after it. Leaves when nothing more can be read and decoded.
-void CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t, bool* sent)
+// after it. Leaves when nothing more can be read and decoded. Answers whether
+// the picture now at the head is to be sent (backward, or while still).
+bool CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t)
 {
     const int32_t forward = m_direction.load();
     StopStream(stream);
@@ -124,6 +128,7 @@ void CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t, bool* sent)
     stream.Buffer(kBufferAhead);
     stream.DecodeStep();
     stream.DecodeStep();
+    bool send = false;
     for (;;) {
         CMediaFrame* head = stream.PeekDecoded();
         if (!head) {
@@ -140,13 +145,11 @@ void CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t, bool* sent)
             stream.DropDecoded();
             continue;
         }
-        if (!forward || IsStill()) {
-            SendFrame(&stream);
-            *sent = true;
-        }
+        send = !forward || IsStill();
         break;
     }
     StartStream(stream);
+    return send;
 }
 
 // ---- Streams ----
@@ -351,6 +354,29 @@ void CKavPlayControl::Stop()
     m_skipLevel = 0;
 }
 
+bool CKavPlayControl::SeekStream(CKavPlayData& stream, uint32_t t, int32_t forward, bool still)
+{
+    EmptyStream(stream, m_playState.load() == PLAY_STATE_PLAYING && forward ? 1 : 0);
+    if (CChannelRenderer* renderer = stream.GetMediaStream().GetRenderer()) {
+        renderer->DropLastPicture();
+        renderer->ResetTileFrameTime();
+    }
+    CFileGroup* group = stream.GetGroup();
+    int toEnd = 1;
+    int32_t mode = forward ? BUFFER_AHEAD : BUFFER_BACKWARD;
+    if (forward && group && group->GetLastSegmentEnd() < t) {
+        toEnd = 0;
+        mode = BUFFER_NONE;
+    }
+    PositionStream(stream, t, forward, toEnd, mode);
+    CMediaFrame* head = stream.PeekDecoded();
+    if (!head)
+        return false;
+    if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(stream, *head, t))
+        return still;
+    return group && group->ContainsTime(t) && SeekExact(stream, t);
+}
+
 void CKavPlayControl::Seek(uint32_t second, int32_t)
 {
     OutputDebugStringA("Seek--");
@@ -367,30 +393,27 @@ void CKavPlayControl::Seek(uint32_t second, int32_t)
             t = m_endTime;
         else if (second < m_startTime)
             t = m_startTime;
-        for (auto& [id, stream] : m_streams) {
-            EmptyStream(*stream, m_playState.load() == PLAY_STATE_PLAYING && forward ? 1 : 0);
-            if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer()) {
-                renderer->DropLastPicture();
-                renderer->ResetTileFrameTime();
-            }
-            CFileGroup* group = stream->GetGroup();
-            int toEnd = 1;
-            int32_t mode = forward ? BUFFER_AHEAD : BUFFER_BACKWARD;
-            if (forward && group && group->GetLastSegmentEnd() < t) {
-                toEnd = 0;
-                mode = BUFFER_NONE;
-            }
-            PositionStream(*stream, t, forward, toEnd, mode);
-            CMediaFrame* head = stream->PeekDecoded();
-            if (!head)
-                continue;
-            if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(*stream, *head, t)) {
-                if (still) {
-                    SendFrame(stream);
-                    sent = true;
-                }
-            } else if (group && group->ContainsTime(t)) {
-                SeekExact(*stream, t, &sent);
+        std::vector<CKavPlayData*> streams;
+        for (auto& [id, stream] : m_streams)
+            streams.push_back(stream);
+        // Each stream reads and decodes its first pictures on its own: side by
+        // side, the channels' first touches of fresh decoder and picture memory
+        // no longer add up. Pictures go out afterwards, in channel order, from
+        // this thread alone. Manual play (no threads) stays on this thread.
+        std::vector<char> send(streams.size(), 0);
+        const auto seekOne = [&](size_t i) {
+            send[i] = SeekStream(*streams[i], t, forward, still);
+        };
+        if (m_manual) {
+            for (size_t i = 0; i < streams.size(); ++i)
+                seekOne(i);
+        } else {
+            RunOnThreads(streams.size(), std::thread::hardware_concurrency(), seekOne);
+        }
+        for (size_t i = 0; i < streams.size(); ++i) {
+            if (send[i]) {
+                SendFrame(streams[i]);
+                sent = true;
             }
         }
         m_skipLevel = 0;

@@ -189,4 +189,65 @@ TEST(PlayControlThreadTest, AlternateStepsWhilePausedRepositionRunningChannelsSa
     EXPECT_GT(display.RenderedCount(), 0u);
 }
 
+// A seek while paused positions every channel side by side and shows each
+// channel's picture of the second sought: at a key frame, inside a group of
+// pictures (decoded on from its key frame), and clamped to the set's ends;
+// the same picture on every channel, whichever thread positioned it.
+TEST(PlayControlThreadTest, PausedSeeksShowEveryChannelsPictureOfTheSecond)
+{
+    constexpr int kSeekChannels = 16;
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    CFakeTileDisplay display;
+    CViewer viewer;
+    viewer.layout = 1;
+    CChannelRenderer::SetTileDisplay(&display);
+    {
+        CTempFolder folder;
+        std::vector<std::unique_ptr<CFileGroup>> groups;
+        CKavPlayControl control;
+        control.Init(&viewer);
+        // 12 seconds at 5 frames a second, a key frame every 3 seconds.
+        for (int c = 0; c < kSeekChannels; ++c) {
+            groups.push_back(MakeGroup(folder,
+                                       {.framesPerFile = 60, .gop = 15, .startSecond = kStart,
+                                        .width = 64, .height = 48, .encode = true, .hue = c * 15},
+                                       c + 1));
+            ASSERT_TRUE(groups.back());
+        }
+        control.SetStartTime(kStart);
+        control.SetEndTime(kStart + 11);
+        for (int c = 0; c < kSeekChannels; ++c)
+            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        control.Pause();
+        const struct {
+            int64_t sought;
+            uint32_t shown;
+        } cases[] = {
+            {3, kStart + 3},     // a key frame
+            {4, kStart + 4},     // a second into its group
+            {1, kStart + 1},
+            {11, kStart + 11},   // the last second
+            {0, kStart},         // the first
+            {100, kStart + 11},  // beyond the end
+            {-10, kStart},       // before the start
+            {7, kStart + 7},
+            // A key frame a second away stands for the second sought.
+            {5, kStart + 6},
+            {10, kStart + 9},
+        };
+        for (const auto& c : cases) {
+            control.Seek(uint32_t(int64_t(kStart) + c.sought), 1);
+            for (int channel = 1; channel <= kSeekChannels; ++channel) {
+                const CKavPlayData* stream = control.GetStreamMap().at(channel);
+                EXPECT_EQ(stream->m_lastSentSecond, c.shown)
+                    << "seek to " << c.sought << ", channel " << channel;
+            }
+        }
+        EXPECT_EQ(control.GetPlayState(), PLAY_STATE_PAUSED);
+        control.Uninit();
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    Vidrune_term();
+}
+
 }  // namespace
