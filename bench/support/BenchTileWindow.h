@@ -7,8 +7,8 @@
 #include "backup/CFileGroup.h"
 #include "backup/CKavFile.h"
 #include "platform/d3d9/D3D9Types.h"
-#include "playback/IViewerCore.h"
 #include "support/CKavWriter.h"
+#include "support/CQuietViewer.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -19,22 +19,10 @@
 #include <string>
 #include <vector>
 
-class CBenchViewer : public IViewerCore {
+// Every tile of the 4 x 4 layout shows a channel.
+class CBenchViewer : public CQuietViewer {
 public:
-    int32_t GetSpeed() const override { return 1; }
-    int32_t IsSlowMode() const override { return 0; }
-    int32_t GetLayout() const override { return 8; }
-    int32_t GetNoiseReduction() const override { return 0; }
-    int32_t IsWatermarkCheckOn() const override { return 0; }
-    int32_t GetLastCommand() const override { return 3; }
-    int32_t GetSelectedTile() const override { return 0; }
-    void* GetMainWindow() const override { return nullptr; }
-    void RequestPause() override {}
-    void PostForgedNotice(int32_t) override {}
-    void SetDewarpView(int32_t) override {}
-    void PushZoomPicture(const VideoPicture&, int32_t) override {}
-    int32_t IsOsdOn() const override { return 1; }
-    StreamInfo GetStreamInfo(int32_t) const override { return {"H264", 1920, 1080, "PCM"}; }
+    CBenchViewer() { layout = 8; }
 };
 
 inline std::unique_ptr<CFileGroup> MakeBenchChannel(const QTemporaryDir& dir, int id, uint32_t start, int seconds)

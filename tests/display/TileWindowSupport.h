@@ -11,8 +11,8 @@
 #include "ui/CDisplay.h"
 #include "ui/CDisplayLib.h"
 #include "display/CWindowMessageEvent.h"
-#include "playback/IViewerCore.h"
 #include "support/CKavWriter.h"
+#include "support/CQuietViewer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,27 +27,8 @@
 #include <string>
 #include <vector>
 
-class CRecordingViewer : public IViewerCore {
+class CRecordingViewer : public CQuietViewer {
 public:
-    std::atomic<int32_t> layout{1};
-    std::atomic<int32_t> osdOn{1};
-    StreamInfo stream{"H264", 1920, 1080, "PCM"};
-
-    int32_t GetSpeed() const override { return 1; }
-    int32_t IsSlowMode() const override { return 0; }
-    int32_t GetLayout() const override { return layout; }
-    int32_t GetNoiseReduction() const override { return 0; }
-    int32_t IsWatermarkCheckOn() const override { return 0; }
-    int32_t GetLastCommand() const override { return 3; }
-    int32_t GetSelectedTile() const override { return 0; }
-    void* GetMainWindow() const override { return nullptr; }
-    void RequestPause() override {}
-    void PostForgedNotice(int32_t) override {}
-    void SetDewarpView(int32_t) override {}
-    void PushZoomPicture(const VideoPicture&, int32_t) override {}
-
-    int32_t IsOsdOn() const override { return osdOn; }
-    StreamInfo GetStreamInfo(int32_t) const override { return stream; }
     void SetCurrentTime(int32_t t1, int32_t t2, int32_t id) override
     {
         Add("time " + std::to_string(t1) + " " + std::to_string(t2) + " " + std::to_string(id));
