@@ -59,14 +59,16 @@ int CKavFrameIndex::ReadIndex()
 {
     m_entries.clear();
     m_rising = true;
-    std::vector<uint8_t> raw;
-    if (!ReadEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &raw))
+    // An hour's index is decoded where the stream holds it, not copied first.
+    std::vector<uint8_t> scratch;
+    size_t count = 0;
+    const uint8_t* raw =
+        ViewEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &scratch, &count);
+    if (!raw)
         return 0;
     try {
         // Each entry made once, decoded, not zeroed first.
-        const size_t count = raw.size() / kEntryBlockEntrySize;
-        m_entries.assign(EntryReader{raw.data()},
-                         EntryReader{raw.data() + count * kEntryBlockEntrySize});
+        m_entries.assign(EntryReader{raw}, EntryReader{raw + count * kEntryBlockEntrySize});
     } catch (const std::bad_alloc&) {
         return 0;
     }
