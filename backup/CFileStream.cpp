@@ -168,6 +168,19 @@ void CFileStream::Preload(int64_t position, size_t count)
         Fill(position, std::min(count, m_bufferSize));
 }
 
+const uint8_t* CFileStream::ReadView(size_t count)
+{
+    if (count == 0 || !Hold() || count > m_bufferSize)
+        return nullptr;
+    const bool held =
+        m_position >= m_bufferStart && uint64_t(m_position - m_bufferStart) + count <= m_bufferFill;
+    if (!held && (!Fill(m_position, std::max(count, kSeekFill)) || m_bufferFill < count))
+        return nullptr;
+    const uint8_t* at = m_buffer.get() + (m_position - m_bufferStart);
+    m_position += int64_t(count);
+    return at;
+}
+
 size_t CFileStream::Read(void* buffer, size_t count)
 {
     if (count == 0 || !Hold())

@@ -44,6 +44,10 @@ public:
     size_t Read(void* buffer, size_t count);
     // True when all count bytes were read.
     bool ReadExact(void* buffer, size_t count) { return Read(buffer, count) == count; }
+    // Points at count bytes at the position, in the buffer (read there when
+    // they fit in it), and moves past them; null, the position unmoved, when
+    // they cannot all be had so. Valid until the next read, seek or release.
+    const uint8_t* ReadView(size_t count);
     // Puts up to count bytes at position in the buffer (at most its size) in
     // one read, for reads there that follow; the position stays.
     void Preload(int64_t position, size_t count);

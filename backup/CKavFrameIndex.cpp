@@ -1,6 +1,8 @@
 #include "backup/CKavFrameIndex.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <new>
 
 #include "backup/CKavFile.h"
@@ -20,6 +22,35 @@ bool Rising(const std::vector<KeyFrameEntry>& entries)
             return false;
     return true;
 }
+
+// Walks a block's 11-byte entries, decoding each as it is taken.
+struct EntryReader {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = KeyFrameEntry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const KeyFrameEntry*;
+    using reference = KeyFrameEntry;
+
+    const uint8_t* at;
+
+    KeyFrameEntry operator*() const
+    {
+        return {int64_t(int32_t(kav::DecodeEntryOffset(at))), kav::DecodeEntryMarker(at)};
+    }
+    EntryReader& operator++()
+    {
+        at += kEntryBlockEntrySize;
+        return *this;
+    }
+    EntryReader operator++(int)
+    {
+        const EntryReader was = *this;
+        at += kEntryBlockEntrySize;
+        return was;
+    }
+    bool operator==(const EntryReader& other) const { return at == other.at; }
+    bool operator!=(const EntryReader& other) const { return at != other.at; }
+};
 }  // namespace
 
 CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
@@ -28,18 +59,18 @@ int CKavFrameIndex::ReadIndex()
 {
     m_entries.clear();
     m_rising = true;
-    std::vector<uint8_t> raw;
-    if (!ReadEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &raw))
+    // An hour's index is decoded where the stream holds it, not copied first.
+    std::vector<uint8_t> scratch;
+    size_t count = 0;
+    const uint8_t* raw =
+        ViewEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &scratch, &count);
+    if (!raw)
         return 0;
     try {
-        m_entries.resize(raw.size() / kEntryBlockEntrySize);
+        // Each entry made once, decoded, not zeroed first.
+        m_entries.assign(EntryReader{raw}, EntryReader{raw + count * kEntryBlockEntrySize});
     } catch (const std::bad_alloc&) {
         return 0;
-    }
-    const uint8_t* e = raw.data();
-    for (KeyFrameEntry& entry : m_entries) {
-        entry = {int64_t(int32_t(kav::DecodeOffset(e + 1))), kav::DecodeMarker(e + 6)};
-        e += kEntryBlockEntrySize;
     }
     // The open checks the order, and the lookups search by halves only in an
     // index that rises.

@@ -20,6 +20,26 @@ inline uint32_t DecodeOffset(const uint8_t* b)
            (uint32_t(b[2]) << 15) | (uint32_t(b[3] & 0x7F) << 8) | b[4];
 }
 
+inline uint64_t ReadBe64(const uint8_t* b)
+{
+    return (uint64_t(b[0]) << 56) | (uint64_t(b[1]) << 48) | (uint64_t(b[2]) << 40) |
+           (uint64_t(b[3]) << 32) | (uint64_t(b[4]) << 24) | (uint64_t(b[5]) << 16) |
+           (uint64_t(b[6]) << 8) | b[7];
+}
+// The two codings of one 11-byte index entry, the offset at byte 1 and the
+// marker at byte 6: equal to DecodeOffset(e + 1) and DecodeMarker(e + 6), from
+// one 8-byte load inside the entry each (an hour's index decodes thousands).
+inline uint32_t DecodeEntryOffset(const uint8_t* e)
+{
+    const uint64_t v = ReadBe64(e);  // bytes 0-7
+    return uint32_t(((v >> 16) & 0x7FFF) | ((v >> 17) & 0x3FFF8000) | ((v >> 23) & 0xC0000000));
+}
+inline uint32_t DecodeEntryMarker(const uint8_t* e)
+{
+    const uint64_t v = ReadBe64(e + 3);  // bytes 3-10
+    return uint32_t(((v >> 5) & 0x3) | ((v >> 6) & 0x1FFFC) | ((v >> 7) & 0xFFFE0000));
+}
+
 inline uint32_t ReadBe32(const uint8_t* b)
 {
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];

@@ -1,5 +1,5 @@
-// CFileStream: reads of every size across the buffer's edges, seeks, reads
-// past the end, and the refusal of anything but a regular file.
+// CFileStream: reads and views of every size across the buffer's edges,
+// seeks, reads past the end, and the refusal of anything but a regular file.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -27,6 +27,18 @@ TEST(CFileStream, RandomReadsMatchTheFile)
             ASSERT_TRUE(stream.Seek(at, CFileStream::FromStart));
         }
         const int64_t from = stream.Tell();
+        if (i % 4 == 1) {
+            // A view: all the bytes or none, those held in the buffer or not.
+            const uint8_t* view = stream.ReadView(size);
+            const bool whole = size > 0 && size <= 1024 * 1024 && from >= 0 &&
+                               uint64_t(from) + size <= data.size();
+            ASSERT_EQ(view != nullptr, whole) << "at " << from << " size " << size;
+            if (view) {
+                ASSERT_TRUE(std::equal(view, view + size, data.begin() + from)) << "at " << from;
+            }
+            ASSERT_EQ(stream.Tell(), from + (view ? int64_t(size) : 0));
+            continue;
+        }
         out.assign(size, 0xEE);
         const size_t got = stream.Read(out.data(), size);
         const size_t expect = from >= int64_t(data.size())

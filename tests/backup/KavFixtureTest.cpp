@@ -2,6 +2,8 @@
 // reader is checked against bytes the test writer did not make.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "KavTestFiles.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavSegmentList.h"
@@ -57,6 +59,29 @@ TEST(KavCoding, ExamplesOfBothCodings)
     const uint8_t offsetB[] = {0x20, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(kav::DecodeOffset(offsetA), 8388624u);
     EXPECT_EQ(kav::DecodeOffset(offsetB), 1073741824u);
+}
+
+TEST(KavCoding, IndexEntryDecodingMatchesBothCodings)
+{
+    // Every bit of an entry set in turn, then random entries: the offset at 1
+    // and the marker at 6, whatever the bytes around them hold.
+    std::vector<std::array<uint8_t, 11>> entries;
+    for (int bit = 0; bit < 88; ++bit) {
+        std::array<uint8_t, 11> e{};
+        e[size_t(bit / 8)] = uint8_t(1 << (bit % 8));
+        entries.push_back(e);
+    }
+    uint32_t seed = 7;
+    for (int i = 0; i < 2000; ++i) {
+        std::array<uint8_t, 11> e;
+        for (uint8_t& b : e)
+            b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        entries.push_back(e);
+    }
+    for (const auto& e : entries) {
+        ASSERT_EQ(kav::DecodeEntryOffset(e.data()), kav::DecodeOffset(e.data() + 1));
+        ASSERT_EQ(kav::DecodeEntryMarker(e.data()), kav::DecodeMarker(e.data() + 6));
+    }
 }
 
 TEST(KavFixture, Version1FileHasSixtyByteHeadersAndDefaultTitle)
