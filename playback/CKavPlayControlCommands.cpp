@@ -401,15 +401,8 @@ void CKavPlayControl::Seek(uint32_t second, int32_t)
         // no longer add up. Pictures go out afterwards, in channel order, from
         // this thread alone. Manual play (no threads) stays on this thread.
         std::vector<char> send(streams.size(), 0);
-        const auto seekOne = [&](size_t i) {
-            send[i] = SeekStream(*streams[i], t, forward, still);
-        };
-        if (m_manual) {
-            for (size_t i = 0; i < streams.size(); ++i)
-                seekOne(i);
-        } else {
-            RunOnThreads(streams.size(), std::thread::hardware_concurrency(), seekOne);
-        }
+        RunOnThreads(streams.size(), m_manual ? 1 : std::thread::hardware_concurrency(),
+                     [&](size_t i) { send[i] = SeekStream(*streams[i], t, forward, still); });
         for (size_t i = 0; i < streams.size(); ++i) {
             if (send[i]) {
                 SendFrame(streams[i]);

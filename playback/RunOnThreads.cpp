@@ -36,7 +36,8 @@ void RunOnThreads(size_t count, size_t threads, const std::function<void(size_t)
         }
     }
     take();
-    for (std::thread& helper : helpers) helper.join();
+    for (std::thread& helper : helpers)
+        helper.join();
     if (failed)
         std::rethrow_exception(failed);
 }
