@@ -125,6 +125,7 @@ void CDSAudioRenderer::ReleaseBuffers()
     // The buffer may outlive our reference; it must not signal our event after.
     if (m_pDSSecondBuffer)
         m_pDSSecondBuffer->Stop();
+    m_playingSinceMs = 0;
     if (m_pNotify)
         m_pNotify->SetNotificationPositions(0, nullptr);
     ReleaseInterface(m_pNotify);
@@ -235,6 +236,13 @@ void CDSAudioRenderer::FeederLoop(bool raisePriority)
                               std::strerror(errno));
     while (m_running.load()) {
         if (!m_event->Wait(kWaitMs)) {
+            // Only a buffer that has played the whole wait without a
+            // notification has a stalled device. A stopped one (paused)
+            // sends none, and one started during the wait has not had the
+            // time: flushing then would drop the sound queued as play resumes.
+            const uint64_t since = m_playingSinceMs.load();
+            if (since == 0 || platform::CurrentClock().NowMs() - since < kWaitMs)
+                continue;
             OutputDebugStringA("[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n");
             FlushQueue();
             continue;
@@ -387,6 +395,7 @@ void CDSAudioRenderer::Stop()
         m_feeder.join();
     if (m_pDSSecondBuffer)
         m_pDSSecondBuffer->Stop();
+    m_playingSinceMs = 0;
     FlushQueue();
 }
 
@@ -405,8 +414,14 @@ void CDSAudioRenderer::PlayLooping()
     if (!m_pDSSecondBuffer)
         return;
     const HRESULT hr = m_pDSSecondBuffer->Play(0, 0, DSBPLAY_LOOPING);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         LogPlayFailure(hr);
+        return;
+    }
+    // A play while playing keeps the time it began.
+    uint64_t stopped = 0;
+    m_playingSinceMs.compare_exchange_strong(stopped,
+                                             std::max<uint64_t>(platform::CurrentClock().NowMs(), 1));
 }
 
 void CDSAudioRenderer::Play()

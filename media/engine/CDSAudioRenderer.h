@@ -127,5 +127,7 @@ private:
 
     std::thread m_feeder;
     std::atomic<bool> m_running{false};
+    // When the buffer began to play (clock ms), 0 while it is stopped.
+    std::atomic<uint64_t> m_playingSinceMs{0};
     std::vector<uint8_t> m_scratch;  // the feeder's; resized only while it is stopped
 };

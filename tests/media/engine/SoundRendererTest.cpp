@@ -31,6 +31,20 @@ protected:
         return played;
     }
 
+    // Moves time on 10 ms a step until the feeder has emptied the queue; the
+    // time that took.
+    uint64_t StepUntilQueueEmpty(CDSAudioRenderer& r)
+    {
+        const uint64_t from = m_mode.Clock().NowMs();
+        EXPECT_TRUE(WaitFor([&] {
+            if (r.QueuedChunks() == 0)
+                return true;
+            m_mode.Clock().Advance(10);
+            return false;
+        }));
+        return m_mode.Clock().NowMs() - from;
+    }
+
     soundtest::CSteppedSoundMode m_mode;
 };
 
@@ -138,19 +152,59 @@ TEST_F(SoundRendererTest, ASecondWithoutNotificationEmptiesTheQueue)
     platform::CDebugSink::StartCapture();
     // Time moves only by the test's steps, 10 ms at a time, until the feeder
     // gives up waiting; it began its wait after the open.
-    const uint64_t opened = m_mode.Clock().NowMs();
-    EXPECT_TRUE(WaitFor([&] {
-        if (r.QueuedChunks() == 0)
-            return true;
-        m_mode.Clock().Advance(10);
-        return false;
-    }));
-    EXPECT_GE(m_mode.Clock().NowMs() - opened, 1000u);
+    EXPECT_GE(StepUntilQueueEmpty(r), 1000u);
     const auto lines = platform::CDebugSink::TakeCaptured();
     platform::CDebugSink::StopCapture();
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n"),
         lines.end());
+}
+
+// A pause restarts the buffer stopped; a stopped buffer sends no notification
+// and is no stalled device. Nor is one that has played for less than the
+// second the feeder waits: sound queued as play resumes is heard.
+TEST_F(SoundRendererTest, AStoppedBufferKeepsItsSoundAndTheSecondCountsFromPlay)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(100), 1);
+    r.Restart();
+    platform::CDebugSink::StartCapture();
+    std::vector<uint8_t> a(800, 0x0A), b(800, 0x0B);
+    ASSERT_EQ(r.Write(a.data(), 800), 0);
+    // Each step waits for the feeder to have seen it, so that a wait that
+    // ends at a step ends before the next one.
+    auto advance = [&](int ms) {
+        for (int i = 0; i < ms; i += 10) {
+            m_mode.Clock().Advance(10);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    advance(2500);
+    r.Play();
+    ASSERT_EQ(r.Write(b.data(), 800), 0);
+    advance(900);
+    EXPECT_EQ(r.QueuedChunks(), 2u);
+    std::vector<uint8_t> played;
+    for (int wakes = 1; wakes <= 3; ++wakes) {
+        auto more = PlayAndFeed(r, wakes == 1 ? 800 : 1600, wakes);
+        played.insert(played.end(), more.begin(), more.end());
+    }
+    std::vector<uint8_t> expected(1600, 0);
+    expected.insert(expected.end(), a.begin(), a.end());
+    expected.insert(expected.end(), b.begin(), b.end());
+    expected.resize(played.size(), 0);
+    EXPECT_EQ(played, expected);
+    const auto lines = platform::CDebugSink::TakeCaptured();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n"),
+              0);
+
+    // A second of play without a notification still is a stall.
+    ASSERT_EQ(r.Write(a.data(), 800), 0);
+    EXPECT_GE(StepUntilQueueEmpty(r), 1000u);
+    platform::CDebugSink::StopCapture();
 }
 
 TEST_F(SoundRendererTest, BadFormatsAreRefusedWithoutACrash)
