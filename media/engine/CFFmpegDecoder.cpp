@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include "media/engine/CPictureBufferPool.h"
 #include "media/engine/FfmpegBinding.h"
+#include "media/engine/PooledPictureBuffers.h"
 #include "media/engine/VideoCodecTable.h"
 #include "media/engine/VidruneTypes.h"
 #include "platform/core/DebugSink.h"
@@ -78,6 +80,7 @@ int CFFmpegDecoder::Open(int width, int height, int formatCode)
     }
     if (const int threads = ThreadCountFor(m_codecId, width, height))
         m_context->thread_count = threads;
+    UsePooledPictureBuffers(m_context, &CPictureBufferPool::Shared());
     if (ff.avcodec_open2(m_context, m_codec, nullptr) < 0)
         return VIDRUNE_ERR_NO_VIDEO_DECODER;
     return VIDRUNE_OK;

@@ -56,6 +56,9 @@ void BindAvutil(FfmpegBinding& t, HMODULE h)
     BindName(h, t.av_frame_get_buffer, "av_frame_get_buffer");
     BindName(h, t.av_image_fill_arrays, "av_image_fill_arrays");
     BindName(h, t.av_pix_fmt_desc_get, "av_pix_fmt_desc_get");
+    BindName(h, t.av_buffer_create, "av_buffer_create");
+    BindName(h, t.av_image_fill_linesizes, "av_image_fill_linesizes");
+    BindName(h, t.av_image_fill_plane_sizes, "av_image_fill_plane_sizes");
 }
 
 void BindSwscale(FfmpegBinding& t, HMODULE h)
@@ -78,6 +81,8 @@ void BindAvcodec(FfmpegBinding& t, HMODULE h)
     BindName(h, t.avcodec_send_packet, "avcodec_send_packet");
     BindName(h, t.avcodec_receive_frame, "avcodec_receive_frame");
     BindName(h, t.avcodec_flush_buffers, "avcodec_flush_buffers");
+    BindName(h, t.avcodec_align_dimensions2, "avcodec_align_dimensions2");
+    BindName(h, t.avcodec_default_get_buffer2, "avcodec_default_get_buffer2");
 }
 
 bool AvutilReady(const FfmpegBinding& t)
@@ -100,6 +105,12 @@ bool FfmpegBinding::ScalerReady() const
 {
     return AvutilReady(*this) && hSwscale && swscale_version && sws_getContext && sws_scale &&
            sws_freeContext;
+}
+
+bool FfmpegBinding::PictureBuffersReady() const
+{
+    return CodecReady() && av_buffer_create && av_image_fill_linesizes &&
+           av_image_fill_plane_sizes && avcodec_align_dimensions2 && avcodec_default_get_buffer2;
 }
 
 const FfmpegBinding& VidruneFfmpeg() { return *g_current.load(std::memory_order_acquire); }

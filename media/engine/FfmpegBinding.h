@@ -54,10 +54,20 @@ struct FfmpegBinding {
     decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
     decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
 
+    // Picture buffers of the decoders' own (optional: without them FFmpeg's
+    // default allocation is used).
+    decltype(&::av_buffer_create) av_buffer_create = nullptr;
+    decltype(&::av_image_fill_linesizes) av_image_fill_linesizes = nullptr;
+    decltype(&::av_image_fill_plane_sizes) av_image_fill_plane_sizes = nullptr;
+    decltype(&::avcodec_align_dimensions2) avcodec_align_dimensions2 = nullptr;
+    decltype(&::avcodec_default_get_buffer2) avcodec_default_get_buffer2 = nullptr;
+
     // Every avutil and avcodec name is bound: the decoders may run.
     bool CodecReady() const;
     // Every avutil and swscale name is bound: the converters may run.
     bool ScalerReady() const;
+    // CodecReady and the picture-buffer names are bound.
+    bool PictureBuffersReady() const;
 };
 
 // The engine's table. Empty (all null) until LoadFfmpegLibraries.

@@ -135,13 +135,15 @@ PlanarPicture ToPlanar(const AVFrame* f)
 
 std::vector<PlanarPicture> ReferenceDecode(AVCodecID codecId,
                                            const std::vector<EncodedPacket>& packets,
-                                           int threadCount)
+                                           int threadCount, const ContextSetup& setup)
 {
     const AVCodec* codec = avcodec_find_decoder(codecId);
     Check(codec, "decoder missing");
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     if (threadCount)
         ctx->thread_count = threadCount;
+    if (setup)
+        setup(ctx);
     Check(avcodec_open2(ctx, codec, nullptr) >= 0, "decoder open");
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ PlanarPicture PackPlanes(int width, int height, const uint8_t* y, int strideY, c
                          int strideU, const uint8_t* v, int strideV);
 
 // Sends every packet, drains the decoder at the end, returns all pictures.
+// `setup` adjusts the context before it is opened.
+using ContextSetup = std::function<void(AVCodecContext*)>;
 std::vector<PlanarPicture> ReferenceDecode(AVCodecID codecId, const std::vector<EncodedPacket>& packets,
-                                           int threadCount = 0);
+                                           int threadCount = 0, const ContextSetup& setup = {});
 
 void SilenceFfmpegLogs();
