@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -50,8 +51,16 @@ CPictureBufferPool::~CPictureBufferPool()
 
 CPictureBufferPool& CPictureBufferPool::Shared()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer sees a read past a picture only in memory it
+    // allocated: its builds keep FFmpeg's allocation (the pool's own tests
+    // make pools of their own).
+    constexpr size_t kMinimum = SIZE_MAX;
+#else
     // Pictures under 1 MB fault little; they keep the ordinary allocator.
-    static CPictureBufferPool* const pool = new CPictureBufferPool(size_t(1) << 20);
+    constexpr size_t kMinimum = size_t(1) << 20;
+#endif
+    static CPictureBufferPool* const pool = new CPictureBufferPool(kMinimum);
     return *pool;
 }
 
