@@ -73,8 +73,8 @@ private:
     // What a read after a seek puts in the buffer at least.
     static constexpr size_t kSeekFill = 1024;
     // The buffer until reading streams on: opening a file reads its tail
-    // window (64 KB) and a few pieces.
-    static constexpr size_t kOpeningRoom = 64 * 1024;
+    // window (48 KB) and a few pieces.
+    static constexpr size_t kOpeningRoom = 48 * 1024;
 
     std::string m_path;
     bool m_opened = false;
