@@ -72,8 +72,9 @@ private:
     static constexpr size_t kReadAhead = 512;
     // What a read after a seek puts in the buffer at least.
     static constexpr size_t kSeekFill = 1024;
-    // The buffer until reading streams on: opening a file reads a few pieces.
-    static constexpr size_t kOpeningRoom = 16 * 1024;
+    // The buffer until reading streams on: opening a file reads its tail
+    // window (48 KB) and a few pieces.
+    static constexpr size_t kOpeningRoom = 48 * 1024;
 
     std::string m_path;
     bool m_opened = false;

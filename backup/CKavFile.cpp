@@ -14,7 +14,10 @@
 
 namespace {
 constexpr int kTailSize = 10;
-constexpr int64_t kTailWindow = 4096;
+// One read holds an hour's index (40 KB) and the trailer: a second system call
+// costs about as much as copying tens of KB from the page cache. A short file
+// comes whole, its first frame header too.
+constexpr int64_t kTailWindow = 48 * 1024;
 
 std::u16string DefaultChannelTitle(int32_t channelNumber)
 {

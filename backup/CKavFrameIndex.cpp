@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <new>
 
 #include "backup/CKavFile.h"
@@ -15,42 +14,13 @@ constexpr int kMaskAreaSize = 18;
 constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
 
 // Offsets rise and times never fall from entry to entry.
-bool Rising(const std::vector<KeyFrameEntry>& entries)
+bool Rising(const KeyFrameEntries& entries)
 {
     for (size_t i = 1; i < entries.size(); ++i)
         if (entries[i].offset <= entries[i - 1].offset || entries[i].time < entries[i - 1].time)
             return false;
     return true;
 }
-
-// Walks a block's 11-byte entries, decoding each as it is taken.
-struct EntryReader {
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = KeyFrameEntry;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const KeyFrameEntry*;
-    using reference = KeyFrameEntry;
-
-    const uint8_t* at;
-
-    KeyFrameEntry operator*() const
-    {
-        return {int64_t(int32_t(kav::DecodeEntryOffset(at))), kav::DecodeEntryMarker(at)};
-    }
-    EntryReader& operator++()
-    {
-        at += kEntryBlockEntrySize;
-        return *this;
-    }
-    EntryReader operator++(int)
-    {
-        const EntryReader was = *this;
-        at += kEntryBlockEntrySize;
-        return was;
-    }
-    bool operator==(const EntryReader& other) const { return at == other.at; }
-    bool operator!=(const EntryReader& other) const { return at != other.at; }
-};
 }  // namespace
 
 CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
@@ -67,14 +37,13 @@ int CKavFrameIndex::ReadIndex()
     if (!raw)
         return 0;
     try {
-        // Each entry made once, decoded, not zeroed first.
-        m_entries.assign(EntryReader{raw}, EntryReader{raw + count * kEntryBlockEntrySize});
+        m_entries.resize(count);  // not zeroed: every entry is decoded into
     } catch (const std::bad_alloc&) {
         return 0;
     }
     // The open checks the order, and the lookups search by halves only in an
-    // index that rises.
-    m_rising = Rising(m_entries);
+    // index that rises; both come from the one pass that decodes.
+    m_rising = DecodeKeyFrameEntries(raw, count, m_entries.data());
     return 1;
 }
 
@@ -133,8 +102,7 @@ int32_t CKavFrameIndex::FindOffsetByTime(uint32_t time, int later) const
                                     [](const KeyFrameEntry& e, uint32_t t) { return e.time < t; }) -
                    m_entries.begin());
     } else {
-        while (i < m_entries.size() && m_entries[i].time < time)
-            ++i;
+        while (i < m_entries.size() && m_entries[i].time < time) ++i;
     }
     if (i == m_entries.size())
         return -1;
@@ -148,9 +116,9 @@ uint32_t CKavFrameIndex::FindEntryByPosition(int64_t position) const
         return 0;
     // The last entry at or before the position.
     if (m_rising) {
-        const auto after = std::upper_bound(
-            m_entries.begin(), m_entries.end(), position,
-            [](int64_t p, const KeyFrameEntry& e) { return p < e.offset; });
+        const auto after =
+            std::upper_bound(m_entries.begin(), m_entries.end(), position,
+                             [](int64_t p, const KeyFrameEntry& e) { return p < e.offset; });
         return uint32_t(after - m_entries.begin() - 1);
     }
     for (size_t i = m_entries.size(); i-- > 0;) {
@@ -162,15 +130,15 @@ uint32_t CKavFrameIndex::FindEntryByPosition(int64_t position) const
 
 int64_t CKavFrameIndex::FindKeyFrameAfter(int64_t position) const
 {
-    const auto after = std::upper_bound(
-        m_entries.begin(), m_entries.end(), position,
-        [](int64_t p, const KeyFrameEntry& e) { return p < e.offset; });
+    const auto after =
+        std::upper_bound(m_entries.begin(), m_entries.end(), position,
+                         [](int64_t p, const KeyFrameEntry& e) { return p < e.offset; });
     return after == m_entries.end() ? -1 : after->offset;
 }
 
 void CKavFrameIndex::SetEntries(std::vector<KeyFrameEntry> entries)
 {
-    m_entries = std::move(entries);
+    m_entries.assign(entries.begin(), entries.end());
     m_rising = Rising(m_entries);
 }
 
@@ -214,9 +182,14 @@ int CKavFrameIndex::ReadMaskTable()
     }
     for (int64_t i = 0; i < kept; ++i) {
         const uint8_t* e = raw + i * kMaskAreaSize;
-        m_maskAreas[i] = {e[0], e[1], kav::ReadBe32(e + 2), kav::ReadBe32(e + 6),
-                          int16_t(kav::ReadBe16(e + 10)), int16_t(kav::ReadBe16(e + 12)),
-                          int16_t(kav::ReadBe16(e + 14)), int16_t(kav::ReadBe16(e + 16))};
+        m_maskAreas[i] = {e[0],
+                          e[1],
+                          kav::ReadBe32(e + 2),
+                          kav::ReadBe32(e + 6),
+                          int16_t(kav::ReadBe16(e + 10)),
+                          int16_t(kav::ReadBe16(e + 12)),
+                          int16_t(kav::ReadBe16(e + 14)),
+                          int16_t(kav::ReadBe16(e + 16))};
     }
     m_maskAreaCount = int32_t(kept);
     // The later trailer blocks follow every entry, kept or not.

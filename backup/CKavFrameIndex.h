@@ -6,19 +6,42 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "backup/CAesCipher.h"
 #include "backup/CFileStream.h"
 #include "backup/CMediaFrame.h"
 #include "backup/FrameInfo.h"
+#include "backup/KavEntryBlock.h"
 
 class CKavFile;
 
-struct KeyFrameEntry {
-    int64_t offset;
-    uint32_t time;
+// Entries are written whole when decoded, so the vector does not zero them first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
 };
+using KeyFrameEntries = std::vector<KeyFrameEntry, UninitialisedAllocator<KeyFrameEntry>>;
 
 struct MaskAreaEntry {
     int32_t always;
@@ -47,7 +70,7 @@ public:
     bool EntriesInOrder(int64_t limit) const;
     int64_t Tell() const;
     uint32_t GetEntryCount() const { return uint32_t(m_entries.size()); }
-    const std::vector<KeyFrameEntry>& GetEntries() const { return m_entries; }
+    const KeyFrameEntries& GetEntries() const { return m_entries; }
     // index -1 (0xFFFFFFFF) means the last entry; -1 when there is none.
     int64_t GetEntryOffset(uint32_t index) const;
     int SeekToEntry(uint32_t index);
@@ -76,7 +99,10 @@ public:
     // the next header, whatever the payload held. An encrypted payload is
     // decrypted straight into a buffer of ReadRoom bytes or more.
     int ReadPayload(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength);
-    static size_t ReadRoom(const FrameInfo& info) { return size_t(info.storedLength) + kCipherBlock; }
+    static size_t ReadRoom(const FrameInfo& info)
+    {
+        return size_t(info.storedLength) + kCipherBlock;
+    }
     // Why ReadFrame answered null: the frame data ends here, the header here
     // cannot be read (the stream stays at it), or the frame's payload could
     // not be read or decrypted (the stream stands at the next header).
@@ -102,7 +128,7 @@ private:
     bool ReadEncrypted(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength);
 
     CKavFile& m_owner;
-    std::vector<KeyFrameEntry> m_entries;
+    KeyFrameEntries m_entries;
     // Offsets rise and times never fall from entry to entry.
     bool m_rising = true;
     int32_t m_maskAreaCount = 0;

@@ -11,7 +11,7 @@
 namespace {
 // The start moves to the first key frame at or after it, so that playing a
 // segment begins on a picture that can be decoded. The key times rise.
-uint32_t SnapToKeyFrame(uint32_t start, const std::vector<KeyFrameEntry>& keys)
+uint32_t SnapToKeyFrame(uint32_t start, const KeyFrameEntries& keys)
 {
     const auto key = std::lower_bound(
         keys.begin(), keys.end(), start,
@@ -48,8 +48,8 @@ int CKavSegmentList::Read()
 void CKavSegmentList::SetSegments(std::vector<Segment> segments)
 {
     const CKavFrameIndex* index = m_owner.GetFrameIndex();
-    static const std::vector<KeyFrameEntry> kNoKeys;
-    const std::vector<KeyFrameEntry>& keys = index ? index->GetEntries() : kNoKeys;
+    static const KeyFrameEntries kNoKeys;
+    const KeyFrameEntries& keys = index ? index->GetEntries() : kNoKeys;
     for (Segment& s : segments) {
         if (s.start > s.end)
             s.end = s.start;

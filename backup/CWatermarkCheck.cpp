@@ -88,7 +88,7 @@ bool CWatermarkCheck::ReadPayload(const FrameInfo& info)
 
 bool CWatermarkCheck::MatchesIndex(const FrameInfo& info)
 {
-    const std::vector<KeyFrameEntry>& entries = m_index->GetEntries();
+    const KeyFrameEntries& entries = m_index->GetEntries();
     if (m_nextEntry >= entries.size() || entries[m_nextEntry].offset > info.headerPosition)
         return true;
     const KeyFrameEntry& entry = entries[m_nextEntry++];

@@ -1,7 +1,13 @@
 #include "backup/KavEntryBlock.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VANTORY_KEY_ENTRIES_AVX2 1
+#endif
 
 #include "backup/KavCoding.h"
 
@@ -19,6 +25,115 @@ size_t EntryCount(CFileStream& stream, int64_t limit)
                                             room / kEntryBlockEntrySize);
     return count > 0 ? size_t(count) : 0;
 }
+
+// Decodes entries from..count-1, checking each against the one before it
+// (out[from - 1] already decoded when from > 0).
+bool DecodeFrom(const uint8_t* raw, size_t from, size_t count, KeyFrameEntry* out)
+{
+    bool rising = true;
+    for (size_t i = from; i < count; ++i) {
+        const uint8_t* e = raw + i * kEntryBlockEntrySize;
+        const KeyFrameEntry k{int64_t(int32_t(kav::DecodeEntryOffset(e))),
+                              kav::DecodeEntryMarker(e)};
+        if (i > 0)
+            rising &= k.offset > out[i - 1].offset && k.time >= out[i - 1].time;
+        out[i] = k;
+    }
+    return rising;
+}
+
+#ifdef VANTORY_KEY_ENTRIES_AVX2
+static_assert(sizeof(KeyFrameEntry) == 16 && offsetof(KeyFrameEntry, time) == 8,
+              "an entry is stored as one 16-byte lane");
+
+// Two entries in the two halves of a register, their bytes gathered.
+__attribute__((target("avx2"))) inline __m256i TwoEntries(const uint8_t* low, const uint8_t* high,
+                                                          __m256i gather)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high));
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), gather);
+}
+
+// Eight entries a step: one 16-byte load each (entries k and k + 4 in the two
+// halves of a register), its offset and marker bytes gathered into 32-bit
+// lanes, then the same bit moves as the plain decoding on eight at once. The
+// last load of a step reads 5 bytes past its entry, so steps stop while a
+// whole entry follows; the rest go one at a time.
+__attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count,
+                                                KeyFrameEntry* out)
+{
+    if (count < 10)
+        return DecodeFrom(raw, 0, count, out);
+    DecodeFrom(raw, 0, 1, out);
+    // Lanes: offset bytes 2-5 (big-endian), offset byte 1 at the top, marker
+    // bytes 6-9, marker byte 10 at the bottom.
+    const __m256i gather = _mm256_setr_epi8(5, 4, 3, 2, -1, -1, -1, 1, 9, 8, 7, 6, 10, -1, -1, -1,
+                                            5, 4, 3, 2, -1, -1, -1, 1, 9, 8, 7, 6, 10, -1, -1, -1);
+    const __m256i low15 = _mm256_set1_epi32(0x7FFF);
+    const __m256i pair15 = _mm256_set1_epi32(0x7FFF7FFF);
+    const __m256i mid15 = _mm256_set1_epi32(0x7FFF8000);
+    const __m256i top2 = _mm256_set1_epi32(int32_t(0xC0000000u));
+    const __m256i high15 = _mm256_set1_epi32(0x7FFF0000);
+    const __m256i low2 = _mm256_set1_epi32(3);
+    const __m256i flip = _mm256_set1_epi32(int32_t(0x80000000u));
+    // Lanes moved up by one: lane 0 gets lane 7.
+    const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    __m256i lastOffset = _mm256_set1_epi32(int32_t(out[0].offset));
+    __m256i lastTime = _mm256_set1_epi32(int32_t(out[0].time ^ 0x80000000u));
+    __m256i rises = _mm256_set1_epi32(-1);
+    __m256i falls = _mm256_setzero_si256();
+    size_t i = 1;
+    for (; i + 9 <= count; i += 8) {
+        const uint8_t* e = raw + i * kEntryBlockEntrySize;
+        const __m256i r0 = TwoEntries(e, e + 44, gather);
+        const __m256i r1 = TwoEntries(e + 11, e + 55, gather);
+        const __m256i r2 = TwoEntries(e + 22, e + 66, gather);
+        const __m256i r3 = TwoEntries(e + 33, e + 77, gather);
+        const __m256i t0 = _mm256_unpacklo_epi32(r0, r1);
+        const __m256i t1 = _mm256_unpacklo_epi32(r2, r3);
+        const __m256i t2 = _mm256_unpackhi_epi32(r0, r1);
+        const __m256i t3 = _mm256_unpackhi_epi32(r2, r3);
+        const __m256i v = _mm256_and_si256(_mm256_unpacklo_epi64(t0, t1), pair15);
+        const __m256i w = _mm256_unpackhi_epi64(t0, t1);
+        const __m256i u = _mm256_unpacklo_epi64(t2, t3);
+        const __m256i x = _mm256_unpackhi_epi64(t2, t3);
+        const __m256i offsets =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 1), mid15),
+                                            _mm256_and_si256(v, low15)),
+                            _mm256_and_si256(_mm256_slli_epi32(w, 1), top2));
+        const __m256i times =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(u, high15), 1),
+                                            _mm256_slli_epi32(_mm256_and_si256(u, low15), 2)),
+                            _mm256_and_si256(_mm256_srli_epi32(x, 5), low2));
+        const __m256i flipped = _mm256_xor_si256(times, flip);
+        const __m256i offsetsUp = _mm256_permutevar8x32_epi32(offsets, up);
+        const __m256i flippedUp = _mm256_permutevar8x32_epi32(flipped, up);
+        rises = _mm256_and_si256(
+            rises, _mm256_cmpgt_epi32(offsets, _mm256_blend_epi32(offsetsUp, lastOffset, 0x01)));
+        falls = _mm256_or_si256(
+            falls, _mm256_cmpgt_epi32(_mm256_blend_epi32(flippedUp, lastTime, 0x01), flipped));
+        lastOffset = offsetsUp;
+        lastTime = flippedUp;
+        const __m256i sign = _mm256_srai_epi32(offsets, 31);
+        const __m256i wideLow = _mm256_unpacklo_epi32(offsets, sign);
+        const __m256i wideHigh = _mm256_unpackhi_epi32(offsets, sign);
+        const __m256i timesLow = _mm256_unpacklo_epi32(times, times);
+        const __m256i timesHigh = _mm256_unpackhi_epi32(times, times);
+        const __m256i a = _mm256_unpacklo_epi64(wideLow, timesLow);    // entries 0 and 4
+        const __m256i b = _mm256_unpackhi_epi64(wideLow, timesLow);    // 1 and 5
+        const __m256i c = _mm256_unpacklo_epi64(wideHigh, timesHigh);  // 2 and 6
+        const __m256i d = _mm256_unpackhi_epi64(wideHigh, timesHigh);  // 3 and 7
+        __m256i* to = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(to, _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(c, d, 0x20));
+        _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(a, b, 0x31));
+        _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(c, d, 0x31));
+    }
+    const bool rising = _mm256_movemask_epi8(rises) == -1 && _mm256_movemask_epi8(falls) == 0;
+    return DecodeFrom(raw, i, count, out) && rising;
+}
+#endif
 
 bool CopyEntries(CFileStream& stream, size_t count, std::vector<uint8_t>* raw)
 {
@@ -55,4 +170,23 @@ const uint8_t* ViewEntryBlock(CFileStream& stream, int64_t limit, std::vector<ui
     if (!at)
         *count = 0;
     return at;
+}
+
+bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out)
+{
+    static const KeyFrameDecoder fastest = KeyFrameDecoders().back().decode;
+    return fastest(raw, count, out);
+}
+
+std::vector<NamedKeyFrameDecoder> KeyFrameDecoders()
+{
+    std::vector<NamedKeyFrameDecoder> decoders = {
+        {"plain", [](const uint8_t* raw, size_t count, KeyFrameEntry* out) {
+             return DecodeFrom(raw, 0, count, out);
+         }}};
+#ifdef VANTORY_KEY_ENTRIES_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        decoders.push_back({"avx2", DecodeAvx2});
+#endif
+    return decoders;
 }

@@ -3,12 +3,18 @@
 // segment list; called with their owner's stream by the one reading thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "backup/CFileStream.h"
 
 constexpr int kEntryBlockEntrySize = 11;
+
+struct KeyFrameEntry {
+    int64_t offset;
+    uint32_t time;
+};
 
 // Reads the block at the stream's position into raw (count x 11 bytes). The
 // count is capped at the entries that fit before limit. False when the block
@@ -19,3 +25,18 @@ bool ReadEntryBlock(CFileStream& stream, int64_t limit, std::vector<uint8_t>* ra
 // release), else in scratch; null when there are none.
 const uint8_t* ViewEntryBlock(CFileStream& stream, int64_t limit, std::vector<uint8_t>* scratch,
                               size_t* count);
+
+// Decodes count key-frame entries of a block (a byte, the offset coding, the
+// marker coding: the time) into out. True when offsets rise and times never
+// fall from entry to entry. The order is checked in the same pass, and with
+// AVX2 where the processor has it: an hour's index is decoded at every open.
+bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out);
+
+using KeyFrameDecoder = bool (*)(const uint8_t* raw, size_t count, KeyFrameEntry* out);
+struct NamedKeyFrameDecoder {
+    const char* name;
+    KeyFrameDecoder decode;
+};
+// Every decoding this processor can run, the plain one first and the one
+// DecodeKeyFrameEntries uses last; all must agree.
+std::vector<NamedKeyFrameDecoder> KeyFrameDecoders();

@@ -248,7 +248,7 @@ TEST(CKavFile, IndexBlocksOfEverySizeAreReadWhole)
     // Key frames whose index lies within the tail's window, beyond it, and
     // beyond the stream's buffer.
     CTempFolder folder;
-    for (const int keys : {3, 1000, 100000}) {
+    for (const int keys : {3, 1000, 10000, 100000}) {
         CKavWriter w(3);
         for (int i = 0; i < keys; ++i)
             w.AddVideo(3, 1, 0, 1000 + uint32_t(i), 0, 704, 576,
