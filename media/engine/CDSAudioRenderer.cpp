@@ -241,10 +241,11 @@ void CDSAudioRenderer::FeederLoop(bool raisePriority)
             // sends none, and one started during the wait has not had the
             // time: flushing then would drop the sound queued as play resumes.
             const uint64_t since = m_playingSinceMs.load();
-            if (since == 0 || platform::CurrentClock().NowMs() - since < kWaitMs)
-                continue;
-            OutputDebugStringA("[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n");
-            FlushQueue();
+            if (since != 0 && platform::CurrentClock().NowMs() - since >= kWaitMs) {
+                OutputDebugStringA("[Vidrune3 Err] Audio Wait Timeout. Clear Buffer.\n");
+                FlushQueue();
+            }
+            ++m_waitTimeouts;
             continue;
         }
         if (!m_running.load())

@@ -74,6 +74,8 @@ public:
     size_t QueuedChunks();
     int SegmentsWritten() const { return m_segmentsWritten.load(); }
     int WakesAnswered() const { return m_wakesAnswered.load(); }
+    // The feeder's waits that ended without a notification, each once handled.
+    int WaitTimeouts() const { return m_waitTimeouts.load(); }
     int OpenAttempts() const { return m_openAttempts.load(); }
 
 private:
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<CEvent> m_event;
     std::atomic<int> m_segmentsWritten{0};
     std::atomic<int> m_wakesAnswered{0};
+    std::atomic<int> m_waitTimeouts{0};
     std::atomic<int> m_openAttempts{0};
     std::atomic<bool> m_muted{false};
     std::atomic<bool> m_deviceMissing{false};

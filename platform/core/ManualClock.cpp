@@ -57,6 +57,7 @@ bool CManualClock::AutoAdvance() const
 void CManualClock::WaitUntil(uint64_t deadline, const std::function<bool()>& wake)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_waiters;
     while (m_now < deadline && !wake()) {
         if (m_autoAdvance) {
             const uint64_t step = deadline - m_now;
@@ -67,6 +68,13 @@ void CManualClock::WaitUntil(uint64_t deadline, const std::function<bool()>& wak
             m_cv.wait(lock);
         }
     }
+    --m_waiters;
+}
+
+int CManualClock::Waiters() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waiters;
 }
 
 void CManualClock::Notify()

@@ -34,12 +34,15 @@ public:
     void WaitUntil(uint64_t deadline, const std::function<bool()>& wake);
     // Wakes WaitUntil callers so that they check their wake condition again.
     void Notify();
+    // The threads in WaitUntil now: a test moves time on once a thread waits.
+    int Waiters() const;
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     uint64_t m_now;
     bool m_autoAdvance = true;
+    int m_waiters = 0;
 };
 
 }  // namespace platform

@@ -173,19 +173,21 @@ TEST_F(SoundRendererTest, AStoppedBufferKeepsItsSoundAndTheSecondCountsFromPlay)
     platform::CDebugSink::StartCapture();
     std::vector<uint8_t> a(800, 0x0A), b(800, 0x0B);
     ASSERT_EQ(r.Write(a.data(), 800), 0);
-    // Each step waits for the feeder to have seen it, so that a wait that
-    // ends at a step ends before the next one.
-    auto advance = [&](int ms) {
-        for (int i = 0; i < ms; i += 10) {
-            m_mode.Clock().Advance(10);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    };
-    advance(2500);
+    // Time moves on only while the feeder waits, so each of its waits ends
+    // where the test says.
+    auto feederWaits = [&] { return WaitFor([&] { return m_mode.Clock().Waiters() == 1; }); };
+    ASSERT_TRUE(feederWaits());
+    m_mode.Clock().Advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return r.WaitTimeouts() >= 1; }));
+    EXPECT_EQ(r.QueuedChunks(), 1u) << "stopped a second";
+    ASSERT_TRUE(feederWaits());
+    // Play resumes half-way through the next wait.
+    m_mode.Clock().Advance(500);
     r.Play();
     ASSERT_EQ(r.Write(b.data(), 800), 0);
-    advance(900);
-    EXPECT_EQ(r.QueuedChunks(), 2u);
+    m_mode.Clock().Advance(500);
+    ASSERT_TRUE(WaitFor([&] { return r.WaitTimeouts() >= 2; }));
+    EXPECT_EQ(r.QueuedChunks(), 2u) << "the wait ended half a second after play";
     std::vector<uint8_t> played;
     for (int wakes = 1; wakes <= 3; ++wakes) {
         auto more = PlayAndFeed(r, wakes == 1 ? 800 : 1600, wakes);
