@@ -1,15 +1,12 @@
 #include "backup/CFileStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "backup/RegularFile.h"
 #include "platform/core/DebugSink.h"
 
 bool CFileStream::Open(const std::string& path)
@@ -29,20 +26,15 @@ bool CFileStream::Open(const std::string& path)
 
 bool CFileStream::Acquire()
 {
-    // Non-blocking, so that a named pipe or a device never holds the open up;
-    // the type is checked on the descriptor itself, with no window between.
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    const int fd = OpenRegularFile(m_path, &st);
     if (fd < 0)
         return false;
-    struct stat st {};
-    const bool first = !m_opened;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (!first && (st.st_dev != m_device || st.st_ino != m_inode))) {
+    if (m_opened && (st.st_dev != m_device || st.st_ino != m_inode)) {
         ::close(fd);
         return false;
     }
-    // Of the status flags only O_NONBLOCK was set.
-    ::fcntl(fd, F_SETFL, 0);
+    const bool first = !m_opened;
     const int64_t length = first ? int64_t(st.st_size) : m_length;
     // A small file needs no more buffer than its own size.
     m_bufferSize = size_t(std::clamp<int64_t>(length, 64, int64_t(kBufferSize)));
@@ -97,24 +89,14 @@ bool CFileStream::Seek(int64_t position, Origin origin)
 size_t CFileStream::ReadAt(int64_t position, uint8_t* out, size_t count) const
 {
     size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(m_fd, out + done, count - done, off_t(position) + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
+    ReadFileAt(m_fd, position, out, count, &done);
     return done;
 }
 
 size_t CFileStream::ReadDirect(uint8_t* out, size_t count, size_t ahead)
 {
-    iovec parts[2] = {{out, count}, {m_buffer.get(), ahead}};
-    ssize_t n;
-    do {
-        n = ::preadv(m_fd, parts, 2, off_t(m_position));
-    } while (n < 0 && errno == EINTR);
+    const iovec parts[2] = {{out, count}, {m_buffer.get(), ahead}};
+    const ssize_t n = ReadFileOnce(m_fd, parts, 2, m_position);
     if (n <= 0)
         return 0;
     size_t given = std::min(size_t(n), count);

@@ -1,13 +1,11 @@
 #include "backup/CIniFile.h"
 
+#include "backup/RegularFile.h"
 #include "backup/TextCoding.h"
 #include "platform/core/DebugSink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -27,16 +25,11 @@ int CIniFile::Load(const std::string& path, bool merge)
 {
     if (!merge)
         Clear();
-    // Non-blocking, and the type checked on the descriptor: a named pipe in
-    // the list file's place never holds the program up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A named pipe in the list file's place never holds the program up.
+    struct stat st {};
+    const int fd = OpenRegularFile(path, &st);
     if (fd < 0)
         return 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return 0;
-    }
     if (st.st_size > kMaxFileSize) {
         platform::DebugPrintf(600, "\r\nCIniFile - %s refused: %lld bytes, more than a list holds",
                               path.c_str(), (long long)st.st_size);
@@ -61,14 +54,14 @@ bool CIniFile::ReadLines(int fd)
     Section* current = nullptr;
     std::u16string line;
     size_t carried = 0;  // an odd byte left from the previous chunk
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk.get() + carried, kChunk - carried + 1);
-        if (n < 0 && errno == EINTR)
-            continue;
+    for (int64_t position = 0;;) {
+        const iovec part{chunk.get() + carried, kChunk - carried + 1};
+        const ssize_t n = ReadFileOnce(fd, &part, 1, position);
         if (n < 0)
             return false;
         if (n == 0)
             break;
+        position += n;
         const size_t have = carried + size_t(n);
         size_t i = 0;
         for (; i + 1 < have; i += 2) {

@@ -181,8 +181,7 @@ bool CKavFileSet::LoadFromPaths(const std::vector<std::string>& paths)
 bool CKavFileSet::LoadFromListFile()
 {
     const std::string listPath = MakePath(-1, "kavlist");
-    if (!IsReadableRegularFile(listPath))
-        return false;
+    // The load refuses what is missing, unreadable or not a regular file.
     CIniFile ini;
     if (!ini.Load(listPath, false))
         return false;

@@ -1,16 +1,15 @@
 #include "kits/kavutil/CSignatureSession.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "backup/CKavFile.h"
+#include "backup/RegularFile.h"
 #include "kits/kavutil/TrustedKeys.h"
 
 namespace {
@@ -18,17 +17,8 @@ namespace {
 // Reads exactly count bytes at position; false on an error or a short read.
 bool ReadAt(int fd, int64_t position, uint8_t* out, size_t count)
 {
-    while (count > 0) {
-        const ssize_t n = pread(fd, out, count, off_t(position));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        out += n;
-        count -= size_t(n);
-        position += n;
-    }
-    return true;
+    size_t got = 0;
+    return ReadFileAt(fd, position, out, count, &got) && got == count;
 }
 
 const kavsig::TrustedKey* FindTrustedKey(const uint8_t* id)
@@ -59,10 +49,10 @@ std::unique_ptr<CSignatureSession> CSignatureSession::Open(const std::string& pa
         blockOffset = kav.GetSignatureOffset();
     }
     std::unique_ptr<CSignatureSession> session(new CSignatureSession);
-    // Without blocking, so that a file swapped for a pipe cannot hang the caller.
-    session->m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A file swapped for a pipe cannot hang the caller.
     struct stat st {};
-    if (session->m_fd < 0 || fstat(session->m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+    session->m_fd = OpenRegularFile(path, &st);
+    if (session->m_fd < 0)
         return nullptr;
     session->m_fileLength = st.st_size;
     if (blockOffset < 0 || blockOffset + int64_t(kavsig::kBlockLength) > st.st_size)

@@ -9,10 +9,8 @@
 
 TEST(CFileStream, RandomReadsMatchTheFile)
 {
-    std::vector<uint8_t> data(3 * 1024 * 1024 + 123);
+    const std::vector<uint8_t> data = RandomBytes(3 * 1024 * 1024 + 123, 7);
     std::mt19937 random(7);
-    for (uint8_t& b : data)
-        b = uint8_t(random());
     CTempFolder folder;
     CFileStream stream;
     ASSERT_TRUE(stream.Open(folder.Write("data.bin", data)));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 CTempFolder::CTempFolder()
 {
@@ -47,4 +48,13 @@ std::unique_ptr<CKavFile> OpenBytes(const CTempFolder& folder, const std::vector
     if (!file->Open())
         return nullptr;
     return file;
+}
+
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    std::mt19937 random(seed);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    return bytes;
 }

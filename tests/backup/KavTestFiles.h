@@ -23,6 +23,9 @@ private:
     std::string m_path;
 };
 
+// count bytes of a fixed pseudo-random sequence.
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed);
+
 // Writes bytes to a file in the folder and opens it; null when Open fails.
 std::unique_ptr<CKavFile> OpenBytes(const CTempFolder& folder, const std::vector<uint8_t>& bytes,
                                     int32_t channel = 3, const std::string& name = "test.kav");
