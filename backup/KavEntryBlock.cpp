@@ -232,7 +232,12 @@ VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out)
     if (count >= 6) {
         d.Step(_mm512_loadu_si512(raw), out, 4, check);
         check = 0xFF;
-        for (i = 4; i + 6 <= count; i += 4)
+        // Two steps a turn spare the register moves between them.
+        for (i = 4; i + 10 <= count; i += 8) {
+            d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, 4, check);
+            d.Step(_mm512_loadu_si512(raw + (i + 4) * kEntryBlockEntrySize), out + i + 4, 4, check);
+        }
+        for (; i + 6 <= count; i += 4)
             d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, 4, check);
     }
     for (; i < count; i += 4, check = 0xFF) {
