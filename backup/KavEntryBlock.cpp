@@ -133,6 +133,126 @@ __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count
     const bool rising = _mm256_movemask_epi8(rises) == -1 && _mm256_movemask_epi8(falls) == 0;
     return DecodeFrom(raw, i, count, out) && rising;
 }
+
+// Four entries a step, one 16-byte lane each, laid out as they are stored.
+// vpermb puts an entry's offset bytes 5..1 in the lane's low quadword and its
+// marker bytes 10..6 in the high one, low byte first (so each reads as the
+// big-endian number it is) and zeros above. Each coded value is then three
+// runs of bits with their own shifts: one rotate per quadword moves the
+// longest run into place, vpmultishiftqb picks for every output byte the
+// 8-bit window that holds the others, and a bit select merges the two. The
+// offset comes out in the upper half of the low quadword, so that a 32-bit
+// arithmetic shift sign-extends it; the time comes out in place, zero above.
+// Steps load 64 bytes at their first entry while those lie in the block; the
+// last one or two load and store under masks, so nothing past the block's
+// end is read or written.
+namespace avx512 {
+#define VANTORY_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// GCC's headers start the unmasked AVX-512 forms from an undefined register,
+// which its uninitialised-use warning flags once they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// A lane's source bytes (indexes into its entry), kept where kKept is set.
+constexpr uint8_t kGather[16] = {5, 4, 3, 2, 1, 0, 0, 0, 10, 9, 8, 7, 6, 0, 0, 0};
+constexpr uint64_t kKept = 0x1F1F1F1F1F1F1F1Full;
+// Per output byte, the bit its window starts at (40: a zero byte), and the
+// bits taken from that window rather than from the rotated quadword: offset
+// bits 0-14 and 30-31, time bits 0-1 and 17-31.
+constexpr uint8_t kWindow[16] = {40, 40, 40, 40, 0, 8, 40, 31, 5, 40, 23, 31, 40, 40, 40, 40};
+constexpr uint8_t kFromWindow[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0xC0,
+                                     0x03, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// The rotates: offset bits 15-29 are coded bits 16-30 (the offset sits 32
+// bits up), time bits 2-16 coded bits 8-22.
+constexpr int64_t kRotate[2] = {32 - 1, 64 - 6};
+
+VANTORY_AVX512 inline __m512i Lanes(const uint8_t (&lane)[16], int entryStride)
+{
+    alignas(64) uint8_t bytes[64];
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 16; ++j)
+            bytes[k * 16 + j] = uint8_t(lane[j] + k * entryStride);
+    return _mm512_load_si512(bytes);
+}
+
+VANTORY_AVX512 inline __m512i Pairs(int64_t low, int64_t high)
+{
+    return _mm512_set_epi64(high, low, high, low, high, low, high, low);
+}
+
+class Decoding {
+public:
+    VANTORY_AVX512 Decoding()
+        : m_gather(Lanes(kGather, kEntryBlockEntrySize)),
+          m_window(Lanes(kWindow, 0)),
+          m_fromWindow(Lanes(kFromWindow, 0)),
+          m_rotate(Pairs(kRotate[0], kRotate[1])),
+          m_down(Pairs(32, 0)),
+          m_oneTime(Pairs(0, 1)),
+          m_last(_mm512_setzero_si512())
+    {
+    }
+
+    // n entries (1 to 4) from bytes, stored at to; the entries whose order
+    // is checked (against the one before) in check, two bits an entry.
+    VANTORY_AVX512 inline void Step(__m512i bytes, KeyFrameEntry* to, unsigned n, __mmask8 check)
+    {
+        const __m512i lanes = _mm512_maskz_permutexvar_epi8(kKept, m_gather, bytes);
+        const __m512i coded =
+            _mm512_ternarylogic_epi64(_mm512_multishift_epi64_epi8(m_window, lanes),
+                                      _mm512_rolv_epi64(lanes, m_rotate), m_fromWindow, 0xE4);
+        // Offsets (shifted up 32, zeros below) compare as signed 64-bit
+        // values, times (zero above) too; the time's +1 lets one strict
+        // comparison say that it did not fall.
+        const __m512i before = _mm512_alignr_epi64(coded, m_last, 6);
+        const __mmask8 quads = __mmask8((1u << (2 * n)) - 1);
+        m_falls |= _mm512_mask_cmple_epi64_mask(check & quads, _mm512_add_epi64(coded, m_oneTime),
+                                                before);
+        m_last = coded;
+        _mm512_mask_storeu_epi64(to, quads, _mm512_srav_epi64(coded, m_down));
+    }
+
+    bool Rising() const { return m_falls == 0; }
+
+private:
+    const __m512i m_gather, m_window, m_fromWindow, m_rotate, m_down, m_oneTime;
+    __m512i m_last;
+    __mmask8 m_falls = 0;
+};
+
+VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out)
+{
+    Decoding d;
+    // The first entry has none before it.
+    __mmask8 check = 0xFC;
+    size_t i = 0;
+    // Whole 64-byte loads while 6 entries (66 bytes) remain; then at most 5.
+    if (count >= 6) {
+        d.Step(_mm512_loadu_si512(raw), out, 4, check);
+        check = 0xFF;
+        // Two steps a turn spare the register moves between them.
+        for (i = 4; i + 10 <= count; i += 8) {
+            d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, 4, check);
+            d.Step(_mm512_loadu_si512(raw + (i + 4) * kEntryBlockEntrySize), out + i + 4, 4, check);
+        }
+        for (; i + 6 <= count; i += 4)
+            d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, 4, check);
+    }
+    for (; i < count; i += 4, check = 0xFF) {
+        const size_t left = count - i;
+        const __mmask64 bytes = (1ull << (left * kEntryBlockEntrySize)) - 1;
+        d.Step(_mm512_maskz_loadu_epi8(bytes, raw + i * kEntryBlockEntrySize), out + i,
+               unsigned(std::min<size_t>(left, 4)), check);
+    }
+    return d.Rising();
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#undef VANTORY_AVX512
+}  // namespace avx512
 #endif
 
 bool CopyEntries(CFileStream& stream, size_t count, std::vector<uint8_t>* raw)
@@ -187,6 +307,9 @@ std::vector<NamedKeyFrameDecoder> KeyFrameDecoders()
 #ifdef VANTORY_KEY_ENTRIES_AVX2
     if (__builtin_cpu_supports("avx2"))
         decoders.push_back({"avx2", DecodeAvx2});
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        decoders.push_back({"avx512", avx512::Decode});
 #endif
     return decoders;
 }

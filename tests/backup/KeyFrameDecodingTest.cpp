@@ -87,12 +87,11 @@ TEST(KeyFrameDecoding, RandomBytesAtEveryLength)
 }
 
 // A rising index stays rising with equal times; one entry out of order, at
-// any place (first, inside a step, across steps, in the rest done one at a
-// time), makes it not rise.
+// any place (first, inside a step, across steps, in the rest done after the
+// steps), makes it not rise. The lengths leave every size of rest after the
+// steps of each decoding, and some are shorter than one step.
 TEST(KeyFrameDecoding, OneEntryOutOfOrderAnywhere)
 {
-    constexpr size_t kCount = 37;
-    ExpectAllDecode(Block(RisingEntries(kCount, 100, 1000)), true, "rising");
     const struct {
         const char* what;
         void (*spoil)(std::vector<Entry>&, size_t);
@@ -102,13 +101,17 @@ TEST(KeyFrameDecoding, OneEntryOutOfOrderAnywhere)
          [](std::vector<Entry>& e, size_t i) { e[i].offset = e[i - 1].offset - 1; }},
         {"time falls", [](std::vector<Entry>& e, size_t i) { e[i].time = e[i - 1].time - 1; }},
     };
-    for (const auto& f : faults) {
-        for (size_t at = 1; at < kCount; ++at) {
-            std::vector<Entry> entries = RisingEntries(kCount, 100, 1000);
-            f.spoil(entries, at);
-            ASSERT_FALSE(Rises(entries));
-            ExpectAllDecode(Block(entries), false,
-                            std::string(f.what) + " at " + std::to_string(at));
+    for (size_t count : {2, 3, 4, 5, 6, 7, 8, 9, 10, 33, 34, 35, 36, 37, 38, 39, 40, 41}) {
+        const std::string length = std::to_string(count) + " entries, ";
+        ExpectAllDecode(Block(RisingEntries(count, 100, 1000)), true, length + "rising");
+        for (const auto& f : faults) {
+            for (size_t at = 1; at < count; ++at) {
+                std::vector<Entry> entries = RisingEntries(count, 100, 1000);
+                f.spoil(entries, at);
+                ASSERT_FALSE(Rises(entries));
+                ExpectAllDecode(Block(entries), false,
+                                length + f.what + " at " + std::to_string(at));
+            }
         }
     }
 }
