@@ -187,9 +187,11 @@ TEST_F(SnapshotDialogTest, CaptureFolderIsMadeOnlyOnOk)
         {"print", 0, IDOK, false},
         {"capture confirmed", 1, IDOK, true},
     };
+    // The process's own home (support/TestHome.h) starts without it; the
+    // test removes only what a case of its own made.
+    ASSERT_FALSE(QDir(expected).exists()) << expected.toStdString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(expected).removeRecursively();
         SnapshotFolder().clear();
         auto dialog = Open(t, c.mode);
         EXPECT_EQ(SnapshotFolder(), expected);
@@ -197,8 +199,9 @@ TEST_F(SnapshotDialogTest, CaptureFolderIsMadeOnlyOnOk)
         Click(*dialog, c.button);
         EXPECT_EQ(QDir(expected).exists(), c.made);
         EXPECT_EQ(dialog->result(), c.button);
+        if (c.made)
+            QDir(expected).removeRecursively();
     }
-    QDir(expected).removeRecursively();
     QStandardPaths::setTestModeEnabled(false);
 }
 

@@ -206,7 +206,8 @@ TEST(SnapshotFolderTest, DefaultIsThePicturesFolder)
 {
     QStandardPaths::setTestModeEnabled(true);
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QDir(pictures + "/Vantory").removeRecursively();
+    // The process's own home (support/TestHome.h) starts without it.
+    ASSERT_FALSE(QDir(pictures + "/Vantory").exists());
     const QString before = QDir::currentPath();
     const QString folder = DefaultSnapshotFolder();
     EXPECT_EQ(folder, pictures + "/Vantory");
@@ -220,7 +221,7 @@ TEST(SnapshotFolderTest, DefaultIsThePicturesFolder)
     EXPECT_TRUE(QDir(folder).exists());
     SnapshotFolder().clear();
     EXPECT_EQ(QDir::currentPath(), before);
-    QDir(folder).removeRecursively();
+    QDir(folder).removeRecursively();  // made above
     QStandardPaths::setTestModeEnabled(false);
 }
 
