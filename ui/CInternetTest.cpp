@@ -6,8 +6,11 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 
+#include "platform/core/ProcessThreads.h"
 #include "platform/net/InternetCheck.h"
 
 namespace {
@@ -33,6 +36,27 @@ QUrl CheckUrl(const InternetTestServer& server)
     return url;
 }
 
+// The system's proxy is asked through libproxy on a thread Qt keeps for it,
+// started at the first question and stopped only while the process ends, by
+// one of Qt's static destructors. Qt releases a thread's record when the
+// thread has wholly ended, through a hook it removes in a later static
+// destructor; a proxy thread still ending at that moment takes its record
+// with it (reported as a leak at exit). This exit handler is registered
+// before the first question, so it runs after the thread was told to stop
+// and before the hook goes, and waits until the thread has really ended.
+constexpr char kProxyThreadName[] = "QLibProxyWrapper";
+
+void WaitForTheProxyThreadAtExit()
+{
+    platform::WaitUntilNoThreadNamed(kProxyThreadName, std::chrono::seconds(10));
+}
+
+void RegisterProxyThreadWait()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(WaitForTheProxyThreadAtExit); });
+}
+
 bool HasStatus(QNetworkReply* reply)
 {
     return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -43,6 +67,7 @@ bool HasStatus(QNetworkReply* reply)
 CInternetTest::CInternetTest(QObject* parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
+    RegisterProxyThreadWait();
     m_network->setProxyFactory(new SystemProxyFactory);
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] { Finish(false); });
