@@ -25,6 +25,7 @@
 #include "ui/CPlaybackDlg.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IMainDialogViewer.h"
+#include "ui/SkinImages.h"
 #include "ui/UiText.h"
 
 namespace {
@@ -186,15 +187,66 @@ TEST_F(MainDialogTest, ControlsTakeTheirPlacesAndFollowTheRightEdge)
     EXPECT_EQ(dialog.Button(IDC_RATIO)->geometry(), QRect(759, 50, 32, 31));
 }
 
+// Pixels of the window grab within rect that differ from frame `frame` of
+// the bitmap strip (of `frames` pictures); pixels the strip leaves
+// transparent, a border `inset` pixels wide and what `covered` (another
+// control over it) hides are not compared.
+int DiffersFromStrip(const QImage& image, const QRect& rect, int bitmap, int frames, int frame, int inset = 0,
+                     const QRect& covered = QRect())
+{
+    const QImage strip = LoadSkinBitmap(bitmap).convertToFormat(QImage::Format_ARGB32);
+    const int width = strip.width() / frames;
+    if (strip.isNull() || width != rect.width() || strip.height() != rect.height())
+        return rect.width() * rect.height();
+    int differ = 0;
+    for (int y = inset; y < rect.height() - inset; ++y)
+        for (int x = inset; x < rect.width() - inset; ++x) {
+            const QRgb want = strip.pixel(frame * width + x, y);
+            if (qAlpha(want) == 255 && !covered.contains(rect.x() + x, rect.y() + y) && (image.pixel(rect.x() + x, rect.y() + y) & 0xFFFFFFu) != (want & 0xFFFFFFu))
+                ++differ;
+        }
+    return differ;
+}
+
 TEST_F(MainDialogTest, GrabOfTheToolbar)
 {
     dialog.SetSplitMode(4);
-    const QImage image = dialog.grab().toImage();
+    const QImage image = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), QSize(kStartWidth, kStartHeight));
     ASSERT_TRUE(image.save(QStringLiteral(VANTORY_ARTEFACT_DIR "/main_window_toolbar.png")));
     // Skin grey under the panes' bar, the painted top band above.
     EXPECT_EQ(QColor(image.pixel(222, 300)), QColor(118, 118, 118));
     EXPECT_NE(QColor(image.pixel(600, 30)), QColor(118, 118, 118));
+
+    // Every shown button's picture stands in the window at its place: the
+    // strip's first picture while neither checked nor pressed.
+    struct Strip {
+        int id, bitmap, frames;
+    };
+    const Strip buttons[] = {
+        {IDC_TITLE, 171, 1},        {IDC_MINIMIZE, 174, 4},       {IDC_MAXIMIZE, 173, 4},
+        {IDC_CLOSE, 172, 4},        {IDC_SPLIT_1, 199, 4},        {IDC_SPLIT_9, 202, 4},
+        {IDC_SPLIT_16, 198, 4},     {IDC_SEPARATOR_SPLIT, 175, 1}, {IDC_DEWARP_ARROW, 258, 4},
+        {IDC_DIGITAL_ZOOM, 234, 4}, {IDC_CAPTURE, 163, 4},        {IDC_PRINT, 164, 4},
+        {IDC_SOUND, 170, 4},        {IDC_WATERMARK, 165, 4},      {IDC_DEINTERLACE, 166, 4},
+        {IDC_RATIO, 280, 4},        {IDC_ABOUT, 187, 4},
+    };
+    for (const Strip& b : buttons) {
+        SCOPED_TRACE(b.id);
+        ASSERT_TRUE(Shown(b.id));
+        ASSERT_FALSE(Checked(b.id));
+        EXPECT_EQ(DiffersFromStrip(image, dialog.Button(b.id)->geometry(), b.bitmap, b.frames, 0, 0,
+                                   dialog.VolumeSlider()->geometry()),
+                  0);
+    }
+    // The checked split button: its third picture inside a black and blue frame.
+    const QRect four = dialog.Button(IDC_SPLIT_4)->geometry();
+    EXPECT_TRUE(Checked(IDC_SPLIT_4));
+    EXPECT_EQ(DiffersFromStrip(image, four, 200, 4, 2, 2), 0);
+    EXPECT_EQ(QColor(image.pixel(four.topLeft())), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(four.bottomRight())), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(four.topLeft() + QPoint(1, 1))), QColor(0, 168, 255));
+    EXPECT_EQ(QColor(image.pixel(four.bottomRight() - QPoint(1, 1))), QColor(0, 168, 255));
 }
 
 TEST_F(MainDialogTest, PanesBetweenTheBands)

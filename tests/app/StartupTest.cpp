@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -30,12 +29,16 @@
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "support/CTestVideoEncoder.h"
+#include "platform/d3d9/Bt601Reference.h"
 #include "platform/core/Registry.h"
 #include "support/CFakeDialogs.h"
 #include "support/CHeldHttpServer.h"
+#include "support/PumpUntil.h"
+#include "support/TestLocale.h"
 #include "playback/CViewerCore.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CDigitalZoomDlg.h"
+#include "ui/CDisplayLib.h"
 #include "ui/CMediaPlayer.h"
 #include "ui/CPlaybackDlg.h"
 #include "ui/CSimpleButton.h"
@@ -90,23 +93,60 @@ bool WriteSet(const CTempFolder& folder, bool gps)
 
 namespace {
 
-// Hang guard only: progress is told by what the window shows.
-template <typename Pred>
-bool WaitUntil(Pred pred)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!pred() && guard.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return pred();
-}
-
 QString Artefact(const char* name)
 {
     QDir().mkpath(QStringLiteral(VANTORY_ARTEFACT_DIR));
     return QStringLiteral(VANTORY_ARTEFACT_DIR "/") + QString::fromLatin1(name);
 }
+
+// What the tiles show, read from a grab of the tile area at each tile's centre.
+struct ShownTiles {
+    QImage image;
+    int second = -1;  // second (mod 6) whose colours tiles 0.. show, -1 none
+
+    uint32_t Centre(CTileContainer& tiles, int tile) const
+    {
+        RECT r{};
+        tiles.Display().GetDisplayLib()->GetTileRect(tile, &r);
+        return image.pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    static bool Shows(uint32_t pixel, int colour)
+    {
+        const auto& yuv = kColours[size_t(colour % 6)];
+        return NearArgb(pixel, ReferenceArgb(yuv[0], yuv[1], yuv[2]), 6);
+    }
+    // True when tile c shows channel c's colour of one second s, for every
+    // c below count (tiles may be a frame apart at a second's edge: a later
+    // grab settles it).
+    bool Grab(CTileContainer& tiles, int count)
+    {
+        image = tiles.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (second = 0; second < 6; ++second) {
+            int c = 0;
+            while (c < count && Shows(Centre(tiles, c), c + second))
+                ++c;
+            if (c == count)
+                return true;
+        }
+        second = -1;
+        return false;
+    }
+    // Tiles from..to-1 show none of the channels' colours.
+    bool Empty(CTileContainer& tiles, int from, int to) const
+    {
+        for (int tile = from; tile < to; ++tile)
+            for (int colour = 0; colour < 6; ++colour)
+                if (Shows(Centre(tiles, tile), colour))
+                    return false;
+        return true;
+    }
+    std::string Keep(const char* name) const
+    {
+        const QString path = Artefact(name);
+        image.save(path);
+        return path.toStdString();
+    }
+};
 
 
 // The main window with the start-up services a test replaces; everything
@@ -275,20 +315,26 @@ TEST_F(StartupTest, PlaysTheSetAndShutsDownInOrder)
         }
         EXPECT_EQ(d.extracted.size(), CarriedFiles().size());
 
-        // The set plays: the tiles change.
+        // The set plays: each tile shows its channel's pictures, which change.
         CViewerCore& viewer = d.Viewer();
         viewer.Play();
-        ASSERT_TRUE(WaitUntil([&] { return viewer.GetCurrentTime() >= kStart + 1; }));
-        const QImage first = d.TileArea()->grab().toImage();
+        CTileContainer& tiles = *d.Tiles();
+        ShownTiles shown;
+        ASSERT_TRUE(PumpUntil([&] { return shown.Grab(tiles, kChannels); }))
+            << "the four tiles show their channels' pictures, see " << shown.Keep("main_tiles_start.png");
         ASSERT_TRUE(d.grab().save(Artefact("main_window_start.png")));
-        const uint32_t shown = viewer.GetCurrentTime();
-        ASSERT_TRUE(WaitUntil([&] { return viewer.GetCurrentTime() >= shown + 2; }));
-        EXPECT_NE(d.TileArea()->grab().toImage(), first) << "the tiles change as the set plays";
+        const int first = shown.second;
+        ASSERT_TRUE(PumpUntil([&] { return shown.Grab(tiles, kChannels) && shown.second != first; }))
+            << "the pictures change as the set plays, see " << shown.Keep("main_tiles_playing.png");
 
-        // A layout change from the toolbar.
+        // A layout change from the toolbar: the four channels in the first
+        // four of nine tiles, the other five empty.
         d.Button(IDC_SPLIT_9)->click();
         EXPECT_EQ(d.SplitMode(), 9);
-        ASSERT_TRUE(WaitUntil([&] { return viewer.GetCurrentTime() >= shown + 3; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return tiles.Display().GetDisplayLib()->GetLayoutTileCount() == 9 && shown.Grab(tiles, kChannels) &&
+                   shown.Empty(tiles, kChannels, 9);
+        })) << "see " << shown.Keep("main_tiles_nine.png");
         ASSERT_TRUE(d.grab().save(Artefact("main_window_nine.png")));
     });
     EXPECT_EQ(captions, std::vector<std::string>{"Vantory v2.0"});
@@ -327,14 +373,19 @@ TEST_F(StartupTest, WithoutASetNothingReachesTheEngineAfterIt)
 TEST_F(StartupTest, CaptionInTheSystemLanguage)
 {
     ASSERT_TRUE(WriteSet(m_set, false));
-    QString caption;
+    QString caption, closeTip;
     int block = -1;
     Run([&](CStartDialog& d) {
         caption = d.windowTitle();
+        closeTip = d.Button(IDC_CLOSE)->toolTip();
         block = SelectedUiBlock();
     });
     EXPECT_EQ(caption, QStringLiteral("Vantory v2.0"));
-    EXPECT_EQ(block, UiBlockForLanguage(SystemLanguageId()));
+    const TestLocale* locale = CurrentTestLocale();
+    if (!locale)
+        GTEST_SKIP() << "no expectation for " << QLocale::system().name().toStdString();
+    EXPECT_EQ(block, locale->block);
+    EXPECT_EQ(closeTip, QString::fromUtf8(locale->exitProgram)) << "the window speaks the locale's language";
 }
 
 TEST_F(StartupTest, UnusableTemporaryFolder)
@@ -437,9 +488,9 @@ TEST_F(StartupTest, StartUpDoesNotWaitForTheInternetCheck)
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(d.IsStartupInternetTestPending());
         folder = d.WorkFolder();
-        ASSERT_TRUE(WaitUntil([&] { return server.HasRequest(0); }));
+        ASSERT_TRUE(PumpUntil([&] { return server.HasRequest(0); }));
         server.AnswerOk(0);
-        ASSERT_TRUE(WaitUntil([&] { return d.services.size() == 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return d.services.size() == 2; }));
         services = d.services;
         page = FileBytes(QString::fromStdString(folder + "mapv1.html"));
     });
@@ -465,11 +516,11 @@ TEST_F(StartupTest, GpsPanelAfterAFailedStartUpCheck)
         server.BecomeInternetTestServer();
         const int width = list->width();
         QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(width * 3 / 4, 14));
-        ASSERT_TRUE(WaitUntil([&] { return server.HasRequest(0); }));
+        ASSERT_TRUE(PumpUntil([&] { return server.HasRequest(0); }));
         server.AnswerOk(0);
-        ASSERT_TRUE(WaitUntil([&] { return !list->IsCameraTab(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !list->IsCameraTab(); }));
         d.Viewer().Play();
-        ASSERT_TRUE(WaitUntil([&] { return list->GetCurrent().latDegrees == 51; }));
+        ASSERT_TRUE(PumpUntil([&] { return list->GetCurrent().latDegrees == 51; }));
         panel = CCameraTreeWindow::FormatGpsPanel(list->GetCurrent());
         list->repaint();
         const QImage image = list->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -4,14 +4,13 @@
 
 #include "ui/CDisplayLib.h"
 #include "display/CWindowMessageEvent.h"
+#include "support/PumpUntil.h"
 
 #include <climits>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QThread>
 #include <QWheelEvent>
 
 #include <thread>
@@ -56,18 +55,6 @@ void Wheel(QWidget* w, QPoint at, int delta)
     QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);
-}
-
-template <typename Pred>
-bool WaitFor(Pred pred)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred() && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return pred();
 }
 
 }  // namespace
@@ -369,7 +356,7 @@ TEST_F(DisplayLibTest, SixteenTilesFromSixteenThreadsShowTheirColoursInTheGrab)
         return Centre(r);
     };
     // Until the last uploads are presented.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         const QImage frame = d.PresentTarget().Frame();
         for (int k = 0; k < 16; ++k)
             if (!frame.rect().contains(centreOf(k)) || !NearArgb(frame.pixel(centreOf(k)), colourOf(k), 4))

@@ -23,7 +23,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <chrono>
@@ -36,8 +35,6 @@
 
 namespace {
 
-// A hang guard only; a case takes well under a second on an idle machine.
-constexpr int64_t kGiveUpMs = 60000;
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr int32_t kLayout1x1 = 0;
@@ -251,7 +248,6 @@ protected:
         ASSERT_TRUE(m_display.HasWindow());
         QCoreApplication::processEvents();
         CChannelRenderer::SetTileDisplay(&m_tiles);
-        m_guard.start();
     }
     void TearDown() override
     {
@@ -288,7 +284,7 @@ protected:
     template <typename Done>
     bool PumpUntil(Done done)
     {
-        return ::PumpUntil(m_guard, kGiveUpMs, done,
+        return ::PumpUntil(done,
                            [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(5)); });
     }
 
@@ -322,7 +318,6 @@ protected:
     QWidget m_parent;
     CWatchedTiles m_tiles;
     CDisplayLib& m_display = *m_tiles.GetDisplayLib();
-    QElapsedTimer m_guard;
     uint32_t m_second = 1'700'000'000;
 };
 

@@ -7,6 +7,7 @@
 #include "support/CPaintCounter.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
             return CountPixels(f, kTile2Title, kWhite) > 0;
         })) << "the pictures and their OSD never showed";
         // Each present is painted on the GUI thread.
-        ASSERT_TRUE(WaitUntil([&] { return m_paints.paints > 0; })) << "presents never painted";
+        ASSERT_TRUE(PumpUntil([&] { return m_paints.paints > 0; })) << "presents never painted";
     }
 
     void TearDown() override
@@ -65,7 +66,7 @@ protected:
     template <typename Ready>
     bool Shows(Ready ready)
     {
-        return WaitUntil([&] {
+        return PumpUntil([&] {
             const QImage frame = Lib().PresentTarget().Frame();
             return !frame.isNull() && ready(frame);
         });
@@ -80,7 +81,7 @@ protected:
         uint64_t seen = Presents();
         QElapsedTimer quiet;
         quiet.start();
-        const bool settled = WaitUntil([&] {
+        const bool settled = PumpUntil([&] {
             if (Presents() != seen || renderer->IsOsdDirty()) {
                 seen = Presents();
                 quiet.restart();
@@ -170,7 +171,7 @@ TEST_F(IdleTileWindow, PresentsNothingWhileNothingChangesAndEachChangeStillShows
     const int paints = m_paints.paints;
     m_parent.hide();
     m_parent.show();
-    EXPECT_TRUE(WaitUntil([&] { return m_paints.paints > paints; })) << "no repaint when shown again";
+    EXPECT_TRUE(PumpUntil([&] { return m_paints.paints > paints; })) << "no repaint when shown again";
     const QImage shown = Lib().grab().toImage();
     EXPECT_TRUE(NearArgb(shown.pixel(TileCentre(1)), ArgbOf(m_colours[1]), 6));
     ASSERT_NO_FATAL_FAILURE(ExpectIdle("the window shown again"));

@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <algorithm>
@@ -41,8 +40,6 @@ constexpr uint32_t kStart = 1'700'000'000;
 constexpr int32_t kLayout4x4 = 8;
 // The first second in each channel's own colour: reached only by playing.
 constexpr uint32_t kPlayedSecond = kStart + 2;
-// A hang guard only: on an idle machine the tiles fill in about two seconds.
-constexpr int64_t kGiveUpMs = 60000;
 // Flat H.264 pictures come back within a level or so of what was encoded.
 constexpr int kTolerance = 4;
 
@@ -143,7 +140,6 @@ protected:
         ASSERT_TRUE(m_tiles.CreateDisplayWindow(kChannels, &area, kLayout4x4));
         ASSERT_TRUE(m_display.HasWindow());
         QCoreApplication::processEvents();
-        m_guard.start();
     }
 
     // Waits until the window shows every upload made before, grabs the
@@ -152,7 +148,7 @@ protected:
     {
         const uint64_t changes = m_display.Renderer()->ChangeCount();
         const bool presented =
-            PumpUntil(m_guard, kGiveUpMs, [&] { return m_display.Renderer()->Shows(changes); },
+            PumpUntil([&] { return m_display.Renderer()->Shows(changes); },
                       [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(5)); });
         out->image = m_display.grab().toImage();
         out->path = KeepArtefact(out->image, name);
@@ -180,7 +176,6 @@ protected:
     std::vector<std::unique_ptr<CFileGroup>> m_groups;
     CWatchedTiles m_tiles;
     CDisplayLib& m_display = *m_tiles.GetDisplayLib();
-    QElapsedTimer m_guard;
 };
 
 
@@ -223,11 +218,11 @@ TEST_F(PlayedTiles, SixteenChannelsPlayIntoTheirTilesOfTheFourByFourLayout)
         for (int c = 0; c < kChannels; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
         const auto await = [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(20)); };
-        stillsShown = PumpUntil(m_guard, kGiveUpMs, [&] { return m_tiles.Behind(kStart).empty(); }, await);
+        stillsShown = PumpUntil([&] { return m_tiles.Behind(kStart).empty(); }, await);
         stillsPresented = GrabAfterPresents("inserted_16_tiles.png", &stills);
         if (stillsShown) {
             control.Play(kStart, 1, 1, 1);
-            played = PumpUntil(m_guard, kGiveUpMs, [&] { return m_tiles.Behind(kPlayedSecond).empty(); }, await);
+            played = PumpUntil([&] { return m_tiles.Behind(kPlayedSecond).empty(); }, await);
             control.Pause();
             playPresented = GrabAfterPresents("played_16_tiles.png", &playing);
         }

@@ -4,28 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 
-#include <cstdint>
 #include <iostream>
 #include <string>
 
-// Pumps the Qt events until done() holds, pause() between rounds; false
-// when the guard passes giveUpMs first (a hang guard only).
-template <typename Done, typename Pause>
-bool PumpUntil(const QElapsedTimer& guard, int64_t giveUpMs, Done done, Pause pause)
-{
-    while (!done()) {
-        if (guard.elapsed() > giveUpMs)
-            return false;
-        QCoreApplication::processEvents();
-        pause();
-    }
-    return true;
-}
+#include "support/PumpUntil.h"
 
 // Saves the image as name in the test's artefact folder; the path kept.
 inline std::string KeepArtefact(const QImage& image, const std::string& name)

@@ -4,11 +4,10 @@
 
 #include "platform/core/DebugSink.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
+#include "support/WaitFor.h"
 
-#include <QThread>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using Strings = std::vector<std::string>;
@@ -196,9 +195,10 @@ TEST_F(RendererDevice, RenderThreadComposesAndPresentsUntilReleased)
     ASSERT_EQ(m_renderer->UploadFrame(&picture.Get()), 0);
     // Each upload reaches the window through the thread's next present.
     const auto shows = [&](uint32_t colour) {
-        for (int i = 0; i < 6000 && m_target.Frame().pixel(32, 32) != colour; ++i)  // 60 s hang guard
-            QThread::msleep(10);
-        return m_target.Frame().pixel(32, 32) == colour;
+        return WaitFor([&] {
+            const QImage frame = m_target.Frame();
+            return frame.valid(32, 32) && frame.pixel(32, 32) == colour;
+        });
     };
     ASSERT_TRUE(shows(0xFF0000FFu));
     EXPECT_GT(m_target.PresentCount(), start);
@@ -207,16 +207,38 @@ TEST_F(RendererDevice, RenderThreadComposesAndPresentsUntilReleased)
     ASSERT_EQ(m_renderer->UploadFrame(&red.Get()), 0);
     ASSERT_TRUE(shows(0xFFFF0000u));
     EXPECT_GT(m_target.PresentCount(), second);
+
+    // The release ends the thread and lets go of every Direct3D object; the
+    // window keeps the last picture, and a later upload is never shown.
+    m_renderer->SetCallbackUser(&m_log);
+    m_renderer->SetDeviceDestroyedCallback(&CCallbackLog::Destroyed);
+    m_log.Take();
+    m_renderer->ReleaseResources(0);
+    EXPECT_FALSE(m_renderer->IsRunning());
+    EXPECT_EQ(m_renderer->Device(), nullptr);
+    EXPECT_EQ(m_log.Take(), Strings{"destroyed"});
+    EXPECT_EQ(IUnknown::LiveObjects(), m_baseline) << "objects left after the release";
+    const uint64_t released = m_target.PresentCount();
+    CTestPicture green = CTestPicture::Bgra(16, 16, 0xFF00FF00u, 0xFF00FF00u);
+    m_renderer->UploadFrame(&green.Get());
+    EXPECT_EQ(m_target.PresentCount(), released);
+    EXPECT_EQ(m_target.Frame().pixel(32, 32), 0xFFFF0000u);
     m_renderer.reset();
     platform::SetClockSource(&m_clock);
 }
 
 namespace {
+// The first OSD draw is held until the stop has given up its timed wait and
+// said so; the draw's end is noted to see that the join waited for it.
 std::atomic<bool> g_osdEntered{false};
+std::atomic<bool> g_stopGaveUp{false};
+std::atomic<bool> g_osdLeft{false};
 void SlowOsd(const OsdDrawContext*)
 {
-    if (!g_osdEntered.exchange(true))
-        std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    if (g_osdEntered.exchange(true))
+        return;
+    WaitFor([] { return g_stopGaveUp.load(); });
+    g_osdLeft = true;
 }
 }  // namespace
 
@@ -228,18 +250,34 @@ TEST_F(RendererDevice, AStopThatOutlastsItsWaitIsLoggedAndJoinedNeverCutShort)
     m_target.SetClientSize(64, 64);
     ASSERT_EQ(m_renderer->Start(&m_target, 1, 64, 64, 0), 1);
     g_osdEntered = false;
-    m_renderer->InvalidateOsd(-1);
-    for (int i = 0; i < 500 && !g_osdEntered; ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(g_osdEntered) << "the render thread is inside the OSD callback";
+    g_stopGaveUp = false;
+    g_osdLeft = false;
     platform::CDebugSink::StartCapture();
+    m_renderer->InvalidateOsd(-1);
+    ASSERT_TRUE(WaitFor([] { return g_osdEntered.load(); })) << "the render thread is inside the OSD callback";
+    // Reads the captured lines while the release waits; lets the OSD draw end
+    // once the stop has logged that its wait ran out (or the guard passed).
+    std::vector<std::string> lines;
+    std::thread watcher([&] {
+        WaitFor([&] {
+            for (std::string& line : platform::CDebugSink::TakeCaptured())
+                lines.push_back(std::move(line));
+            for (const std::string& line : lines)
+                if (line.find("still running after 3000 ms; waiting") != std::string::npos)
+                    return true;
+            return false;
+        });
+        g_stopGaveUp = true;
+    });
     m_renderer->ReleaseResources(0);
-    const auto lines = platform::CDebugSink::TakeCaptured();
+    const bool osdDone = g_osdLeft.load();
+    watcher.join();
     platform::CDebugSink::StopCapture();
     bool logged = false;
     for (const std::string& line : lines)
         logged |= line.find("still running after 3000 ms; waiting") != std::string::npos;
     EXPECT_TRUE(logged);
+    EXPECT_TRUE(osdDone) << "the release returned before the render thread's turn ended";
     EXPECT_FALSE(m_renderer->IsRunning());
     m_renderer.reset();
     platform::SetClockSource(&m_clock);

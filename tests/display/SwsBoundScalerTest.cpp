@@ -5,11 +5,11 @@
 
 #include "display/CSwsBoundScaler.h"
 #include "media/engine/FfmpegBinding.h"
+#include "support/WaitFor.h"
 #include "platform/d3d9/CStretchBlitter.h"
 
 #include <dlfcn.h>
 
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -412,13 +412,10 @@ TEST_F(SwsBoundScaler, StretchesRacingTheUnbindingAreHandedBack)
             ++calls;
         }
     });
-    QElapsedTimer guard;
-    guard.start();
     for (int restart = 0; restart < kRestarts; ++restart) {
-        // Each unbinding meets a stretch on its way (hang guard only).
+        // Each unbinding meets a stretch on its way.
         const int before = calls.load();
-        while (calls.load() < before + 2 && guard.elapsed() < 60000)
-            std::this_thread::yield();
+        WaitFor([&] { return calls.load() >= before + 2; });
         FreeCodecLibraries();
         LoadFfmpegLibraries("");
     }

@@ -13,13 +13,12 @@
 #include "display/CWindowMessageEvent.h"
 #include "support/CKavWriter.h"
 #include "support/CQuietViewer.h"
+#include "support/PumpUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -97,18 +96,6 @@ inline std::unique_ptr<CFileGroup> MakeChannel(const QTemporaryDir& dir, int32_t
     return group;
 }
 
-template <typename Pred>
-bool WaitUntil(Pred pred)
-{
-    QElapsedTimer guard;  // hang guard only
-    guard.start();
-    while (!pred() && guard.elapsed() < 60000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return pred();
-}
-
 inline QString ArtefactPath(const char* name)
 {
     const QString folder = QStringLiteral(VANTORY_ARTEFACT_DIR);
@@ -174,7 +161,7 @@ protected:
         m_display->GetDisplayLib()->SetExModeSetting(ex);
         const RECT area{0, 0, width, height};
         EXPECT_TRUE(m_display->CreateDisplayWindow(16, &area, layout));
-        EXPECT_TRUE(WaitUntil([&] { return m_display->Resources().FontCount() == 14; }));
+        EXPECT_TRUE(PumpUntil([&] { return m_display->Resources().FontCount() == 14; }));
         QCoreApplication::processEvents();
         m_viewer.Take();
         return *m_display;

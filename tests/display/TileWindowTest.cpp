@@ -68,7 +68,7 @@ protected:
     QImage GrabWhen(const char* name, Ready ready)
     {
         QImage widget;
-        const bool ok = WaitUntil([&] {
+        const bool ok = PumpUntil([&] {
             Lib().InvalidateOsd(2);
             widget = Lib().grab().toImage().convertToFormat(QImage::Format_RGB32);
             return ready(widget);
@@ -147,7 +147,7 @@ TEST_F(TileWindow, DrawLogNamesTheInstalledFaceOfEachSizeClass)
         m_display->OnTimer(CDisplay::kOsdTimer);
         CD3D9TestHooks::StartDrawLog();
         std::vector<std::string> fonts;
-        EXPECT_TRUE(WaitUntil([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             Lib().InvalidateOsd(c.tile);
             for (const std::string& line : FontLines(CD3D9TestHooks::TakeDrawLog()))
                 fonts.push_back(line);
@@ -185,7 +185,7 @@ TEST_F(TileWindow, MetaLinesFallBackToTheSmallestFaceAndNeedTheLowerLine)
         m_display->Panel(0)->SetMetaLines(c.label, c.text);
         CD3D9TestHooks::StartDrawLog();
         std::vector<std::string> fonts;
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(PumpUntil([&] {
             Lib().InvalidateOsd(0);
             for (const std::string& line : FontLines(CD3D9TestHooks::TakeDrawLog()))
                 fonts.push_back(line);
@@ -255,7 +255,7 @@ TEST_F(TileWindow, ZoomRectanglesArePixelsOfThePictureRectangle)
     ASSERT_EQ(m_display->GetSelectedTile(), 0);
     QImage shot;
     auto shows = [&](uint32_t corner) {
-        return WaitUntil([&] {
+        return PumpUntil([&] {
             shot = Lib().grab().toImage();
             return (shot.pixel(4, 4) | kBlack) == corner && (shot.pixel(635, 475) | kBlack) == corner &&
                    (shot.pixel(240, 180) | kBlack) == 0xFF00FF00u;
@@ -395,8 +395,8 @@ TEST_F(TileWindow, FourteenFontsAfterDeviceLossInBothModes)
         const int created = d.created;
         const int reset = d.reset;
         CD3D9TestHooks::LoseDevices();
-        EXPECT_TRUE(WaitUntil([&] { return d.created > created || d.reset > reset; }));
-        EXPECT_TRUE(WaitUntil([&] { return d.Resources().GetDevice() != nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return d.created > created || d.reset > reset; }));
+        EXPECT_TRUE(PumpUntil([&] { return d.Resources().GetDevice() != nullptr; }));
         EXPECT_EQ(d.Resources().FontCount(), 14);
         EXPECT_EQ(d.Resources().TextureCount(), 2);
         for (int i = 0; i < 14; ++i)
@@ -455,7 +455,7 @@ TEST_F(TileWindow, PanelsOfTilesOffThePageDrawNothing)
     ASSERT_TRUE(IsRectEmpty(r));
     CD3D9TestHooks::StartDrawLog();
     std::vector<std::string> log;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         Lib().InvalidateOsd(0);
         for (const std::string& line : CD3D9TestHooks::TakeDrawLog())
             log.push_back(line);
@@ -547,7 +547,7 @@ TEST_F(TileWindow, NineTileTitlesAndDatesStayInsideTheirTiles)
             ASSERT_TRUE(Lib().GetTileRect(i, &tiles[size_t(i)]));
         QImage shot;
         // The tick takes the dates from the pictures' times once they are up.
-        const bool drawn = WaitUntil([&] {
+        const bool drawn = PumpUntil([&] {
             m_display->OnTimer(CDisplay::kOsdTimer);
             Lib().InvalidateOsd(0);
             shot = Lib().grab().toImage().convertToFormat(QImage::Format_RGB32);

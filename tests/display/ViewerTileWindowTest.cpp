@@ -231,7 +231,7 @@ protected:
         m_window.show();
         const RECT area{0, 0, kWidth, kHeight};
         ASSERT_TRUE(m_window.CreateDisplayWindow(CDisplay::kTiles, &area, 8));
-        ASSERT_TRUE(WaitUntil([&] { return m_window.Resources().FontCount() == 14; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_window.Resources().FontCount() == 14; }));
     }
     void TearDown() override
     {
@@ -247,7 +247,7 @@ protected:
     // later since the counts given.
     bool AwaitPictures(const std::vector<int>& tiles, uint32_t second, const std::vector<int>& since = {})
     {
-        return WaitUntil([&] {
+        return PumpUntil([&] {
             for (size_t i = 0; i < tiles.size(); ++i) {
                 const int t = tiles[i];
                 if (m_window.Newest(t) < second || (!since.empty() && m_window.Count(t) <= since[i]))
@@ -271,9 +271,9 @@ protected:
     QImage GrabWhen(const char* name, Ready ready)
     {
         const uint64_t changes = Lib().Renderer()->ChangeCount();
-        EXPECT_TRUE(WaitUntil([&] { return Lib().Renderer()->Shows(changes); })) << name;
+        EXPECT_TRUE(PumpUntil([&] { return Lib().Renderer()->Shows(changes); })) << name;
         QImage image;
-        EXPECT_TRUE(WaitUntil([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             image = Lib().grab().toImage().convertToFormat(QImage::Format_RGB32);
             return ready(image);
         })) << name;
@@ -401,9 +401,9 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
     EXPECT_EQ(info.videoCodec, "H264");
     EXPECT_EQ(info.width, 320);
     EXPECT_EQ(info.height, 240);
-    EXPECT_TRUE(WaitUntil([&] { return m_ui.bar.log.Count("SetTimelineTime") > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_ui.bar.log.Count("SetTimelineTime") > 0; }));
     EXPECT_GE(m_core.GetCurrentTime(), kStart);
-    EXPECT_TRUE(WaitUntil([&] { return m_ui.cameras.log.Count("ParseGpsSentence") > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_ui.cameras.log.Count("ParseGpsSentence") > 0; }));
     for (const std::string& gps : m_ui.cameras.log.Named("ParseGpsSentence"))
         EXPECT_NE(gps.find(",GPRMC,FIX"), std::string::npos) << gps;
 
@@ -453,7 +453,7 @@ TEST_F(ViewerTileWindow, LoadPlayAndChangeTheTilesThroughTheController)
     const std::vector<int> atStop = Counts(four);
     m_core.Stop();
     EXPECT_EQ(m_core.GetLastCommand(), VIEWER_STOP);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         for (size_t i = 0; i < four.size(); ++i)
             if (m_window.Count(four[i]) <= atStop[i] || m_window.Newest(four[i]) != kStart)
                 return false;
@@ -492,14 +492,14 @@ TEST_F(ViewerTileWindowOpening, ASetLoadedBeforeTheWindowHasItsSizeShowsItsFirst
 
     m_parent.show();
     m_window.setGeometry(0, 0, kWidth, kHeight);
-    ASSERT_TRUE(WaitUntil([&] { return !TileRect(0).isEmpty() && TileRect(0).width() > 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !TileRect(0).isEmpty() && TileRect(0).width() > 1; }));
     // Paused, nothing sent again: the pictures kept show, in every tile.
     const QImage loaded =
         GrabShowing("viewer_loaded_before_shown.png", shown, [](int) { return Argb(kLeadInYuv); });
     for (int tile : shown)
         ExpectCentre(loaded, tile, Argb(kLeadInYuv), "loaded before shown");
     // The tick reports them: the time line and the current time follow.
-    EXPECT_TRUE(WaitUntil([&] { return m_ui.bar.log.Count("SetTimelineTime") > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_ui.bar.log.Count("SetTimelineTime") > 0; }));
     EXPECT_EQ(m_core.GetCurrentTime(), kStart);
 
     // Play starts at the set's start and plays.

@@ -38,17 +38,36 @@ protected:
     CMediaStream m_stream{&m_viewer, true};
 };
 
-TEST_F(RendererTest, WarplensValueMaps)
+// What Warplens is handed for the lens, mount and view the toolbar chose: its
+// camera type, mount type and view mode.
+TEST_F(RendererTest, ToolbarChoicesReachWarplensAsItsOwnValues)
 {
-    const int32_t lensTypes[] = {0, 0, 1, 2, 0, 4, 5, 6, 7, 8, 0};
-    for (int32_t lens = 0; lens <= 10; ++lens)
-        EXPECT_EQ(CChannelRenderer::CameraTypeOfLens(lens), lensTypes[lens]) << lens;
-    const int32_t mounts[] = {2, 1, 2, 3, 2};
-    for (int32_t m = 0; m <= 4; ++m)
-        EXPECT_EQ(CChannelRenderer::MountTypeOf(m), mounts[m]) << m;
-    const int32_t views[] = {0, 0, 0, 1, 2, 3, 5, 4, 6, 7, 8, 0};
-    for (int32_t v = 0; v <= 11; ++v)
-        EXPECT_EQ(CChannelRenderer::ViewModeOf(v), views[v]) << v;
+    struct Case {
+        int32_t lens, mount, view;
+        const char* init;
+        const char* setView;
+    };
+    const Case cases[] = {
+        {1, 1, 2, "init:0", "view:1,0"},  {2, 2, 3, "init:1", "view:2,1"},
+        {3, 3, 4, "init:2", "view:3,2"},  {4, 0, 5, "init:0", "view:2,3"},
+        {5, 4, 6, "init:4", "view:2,5"},  {6, -1, 7, "init:5", "view:2,4"},
+        {7, 1, 8, "init:6", "view:1,6"},  {8, 2, 9, "init:7", "view:2,7"},
+        {9, 3, 10, "init:8", "view:3,8"}, {10, 1, 1, "init:0", "view:1,0"},
+        {11, 2, 11, "init:0", "view:2,0"}, {2, 1, -3, "init:1", "view:1,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lens " << c.lens << " mount " << c.mount << " view " << c.view);
+        {
+            CMediaStream stream{&m_viewer, true};
+            stream.SetTile(1);
+            stream.GetRenderer()->SetFisheyeMode(c.lens, c.mount, c.view);
+            EXPECT_EQ(Calls(), (std::vector<std::string>{c.init, c.setView}));
+        }
+        EXPECT_EQ(Calls(), std::vector<std::string>{"term"});
+    }
+    // Lens 0 is no fisheye: Warplens is not asked at all.
+    Worker().SetFisheyeMode(0, 1, 5);
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(RendererTest, CropOnlyWhereTheCropFitsThePicture)

@@ -18,6 +18,7 @@
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -97,14 +98,10 @@ bool InsertChannels(CKavPlayControl& control, const CTempFolder& folder,
     return true;
 }
 
-// Lets the play go on until done answers true; the bound only keeps a
-// broken build from hanging.
+// Lets the play go on until done answers true.
 void PlayUntil(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(done());
+    EXPECT_TRUE(WaitFor(done));
 }
 
 TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)

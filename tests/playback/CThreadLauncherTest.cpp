@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 
 #include <atomic>
 #include <chrono>
@@ -74,15 +74,19 @@ TEST(CThreadLauncher, StopThatTimesOutKeepsThreadAndNextStartWaitsForIt)
     EXPECT_TRUE(w.HasThread()) << "a timed-out stop keeps the thread";
     EXPECT_EQ(w.runsFinished, 0);
 
-    // Release the old turn only after Start has begun waiting for it.
+    // The old turn is released only once Start has taken the old thread to
+    // wait for it (the worker then holds none) or, wrongly, started a second.
+    std::atomic<int> startedWhileHeld{-1};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(30ms);
+        WaitFor([&] { return !w.HasThread() || w.runsStarted > 1; });
+        startedWhileHeld = w.runsStarted.load();
         w.holdTurn = false;
     });
     ASSERT_TRUE(w.Start());
+    releaser.join();
+    EXPECT_EQ(startedWhileHeld, 1) << "no new thread while the old one was in its turn";
     EXPECT_EQ(w.runsFinished, 1) << "the old thread ended before the new one started";
     ASSERT_TRUE(WaitFor([&] { return w.runsStarted == 2; }));
-    releaser.join();
     w.Stop(0xFFFFFFFF);
     EXPECT_EQ(w.runsFinished, 2);
 }

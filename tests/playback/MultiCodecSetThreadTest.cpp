@@ -16,7 +16,7 @@
 #include "CArrivalDisplay.h"
 #include "PipelineFakes.h"
 #include "PlaybackSets.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"

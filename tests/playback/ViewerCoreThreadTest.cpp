@@ -16,7 +16,7 @@
 #include "PlaybackSets.h"
 #include "ScanGate.h"
 #include "ViewerFakes.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CViewerCore.h"
@@ -65,15 +65,13 @@ public:
         m_core.SetCurrentTime(int64_t(last.frameTime1), uint32_t(last.frameTime2), last.tile);
     }
 
-    // Ticks until done answers true; the bound only keeps a broken build from hanging.
+    // Ticks until done answers true.
     bool TickUntil(const std::function<bool()>& done)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        return WaitFor(done, [this] {
             Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        });
     }
 
     // Ticks until n more pictures were drawn.

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "ViewerTestBase.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 #include "backup/CFileGroup.h"
 #include "playback/CChannelRenderer.h"
 

@@ -8,7 +8,7 @@
 
 #include "PipelineTestBase.h"
 #include "PlaybackSets.h"
-#include "WaitFor.h"
+#include "support/WaitFor.h"
 #include "playback/CBufferManager.h"
 #include "playback/CKavPlayData.h"
 #include "playback/CMediaStream.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PumpUntil.h"
 #include "../backup/KavTestFiles.h"
 #include "backup/CKavFileSet.h"
 #include "support/CKavWriter.h"
@@ -278,7 +279,7 @@ TEST_F(CVerifyDlgTest, RealTimerRunAndGrab)
     dialog.show();
     QTest::mouseClick(dialog.VerifyButton(), Qt::LeftButton);
     EXPECT_FALSE(dialog.VerifyButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.State() == 0; }, 60'000));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.State() == 0; }));
     EXPECT_EQ(dialog.Progress()->GetPos(), 100);
     EXPECT_EQ(dialog.Cell(1, 3), "NORMAL");
     EXPECT_TRUE(dialog.Cell(2, 2).startsWith("FORGED-"));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PumpUntil.h"
 #include "support/CFakeDialogs.h"
 #include "support/CHeldHttpServer.h"
 #include "ui/CCameraTreeWindow.h"
@@ -373,7 +374,7 @@ TEST_F(CameraTreeTest, TheRunningTimerDrainsTheQueue)
     Click(GpsTab());
     ASSERT_TRUE(list->IsGpsTimerRunning());
     Feed(kSentence);
-    QTRY_VERIFY_WITH_TIMEOUT(list->GetCurrent().latDegrees == 48, 20000);
+    EXPECT_TRUE(PumpUntil([&] { return list->GetCurrent().latDegrees == 48; }));
 }
 
 // With the web view present but no page loaded (the start-up check failed),
@@ -426,13 +427,13 @@ TEST_F(CameraTreeNetworkTest, TabOpensWhenTheAnswerArrives)
 {
     ClickReal(GpsTab());
     EXPECT_TRUE(real->IsCameraTab()) << "no answer yet";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(0).isEmpty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !server.Request(0).isEmpty(); }));
     EXPECT_TRUE(server.Request(0).startsWith("GET / HTTP/1.1\r\n"));
     EXPECT_TRUE(server.Request(0).contains("User-Agent: My Session\r\n"));
     // A second click while the first check runs starts no other.
     ClickReal(GpsTab());
     server.AnswerOk(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !real->IsCameraTab(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !real->IsCameraTab(); }));
     EXPECT_TRUE(real->IsGpsTimerRunning());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(server.Connections(), 1u);
@@ -448,9 +449,9 @@ TEST_F(CameraTreeNetworkTest, TabOpensWhenTheAnswerArrives)
     ClickReal(CameraTab());
     ASSERT_TRUE(real->IsCameraTab());
     ClickReal(GpsTab());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(1).isEmpty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !server.Request(1).isEmpty(); }));
     server.Answer(1, "not http\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.boxes.empty(); }));
     EXPECT_EQ(dialogs.BoxTexts(),
               (std::vector<std::string>{"Vantory: ERROR: Failed to connect internet"}));
     EXPECT_TRUE(real->IsCameraTab());
@@ -464,12 +465,12 @@ TEST_F(CameraTreeNetworkTest, CheckGoesThroughTheSystemProxy)
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(server.Port()));
     SetInternetTestServer({"vantory-check.invalid", 80});
     ClickReal(GpsTab());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Request(0).isEmpty(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return !server.Request(0).isEmpty(); }))
         << "the proxy was not asked";
     EXPECT_TRUE(server.Request(0).startsWith("GET http://vantory-check.invalid/ HTTP/1.1\r\n"))
         << server.Request(0).toStdString();
     server.AnswerOk(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !real->IsCameraTab(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !real->IsCameraTab(); }));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

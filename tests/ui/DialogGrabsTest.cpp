@@ -12,6 +12,7 @@
 
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
+#include "support/TestLocale.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDSTDlg.h"
 #include "ui/CMsgDlg.h"
@@ -67,12 +68,12 @@ protected:
 
 TEST_F(DialogGrabs, LanguageFollowsTheLocale)
 {
-    const int block = UiBlockForLanguage(SystemLanguageId());
-    EXPECT_EQ(SelectedUiBlock(), block);
-    if (QLocale::system().language() == QLocale::Japanese) {
-        EXPECT_EQ(block, 1041);
-        EXPECT_EQ(UiText(153), QStringLiteral("パスワード"));
-    }
+    const TestLocale* locale = CurrentTestLocale();
+    if (!locale)
+        GTEST_SKIP() << "no expectation for " << QLocale::system().name().toStdString();
+    EXPECT_EQ(SelectedUiBlock(), locale->block);
+    EXPECT_EQ(UiText(153), QString::fromUtf8(locale->password));
+    EXPECT_EQ(UiText(135), QString::fromUtf8(locale->exitProgram));
 }
 
 TEST_F(DialogGrabs, MessageBox)

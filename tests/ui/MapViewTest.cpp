@@ -21,6 +21,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <filesystem>
 
+#include "support/PumpUntil.h"
 #include "ui/CExplorer1.h"
 #include "ui/CMapViewAdapter.h"
 #include "ui/CWebPage.h"
@@ -29,8 +30,6 @@
 namespace {
 
 const QByteArray kStubScheme = "vantorystub";
-// Hang guard for the web engine: starting it takes seconds, not minutes.
-constexpr int kGuardMs = 120000;
 
 class Interceptor : public QWebEngineUrlRequestInterceptor {
 public:
@@ -99,7 +98,7 @@ QVariant RunScript(QWebEnginePage* page, const QString& script)
         result = value;
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kGuardMs)) << script.toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return done; })) << script.toStdString();
     return result;
 }
 
@@ -121,7 +120,7 @@ protected:
         EXPECT_FALSE(m_explorer.IsWebViewCreated());
         EXPECT_TRUE(m_explorer.Navigate2(path));
         EXPECT_TRUE(m_explorer.IsWebViewCreated());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_explorer.Document() != nullptr; }, kGuardMs));
+        EXPECT_TRUE(PumpUntil([&] { return m_explorer.Document() != nullptr; }));
         return qobject_cast<QWebEnginePage*>(m_explorer.Document());
     }
 
@@ -226,7 +225,7 @@ TEST_F(MapViewTest, ArgumentsAreDataAndFailuresReport)
                                          ok = callOk;
                                          done = true;
                                      }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kGuardMs));
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
         EXPECT_TRUE(ok);
         EXPECT_EQ(RunScript(page, QStringLiteral("isForward")).toString(), text);
     }
@@ -243,7 +242,7 @@ TEST_F(MapViewTest, ArgumentsAreDataAndFailuresReport)
             distance = value;
             done = true;
         }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kGuardMs));
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
     EXPECT_NEAR(distance.toDouble(), 111319.49, 0.01);
 
     // No such function: the call reports, the last error says so.
@@ -255,7 +254,7 @@ TEST_F(MapViewTest, ArgumentsAreDataAndFailuresReport)
             ok = callOk;
             done = true;
         }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kGuardMs));
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(web.GetLastError().startsWith(QStringLiteral("JSCall Error:\n")));
 }
@@ -310,13 +309,12 @@ TEST_F(MapViewTest, PageCannotReachLocalFiles)
                         .arg(secretUrl, pictureUrl));
     QString fetched;
     QString image;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(PumpUntil(
         [&] {
             fetched = RunScript(page, QStringLiteral("window.__fetchOutcome")).toString();
             image = RunScript(page, QStringLiteral("window.__imageOutcome")).toString();
             return !fetched.isEmpty() && !image.isEmpty();
-        },
-        kGuardMs));
+        }));
     EXPECT_EQ(fetched.toStdString(), "refused");
     EXPECT_EQ(image.toStdString(), "refused");
     EXPECT_FALSE(page->url().isLocalFile()) << "the page is no local document";
@@ -328,7 +326,7 @@ TEST_F(MapViewTest, MissingPageGivesNoDocument)
 {
     QSignalSpy complete(&m_explorer, &CExplorer1::DocumentComplete);
     ASSERT_TRUE(m_explorer.Navigate2(m_dir.filePath(QStringLiteral("absent.html"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return complete.count() > 0; }, kGuardMs));
+    ASSERT_TRUE(PumpUntil([&] { return complete.count() > 0; }));
     EXPECT_FALSE(complete.at(0).at(0).toBool());
     EXPECT_EQ(m_explorer.Document(), nullptr);
     CWebPage web;
@@ -348,7 +346,7 @@ TEST(MapAdapterTest, LoadsThePageAndCallsItsFunctions)
     CMapViewAdapter map(&list);
     map.MoveWindow(QRect(0, 100, 220, 300));
     map.Navigate2(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map.HasDocument(); }, kGuardMs));
+    ASSERT_TRUE(PumpUntil([&] { return map.HasDocument(); }));
     EXPECT_TRUE(map.CallFunction(QStringLiteral("setForward"), {QStringLiteral("1")}));
     EXPECT_TRUE(map.CallFunction(QStringLiteral("moveTo"),
                                  {QStringLiteral("-33.856000"), QStringLiteral("151.215000"),

@@ -47,13 +47,13 @@ bool Near(const QColor& a, const QColor& b)
            std::abs(a.blue() - b.blue()) <= 2;
 }
 
-// Where the time line in the bar paints second t of its top row: inside the
-// row, above the short ticks.
-QPoint RowPoint(QWidget& bar, const CTimeline& timeline, int64_t t)
+// Where the time line in the bar paints second t of a visible row (the top
+// one by default): inside the row, above the short ticks.
+QPoint RowPoint(QWidget& bar, const CTimeline& timeline, int64_t t, int row = 0)
 {
     const int64_t span = timeline.WindowEnd() - timeline.WindowBegin();
     const int x = timeline.TimeLeft() + int((t - timeline.WindowBegin()) * timeline.TimeWidth() / span);
-    return timeline.mapTo(&bar, QPoint(x, timeline.RowTop() + 5));
+    return timeline.mapTo(&bar, QPoint(x, timeline.RowTop() + row * timeline.RowHeight() + 5));
 }
 
 struct Probe {
@@ -91,17 +91,29 @@ void ExpectCursorTextRightOf(QWidget& bar, const CTimeline& timeline, const QIma
     EXPECT_EQ(left, 0);
 }
 
+// Start and end (hour, minute) of each recording; row r holds the last 5 - r
+// of them, each r half-hours later; row 0 also 20:00-23:30.
+const int kSpans[5][4] = {{0, 10, 1, 40}, {2, 0, 6, 30}, {7, 0, 9, 0}, {10, 15, 11, 0}, {12, 0, 18, 0}};
+
+bool Recorded(int row, int64_t t)
+{
+    if (row == 0 && t >= At(20, 0) && t < At(23, 30))
+        return true;
+    for (int i = row; i < 5; ++i) {
+        const int* s = kSpans[i];
+        if (t >= At(s[0], s[1]) + row * 1800 && t < At(s[2], s[3]) + row * 1800)
+            return true;
+    }
+    return false;
+}
+
 // Recordings on rows 0-4 around the repeated hour 02:00-03:00 of that day.
 void Fill(CTimeline& timeline)
 {
     timeline.SetRowCount(17);
-    // Start and end (hour, minute) of each recording; row r draws the last
-    // 5 - r of them, each r half-hours later.
-    const int spans[][4] = {{0, 10, 1, 40}, {2, 0, 6, 30}, {7, 0, 9, 0}, {10, 15, 11, 0},
-                            {12, 0, 18, 0}};
     for (int row = 0; row < 5; ++row)
         for (int i = row; i < 5; ++i) {
-            const int* s = spans[i];
+            const int* s = kSpans[i];
             timeline.AddSegment(row, 1, At(s[0], s[1]) + row * 1800, At(s[2], s[3]) + row * 1800,
                                 0);
         }
@@ -175,7 +187,23 @@ TEST_F(PlaybackBarGrab, TimeLineWithSeveralRows)
     parent.show();
     Fill(timeline);
     EXPECT_EQ(timeline.VisibleRows(), 6);
-    Keep(timeline, "timeline_rows");
+    const QImage image = Keep(timeline, "timeline_rows");
+    // Every visible row: its own recordings blue on the band (the sixth has
+    // none), the repeated hour red over both.
+    for (int row = 0; row < 6; ++row)
+        for (int hour = 0; hour < 24; ++hour)
+            for (int minute : {20, 50}) {
+                if ((hour == 14 && minute == 20) || (row == 1 && hour >= 14 && hour < 19))
+                    continue;  // beside the cursor, under its text
+                const int64_t t = At(hour, minute);
+                const QColor want = hour == 2 ? UnderTheMark(Recorded(row, t) ? kSegment : kRowBand)
+                                              : (Recorded(row, t) ? kSegment : kRowBand);
+                const QPoint at = RowPoint(parent, timeline, t, row);
+                const QColor seen = image.pixelColor(at);
+                EXPECT_TRUE(Near(seen, want)) << "row " << row << " " << hour << ":" << minute << " is "
+                                              << seen.name().toStdString() << ", not "
+                                              << want.name().toStdString();
+            }
 }
 
 }  // namespace

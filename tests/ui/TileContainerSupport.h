@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(m_container->Create(&m_parent));
         m_container->show();
         ASSERT_TRUE(
-            WaitUntil([&] { return m_container->Display().Resources().FontCount() == 14; }));
+            PumpUntil([&] { return m_container->Display().Resources().FontCount() == 14; }));
         QCoreApplication::processEvents();
         m_viewer.Take();
         m_parent.Take();

@@ -398,8 +398,8 @@ TEST_F(TileContainer, GrabsOfTheOneFourAndSixteenTileLayouts)
         paint(c.shown);
         QImage image;
         const uint64_t changes = lib.Renderer()->ChangeCount();
-        ASSERT_TRUE(WaitUntil([&] { return lib.Renderer()->Shows(changes); }));
-        const bool ok = WaitUntil([&] {
+        ASSERT_TRUE(PumpUntil([&] { return lib.Renderer()->Shows(changes); }));
+        const bool ok = PumpUntil([&] {
             image = m_container->grab().toImage().convertToFormat(QImage::Format_RGB32);
             for (int tile : c.shown) {
                 RECT r{};

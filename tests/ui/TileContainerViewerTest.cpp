@@ -65,7 +65,7 @@ protected:
         m_container.resize(849, 597);
         ASSERT_TRUE(m_container.Create(&m_parent));
         m_container.show();
-        ASSERT_TRUE(WaitUntil([&] { return m_container.Display().Resources().FontCount() == 14; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_container.Display().Resources().FontCount() == 14; }));
     }
     void TearDown() override
     {
@@ -93,7 +93,7 @@ protected:
     QImage GrabShowing(const char* name, const std::vector<std::pair<int, int>>& tileChannel)
     {
         QImage image;
-        const bool ok = WaitUntil([&] {
+        const bool ok = PumpUntil([&] {
             image = m_container.grab().toImage().convertToFormat(QImage::Format_RGB32);
             for (const auto& [tile, channel] : tileChannel) {
                 const auto& c = kColours[size_t(channel)];
@@ -150,7 +150,7 @@ TEST_F(TileContainerWithViewer, GroupPressesChangeWhatThePlayControlPlays)
     EXPECT_EQ(Playing(), four);
 
     m_core.Play();
-    ASSERT_TRUE(WaitUntil([&] { return Reached(0, kStart + 2) && Reached(3, kStart + 2); }))
+    ASSERT_TRUE(PumpUntil([&] { return Reached(0, kStart + 2) && Reached(3, kStart + 2); }))
         << "tiles did not play";
     GrabShowing("tile_container_viewer_four.png", {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
 
@@ -165,7 +165,7 @@ TEST_F(TileContainerWithViewer, GroupPressesChangeWhatThePlayControlPlays)
     EXPECT_EQ(Playing(), std::vector<int32_t>{m_core.GetTileChannel(2)});
     const uint32_t now =
         std::max(uint32_t(Lib().GetTileFrameTime2(0)), uint32_t(Lib().GetTileFrameTime2(2)));
-    ASSERT_TRUE(WaitUntil([&] { return Reached(2, now + 1); })) << "tile 2 did not play";
+    ASSERT_TRUE(PumpUntil([&] { return Reached(2, now + 1); })) << "tile 2 did not play";
     GrabShowing("tile_container_viewer_one.png", {{2, 2}});
 
     // The controller's double click on tile 1 from the four-tile layout.

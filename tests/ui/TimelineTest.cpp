@@ -370,12 +370,27 @@ TEST_F(TimelineTest, UpdateRowRangesSortsByBeginAndKeepsOverlaps)
 
 TEST_F(TimelineTest, NarrowClientAnswersTheWindowStart)
 {
+    timeline->AddSegment(0, 1, At(11, 0), At(13, 0), 0);
+    timeline->UpdateRowRanges();
     timeline->SetLeftMargin(122);
     timeline->resize(100, 40);
     EXPECT_EQ(timeline->TimeWidth(), 0);
     EXPECT_EQ(timeline->TimeAtX(50), timeline->WindowBegin());
     EXPECT_EQ(timeline->TimeAtX(500), timeline->WindowBegin());
-    timeline->grab();
+    // Without a time area there is no recording, cursor or cursor text to
+    // show: grey ground, band and frame, and the end of the ruler's last
+    // label in black; nothing coloured, nothing lighter than the ground.
+    const QImage image = timeline->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int coloured = 0, light = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            coloured += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p);
+            light += qGreen(p) > 118;
+        }
+    EXPECT_EQ(coloured, 0) << "a recording drawn";
+    EXPECT_EQ(light, 0) << "the cursor or its text drawn";
+    EXPECT_EQ(QColor(image.pixel(50, 20)), QColor(93, 93, 93)) << "the rows' band";
 }
 
 TEST_F(TimelineTest, CursorXOfAWideTimeLineDoesNotOverflow)

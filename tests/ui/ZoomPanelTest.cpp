@@ -6,11 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
-#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "ZoomViewerFake.h"
+#include "support/PumpUntil.h"
 #include "media/engine/Vidrune.h"
 #include "ui/CBitmapSlider.h"
 #include "ui/CDigitalZoomDlg.h"
@@ -34,19 +33,6 @@ public:
     void TearDown() override { Vidrune_term(); }
 };
 const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > 20000)
-            return false;  // hang guard only
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 uint32_t Rgb(const QImage& image, int x, int y)
 {
@@ -156,7 +142,7 @@ protected:
     QImage GrabViewWhen(const std::function<bool(const QImage&)>& shows)
     {
         QImage grab;
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             grab = view->grab().toImage();
             return shows(grab);
         }));
@@ -531,7 +517,7 @@ TEST(ZoomViewStates, NothingYetThenThePlaceholder)
     EXPECT_EQ(view.GetState(), CMediaPlayer::kStateWaiting);
     EXPECT_EQ(view.GetPreviewTile(), 0);
     EXPECT_FALSE(view.HasThread()) << "manual view";
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(PumpUntil([&] {
         grab = view.grab().toImage();
         return Rgb(grab, 2, 2) == 0x1F1F1Fu && Rgb(grab, 100, 75) != 0x1F1F1Fu &&
                view.Surface().WriteCount() > 0;
@@ -562,7 +548,7 @@ TEST(ZoomViewThread, RenderThreadsPushWhileTheViewDraws)
             std::this_thread::yield();
         }
     });
-    EXPECT_TRUE(WaitFor([&] { return view->GetState() == CMediaPlayer::kStateDrawn; }));
+    EXPECT_TRUE(PumpUntil([&] { return view->GetState() == CMediaPlayer::kStateDrawn; }));
     PackedPicture green(8, 8, 0x00FF00, 0x00FF00);
     for (int i = 0; i < 20; ++i) {
         panel->DrawPicture(&green.picture);
@@ -575,7 +561,7 @@ TEST(ZoomViewThread, RenderThreadsPushWhileTheViewDraws)
     GreyPlanar last(40, 30, 16, 235);
     last.picture.frameTime1 = -1;
     panel->PushPicture(last.picture, 1);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(PumpUntil([&] {
         const QImage g = view->grab().toImage();
         // The layout request reaches the view through the event loop.
         return Rgb(g, g.width() - 3, g.height() / 2) == 0xFFFFFFu &&

@@ -13,18 +13,9 @@
 #include "media/engine/CFfmpegUse.h"
 #include "media/engine/FfmpegBinding.h"
 #include "media/engine/Vidrune.h"
+#include "support/WaitFor.h"
 
 namespace {
-
-// Hang guard only: the condition decides.
-template <typename Pred>
-bool WaitUntil(Pred pred)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred() && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
-    return pred();
-}
 
 class EngineStop : public ::testing::Test {
 protected:
@@ -53,14 +44,14 @@ TEST_F(EngineStop, UnbindingWaitsForCallsInFlightAndRefusesLateOnes)
         const CFfmpegUse use;
         EXPECT_TRUE(use.Held());
         stage = 1;
-        EXPECT_TRUE(WaitUntil([&] { return stage.load() == 2; }));
+        EXPECT_TRUE(WaitFor([&] { return stage.load() == 2; }));
         // Still bound: the unbinding is waiting for this call.
         EXPECT_TRUE(VidruneFfmpeg().ScalerReady());
         EXPECT_EQ(ConvertGrey(), 0) << "a nested use on the holding thread is granted";
     });
-    ASSERT_TRUE(WaitUntil([&] { return stage.load() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return stage.load() == 1; }));
     std::thread unbinder([] { FreeCodecLibraries(); });
-    ASSERT_TRUE(WaitUntil([] { return CFfmpegUse::Changing(); }));
+    ASSERT_TRUE(WaitFor([] { return CFfmpegUse::Changing(); }));
     {
         const CFfmpegUse late;
         EXPECT_FALSE(late.Held());
@@ -104,7 +95,7 @@ TEST_F(EngineStop, ConvertersRacingEngineRestartsAreRefused)
     for (int restart = 0; restart < kRestarts; ++restart) {
         // Each stop meets calls on their way.
         const int before = calls.load();
-        ASSERT_TRUE(WaitUntil([&] { return calls.load() >= before + kWorkers; }));
+        ASSERT_TRUE(WaitFor([&] { return calls.load() >= before + kWorkers; }));
         Vidrune_term();
         Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     }

@@ -53,7 +53,7 @@ protected:
         m_child = new CDDrawWindow(m_parent.get());
         m_child->setGeometry(20, 20, 320, 240);
         m_parent->show();
-        ASSERT_TRUE(WaitFor([&] { return m_child->isVisible(); }));
+        ASSERT_TRUE(PumpUntil([&] { return m_child->isVisible(); }));
         m_port = Vidrune_create(m_child->Handle(), m_parent->Handle());
         ASSERT_NE(m_port, nullptr);
         Vidrune_set_dest_rect(m_port, 0, 0, 320, 240);
@@ -71,7 +71,7 @@ protected:
     QImage GrabWhen(int x, int y, uint32_t colour)
     {
         QImage grab;
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             grab = m_child->grab().toImage();
             return Rgb(grab, x, y) == colour;
         })) << std::hex

@@ -24,15 +24,4 @@ CSteppedSoundMode::~CSteppedSoundMode()
     platform::SetClockSource(nullptr);
 }
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > guard)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 }  // namespace soundtest

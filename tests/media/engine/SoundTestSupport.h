@@ -1,11 +1,12 @@
 // Helpers for the sound tests: the DirectSound test mode with a stepped clock,
-// and a wait on a condition with a hang guard.
+// and the tests' wait on a condition.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "platform/core/ManualClock.h"
+#include "support/WaitFor.h"
 
 namespace soundtest {
 
@@ -21,7 +22,6 @@ private:
     std::unique_ptr<platform::CManualClock> m_clock;
 };
 
-// Polls until done answers true; false when the hang guard (60 s) ran out.
-bool WaitFor(const std::function<bool()>& done);
+using ::WaitFor;
 
 }  // namespace soundtest

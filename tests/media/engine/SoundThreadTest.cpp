@@ -13,6 +13,7 @@
 #include "media/engine/CMedia.h"
 #include "media/engine/Vidrune.h"
 #include "platform/dsound/IDirectSound8.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ TEST_F(SoundThreadTest, FeederAgainstStopRestartAndTheVolumeCalls)
         r.Write(chunk.data(), int(chunk.size()));
     {
         CPlayer player(r.SecondBuffer());
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (r.SegmentsWritten() <= before && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitFor([&] { return r.SegmentsWritten() > before; });
     }
     EXPECT_GT(r.SegmentsWritten(), before);
 }

@@ -13,6 +13,7 @@
 #include "media/engine/CFFmpegDecoder.h"
 #include "media/engine/CFfmpegUse.h"
 #include "media/engine/FfmpegBinding.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -282,22 +283,15 @@ TEST_F(EngineTest, ADrainWhileTheEngineUnbindsIsRefused)
                     .result == 8209;
     ASSERT_GE(held, 1) << "the decoder must hold pictures back";
 
-    // Hang guard only: the condition decides.
-    auto waitFor = [](auto done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            std::this_thread::yield();
-        return done();
-    };
     std::atomic<bool> holding{false}, letGo{false};
     std::thread holder([&] {
         const CFfmpegUse use;
         holding = true;
-        waitFor([&] { return letGo.load(); });
+        WaitFor([&] { return letGo.load(); });
     });
-    EXPECT_TRUE(waitFor([&] { return holding.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return holding.load(); }));
     std::thread unbinder([] { FreeCodecLibraries(); });
-    EXPECT_TRUE(waitFor([] { return CFfmpegUse::Changing(); }));
+    EXPECT_TRUE(WaitFor([] { return CFfmpegUse::Changing(); }));
     EXPECT_EQ(DrainThroughFacade(decoder).result, 8192);
     letGo = true;
     holder.join();

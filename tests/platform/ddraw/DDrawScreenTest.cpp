@@ -86,7 +86,7 @@ TEST_F(DDrawFixture, WindowWidgetShowsWhatIsBlittedIntoIt)
     auto window = std::make_unique<CDDrawWindow>();
     window->resize(160, 120);
     window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return window->isVisible(); }));
     HWND handle = window->Handle();
     ASSERT_NE(handle, nullptr);
     RECT client{};
@@ -108,7 +108,7 @@ TEST_F(DDrawFixture, WindowWidgetShowsWhatIsBlittedIntoIt)
         [&] { EXPECT_EQ(primary->Blt(&screen, picture, nullptr, DDBLT_WAIT, nullptr), DD_OK); });
     drawer.join();
     QImage grab;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         grab = window->grab().toImage();
         return (grab.pixel(5, 60) & 0xFFFFFF) == 0xFF0000u;
     }));

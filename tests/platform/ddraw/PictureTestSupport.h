@@ -1,16 +1,16 @@
 // Small helpers of the DirectDraw layer, renderer and port tests: synthetic
-// BGRA pictures, pixel reads, captured debug lines and a guarded wait that
-// keeps the GUI thread's events flowing.
+// BGRA pictures, pixel reads, captured debug lines and the GUI thread's
+// wait on a condition.
 #pragma once
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "support/PumpUntil.h"
 
 // Left half one colour, right half another (0x00RRGGBB), opaque.
 inline std::vector<uint8_t> Bgra(int w, int h, uint32_t left, uint32_t right)
@@ -37,16 +37,3 @@ inline bool Logged(const std::vector<std::string>& lines, const std::string& tex
     return false;
 }
 
-// Processes events until done() holds; false after 20 s (a hang guard, not a
-// timing assertion).
-inline bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > 20000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
