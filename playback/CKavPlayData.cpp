@@ -356,9 +356,9 @@ void CKavPlayData::Run()
     }
 }
 
-void CKavPlayData::RecordMasks(const CMediaFrame& frame)
+MaskRecord CKavPlayData::MasksOf(const CMediaFrame& frame)
 {
-    auto record = std::make_unique<MaskRecord>();
+    MaskRecord record;
     const int32_t auxCount = std::max(0, frame.GetMaskDataLength()) / kMaskAuxRectBytes;
     const uint8_t* data = frame.GetMaskData();
     for (int32_t i = 0; i < auxCount && data; ++i) {
@@ -368,30 +368,17 @@ void CKavPlayData::RecordMasks(const CMediaFrame& frame)
             v[k] = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                            uint32_t(p[3]) << 24);
         }
-        record->auxRects.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
+        record.auxRects.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
     }
     const int32_t boxes = std::clamp(frame.GetInfo().maskBoxCount, 0, kMaxMaskBoxes);
-    record->boxes.assign(frame.GetInfo().maskBoxes, frame.GetInfo().maskBoxes + boxes);
-    record->second = frame.GetInfo().time;
-    record->stamp = frame.GetInfo().milliseconds;
-    if (m_maskRecords.size() > kMaskRecordLimit)
-        m_maskRecords.erase(m_maskRecords.begin(), m_maskRecords.begin() + 10);
-    m_maskRecords.push_back(std::move(record));
+    record.boxes.assign(frame.GetInfo().maskBoxes, frame.GetInfo().maskBoxes + boxes);
+    return record;
 }
 
-const MaskRecord* CKavPlayData::FindMaskRecord(uint32_t second, uint32_t stamp) const
+bool CKavPlayData::HasMasks(const CMediaFrame& frame)
 {
-    for (const auto& r : m_maskRecords) {
-        if (r->second == second && r->stamp == stamp)
-            return r.get();
-    }
-    const MaskRecord* found = nullptr;
-    for (const auto& r : m_maskRecords) {
-        if (r->second >= second - 1 && r->second <= second && r->stamp >= stamp - 1000 &&
-            r->stamp <= stamp)
-            found = r.get();
-    }
-    return found;
+    return frame.GetMaskDataLength() / kMaskAuxRectBytes > 0 ||
+           std::clamp(frame.GetInfo().maskBoxCount, 0, kMaxMaskBoxes) > 0;
 }
 
 void CKavPlayData::AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const int strides[3],
@@ -439,15 +426,18 @@ bool CKavPlayData::CarriesStamps(const CMediaFrame& frame, uint32_t second, uint
     return second != 0 && frame.GetInfo().time == second && frame.GetInfo().milliseconds == stamp;
 }
 
-void CKavPlayData::DeliverPicture(std::unique_ptr<CMediaFrame> owner, uint32_t second,
-                                  uint32_t stamp, int width, int height, uint8_t* planes[3],
+// The masks are the owner's own: its picture may come out frames later, and
+// from a decoder that gives no stamps to match it by.
+void CKavPlayData::DeliverPicture(std::unique_ptr<CMediaFrame> owner, uint8_t* planes[3],
                                   const int strides[3], int outWidth, int outHeight, int extra)
 {
-    if (const MaskRecord* record = FindMaskRecord(second, stamp)) {
+    if (HasMasks(*owner)) {
+        int width = 0, height = 0;
+        DecodeSize(owner->GetInfo(), &width, &height);
         // The header's size may disagree with the decoder's: paint only
         // where both agree there is picture.
-        PaintMasks(*record, std::min(width, outWidth), std::min(height, outHeight), planes[0],
-                   strides[0], planes[1], strides[1], planes[2], strides[2]);
+        PaintMasks(MasksOf(*owner), std::min(width, outWidth), std::min(height, outHeight),
+                   planes[0], strides[0], planes[1], strides[1], planes[2], strides[2]);
     }
     AttachPicture(*owner, planes, strides, outWidth, outHeight, extra);
     {
@@ -483,10 +473,7 @@ bool CKavPlayData::DrainHeld()
                 delete[] plane;
             continue;
         }
-        int width = 0, height = 0;
-        DecodeSize(owner->GetInfo(), &width, &height);
-        DeliverPicture(std::move(owner), second, stamp, width, height, planes, strides, outWidth,
-                       outHeight, extra);
+        DeliverPicture(std::move(owner), planes, strides, outWidth, outHeight, extra);
         return true;
     }
 }
@@ -528,9 +515,7 @@ bool CKavPlayData::DecodeOne()
         if (info.kind == FRAME_KIND_MASK_RECORD)
             return true;
         const int32_t boxCount = std::clamp(info.maskBoxCount, 0, kMaxMaskBoxes);
-        const bool masks = frame->GetMaskDataLength() / kMaskAuxRectBytes > 0 || boxCount > 0;
-        if (masks)
-            RecordMasks(*frame);
+        const bool masks = HasMasks(*frame);
 
         uint8_t* planes[3] = {nullptr, nullptr, nullptr};
         int strides[3] = {0, 0, 0};
@@ -544,8 +529,8 @@ bool CKavPlayData::DecodeOne()
         if (result == VIDRUNE_OK) {
             uint32_t second = 0, stamp = 0;
             Vidrune_get_timestamps(m_decoder, &second, &stamp);
-            DeliverPicture(TakePictureOwner(std::move(frame), second, stamp), second, stamp,
-                           width, height, planes, strides, outWidth, outHeight, extra);
+            DeliverPicture(TakePictureOwner(std::move(frame), second, stamp), planes, strides,
+                           outWidth, outHeight, extra);
             return true;
         }
         if (result == VIDRUNE_ERR_NO_PICTURE_YET) {

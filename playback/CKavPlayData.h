@@ -4,7 +4,7 @@
 // decoder is a frame or more behind; when nothing more can be read in the
 // play direction the decoder is drained of what it holds), paints the frame's privacy masks onto
 // the picture, and keeps decoded video and audio ready for the scheduler.
-// Owns its queues, frames, decoder, mask records and media stream; the group
+// Owns its queues, frames, decoder and media stream; the group
 // and the viewer are not owned.
 // Threads: its own thread (skip and decode); the buffer manager (Buffer); the
 // scheduler (peek/pop/drop decoded and audio); the command thread, which stops
@@ -36,7 +36,6 @@ class IViewerCore;
 
 constexpr int32_t kRawQueueLimit = 60;
 constexpr int32_t kDecodedQueueLimit = 3;
-constexpr size_t kMaskRecordLimit = 18;
 constexpr int32_t kBackwardReadsPerCall = 11;
 
 class CKavPlayData : public CThreadLauncher {
@@ -72,7 +71,6 @@ public:
     int32_t GetChannelId() const { return m_channelId; }
     CFileGroup* GetGroup() const { return m_group; }
     CMediaStream& GetMediaStream() { return m_mediaStream; }
-    size_t GetMaskRecordCount() const { return m_maskRecords.size(); }
 
     // Reads up to count frames ahead; answers how many were queued.
     int32_t Buffer(int32_t count);
@@ -124,8 +122,9 @@ private:
     bool BufferForward(int32_t speed);
     bool BufferBackwardStep(int32_t speed, int32_t slow);
     void QueueForcedTail();
-    void RecordMasks(const CMediaFrame& frame);
-    const MaskRecord* FindMaskRecord(uint32_t second, uint32_t stamp) const;
+    // The privacy masks a frame carries, read from its header and mask data.
+    static MaskRecord MasksOf(const CMediaFrame& frame);
+    static bool HasMasks(const CMediaFrame& frame);
     // The frame a decoded picture with these stamps belongs to; the fed
     // frame, when it is not the owner, joins the held queue. While draining
     // (fed null) only a held frame can own it: null for a picture of no
@@ -135,12 +134,10 @@ private:
     static bool CarriesStamps(const CMediaFrame& frame, uint32_t second, uint32_t stamp);
     void AttachPicture(CMediaFrame& owner, uint8_t* planes[3], const int strides[3], int width,
                        int height, int extra);
-    // Paints the masks recorded for the picture's stamps (on the smaller of
-    // width x height and the picture), attaches it to its owner and queues
-    // the owner as decoded.
-    void DeliverPicture(std::unique_ptr<CMediaFrame> owner, uint32_t second, uint32_t stamp,
-                        int width, int height, uint8_t* planes[3], const int strides[3],
-                        int outWidth, int outHeight, int extra);
+    // Paints the owner's masks (on the smaller of its header's size and the
+    // picture), attaches the picture to it and queues the owner as decoded.
+    void DeliverPicture(std::unique_ptr<CMediaFrame> owner, uint8_t* planes[3],
+                        const int strides[3], int outWidth, int outHeight, int extra);
     // The reader stands at its edge and no raw frame is left: takes one
     // picture the decoder still holds back to its held frame. Once the
     // decoder has none left, the held frames without a picture are let go.
@@ -157,7 +154,6 @@ private:
     std::atomic<uint32_t> m_lastVideoSecond{0};
     CYMediaDecoder* m_decoder = nullptr;
     std::atomic<int32_t> m_skip{0};
-    std::vector<std::unique_ptr<MaskRecord>> m_maskRecords;
     std::atomic<int32_t> m_hardwareDecode{0};
     CEvent m_wake{false, false};
     std::atomic<CEvent*> m_decodedSignal{nullptr};

@@ -1,7 +1,5 @@
-// MaskRecord: the privacy masks of one frame, copied from it before it is
-// decoded, so that the picture the decoder returns later (possibly for an
-// earlier frame) can be matched to its masks by time stamp. Owned by the
-// channel's play data; touched only by its decode thread.
+// MaskRecord: the privacy masks of one frame, read from its header and its
+// auxiliary mask data when its picture is painted. Plain data.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +19,4 @@ constexpr int32_t kMaskAuxRectBytes = 24;
 struct MaskRecord {
     std::vector<MaskAuxRect> auxRects;
     std::vector<MaskBox> boxes;
-    uint32_t second = 0;
-    uint32_t stamp = 0;
 };

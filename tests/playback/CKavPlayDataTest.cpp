@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "PipelineTestBase.h"
@@ -352,19 +353,15 @@ TEST_F(PlayDataTest, SkippingDropsNonKeyFramesButKeepsKeyAndForcedOnes)
     }
 }
 
-TEST_F(PlayDataTest, EmptyingTheQueuesGivesAFreshDecoderAndKeepsMaskRecords)
+TEST_F(PlayDataTest, EmptyingTheQueuesGivesAFreshDecoder)
 {
     CKavPlayData data(nullptr, &m_viewer, 1, true);
-    auto f = MakeFrame(1, 1, 100, 0);
-    f->GetInfo().maskBoxCount = 1;
-    f->GetInfo().maskBoxes[0] = {0, 0, 0, 8, 8};
-    data.QueueFrame(std::move(f), 0);
+    data.QueueFrame(MakeFrame(1, 1, 100, 0), 0);
     data.QueueFrame(MakeFrame(2, 0, 100, 200), 0);
     data.DecodeStep();
     data.QueueFrame(MakeFrame(3, 0, 100, 400), 0);
     data.ClearQueues();
     EXPECT_EQ(data.GetRawCount() + data.GetDecodedCount() + data.GetHeldCount(), 0);
-    EXPECT_EQ(data.GetMaskRecordCount(), 1u);
     std::lock_guard<std::mutex> lock(FakeEngineLock());
     EXPECT_EQ(FakeEngine().created, 2);
     EXPECT_EQ(FakeEngine().destroyed, 1);
@@ -382,8 +379,8 @@ TEST_F(PlayDataTest, AudioFramesTakeTheLastVideoSecondWhenTheyHaveNone)
     EXPECT_EQ(data.GetRawCount(), 1);
 }
 
-// Masks recorded before decoding find the delayed picture by its time stamps;
-// the decoder is asked to decode in software while masks are present.
+// A masked frame's picture, delayed by the decoder, still gets its masks; the
+// decoder is asked to decode in software while masks are present.
 TEST_F(PlayDataTest, MasksFollowTheirFrameThroughTheDecoderDelay)
 {
     {
@@ -413,6 +410,64 @@ TEST_F(PlayDataTest, MasksFollowTheirFrameThroughTheDecoderDelay)
     EXPECT_EQ(FakeEngine().decodes[0].forceSoftware, 1);
     EXPECT_EQ(FakeEngine().decodes[0].maskBoxCount, 1);
     EXPECT_EQ(FakeEngine().decodes[1].forceSoftware, 0);
+}
+
+// Every picture carries its own frame's masks and no other's, whether the
+// decoder stamps its pictures or not (the hardware path gives no stamps) and
+// however many frames it holds back (deep frame-threaded decoders hold ten
+// or more). Frame n (1-based in its first byte) is masked over columns
+// 2n..2n+1 of the top rows, except every fifth, which has no mask.
+TEST_F(PlayDataTest, EachPictureCarriesTheMasksOfItsOwnFrameOnEveryDecoder)
+{
+    struct Case {
+        bool stamps;
+        int delay;
+    };
+    constexpr int kFrames = 30, kWidth = 64, kHeight = 16;
+    for (const Case c : {Case{true, 0}, Case{true, 1}, Case{true, 12}, Case{false, 0},
+                         Case{false, 1}, Case{false, 3}, Case{false, 12}}) {
+        SCOPED_TRACE(testing::Message() << (c.stamps ? "stamped" : "no stamps") << ", delay "
+                                        << c.delay);
+        ResetFakeEngine();
+        {
+            std::lock_guard<std::mutex> lock(FakeEngineLock());
+            FakeEngine().delay = c.delay;
+            FakeEngine().stampless = !c.stamps;
+        }
+        CKavPlayData data(nullptr, &m_viewer, 1, true);
+        data.SetHardwareDecode(1);
+        const auto masked = [](int n) { return n % 5 != 0; };
+        for (int n = 1; n <= kFrames; ++n) {
+            auto f = MakeFrame(uint8_t(n), n == 1 ? 1 : 0, 100 + uint32_t(n / 20),
+                               uint32_t(n % 20) * 50, kWidth, kHeight);
+            if (masked(n)) {
+                f->GetInfo().maskBoxCount = 1;
+                f->GetInfo().maskBoxes[0] = {0, 2 * n, 0, 2 * n + 2, 2};
+            }
+            data.QueueFrame(std::move(f), 0);
+        }
+        // Without a group the reader counts as at its end: the held pictures
+        // are drained once the raw frames are fed.
+        int shown = 0;
+        for (int turn = 0; turn < 4 * kFrames && shown < kFrames; ++turn) {
+            data.DecodeStep();
+            while (auto f = data.PopDecoded()) {
+                ++shown;
+                const int n = f->GetPayload()[0];
+                int32_t stride = 0;
+                ByteBuffer y = f->DetachPlane(0, &stride);
+                ASSERT_EQ(stride, kWidth);
+                std::string row;  // '#' masked, '.' picture
+                std::string expected;
+                for (int x = 0; x < kWidth; ++x) {
+                    row += y[size_t(x)] == 59 ? '#' : y[size_t(x)] == n ? '.' : '?';
+                    expected += masked(n) && x / 2 == n ? '#' : '.';
+                }
+                EXPECT_EQ(row, expected) << "frame " << n;
+            }
+        }
+        EXPECT_EQ(shown, kFrames);
+    }
 }
 
 // A header that claims a larger picture than the decoder made: the masks are

@@ -122,8 +122,9 @@ void Vidrune_get_timestamps(CYMediaDecoder* handle, uint32_t* second, uint32_t* 
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto* decoder = reinterpret_cast<FakeDecoder*>(handle);
-    *second = decoder ? decoder->lastPicture.second : 0;
-    *stamp = decoder ? decoder->lastPicture.stamp : 0;
+    const bool given = decoder && !g_state.stampless;
+    *second = given ? decoder->lastPicture.second : 0;
+    *stamp = given ? decoder->lastPicture.stamp : 0;
 }
 
 namespace {

@@ -26,6 +26,8 @@ struct FakeConvertCall {
 struct FakeEngineState {
     // Pictures lag the feeding by this many calls.
     int delay = 0;
+    // Pictures come out without stamps, as the hardware decoder gives them.
+    bool stampless = false;
     // When non-zero, every decode answers this instead.
     int forcedResult = 0;
     // When positive, the decoded size differs from the size asked for.

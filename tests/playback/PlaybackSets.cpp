@@ -145,6 +145,15 @@ std::unique_ptr<CMediaFrame> MakeFrame(uint8_t firstByte, uint8_t kind, uint32_t
                                        uint32_t ms, int32_t width, int32_t height,
                                        CodecFlag codecFlag)
 {
+    std::vector<uint8_t> payload(16, 0x11);
+    payload[0] = firstByte;
+    return MakePayloadFrame(payload, kind, second, ms, width, height, codecFlag);
+}
+
+std::unique_ptr<CMediaFrame> MakePayloadFrame(const std::vector<uint8_t>& bytes, uint8_t kind,
+                                              uint32_t second, uint32_t ms, int32_t width,
+                                              int32_t height, CodecFlag codecFlag)
+{
     FrameInfo info{};
     info.streamType = STREAM_TYPE_VIDEO;
     info.codec = codecFlag;
@@ -154,13 +163,12 @@ std::unique_ptr<CMediaFrame> MakeFrame(uint8_t firstByte, uint8_t kind, uint32_t
     info.time = second;
     info.recorderLocalTime = int32_t(second);
     info.milliseconds = ms;
-    info.plainLength = 16;
-    ByteBuffer payload = AllocatePayload(16);
-    std::memset(payload.get(), 0x11, 16);
-    payload[0] = firstByte;
+    info.plainLength = int32_t(bytes.size());
+    ByteBuffer payload = AllocatePayload(bytes.size());
+    std::memcpy(payload.get(), bytes.data(), bytes.size());
     unsigned int size = 0;
-    EVP_Digest(payload.get(), 16, info.digest, &size, EVP_md5(), nullptr);
-    return std::make_unique<CMediaFrame>(info, 5, std::move(payload), 16);
+    EVP_Digest(payload.get(), bytes.size(), info.digest, &size, EVP_md5(), nullptr);
+    return std::make_unique<CMediaFrame>(info, 5, std::move(payload), int32_t(bytes.size()));
 }
 
 std::unique_ptr<CMediaFrame> MakeDecodedFrame(uint8_t luma, int32_t width, int32_t height)

@@ -58,6 +58,11 @@ std::unique_ptr<CMediaFrame> MakeFrame(uint8_t firstByte, uint8_t kind, uint32_t
                                        uint32_t ms, int32_t width = 64, int32_t height = 48,
                                        CodecFlag codecFlag = codec::H264);
 
+// The same with the payload given (video, before decoding).
+std::unique_ptr<CMediaFrame> MakePayloadFrame(const std::vector<uint8_t>& payload, uint8_t kind,
+                                              uint32_t second, uint32_t ms, int32_t width,
+                                              int32_t height, CodecFlag codecFlag = codec::H264);
+
 // A frame as the decoder leaves it: planes of 4:2:0 attached, Y filled with
 // `luma`, chroma grey.
 std::unique_ptr<CMediaFrame> MakeDecodedFrame(uint8_t luma, int32_t width, int32_t height);

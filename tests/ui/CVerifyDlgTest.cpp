@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,71 @@ TEST_F(CVerifyDlgTest, StopDuringTheSignatureCheckResetsOnlyThatColumn)
     EXPECT_EQ(dialog.Cell(1, 3), "-");
     EXPECT_EQ(dialog.Progress()->GetPos(), 0);
     EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
+}
+
+// A run stopped with the Cancel button, at stages chosen by stepping the
+// timer's work by hand: the status says the run was cancelled, and only the
+// checks that finished keep a verdict. Starting again clears the status.
+TEST_F(CVerifyDlgTest, ACancelledRunSaysSoAndClaimsNoVerdictForWhatItDidNotFinish)
+{
+    InstallLibrary();
+    struct Case {
+        const char* name;
+        std::vector<FileShape> files;
+        std::function<bool(const CVerifyDlg&)> stopWhen;
+        std::vector<QString> watermark, signature;  // expected per row after the stop
+    };
+    const QString dash = "-", normal = "NORMAL", none = "No Signature";
+    const FileShape signedFile{.frames = 110, .payload = 70'000, .sign = true};
+    std::vector<Case> cases;
+    {
+        // Sixteen channels, Cancel after the sixth file.
+        Case c{"between files", std::vector<FileShape>(16), [](const CVerifyDlg& d) {
+                   return d.State() == 1 && d.Cell(5, 2) == "NORMAL";
+               }, {}, {}};
+        for (int row = 0; row < 16; ++row) {
+            c.watermark.push_back(row < 6 ? normal : dash);
+            c.signature.push_back(none);
+        }
+        cases.push_back(c);
+    }
+    cases.push_back({"in the watermark check", {{}, {}},
+                     [](const CVerifyDlg& d) {
+                         return d.State() == 2 && d.Progress()->GetPos() > 0;
+                     },
+                     {dash, dash}, {none, none}});
+    cases.push_back({"in the signature check", {{}, signedFile},
+                     [](const CVerifyDlg& d) {
+                         return d.State() == 3 && d.Progress()->GetPos() > 50;
+                     },
+                     {normal, normal}, {none, dash}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < c.files.size(); ++i)
+            paths.push_back(Write(std::string(c.name) + std::to_string(i) + ".kav", c.files[i]));
+        CKavFileSet cancelled;
+        cancelled.SetProgramPath(folder.Path() + "/none");
+        ASSERT_TRUE(cancelled.Load(paths));
+        CVerifyDlg dialog(&cancelled, work.Path(), "", nullptr);
+        dialog.SetStepTime(std::chrono::milliseconds(0));
+        dialog.OnVerify();
+        for (int steps = 0; !c.stopWhen(dialog) && dialog.State() != 0 && steps < 100'000; ++steps)
+            dialog.OnTimer();
+        ASSERT_TRUE(c.stopWhen(dialog));
+        dialog.StopButton()->click();
+        EXPECT_EQ(dialog.State(), 0);
+        EXPECT_EQ(dialog.Progress()->DisplayText().toStdString(), "Cancelled");
+        for (int row = 0; row < int(paths.size()); ++row) {
+            EXPECT_EQ(dialog.Cell(row, 2), c.watermark[size_t(row)]) << "row " << row;
+            EXPECT_EQ(dialog.Cell(row, 3), c.signature[size_t(row)]) << "row " << row;
+        }
+        EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
+
+        Run(dialog);
+        EXPECT_EQ(dialog.Progress()->DisplayText().toStdString(), "100%");
+        EXPECT_EQ(dialog.Cell(int(paths.size()) - 1, 2), "NORMAL");
+    }
 }
 
 TEST_F(CVerifyDlgTest, ListHeightFollowsTheGroupCount)
