@@ -151,6 +151,7 @@ void CKavPlayData::ClearQueues()
     ClearLocked(m_audioLock, m_audio);
     m_lastVideoSecond = 0;
     m_groupCut = false;
+    m_stamps.Clear();
     // A fresh decoder: no reference picture of the old position survives.
     m_draining = false;
     if (m_decoder) {
@@ -440,6 +441,7 @@ void CKavPlayData::DeliverPicture(std::unique_ptr<CMediaFrame> owner, uint8_t* p
                    planes[0], strides[0], planes[1], strides[1], planes[2], strides[2]);
     }
     AttachPicture(*owner, planes, strides, outWidth, outHeight, extra);
+    m_stamps.Restamp(*owner);
     {
         CAutoLock guard(m_decodedLock);
         m_decoded.push_back(std::move(owner));
@@ -462,6 +464,7 @@ bool CKavPlayData::DrainHeld()
             // never came (a frame the decoder could not use) is let go.
             m_draining = false;
             ClearLocked(m_heldLock, m_held);
+            m_stamps.Clear();
             return true;
         }
         m_draining = true;
@@ -520,6 +523,7 @@ bool CKavPlayData::DecodeOne()
         uint8_t* planes[3] = {nullptr, nullptr, nullptr};
         int strides[3] = {0, 0, 0};
         int outWidth = 0, outHeight = 0, extra = 0;
+        m_stamps.Fed(*frame);
         const int result = Vidrune_decode_video(
             m_decoder, frame->GetPayload(), frame->GetPayloadLength(), width, height, info.kind, 1,
             info.codec, 0, m_viewer ? m_viewer->GetNoiseReduction() : 0, boxCount, info.maskBoxes,
@@ -538,6 +542,7 @@ bool CKavPlayData::DecodeOne()
             m_held.push_back(std::move(frame));
             continue;
         }
+        m_stamps.Forget(*frame);
         return true;
     }
 }

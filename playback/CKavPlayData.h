@@ -26,6 +26,7 @@
 #include "backup/CMediaFrame.h"
 #include "platform/core/CLock.h"
 #include "playback/CMediaStream.h"
+#include "playback/CPresentationStamps.h"
 #include "playback/CThreadLauncher.h"
 #include "playback/MaskRecord.h"
 #include "platform/core/CEvent.h"
@@ -168,4 +169,7 @@ private:
     bool m_groupCut = false;
     // Media time in ms of the last key frame decoded (decode thread).
     int64_t m_groupKeyMs = 0;
+    // Stamps of the frames in the decoder, handed to pictures in the order
+    // they come out (decode thread; emptied while it is stopped).
+    CPresentationStamps m_stamps;
 };

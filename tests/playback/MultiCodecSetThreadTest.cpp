@@ -1,9 +1,10 @@
-// A recorder-like set played to its ends on real threads: sixteen channels
-// of H.264, H.265, MPEG-4 with B-frames and MJPEG (codes 1 and 2) in the
-// sixteen-tile layout, the processor load held high so that the play control
-// sheds load. Every picture is flat grey of a luma that names its frame, so
-// the tile window can tell which frame a picture really shows. No timings: a
-// loaded machine may only make it slower.
+// Recorder-like sets played on real threads with the processor load held
+// high so that the play control sheds load: sixteen channels of H.264, H.265,
+// MPEG-4 with B-frames and MJPEG (codes 1 and 2) in the sixteen-tile layout
+// played to both ends, and a mixed set with VP8 through x16 and Pause. Every
+// picture is flat grey of a luma that names its frame or its second, so the
+// tile window can tell what a picture really shows. No timings: a loaded
+// machine may only make it slower.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -165,6 +166,119 @@ TEST(MultiCodecSetThreadTest, SixteenCodecsSheddingLoadPlayInStepToBothEnds)
     }
     CChannelRenderer::SetTileDisplay(nullptr);
     Vidrune_term();
+}
+
+// A mixed set through normal play, x16 and Pause on real threads, the load
+// held where shedding starts: H.264, H.265, MPEG-4 with B-frames stamped in
+// stored order, all-key MJPEG and VP8, a key frame every second. Every
+// picture is flat grey of a luma that names its second, so each tile can be
+// checked against the second it was shown as; after the pause every tile
+// stands within the lock-step's second of the play clock.
+constexpr int kMixedSeconds = 40;
+constexpr uint8_t kMixedCodes[] = {3, 10, 4, 1, 11};
+constexpr int kMixedChannels = int(std::size(kMixedCodes));
+
+bool AllTilesReached(CShownDisplay& display, int span, uint32_t second, int tiles)
+{
+    std::lock_guard<std::mutex> lock(display.mutex);
+    std::map<int32_t, bool> reached;
+    for (const CShownDisplay::Arrival& a : display.arrivals)
+        if (a.span == span && a.second >= second)
+            reached[a.tile] = true;
+    return int(reached.size()) == tiles;
+}
+
+// Plays the mixed set from its start at x1, then at x16 until the play clock
+// is 24 s on, and pauses; answers the play clock's second after the pause
+// (0 when the set could not be written).
+uint32_t PlayMixedSetAndPause(CShownDisplay& display)
+{
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    CViewer viewer;
+    viewer.layout = kSixteenTiles;
+    viewer.lastCommand = 3;
+    viewer.selectedTile = 0;
+    CChannelRenderer::SetTileDisplay(&display);
+    uint32_t clock = 0;
+    {
+        CTempFolder folder;
+        std::vector<std::unique_ptr<CFileGroup>> groups;
+        for (int c = 0; c < kMixedChannels; ++c) {
+            const uint8_t code = kMixedCodes[c];
+            groups.push_back(MakeGroup(folder,
+                                       {.framesPerFile = kMixedSeconds * 5, .gop = 5,
+                                        .startSecond = kStart, .width = 160, .height = 120,
+                                        .codecCode = code, .encode = true,
+                                        .bFrames = code == 4 ? 2 : 0,
+                                        .storedOrderStamps = code == 4, .lumaPerSecond = true},
+                                       c + 1));
+            if (!groups.back()) {
+                ADD_FAILURE() << "channel " << c + 1 << " not written";
+                CChannelRenderer::SetTileDisplay(nullptr);
+                Vidrune_term();
+                return 0;
+            }
+        }
+        CKavPlayControl control;
+        control.SetLoadSource(folder.Path() + "/no-such-stat");
+        display.control = &control;
+        control.Init(&viewer);
+        control.CurrentLoad() = 90;
+        control.SetStartTime(kStart);
+        control.SetEndTime(kStart + kMixedSeconds - 1);
+        for (int c = 0; c < kMixedChannels; ++c)
+            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+
+        display.span = 1;
+        viewer.speed = 1;
+        control.Play(kStart, 1, 1, 1);
+        EXPECT_TRUE(WaitFor([&] { return AllTilesReached(display, 1, kStart + 3, kMixedChannels); }));
+        display.span = 2;
+        viewer.speed = 16;
+        control.Play(control.GetCurrentSecond(), 16, 1, 0);
+        EXPECT_TRUE(WaitFor([&] { return control.GetCurrentSecond() >= kStart + 24; }));
+        viewer.lastCommand = 2;
+        control.Pause();
+        EXPECT_TRUE(WaitFor([&] { return RenderQueuesEmpty(control); }));
+        display.span = -1;
+        clock = control.GetCurrentSecond();
+        control.Uninit();
+        display.control = nullptr;
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    Vidrune_term();
+    return clock;
+}
+
+TEST(MultiCodecSetThreadTest, MixedSetShowsEachPictureInItsSecondThroughFastPlayAndPause)
+{
+    CShownDisplay display;
+    ASSERT_NE(PlayMixedSetAndPause(display), 0u);
+    std::lock_guard<std::mutex> lock(display.mutex);
+    bool shed = false;
+    for (const CShownDisplay::Arrival& a : display.arrivals) {
+        shed = shed || a.shedding;
+        EXPECT_NEAR(int(a.luma), int(SecondLuma(a.second - kStart)), 3)
+            << "tile " << a.tile << " (span " << a.span << ") shown as second "
+            << a.second - kStart;
+    }
+    EXPECT_TRUE(shed) << "the load was never shed";
+}
+
+// Known fault, not mended yet: at x16 each channel reads every eighth key
+// frame, so the all-key MJPEG tile moves in steps of 1.6 s while the others
+// jump 8 s; paused there, the GOP tiles stand seconds behind the play clock.
+TEST(MultiCodecSetThreadTest, DISABLED_AfterFastPlayAndPauseEveryTileStandsAtThePlayClock)
+{
+    CShownDisplay display;
+    const uint32_t clock = PlayMixedSetAndPause(display);
+    ASSERT_NE(clock, 0u);
+    const std::map<int32_t, CShownDisplay::Arrival> last = display.LastOfEachTile(2);
+    EXPECT_EQ(last.size(), size_t(kMixedChannels));
+    for (const auto& [tile, a] : last) {
+        EXPECT_LE(a.second, clock + 1) << "tile " << tile << " after the pause";
+        EXPECT_GE(a.second + 1, clock) << "tile " << tile << " after the pause";
+    }
 }
 
 }  // namespace

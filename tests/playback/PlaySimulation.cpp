@@ -1,4 +1,5 @@
 #include "PlaySimulation.h"
+#include "TurnWorkers.h"
 
 #include "platform/core/MmTimer.h"
 #include "playback/CBufferManager.h"
@@ -108,19 +109,7 @@ CKavPlayData* PlaySimulationTest::Stream(int32_t id) const
     return it == m_control->GetStreamMap().end() ? nullptr : it->second;
 }
 
-void PlaySimulationTest::Tick()
-{
-    m_clock.Advance(1);
-    m_control->GetBufferManager()->Pass();
-    for (const auto& [id, stream] : m_control->GetStreamMap())
-        stream->RunTurn();
-    m_control->RunTurn();
-    for (const auto& [id, stream] : m_control->GetStreamMap()) {
-        CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
-        if (renderer->IsThreadRunning())
-            renderer->RunTurn();
-    }
-}
+void PlaySimulationTest::Tick() { TurnWorkers(m_clock, *m_control); }
 
 void PlaySimulationTest::RunTicks(int ticks)
 {

@@ -30,11 +30,13 @@ const char* EncoderFor(uint8_t codecCode)
     case 1: case 2: return "mjpeg";
     case 3: return "libx264";
     case 10: return "libx265";
+    case 11: return "libvpx";
     default: return "mpeg4";
     }
 }
 
-// Frames in decoding order, each stamped with its picture's place at 5 a second.
+// Frames in decoding order, each stamped with its picture's place at 5 a
+// second, or with its own place in storage.
 std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, const GroupShape& shape,
                                                  int32_t id)
 {
@@ -43,7 +45,7 @@ std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, cons
     std::vector<EncodedPicture> packets;
     if (!encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue, shape.bFrames) ||
         !encoder.EncodeAll(shape.files * shape.framesPerFile, &packets, [&](int64_t n) {
-            encoder.SetFlatColour(FrameLuma(n), 128, 128);
+            encoder.SetFlatColour(shape.lumaPerSecond ? SecondLuma(n / 5) : FrameLuma(n), 128, 128);
         }))
         return nullptr;
     auto group = std::make_unique<CFileGroup>(id, id);
@@ -52,8 +54,9 @@ std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, cons
         CKavWriter writer(3);
         for (size_t i = file * perFile; i < std::min(packets.size(), (file + 1) * perFile); ++i) {
             const EncodedPicture& p = packets[i];
+            const int64_t place = shape.storedOrderStamps ? int64_t(i) : p.index;
             writer.AddVideo(shape.codecCode, p.key ? 1 : 0, 0,
-                            shape.startSecond + uint32_t(p.index / 5), uint32_t(p.index % 5) * 200,
+                            shape.startSecond + uint32_t(place / 5), uint32_t(place % 5) * 200,
                             shape.width, shape.height, p.data);
         }
         if (!AddFile(*group, folder, writer, id, int(file)))
@@ -113,6 +116,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
             if (shape.encode) {
                 if (shape.lumaPerFrame)
                     encoder.SetFlatColour(FrameLuma(n), 128, 128);
+                if (shape.lumaPerSecond)
+                    encoder.SetFlatColour(SecondLuma(n / 5), 128, 128);
                 if (!shape.flatYuv.empty()) {
                     const auto& c = shape.flatYuv[std::min(size_t(n / 5), shape.flatYuv.size() - 1)];
                     encoder.SetFlatColour(c[0], c[1], c[2]);

@@ -19,7 +19,7 @@ struct GroupShape {
     int32_t width = 64, height = 48;
     uint8_t codecCode = 3;  // H.264
     // Real pictures from the test encoder of the codec code (MJPEG, H.264,
-    // H.265, else MPEG-4) instead of numbered bytes.
+    // H.265, VP8, else MPEG-4) instead of numbered bytes.
     bool encode = false;
     int hue = 0;
     // Encoded as a recorder does (see CTestVideoEncoder::SetRecorderLike).
@@ -30,8 +30,12 @@ struct GroupShape {
     std::vector<std::array<uint8_t, 3>> flatYuv = {};
     // Encoded with up to this many B-frames in a row: frames are stored in
     // decoding order, each stamped with its own picture's time, and picture
-    // n is flat grey of luma FrameLuma(n).
+    // n is flat grey of luma FrameLuma(n) (or SecondLuma, see lumaPerSecond).
     int bFrames = 0;
+    // With B-frames: each frame stamped with its place in storage instead,
+    // as recorders that stamp frames as they store them do (stamps rise in
+    // decoding order, not in the order pictures are shown).
+    bool storedOrderStamps = false;
     // G.711 µ-law sound beside the pictures (flag 0x10000000, 1 channel, 8,000 Hz):
     // the test encoder's 440 Hz tone, five 320-byte frames per picture, in order.
     bool sound = false;
@@ -41,10 +45,15 @@ struct GroupShape {
     // Encoded pictures in flat grey of luma FrameLuma(n), picture n counted
     // over the group (as with B-frames), instead of the hue's pattern.
     bool lumaPerFrame = false;
+    // Encoded pictures in flat grey of luma SecondLuma(s) instead, s the
+    // second of the picture counted from the start (with or without B-frames).
+    bool lumaPerSecond = false;
 };
 
 // The luma of picture n of a group made with B-frames.
 inline uint8_t FrameLuma(int64_t n) { return uint8_t(16 + (n * 8) % 224); }
+// The luma of the pictures of second s of a group made with lumaPerSecond.
+inline uint8_t SecondLuma(int64_t s) { return uint8_t(16 + (s % 28) * 8); }
 
 // The µ-law frames a group with sound carries, in order: count frames of the tone.
 std::vector<std::vector<uint8_t>> GroupSoundFrames(int count, bool tonePerSecond = false);

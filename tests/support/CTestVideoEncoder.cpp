@@ -68,6 +68,14 @@ bool CTestVideoEncoder::OpenOther(const std::string& name, int gop, int bFrames,
                                    std::to_string(gop) + ":min-keyint=" + std::to_string(gop) +
                                    ":bframes=" + std::to_string(bFrames);
         av_opt_set(m_context->priv_data, "x265-params", params.c_str(), 0);
+    } else if (name == "libvpx") {
+        // One packet per picture, at once, fine enough for flat pictures.
+        av_opt_set(m_context->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(m_context->priv_data, "cpu-used", 8, 0);
+        av_opt_set_int(m_context->priv_data, "lag-in-frames", 0, 0);
+        m_context->qmin = 2;
+        m_context->qmax = 8;
+        m_context->bit_rate = 4'000'000;
     } else {
         // mpeg4 and mjpeg: a fixed quantiser, fine enough for flat pictures.
         if (name == "mjpeg")
@@ -101,7 +109,29 @@ void CTestVideoEncoder::SetFlatColour(uint8_t y, uint8_t cb, uint8_t cr)
     m_flatColour[2] = cr;
 }
 
+void CTestVideoEncoder::PaintNumber(int64_t index)
+{
+    constexpr int kBlock = 16;
+    const int w = m_frame->width;
+    for (int bit = 0; (bit + 1) * kBlock <= w && kBlock <= m_frame->height; ++bit) {
+        const uint8_t luma = (index >> bit) & 1 ? 235 : 16;
+        for (int y = 0; y < kBlock; ++y)
+            std::memset(m_frame->data[0] + y * m_frame->linesize[0] + bit * kBlock, luma, kBlock);
+        for (int y = 0; y < kBlock / 2; ++y) {
+            std::memset(m_frame->data[1] + y * m_frame->linesize[1] + bit * kBlock / 2, 128, kBlock / 2);
+            std::memset(m_frame->data[2] + y * m_frame->linesize[2] + bit * kBlock / 2, 128, kBlock / 2);
+        }
+    }
+}
+
 void CTestVideoEncoder::Paint(int64_t index)
+{
+    PaintPattern(index);
+    if (m_numberBlocks)
+        PaintNumber(index);
+}
+
+void CTestVideoEncoder::PaintPattern(int64_t index)
 {
     const int w = m_frame->width;
     const int h = m_frame->height;

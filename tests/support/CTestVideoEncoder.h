@@ -1,7 +1,7 @@
 // Test-only video source: encodes a moving test picture with one of FFmpeg's
-// encoders (libx264 unless told otherwise; libx265, mpeg4 and mjpeg too;
-// parameter sets in-band before every key frame) so that fixtures carry video
-// a real decoder can decode. Without B-frames each Encode gives
+// encoders (libx264 unless told otherwise; libx265, mpeg4, mjpeg and libvpx
+// too; parameter sets in-band before every key frame) so that fixtures carry
+// video a real decoder can decode. Without B-frames each Encode gives
 // the packet of its picture; with B-frames EncodeAll gives the packets in
 // decoding order, each with the presentation index of its picture.
 // One thread per encoder; no lock.
@@ -37,7 +37,7 @@ public:
     // preset, whose pictures decode far faster than recorded ones.
     void SetRecorderLike(const char* preset, int64_t bitRate);
     // Before Open: FFmpeg's name of the encoder ("libx264", "libx265",
-    // "mpeg4" or "mjpeg").
+    // "mpeg4", "mjpeg" or "libvpx").
     void SetEncoder(const char* name) { m_encoder = name; }
     // gop: pictures from one key frame to the next. hue picks the colours.
     // bFrames: most B-frames in a row (0: none, one packet per picture).
@@ -45,6 +45,9 @@ public:
     // From now on every picture is one flat colour (studio-range Y, Cb, Cr),
     // so a test can tell where a channel's pictures landed by colour alone.
     void SetFlatColour(uint8_t y, uint8_t cb, uint8_t cr);
+    // From now on every picture carries its index along its top: bit n lit
+    // (white) or not (black) in the n-th 16-pixel block from the left.
+    void SetNumberBlocks(bool on) { m_numberBlocks = on; }
     // Encodes the next picture; false when the encoder fails.
     bool Encode(EncodedPicture* out);
     // Encodes count pictures and drains the encoder: every packet, in
@@ -56,6 +59,8 @@ private:
     bool OpenX264(int bFrames, const AVCodec* codec);
     bool OpenOther(const std::string& name, int gop, int bFrames, const AVCodec* codec);
     void Paint(int64_t index);
+    void PaintPattern(int64_t index);
+    void PaintNumber(int64_t index);
     // Takes every packet the encoder has ready; false on an encoder error.
     bool Receive(std::vector<EncodedPicture>* out);
 
@@ -65,6 +70,7 @@ private:
     int64_t m_next = 0;
     int m_hue = 0;
     bool m_flat = false;
+    bool m_numberBlocks = false;
     const char* m_encoder = "libx264";
     const char* m_preset = "ultrafast";
     int64_t m_bitRate = 0;

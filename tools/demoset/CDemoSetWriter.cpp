@@ -78,7 +78,7 @@ bool CDemoSetWriter::Write()
         if (!WriteChannel(channel))
             return false;
     }
-    return WriteListFile();
+    return WriteListFile(m_folder, kChannels);
 }
 
 bool CDemoSetWriter::WriteChannel(int channel)
@@ -172,10 +172,10 @@ void CDemoSetWriter::AddMetadata(CKavWriter& writer, int channel) const
     }
 }
 
-bool CDemoSetWriter::WriteListFile() const
+bool CDemoSetWriter::WriteListFile(const std::string& folder, int channels)
 {
-    std::string lines = "[general]\r\ngroup=4\r\n";
-    for (int channel = 0; channel < kChannels; ++channel) {
+    std::string lines = "[general]\r\ngroup=" + std::to_string(channels) + "\r\n";
+    for (int channel = 0; channel < channels; ++channel) {
         char section[96];
         std::snprintf(section, sizeof section, "[group%03d]\r\nnum=1\r\nkav0001=channel%02d.kav\r\n",
                       channel + 1, channel + 1);
@@ -183,7 +183,7 @@ bool CDemoSetWriter::WriteListFile() const
     }
     std::string utf16 = "\xFF\xFE";
     AppendUtf16(utf16, lines);
-    const std::string path = m_folder + "/vantory.kavlist";
+    const std::string path = folder + "/vantory.kavlist";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(utf16.data(), 1, utf16.size(), f) != utf16.size()) {
         if (f)

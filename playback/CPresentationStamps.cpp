@@ -1,0 +1,73 @@
+#include "playback/CPresentationStamps.h"
+
+#include <algorithm>
+
+#include "backup/CMediaFrame.h"
+#include "playback/MediaTime.h"
+
+namespace {
+
+// No decoder holds a picture back longer than this many frames: the stamp of
+// a frame fed earlier than that belongs to a frame whose picture never came.
+constexpr uint64_t kMaxHeldFrames = 32;
+
+}  // namespace
+
+std::vector<CPresentationStamps::Waiting>::iterator CPresentationStamps::Find(
+    const CMediaFrame& frame)
+{
+    return std::find_if(m_waiting.begin(), m_waiting.end(),
+                        [&](const Waiting& w) { return w.frame == &frame; });
+}
+
+void CPresentationStamps::Fed(const CMediaFrame& frame)
+{
+    // A frame at the address of one let go unnoticed is a new frame.
+    Forget(frame);
+    const FrameInfo& info = frame.GetInfo();
+    // A frame without a valid stamp keeps its own; none is passed to it.
+    if (info.milliseconds >= 1000)
+        return;
+    m_waiting.push_back(
+        {&frame, m_fedCount++, info.time, info.milliseconds, info.recorderLocalTime});
+}
+
+void CPresentationStamps::Forget(const CMediaFrame& frame)
+{
+    auto it = Find(frame);
+    if (it != m_waiting.end())
+        m_waiting.erase(it);
+}
+
+void CPresentationStamps::Restamp(CMediaFrame& owner)
+{
+    auto own = Find(owner);
+    if (own == m_waiting.end())
+        return;
+    const uint64_t fed = own->fed;
+    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                   [&](const Waiting& w) { return w.fed + kMaxHeldFrames < fed; }),
+                    m_waiting.end());
+    own = Find(owner);
+    // A picture shown early comes from a frame fed after those it leans on,
+    // so stamps pass only from frames fed earlier. Pictures that come out in
+    // feeding order (backward play feeds later frames first) keep their own.
+    auto earliest = own;
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        if (it->fed <= fed && MediaMs(it->second, it->milliseconds) <
+                                  MediaMs(earliest->second, earliest->milliseconds))
+            earliest = it;
+    }
+    // The owner's own entry may hold a stamp passed on to it earlier.
+    FrameInfo& info = owner.GetInfo();
+    info.time = earliest->second;
+    info.milliseconds = earliest->milliseconds;
+    info.recorderLocalTime = earliest->localSecond;
+    if (earliest != own) {
+        // The earlier frame's picture, still to come, takes the owner's stamp.
+        earliest->second = own->second;
+        earliest->milliseconds = own->milliseconds;
+        earliest->localSecond = own->localSecond;
+    }
+    m_waiting.erase(own);
+}
