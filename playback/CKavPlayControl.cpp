@@ -69,6 +69,9 @@ void CKavPlayControl::Init(IViewerCore* viewer)
     Vidrune_init_decoder();
     m_decoderUser = true;
     m_viewer = viewer;
+    // Settings kept from a set loaded before belong to its channels, not to
+    // this set's channels of the same ids.
+    m_savedDewarp = {};
     m_audio.Open(viewer);
     TimerEvent().Reset();
     TIMECAPS caps{};

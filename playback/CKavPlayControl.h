@@ -45,6 +45,9 @@ enum PlayState : int32_t { PLAY_STATE_STOPPED = 1, PLAY_STATE_PAUSED = 2, PLAY_S
 
 // One channel's dewarp settings, kept while the shown channels change.
 struct SavedDewarpSettings {
+    // Set once the channel's stream has handed its settings over; until then
+    // the channel starts from what its recorder wrote.
+    bool kept = false;
     int32_t lensId = 0;
     int32_t mount = 0;
     int32_t viewMode = 0;
@@ -53,6 +56,10 @@ struct SavedDewarpSettings {
 };
 constexpr int32_t kSavedDewarpEntries = 17;
 using SavedDewarpTable = std::array<SavedDewarpSettings, kSavedDewarpEntries>;
+
+// The lens, mount, view and positions the group's recorder wrote; a group
+// recorded as not dewarped (view index 1) has no lens.
+SavedDewarpSettings RecordedDewarpOf(const CFileGroup& group);
 
 class CKavPlayControl : public CThreadLauncher, public IKavPlayControl {
 public:

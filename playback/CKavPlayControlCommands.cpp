@@ -1,5 +1,8 @@
 // The commands of CKavPlayControl: building and tearing down the streams, the
 // transport, and the per-channel forwarders.
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -17,6 +20,10 @@
 #include "playback/RunOnThreads.h"
 
 namespace {
+
+// The file keeps the positions as these records, little-endian like this host.
+static_assert(sizeof(ViewPositionRecord) * kMaxViewPositions == kViewPositionBytes);
+static_assert(std::endian::native == std::endian::little);
 
 constexpr int32_t kBufferAhead = 60;
 constexpr uint32_t kRecordJump = 600;
@@ -52,6 +59,24 @@ private:
     } while (0)
 
 }  // namespace
+
+SavedDewarpSettings RecordedDewarpOf(const CFileGroup& group)
+{
+    SavedDewarpSettings recorded;
+    recorded.viewMode = group.GetViewIndex();
+    if (recorded.viewMode == 1)
+        return recorded;
+    recorded.lensId = group.GetLensId();
+    recorded.mount = group.GetMountType();
+    // The file claims its own count; the table holds what fits.
+    recorded.positionCount = std::clamp(group.GetViewPositionCount(), 0, kMaxViewPositions);
+    if (const uint8_t* bytes = group.GetViewPositions())
+        std::memcpy(recorded.positions, bytes,
+                    sizeof(ViewPositionRecord) * size_t(recorded.positionCount));
+    else
+        recorded.positionCount = 0;
+    return recorded;
+}
 
 // ---- Re-positioning ----
 
@@ -240,6 +265,7 @@ void CKavPlayControl::RemoveEntityAll(SavedDewarpTable* table)
         // Channel ids come from the files: only those the table has room for.
         if (table && renderer && id >= 0 && id < kSavedDewarpEntries) {
             SavedDewarpSettings& entry = (*table)[size_t(id)];
+            entry.kept = true;
             entry.lensId = renderer->GetLensId();
             entry.mount = renderer->GetMount();
             entry.viewMode = renderer->GetViewMode();
@@ -558,11 +584,11 @@ void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[]
         stream->SetHardwareDecode(0);
         if (CChannelRenderer* renderer = media.GetRenderer()) {
             renderer->SetRecordedView(group->GetViewIndex());
-            if (ids[i] < kSavedDewarpEntries) {
-                const SavedDewarpSettings& saved = m_savedDewarp[size_t(ids[i])];
-                renderer->SetFisheyeMode(saved.lensId, saved.mount, saved.viewMode);
-                renderer->SetPositions(saved.positionCount, saved.positions);
-            }
+            const bool kept = ids[i] < kSavedDewarpEntries && m_savedDewarp[size_t(ids[i])].kept;
+            const SavedDewarpSettings settings =
+                kept ? m_savedDewarp[size_t(ids[i])] : RecordedDewarpOf(*group);
+            renderer->SetFisheyeMode(settings.lensId, settings.mount, settings.viewMode);
+            renderer->SetPositions(settings.positionCount, settings.positions);
         }
         // Marked idle only where nothing was recorded at that second: the
         // mark shows the no-data icon until the scheduler next sends a frame.

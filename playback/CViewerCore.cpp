@@ -196,9 +196,7 @@ void CViewerCore::SelectTile(int32_t tile, int32_t update)
         int32_t percent = 100;
         m_tiles->GetZoomRect(&x, &y, &w, &h, &percent);
         m_mainDialog->SetZoomRect(x, y, w, h, percent);
-        m_mainDialog->SetDewarpLens(m_play.GetLensId(row));
-        m_mainDialog->SetDewarpMount(m_play.GetMount(row));
-        m_mainDialog->SetDewarpView(m_play.GetViewMode(row));
+        ShowDewarpOf(row);
         const CFileGroup* group = m_set.FindGroupById(channel);
         m_mainDialog->SetRatioMode(group ? group->GetKeepAspect() : 1, 1);
     } else {
@@ -258,6 +256,18 @@ void CViewerCore::ApplyTileChannels(const int32_t shown[], const int32_t ids[], 
     // The container's layout run changed the tiles before it hands them back.
     SyncTiles();
     m_play.ChangeVieweChannel(&m_set, shown, ids, count, GetCurrentTime());
+    // The selection came before the streams were made: the toolbar shows the
+    // selected channel's settings only now that its stream has them.
+    const int32_t tile = GetSelectedTile();
+    if (m_mainDialog && HasTileStream(tile))
+        ShowDewarpOf(GetTileChannel(tile));
+}
+
+void CViewerCore::ShowDewarpOf(int32_t channel)
+{
+    m_mainDialog->SetDewarpLens(m_play.GetLensId(channel));
+    m_mainDialog->SetDewarpMount(m_play.GetMount(channel));
+    m_mainDialog->SetDewarpView(m_play.GetViewMode(channel));
 }
 
 void CViewerCore::SetDewarpView(int32_t view)

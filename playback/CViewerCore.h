@@ -195,6 +195,8 @@ private:
     void PlaceFirstChannels(bool bigMode);
     void ApplyRecordedView(CFileGroup& group);
     void ShowDewarpOfTileZero();
+    // The dewarp toolbar gets the channel's stream's lens, mount and view.
+    void ShowDewarpOf(int32_t channel);
     void SetSpeedText(const std::string& text);
     ITimeline* Timeline() const;
     int32_t SelectedChannel() const { return GetTileChannel(GetSelectedTile()); }

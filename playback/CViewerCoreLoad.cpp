@@ -2,7 +2,6 @@
 // line with its daylight-saving marks, the first channels) and positioning
 // playback at its earliest recording.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <ctime>
 
@@ -25,10 +24,6 @@ namespace {
 constexpr int64_t kBigModePixels = 2'304'000;
 constexpr int kPassPhraseTries = 3;
 constexpr int32_t kSegmentType = 1;
-
-// The file keeps the positions as these records, little-endian like this host.
-static_assert(sizeof(ViewPositionRecord) * kMaxViewPositions == kViewPositionBytes);
-static_assert(std::endian::native == std::endian::little);
 
 }  // namespace
 
@@ -295,17 +290,12 @@ void CViewerCore::PlaceFirstChannels(bool bigMode)
 void CViewerCore::ApplyRecordedView(CFileGroup& group)
 {
     const int32_t id = group.GetId();
-    const int32_t view = group.GetViewIndex();
-    m_play.SetRecordedView(id, view);
-    if (view == 1)
+    const SavedDewarpSettings recorded = RecordedDewarpOf(group);
+    m_play.SetRecordedView(id, recorded.viewMode);
+    if (recorded.viewMode == 1)
         return;
-    m_play.SetFisheyeMode(id, group.GetLensId(), group.GetMountType(), view);
-    ViewPositionRecord records[kMaxViewPositions] = {};
-    int32_t count = group.GetViewPositionCount();
-    count = count < 0 ? 0 : count > kMaxViewPositions ? kMaxViewPositions : count;
-    if (const uint8_t* bytes = group.GetViewPositions())
-        std::memcpy(records, bytes, sizeof(ViewPositionRecord) * size_t(count));
-    m_play.SetPositions(id, count, records);
+    m_play.SetFisheyeMode(id, recorded.lensId, recorded.mount, recorded.viewMode);
+    m_play.SetPositions(id, recorded.positionCount, recorded.positions);
 }
 
 void CViewerCore::ShowDewarpOfTileZero()

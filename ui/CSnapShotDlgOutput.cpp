@@ -20,14 +20,6 @@ constexpr int kMaxFileNumber = 100000;
 constexpr int kPrintTextHeight = 100;
 constexpr int kPrintResolution = 600;
 
-QFont TextFont(int pixelHeight)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelHeight);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
 QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 // One line at the top of rect, cut with an ellipsis where it does not fit.
@@ -66,11 +58,12 @@ void CSnapShotDlg::BurnTexts(QImage& image) const
         return;
     const int width = image.width();
     const int height = image.height();
-    const int fh = std::max(height / 40, 15);
     QPainter painter(&image);
-    painter.setFont(TextFont(fh));
+    painter.setFont(SnapshotTextFont(std::max(height / 40, 15)));
+    // Rows as tall as the face's real line, so descenders are not cut off.
+    const int row = painter.fontMetrics().height();
     auto draw = [&](int x, int y, const QString& text) {
-        const QRect place = ToQRect(AnchorTextRect(0, 0, width, height, 0, x, y, -1, fh));
+        const QRect place = ToQRect(AnchorTextRect(0, 0, width, height, 0, x, y, -1, row));
         // A dark shadow right and right-below keeps white text readable on
         // any picture.
         painter.setPen(QColor(1, 1, 1));
@@ -82,9 +75,9 @@ void CSnapShotDlg::BurnTexts(QImage& image) const
     if (m_withName && (!m_deviceName.isEmpty() || !m_channelTitle.isEmpty()))
         draw(2, 2, SnapshotCameraText(m_deviceName, m_channelTitle));
     if (m_withDate && m_frameTime >= 0)
-        draw(2, fh + 1, SnapshotDateText(m_frameTime));
+        draw(2, row + 1, SnapshotDateText(m_frameTime));
     if (m_withDescription && !m_description.isEmpty())
-        draw(2, height - fh - 4, m_description);
+        draw(2, height - row - 4, m_description);
 }
 
 int CSnapShotDlg::SaveSnapshotJpeg()
@@ -152,18 +145,21 @@ bool CSnapShotDlg::PrintPage(QPrinter& printer, const CSnapshotBitmap& picture) 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(place, picture.ToImage());
     if (m_withName || m_withDate || m_withDescription) {
-        painter.setFont(TextFont(kPrintTextHeight));
+        painter.setFont(SnapshotTextFont(kPrintTextHeight));
         painter.setPen(Qt::black);
+        // The bands are as tall as the face's real line, at least the page's
+        // 100 units, so descenders are not cut off.
+        const int band = std::max(kPrintTextHeight, painter.fontMetrics().height());
         const int y = place.top();
         const int bottom = place.top() + place.height();
         if (m_withName && (!m_deviceName.isEmpty() || !m_channelTitle.isEmpty()))
-            DrawLine(painter, QRect(QPoint(20, y - 100), QPoint(pw - 881, y - 1)),
+            DrawLine(painter, QRect(QPoint(20, y - band), QPoint(pw - 881, y - 1)),
                      SnapshotCameraText(m_deviceName, m_channelTitle), Qt::AlignLeft);
         if (m_withDate && m_frameTime >= 0)
-            DrawLine(painter, QRect(QPoint(20, y - 100), QPoint(pw - 21, y - 1)),
+            DrawLine(painter, QRect(QPoint(20, y - band), QPoint(pw - 21, y - 1)),
                      SnapshotDateText(m_frameTime), Qt::AlignRight);
         if (m_withDescription && !m_description.isEmpty())
-            DrawLine(painter, QRect(QPoint(20, bottom + 10), QPoint(pw - 21, bottom + 109)),
+            DrawLine(painter, QRect(QPoint(20, bottom + 10), QPoint(pw - 21, bottom + 9 + band)),
                      m_description, Qt::AlignLeft);
     }
     return painter.end();

@@ -16,6 +16,14 @@ QString CalendarText(int64_t seconds, const char* format)
 
 }  // namespace
 
+QFont SnapshotTextFont(int pixelHeight)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelHeight);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
 QString SnapshotCameraText(const QString& deviceName, const QString& channelTitle)
 {
     return (deviceName.isEmpty() ? QStringLiteral("-") : deviceName) + QLatin1Char('/') +

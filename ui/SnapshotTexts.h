@@ -3,9 +3,14 @@
 // picture goes on the page. Pure functions, any thread.
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <cstdint>
+
+// The face of the burnt-in and printed texts, pixelHeight pixels to the em.
+// Its real line height (ascent and descent) is larger: lay rows out by that.
+QFont SnapshotTextFont(int pixelHeight);
 
 // "device/title", with "-" standing in for an empty part.
 QString SnapshotCameraText(const QString& deviceName, const QString& channelTitle);

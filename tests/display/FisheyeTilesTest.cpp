@@ -13,7 +13,7 @@
 #include "playback/PipelineFakes.h"
 #include "playback/PlaybackSets.h"
 
-#include "dewarp/WarplensLibrary.h"
+#include "FisheyeReference.h"
 #include "NotedTiles.h"
 #include "PumpAndKeep.h"
 
@@ -42,61 +42,7 @@ constexpr int32_t kLayout1x1 = 0;
 constexpr int32_t kWall = 1;
 constexpr int32_t kCeiling = 2;
 
-// A fisheye picture as the decoder hands it over (4:2:0, planes Y, V, U),
-// with its colours as a BGR image.
-struct FisheyePicture {
-    int width = 0, height = 0;
-    cv::Mat bgr;
-    cv::Mat i420;  // Y rows, then U, then V (OpenCV's I420 layout)
-};
-
-// A camera at the circle's centre looking straight down at a floor one unit
-// away: coloured quarters crossed by dark lines every half unit, under the
-// lens model the own engine dewarps with (radius = sqrt(2) * f * tan(a / 2),
-// f = 0.28 of the circle width, the circle 0.456 of it across). Outside the
-// circle the picture is black.
-FisheyePicture MakeFisheye(int width, int height)
-{
-    FisheyePicture p;
-    p.width = width;
-    p.height = height;
-    p.bgr = cv::Mat(height, width, CV_8UC3, cv::Scalar(0, 0, 0));
-    const double circleWidth = std::min(width, height);
-    const double cx = width / 2, cy = height / 2;
-    const double radius = 0.456 * circleWidth;
-    const double f = 0.28 * circleWidth;
-    const cv::Vec3b quarters[4] = {{40, 170, 230}, {200, 120, 40}, {60, 200, 90}, {180, 80, 200}};
-    for (int y = 0; y < height; ++y) {
-        auto* row = p.bgr.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < width; ++x) {
-            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-            const double rho = std::hypot(dx, dy);
-            if (rho > radius)
-                continue;
-            const double angle = 2 * std::atan(rho / (std::sqrt(2.0) * f));
-            if (angle >= 1.45) {
-                row[x] = {150, 150, 150};  // the walls, near the horizon
-                continue;
-            }
-            const double along = std::tan(angle) / std::max(rho, 1e-9);
-            const double fx = dx * along, fy = dy * along;
-            const bool line = std::abs(fx * 2 - std::round(fx * 2)) < 0.04 ||
-                              std::abs(fy * 2 - std::round(fy * 2)) < 0.04;
-            row[x] = line ? cv::Vec3b{20, 20, 20} : quarters[(fx < 0 ? 1 : 0) + (fy < 0 ? 2 : 0)];
-        }
-    }
-    cv::cvtColor(p.bgr, p.i420, cv::COLOR_BGR2YUV_I420);
-    return p;
-}
-
-const FisheyePicture& Picture(int width, int height)
-{
-    static std::map<std::pair<int, int>, FisheyePicture> made;
-    auto found = made.find({width, height});
-    if (found == made.end())
-        found = made.emplace(std::make_pair(width, height), MakeFisheye(width, height)).first;
-    return found->second;
-}
+const FisheyePicture& Picture(int width, int height) { return SyntheticFisheye(width, height); }
 
 // The picture as a decoded frame of the given second.
 std::unique_ptr<CMediaFrame> DecodedFrame(const FisheyePicture& p, uint32_t second)
@@ -172,48 +118,6 @@ void PrintTo(const SizeCase& s, std::ostream* out) { *out << s.width << "x" << s
 
 constexpr SizeCase kSizes[] = {{1024, 1024}, {2048, 2048}, {1920, 1080}};
 
-// Lit: any primary above a dark level (the grid's lines stay below it).
-bool Lit(const cv::Vec4b& bgra) { return bgra[0] > 40 || bgra[1] > 40 || bgra[2] > 40; }
-
-struct Comparison {
-    double meanDifference = 0;  // per channel, over the tile
-    double farShare = 0;        // pixels off by more than 48 in a primary
-    double litReference = 0, litGrab = 0;
-};
-
-// Both pictures are softened a little first: the two conversions and
-// scalings pick their pixels a half pixel apart here and there, which moves
-// the thin grid lines by a pixel.
-Comparison Compare(const cv::Mat& sharpReference, const cv::Mat& sharpGrab)
-{
-    cv::Mat reference, grab;
-    cv::blur(sharpReference, reference, cv::Size(5, 5));
-    cv::blur(sharpGrab, grab, cv::Size(5, 5));
-    Comparison c;
-    int64_t sum = 0, far = 0, litR = 0, litG = 0;
-    for (int y = 0; y < reference.rows; ++y) {
-        const auto* r = reference.ptr<cv::Vec4b>(y);
-        const auto* g = grab.ptr<cv::Vec4b>(y);
-        for (int x = 0; x < reference.cols; ++x) {
-            int most = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int d = std::abs(int(r[x][k]) - int(g[x][k]));
-                sum += d;
-                most = std::max(most, d);
-            }
-            far += most > 48;
-            litR += Lit(r[x]);
-            litG += Lit(g[x]);
-        }
-    }
-    const double pixels = double(reference.total());
-    c.meanDifference = double(sum) / (3 * pixels);
-    c.farShare = double(far) / pixels;
-    c.litReference = double(litR) / pixels;
-    c.litGrab = double(litG) / pixels;
-    return c;
-}
-
 }  // namespace
 
 class FisheyeTile : public ::testing::Test {
@@ -227,15 +131,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_lib.Complete()) << dlerror();
-        m_table.FISHEYE_init = m_lib.init;
-        m_table.FISHEYE_term = m_lib.term;
-        m_table.FISHEYE_SetViewMode = m_lib.setViewMode;
-        m_table.FISHEYE_SetPosition = reinterpret_cast<decltype(m_table.FISHEYE_SetPosition)>(m_lib.setPosition);
-        m_table.FISHEYE_GetPosition = reinterpret_cast<decltype(m_table.FISHEYE_GetPosition)>(m_lib.getPosition);
-        m_table.FISHEYE_MouseEvent = m_lib.mouseEvent;
-        m_table.FISHEYE_MouseWheel = m_lib.mouseWheel;
-        m_table.FISHEYE_GetOutputResolution = m_lib.outputResolution;
-        m_table.FISHEYE_Draw = m_lib.draw;
+        m_table = BindWarplens(m_lib);
         CChannelRenderer::SetWarplens(&m_table);
 
         m_parent.resize(kWindowWidth, kWindowHeight);
@@ -288,29 +184,12 @@ protected:
                            [&] { m_tiles.AwaitPicture(std::chrono::milliseconds(5)); });
     }
 
-    // What Warplens draws from the picture for a tile of the given size,
-    // called as the player calls it (sizes rounded up to even numbers), from
-    // a BGRA picture converted here.
+    // What Warplens draws from the picture for a tile of the given size.
     cv::Mat WarplensOutput(const FisheyePicture& p, const ViewCase& view, int tileW, int tileH)
     {
-        FISHEYE_HANDLE h = m_lib.init(CChannelRenderer::CameraTypeOfLens(view.lens));
-        m_lib.setViewMode(h, CChannelRenderer::MountTypeOf(view.mount),
-                          CChannelRenderer::ViewModeOf(view.viewCode));
-        tileW += tileW & 1;
-        tileH += tileH & 1;
-        int inW = 0, inH = 0, outW = 0, outH = 0;
-        m_lib.outputResolution(h, tileW, tileH, p.width, p.height, &inW, &inH, &outW, &outH);
-        cv::Mat bgra, input;
+        cv::Mat bgra;
         cv::cvtColor(p.i420, bgra, cv::COLOR_YUV2BGRA_I420);
-        // Lens 1 takes the square of the picture's height from an eighth of
-        // its width on.
-        if (CChannelRenderer::CropsForDewarp(view.lens, p.width, p.height))
-            bgra = bgra(cv::Rect(p.width / 8, 0, p.height, p.height));
-        cv::resize(bgra, input, cv::Size(inW, inH), 0, 0, cv::INTER_NEAREST);
-        cv::Mat out(outH, outW, CV_8UC4, cv::Scalar(0, 0, 0, 0));
-        m_lib.draw(h, tileW, tileH, inW, inH, input.data, &outW, &outH, out.data, -1);
-        m_lib.term(h);
-        return out;
+        return ::WarplensOutput(m_lib, bgra, view.lens, view.mount, view.viewCode, tileW, tileH);
     }
 
     WarplensLibrary m_lib;

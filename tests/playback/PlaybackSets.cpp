@@ -101,6 +101,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
         encoder.SetRecorderLike(shape.preset, shape.bitRate);
     if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
         return nullptr;
+    if (!shape.picture.empty())
+        encoder.SetPicture(shape.picture);
     const std::vector<std::vector<uint8_t>> sound =
         shape.sound ? GroupSoundFrames(shape.files * shape.framesPerFile * kSoundFramesPerPicture,
                                        shape.tonePerSecond)
@@ -110,6 +112,9 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
     int n = 0;
     for (int file = 0; file < shape.files; ++file) {
         CKavWriter writer(3);
+        writer.lensType = shape.lensType;
+        writer.mountType = shape.mountType;
+        writer.viewIndex = shape.viewIndex;
         for (int i = 0; i < shape.framesPerFile; ++i, ++n) {
             std::vector<uint8_t> payload;
             bool key = n % shape.gop == 0;

@@ -48,6 +48,11 @@ struct GroupShape {
     // Encoded pictures in flat grey of luma SecondLuma(s) instead, s the
     // second of the picture counted from the start (with or without B-frames).
     bool lumaPerSecond = false;
+    // Encoded pictures all this one (4:2:0 planes Y, U, V at width x height,
+    // tightly packed) instead of the hue's pattern.
+    std::vector<uint8_t> picture = {};
+    // The fisheye fields the recorder writes.
+    int32_t lensType = 0, mountType = 0, viewIndex = 0;
 };
 
 // The luma of picture n of a group made with B-frames.

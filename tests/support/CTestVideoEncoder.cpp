@@ -135,6 +135,17 @@ void CTestVideoEncoder::PaintPattern(int64_t index)
 {
     const int w = m_frame->width;
     const int h = m_frame->height;
+    const size_t chroma = size_t((w + 1) / 2) * size_t((h + 1) / 2);
+    if (m_picture.size() == size_t(w) * size_t(h) + 2 * chroma) {
+        const uint8_t* from = m_picture.data();
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane ? (h + 1) / 2 : h;
+            const int bytes = plane ? (w + 1) / 2 : w;
+            for (int y = 0; y < rows; ++y, from += bytes)
+                std::memcpy(m_frame->data[plane] + y * m_frame->linesize[plane], from, size_t(bytes));
+        }
+        return;
+    }
     if (m_flat) {
         for (int plane = 0; plane < 3; ++plane) {
             const int rows = plane ? (h + 1) / 2 : h;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct AVCodec;
@@ -48,6 +49,9 @@ public:
     // From now on every picture carries its index along its top: bit n lit
     // (white) or not (black) in the n-th 16-pixel block from the left.
     void SetNumberBlocks(bool on) { m_numberBlocks = on; }
+    // From now on every picture is this one: 4:2:0 planes Y, U, V one after
+    // the other, tightly packed at the opened size.
+    void SetPicture(std::vector<uint8_t> i420) { m_picture = std::move(i420); }
     // Encodes the next picture; false when the encoder fails.
     bool Encode(EncodedPicture* out);
     // Encodes count pictures and drains the encoder: every packet, in
@@ -75,4 +79,5 @@ private:
     const char* m_preset = "ultrafast";
     int64_t m_bitRate = 0;
     uint8_t m_flatColour[3] = {0, 0, 0};
+    std::vector<uint8_t> m_picture;
 };

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "ui/CSimpleButton.h"
 #include "ui/CSnapShotDlg.h"
 #include "ui/SnapshotFolder.h"
+#include "ui/SnapshotTexts.h"
 #include "ui/UiText.h"
 #include "ui/WindowMessages.h"
 
@@ -234,11 +236,13 @@ TEST_F(SnapshotDialogTest, FolderLengthAndFailures)
 
 TEST_F(SnapshotDialogTest, TextsAreBurntOnlyForBoxesCheckedAtOk)
 {
-    // 320 x 240: the text height is 15 (240 / 40 is under 15).
+    // 320 x 240: the face is 15 pixels to the em (240 / 40 is under 15); the
+    // rows are as tall as its real line.
     TestTilePicture t = TestTilePicture::Packed(320, 240, [](int, int) { return kGrey; });
-    const QRect nameBand(2, 2, 250, 15);
-    const QRect dateBand(2, 16, 250, 15);
-    const QRect descriptionBand(2, 240 - 15 - 4, 250, 15);
+    const int row = QFontMetrics(SnapshotTextFont(15)).height();
+    const QRect nameBand(2, 2, 250, row);
+    const QRect dateBand(2, row + 1, 250, row);
+    const QRect descriptionBand(2, 240 - row - 4, 250, row);
     struct Case {
         const char* what;
         std::vector<int> boxes;
@@ -278,6 +282,40 @@ TEST_F(SnapshotDialogTest, TextsAreBurntOnlyForBoxesCheckedAtOk)
         EXPECT_EQ(shows(descriptionBand), c.text) << c.what;
         // The middle of the picture is untouched.
         EXPECT_TRUE(Near(image.pixelColor(160, 120), kGrey, 6)) << c.what;
+    }
+}
+
+TEST_F(SnapshotDialogTest, EveryBurntInRowKeepsItsWholeInkInsideThePicture)
+{
+    // The description at the bottom edge holds letters that reach below the
+    // line; each row's white ink must be as tall as the face draws the text.
+    const QString description = QStringLiteral("Gate jqpy, yard");
+    const QString camera = SnapshotCameraText("DVR", "CAM1");
+    const QString date = SnapshotDateText(kFrameTime);
+    for (const QSize size : {QSize(320, 240), QSize(1280, 960)}) {
+        const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        TestTilePicture t = TestTilePicture::Packed(size.width(), size.height(), [](int, int) { return kGrey; });
+        auto dialog = Open(t, 1);
+        for (int box : {CSnapShotDlg::kNameBox, CSnapShotDlg::kDateBox, CSnapShotDlg::kDescriptionBox})
+            Click(*dialog, box);
+        QTest::keyClicks(static_cast<QLineEdit*>(dialog->Control(CSnapShotDlg::kDescriptionField)), description);
+        Click(*dialog, IDOK);
+        ASSERT_EQ(dialog->result(), IDOK) << what;
+        const QImage image = SaveAndDecode(*dialog);
+        ASSERT_EQ(image.size(), size) << what;
+        image.save(QStringLiteral(VANTORY_ARTEFACT_DIR "/snapshot_texts_%1.png").arg(QString::fromStdString(what)));
+
+        const auto white = [](const QColor& c) { return c.red() > 215 && c.green() > 215 && c.blue() > 215; };
+        const std::vector<std::pair<int, int>> rows = InkRows(image, image.rect(), white);
+        ASSERT_EQ(rows.size(), 3u) << what << ": name, date and description, apart";
+        const QFontMetrics metrics(SnapshotTextFont(std::max(size.height() / 40, 15)));
+        const QString texts[3] = {camera, date, description};
+        for (size_t i = 0; i < 3; ++i) {
+            const int drawn = rows[i].second - rows[i].first + 1;
+            EXPECT_GE(drawn, metrics.tightBoundingRect(texts[i]).height() - 1)
+                << what << ": the ink of \"" << texts[i].toStdString() << "\" is cut";
+        }
+        EXPECT_LT(rows[2].second, size.height() - 2) << what << ": the description leaves the picture";
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,7 +45,8 @@ protected:
     void TearDown() override { EXPECT_TRUE(dialogs.messages.empty()) << "printing shows no message"; }
 
     std::unique_ptr<CSnapShotDlg> Open(const TestTilePicture& t, std::vector<int> boxes,
-                                       const QString& device = "DVR", const QString& title = "CAM1")
+                                       const QString& device = "DVR", const QString& title = "CAM1",
+                                       const QString& description = {})
     {
         auto dialog = std::make_unique<CSnapShotDlg>(&owner, hooks);
         dialog->SetDialogs(&dialogs);
@@ -52,6 +55,8 @@ protected:
         dialog->SetPicture(&t.picture, kFrameTime, device, title, 3);
         dialog->show();
         for (int box : boxes) QTest::mouseClick(dialog->Control(box), Qt::LeftButton, {}, QPoint(4, 4));
+        if (!description.isEmpty())
+            QTest::keyClicks(static_cast<QLineEdit*>(dialog->Control(CSnapShotDlg::kDescriptionField)), description);
         QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton, {}, QPoint(4, 4));
         EXPECT_EQ(dialog->result(), IDOK);
         return dialog;
@@ -111,6 +116,42 @@ TEST_F(SnapshotPrintTest, PrintsThePictureAndTextsIntoAPdf)
     EXPECT_GT(ProbeText(page, right).dark, 5);
     // Nothing under the picture without a description.
     EXPECT_EQ(ProbeText(page, QRect(picture.left(), picture.bottom() + 2, picture.width(), band)).dark, 0);
+}
+
+TEST_F(SnapshotPrintTest, PrintedTextsKeepTheirWholeInk)
+{
+    // Letters that reach below the line, under and above the picture: each
+    // text's ink is as tall as the face draws it (100 units on a 600 dpi page).
+    const QString description = QStringLiteral("Gate jqpy, yard");
+    TestTilePicture t = TestTilePicture::Halves(320, 240, Qt::red, Qt::blue);
+    auto dialog = Open(t, {CSnapShotDlg::kNameBox, CSnapShotDlg::kDescriptionBox}, "Gjpq", "yard", description);
+    ASSERT_EQ(dialog->PrintSnapshot(&owner), 1);
+    constexpr int kFineDpi = 300;
+    const QImage page = RenderPdfPage(pdfPath, kFineDpi);
+    ASSERT_FALSE(page.isNull());
+    page.save(QStringLiteral(VANTORY_ARTEFACT_DIR) + "/snapshot_printed_texts.png");
+    const QRect picture = Find(page, Qt::red).united(Find(page, Qt::blue));
+    ASSERT_FALSE(picture.isEmpty());
+
+    const auto dark = [](const QColor& c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; };
+    const int reach = kFineDpi * 300 / 600;
+    const auto above = InkRows(page, QRect(0, picture.top() - reach, page.width(), reach - 1), dark);
+    const auto below = InkRows(page, QRect(0, picture.bottom() + 2, page.width(), reach), dark);
+    ASSERT_EQ(above.size(), 1u);
+    ASSERT_EQ(below.size(), 1u);
+    // The face as the page draws it, scaled to the rendered page.
+    const QFontMetricsF metrics(SnapshotTextFont(100));
+    const double scale = double(kFineDpi) / 600;
+    const struct {
+        const char* where;
+        std::pair<int, int> ink;
+        QString text;
+    } rows[] = {{"camera name", above[0], SnapshotCameraText("Gjpq", "yard")},
+                {"description", below[0], description}};
+    for (const auto& row : rows) {
+        const double expected = metrics.tightBoundingRect(row.text).height() * scale;
+        EXPECT_GE(row.ink.second - row.ink.first + 1, expected - 2) << row.where << " is cut";
+    }
 }
 
 TEST_F(SnapshotPrintTest, LandscapeWidePictureStaysOnThePage)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "playback/VideoPicture.h"
@@ -82,6 +83,27 @@ struct TextProbe {
     int dark = 0;
 };
 TextProbe ProbeText(const QImage& image, const QRect& rect);
+
+// The runs of rows inside area that hold at least one pixel of ink, top to
+// bottom, each as its first and last row.
+template <typename IsInk>
+std::vector<std::pair<int, int>> InkRows(const QImage& image, const QRect& area, IsInk isInk)
+{
+    std::vector<std::pair<int, int>> runs;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        bool ink = false;
+        for (int x = inside.left(); x <= inside.right() && !ink; ++x)
+            ink = isInk(image.pixelColor(x, y));
+        if (!ink)
+            continue;
+        if (!runs.empty() && runs.back().second == y - 1)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    return runs;
+}
 
 // Colours within tolerance per channel.
 bool Near(const QColor& a, const QColor& b, int tolerance);
