@@ -75,6 +75,8 @@ double ResidentMb()
 // Arguments: minutes of media (default 10), media clock speed (default 2).
 int main(int argc, char** argv)
 {
+    // Rounds show as they end, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const double pace = argc > 2 ? std::max(0.1, std::atof(argv[2])) : 2.0;
     const int frames = minutes * 60 * kFps;

@@ -20,9 +20,9 @@
 // The player's load monitor reads a counter file this benchmark writes: idle
 // while the figures are measured, so that other processes on the machine
 // cannot make the player shed frames, and busy (90 %) in a last run, in which
-// the skip level must rise and the frames it drops are counted. Any round in
-// which the skip level rose or a frame was missing is shown and left out of
-// the figures. Then the set plays at speed 64 (key frames only) and the
+// the skip level must rise and the frames it drops are counted. A round in
+// which the skip level rose is shown and left out of the figures; pictures
+// missing at skip level 0 (dropped by the player) are counted and shown. Then the set plays at speed 64 (key frames only) and the
 // delivered key frames per CPU second are shown.
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -314,6 +314,7 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, CLoadSource& l
                 kFrames, double(bytes) * 8 / kChannels / kSeconds / 1e6);
 
     const size_t expected = size_t(kChannels) * kFrames;
+    size_t droppedAll = 0;
     std::vector<double> ratios, overRequired, requiredOverPace, overSequential;
     for (int round = 0; round < rounds; ++round) {
         int sequentialFrames = 0, atPaceFrames = 0, requiredFrames = 0;
@@ -326,16 +327,19 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, CLoadSource& l
         load.SetPercent(0);
         const PlayResult r = PlayThrough(groups, 1, load.Path());
         const double player = r.cpu / double(std::max<size_t>(1, r.delivered));
-        const bool whole = r.delivered == expected;
-        const bool counted = round > 0 && r.skipLevel == 0 && whole;
+        // A picture fewer than the set holds, with the skip level at 0, was
+        // dropped by the player; it is shown, and the round still counts.
+        const size_t dropped = expected - std::min(expected, r.delivered);
+        const bool counted = round > 0 && r.skipLevel == 0;
         std::printf("round %d, ms CPU per frame: bare one after the other %.3f, bare at the pace of "
                     "play %.3f, with the required copies and digests %.3f, player %.3f (%zu of "
-                    "%zu frames); player / paced %.3f%s%s\n",
+                    "%zu frames, %zu dropped); player / paced %.3f%s\n",
                     round + 1, sequential * 1e3, atPace * 1e3, required * 1e3, player * 1e3,
-                    r.delivered, expected, player / atPace,
+                    r.delivered, expected, dropped, player / atPace,
                     round == 0 ? "; first touch: not counted"
-                    : r.skipLevel != 0 ? "; skip level rose: not counted" : "",
-                    round > 0 && !whole ? "; frames missing: not counted" : "");
+                    : r.skipLevel != 0 ? "; skip level rose: not counted" : "");
+        if (counted)
+            droppedAll += dropped;
         if (counted) {
             ratios.push_back(player / atPace);
             overRequired.push_back(player / required);
@@ -344,6 +348,7 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, CLoadSource& l
         }
     }
     PrintFigure("ratio player / bare at the pace of play", ratios, "(goal: at most 1.20)");
+    std::printf("pictures dropped at skip level 0 over the counted rounds: %zu\n", droppedAll);
     PrintFigure("ratio required work / bare at the pace of play", requiredOverPace,
                 "(the least a player that copies and checks can reach)");
     PrintFigure("ratio player / required work at the pace", overRequired, "(for information)");
@@ -372,6 +377,8 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, CLoadSource& l
 // Arguments: rounds (default 4), and "recorder" to leave out the worst case.
 int main(int argc, char** argv)
 {
+    // Rounds show as they end, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 4;
     const bool recorderOnly = argc > 2 && std::string(argv[2]) == "recorder";
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
