@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RoundStats.h"
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/KavCryptoConstants.h"
@@ -109,24 +110,26 @@ int main(int argc, char** argv)
     const std::vector<uint32_t> offsets = w.FrameOffsets();
 
     uint8_t a[16], b[16];
-    double bestReader = 1e9, bestBare = 1e9;
+    std::vector<double> readerRates, bareRates, ratios;
     uint64_t readerBytes = 0, bareBytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto start = std::chrono::steady_clock::now();
         bareBytes = BareLoop(bytes, offsets, b);
-        bestBare = std::min(bestBare, Seconds(start));
+        const double bare = double(bareBytes) / Seconds(start) / 1e6;
         start = std::chrono::steady_clock::now();
         readerBytes = ReaderLoop(path, a);
-        bestReader = std::min(bestReader, Seconds(start));
+        const double reader = double(readerBytes) / Seconds(start) / 1e6;
+        readerRates.push_back(reader);
+        bareRates.push_back(bare);
+        ratios.push_back(reader / bare);
     }
     std::remove(path.c_str());
     if (readerBytes != bareBytes || std::memcmp(a, b, 16) != 0) {
         std::fprintf(stderr, "the two loops disagree\n");
         return 1;
     }
-    const double readerRate = double(readerBytes) / bestReader / 1e6;
-    const double bareRate = double(bareBytes) / bestBare / 1e6;
-    std::printf("kav cipher+digest: %.1f MB/s; bare EVP+MD5: %.1f MB/s\n", readerRate, bareRate);
-    std::printf("ratio reader/bare: %.2f (target >= 0.85)\n", readerRate / bareRate);
+    PrintFigure("kav cipher+digest, MB/s", readerRates);
+    PrintFigure("bare EVP+MD5, MB/s", bareRates);
+    PrintFigure("ratio reader / bare", ratios, "(goal >= 0.85)");
     return 0;
 }

@@ -1,9 +1,12 @@
 #include "KavLoadingCases.h"
 
+#include "bench/support/RoundStats.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "backup/CIniFile.h"
@@ -77,10 +80,22 @@ int LoadList(const std::string& path)
     return found;
 }
 
-void Report(const char* what, double seconds, double plainSeconds, uint64_t bytes)
+// Milliseconds a round of the case and of the plain read of its bytes, and
+// the ratio of the two within each round.
+void Report(const std::string& what, const std::vector<double>& seconds, const std::vector<double>& plainSeconds,
+            uint64_t bytes)
 {
-    std::printf("%s: %.1f ms; plain read of its %.1f MB: %.2f ms; ratio %.1f\n", what,
-                seconds * 1e3, double(bytes) / 1e6, plainSeconds * 1e3, seconds / plainSeconds);
+    std::vector<double> ms, plainMs, ratios;
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        ms.push_back(seconds[i] * 1e3);
+        plainMs.push_back(plainSeconds[i] * 1e3);
+        ratios.push_back(seconds[i] / plainSeconds[i]);
+    }
+    char plain[96];
+    std::snprintf(plain, sizeof plain, "%s: plain read of its %.1f MB, ms", what.c_str(), double(bytes) / 1e6);
+    PrintFigure(what + ", ms", ms);
+    PrintFigure(plain, plainMs);
+    PrintFigure(what + ": ratio to the plain read", ratios);
 }
 
 }  // namespace
@@ -89,13 +104,13 @@ void RunLoadingCases(const std::string& folder, int rounds)
 {
     const std::string kav = WriteKeyFrameFile(folder);
     const std::string list = WriteListFile(folder);
-    double bestOpen = 1e9, bestKavPlain = 1e9, bestList = 1e9, bestListPlain = 1e9;
+    std::vector<double> open, kavPlain, listLoad, listPlain;
     uint64_t kavBytes = PlainRead(kav), listBytes = PlainRead(list);
     int keys = 0, segments = 0, values = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = std::chrono::steady_clock::now();
         kavBytes = PlainRead(kav);
-        bestKavPlain = std::min(bestKavPlain, Seconds(start));
+        kavPlain.push_back(Seconds(start));
         start = std::chrono::steady_clock::now();
         {
             CKavFile file(kav, "bench", 1, 0);
@@ -103,18 +118,18 @@ void RunLoadingCases(const std::string& folder, int rounds)
             keys = int(file.GetFrameIndex()->GetEntryCount());
             segments = file.GetSegmentList()->GetCount();
         }
-        bestOpen = std::min(bestOpen, Seconds(start));
+        open.push_back(Seconds(start));
         start = std::chrono::steady_clock::now();
         listBytes = PlainRead(list);
-        bestListPlain = std::min(bestListPlain, Seconds(start));
+        listPlain.push_back(Seconds(start));
         start = std::chrono::steady_clock::now();
         values = LoadList(list);
-        bestList = std::min(bestList, Seconds(start));
+        listLoad.push_back(Seconds(start));
     }
     std::remove(kav.c_str());
     std::remove(list.c_str());
     std::printf("open with %d key frames and %d segments, list with %d names:\n", keys, segments,
                 values);
-    Report("kav open", bestOpen, bestKavPlain, kavBytes);
-    Report("list file", bestList, bestListPlain, listBytes);
+    Report("kav open", open, kavPlain, kavBytes);
+    Report("list file", listLoad, listPlain, listBytes);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RoundStats.h"
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/CMediaFrame.h"
@@ -117,32 +118,34 @@ int main(int argc, char** argv)
     std::vector<int32_t> lengths;
     ReaderRead(path, &frames, &lengths);
 
-    double bestPlain = 1e9;
-    double bestReader = 1e9;
-    double bestCopy = 1e9;
+    // Rates in MB/s a round; the ratios are taken within each round.
+    std::vector<double> plainRates, readerRates, copyRates, overCopy, overPlain, copyOverPlain;
     uint64_t plainBytes = 0, readerBytes = 0, copyBytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto start = std::chrono::steady_clock::now();
         plainBytes = PlainRead(path);
-        bestPlain = std::min(bestPlain, Seconds(start));
+        const double plain = double(plainBytes) / Seconds(start) / 1e6;
         start = std::chrono::steady_clock::now();
         readerBytes = ReaderRead(path, &frames);
-        bestReader = std::min(bestReader, Seconds(start));
+        const double reader = double(readerBytes) / Seconds(start) / 1e6;
         start = std::chrono::steady_clock::now();
         copyBytes = PlainReadPlusCopy(path, lengths);
-        bestCopy = std::min(bestCopy, Seconds(start));
+        const double copy = double(copyBytes) / Seconds(start) / 1e6;
+        plainRates.push_back(plain);
+        readerRates.push_back(reader);
+        copyRates.push_back(copy);
+        overCopy.push_back(reader / copy);
+        overPlain.push_back(reader / plain);
+        copyOverPlain.push_back(copy / plain);
     }
     std::remove(path.c_str());
-    const double plainRate = double(plainBytes) / bestPlain / 1e6;
-    const double readerRate = double(readerBytes) / bestReader / 1e6;
-    const double copyRate = double(copyBytes) / bestCopy / 1e6;
-    std::printf("kav reader: %llu frames, %.1f MB/s; plain read: %.1f MB/s\n",
-                static_cast<unsigned long long>(frames), readerRate, plainRate);
-    std::printf("plain read plus one copy of each payload: %.1f MB/s (%.2f of the plain read)\n",
-                copyRate, copyRate / plainRate);
-    std::printf("ratio reader / (plain read plus copy): %.2f (goal >= 0.90)\n",
-                readerRate / copyRate);
-    std::printf("ratio reader / plain read: %.2f (for information)\n", readerRate / plainRate);
+    std::printf("kav reader over %llu frames\n", static_cast<unsigned long long>(frames));
+    PrintFigure("kav reader, MB/s", readerRates);
+    PrintFigure("plain read, MB/s", plainRates);
+    PrintFigure("plain read plus one copy of each payload, MB/s", copyRates);
+    PrintFigure("ratio reader / (plain read plus copy)", overCopy, "(goal >= 0.90)");
+    PrintFigure("ratio plain read plus copy / plain read", copyOverPlain, "(for information)");
+    PrintFigure("ratio reader / plain read", overPlain, "(for information)");
     RunLoadingCases(folder, kRounds);
     return 0;
 }

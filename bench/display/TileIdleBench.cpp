@@ -2,11 +2,13 @@
 // showing a 1080p picture with its OSD (title, info line, meta lines, date
 // and time), the renderer's thread and the 100 ms OSD timer running as in the
 // program, and nothing changing. Reports the process's CPU over the run
-// (20 s by default) as a fraction of one core, its ratio to the goal of
-// 0.01, and the presents and repaints the window made meanwhile.
+// (20 s by default, in rounds of 5 s: median and spread) as a fraction of
+// one core, its ratio to the goal of 0.01, and the presents and repaints
+// the window made meanwhile.
 #include "bench/support/BenchClock.h"
 #include "bench/support/BenchPicture.h"
 #include "bench/support/BenchTileWindow.h"
+#include "bench/support/RoundStats.h"
 #include "ui/CDisplay.h"
 #include "ui/CDisplayLib.h"
 #include "support/CPaintCounter.h"
@@ -16,6 +18,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -69,21 +72,31 @@ int main(int argc, char** argv)
     CPresentTarget& target = display->GetDisplayLib()->PresentTarget();
     RunEvents(2000);
 
+    // The window is measured in rounds of 5 s over the whole time.
+    const int rounds = std::max(1, seconds / 5);
+    std::vector<double> cores;
     const uint64_t presentsBefore = target.PresentCount();
     const int paintsBefore = paints.paints;
-    const double cpuStart = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    RunEvents(seconds * 1000);
+    for (int round = 0; round < rounds; ++round) {
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer roundWall;
+        roundWall.start();
+        RunEvents(seconds * 1000 / rounds);
+        cores.push_back((CpuSeconds() - cpuStart) / (static_cast<double>(roundWall.nsecsElapsed()) * 1e-9));
+    }
     const double elapsed = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
-    const double core = (CpuSeconds() - cpuStart) / elapsed;
     const uint64_t presents = target.PresentCount() - presentsBefore;
     const int repaints = paints.paints - paintsBefore;
     display->GetDisplayLib()->removeEventFilter(&paints);
     display.reset();
 
     std::printf("tile window paused: 16 tiles of 1080p, 4 x 4 in 1920x1080, OSD on, %.1f s\n", elapsed);
-    std::printf("process: %.4f of one core (goal < %.2f), ratio to the goal: %.2f\n", core, kGoal, core / kGoal);
+    char goal[32];
+    std::snprintf(goal, sizeof goal, "(goal < %.2f)", kGoal);
+    PrintFigure("process, of one core", cores, goal);
+    std::printf("ratio to the goal: %.2f\n", Summarise(cores).median / kGoal);
     std::printf("presents: %llu, repaints: %d\n", static_cast<unsigned long long>(presents), repaints);
     return 0;
 }

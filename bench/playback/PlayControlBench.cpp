@@ -1,12 +1,13 @@
 // The play control's cost over decoding alone. A generated 16-channel 1080p
-// H.264 set plays at speed 1 through the whole player (read-ahead, decode
-// threads, scheduler, render workers into a counting tile window); its
-// process CPU time per delivered frame is compared with a bare libavcodec
-// decode of the same packets in the same run. The player must decode its 16
-// channels at once, a thread each, at the pace of the time line, all channels
-// starting together; the goal compares against decoding alone in just that
-// way. Decoding the channels one after the other (each decoder reusing the
-// memory and warm caches of the one before) is shown beside it, and a third
+// H.264 set at 25 pictures a second (10 s of media, as recorders store it)
+// plays at speed 1 through the whole player (read-ahead, decode threads,
+// scheduler, render workers into a counting tile window); its process CPU
+// time per delivered frame is compared with a bare libavcodec decode of the
+// same packets in the same run. The player must decode its 16 channels at
+// once, a thread each, at the pace of the time line, all channels starting
+// together; the goal compares against decoding alone in just that way.
+// Decoding the channels one after the other (each decoder reusing the memory
+// and warm caches of the one before) is shown beside it, and a third
 // reference adds to the paced decode the work no player of these sets can
 // leave out: the MD5 digest of each payload and the engine's copy of each
 // picture into three new buffers.
@@ -14,12 +15,15 @@
 // few Mbit/s, 2 s between key frames); the fastest encoder preset, whose
 // pictures decode two to three times faster so that the fixed per-picture
 // work weighs most, follows as the worst case. Each round measures every
-// figure once, back to back, over 10 s of media; the first round (the first
-// touch of the picture memory) is shown apart, the ratios are medians over
-// the other rounds. The load monitor reads counters that stand still, so
-// other processes on the machine cannot make the player shed frames. Then
-// the set plays at speed 64 (key frames only) and the delivered key frames per
-// CPU second are shown.
+// figure once, back to back; the first round (the first touch of the picture
+// memory) is shown apart, the ratios are medians over the other rounds.
+// The player's load monitor reads a counter file this benchmark writes: idle
+// while the figures are measured, so that other processes on the machine
+// cannot make the player shed frames, and busy (90 %) in a last run, in which
+// the skip level must rise and the frames it drops are counted. A round in
+// which the skip level rose is shown and left out of the figures; pictures
+// missing at skip level 0 (dropped by the player) are counted and shown. Then the set plays at speed 64 (key frames only) and the
+// delivered key frames per CPU second are shown.
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -31,7 +35,12 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,13 +55,64 @@ extern "C" {
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kFrames = 50;  // 10 s of media at 5 frames a second
-constexpr std::chrono::milliseconds kFrameInterval{200};
+constexpr int kFramesPerSecond = 25;
+constexpr int kSeconds = 10;
+constexpr int kFrames = kFramesPerSecond * kSeconds;
+constexpr std::chrono::microseconds kFrameInterval{1'000'000 / kFramesPerSecond};
 constexpr uint32_t kStart = 1'700'000'000;
 
 class CViewer : public CFakeViewer {
 public:
     int32_t GetTileChannel(int32_t tile) const override { return tile + 1; }
+};
+
+// The counters the player's load monitor reads: a /proc/stat-like file whose
+// busy share over each interval is the load this benchmark sets. Rewritten
+// every 50 ms (a new file renamed over the old, so no reading sees half).
+class CLoadSource {
+public:
+    explicit CLoadSource(std::string path) : m_path(std::move(path))
+    {
+        Write();
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const uint64_t busy = uint64_t(m_percent.load());
+                m_busy += busy;
+                m_idle += 100 - busy;
+                Write();
+            }
+        });
+    }
+    ~CLoadSource()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    CLoadSource(const CLoadSource&) = delete;
+    CLoadSource& operator=(const CLoadSource&) = delete;
+
+    void SetPercent(int percent) { m_percent = std::clamp(percent, 0, 100); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    void Write()
+    {
+        const std::string next = m_path + ".next";
+        {
+            std::ofstream out(next, std::ios::trunc);
+            out << "cpu  " << m_busy << " 0 0 " << m_idle << " 0 0 0 0\n";
+        }
+        std::error_code ignored;
+        std::filesystem::rename(next, m_path, ignored);
+    }
+
+    std::string m_path;
+    std::atomic<int> m_percent{0};
+    std::atomic<bool> m_stop{false};
+    uint64_t m_busy = 1000;  // only the writing thread changes the counters
+    uint64_t m_idle = 1000;
+    std::thread m_thread;
 };
 
 // One plain libavcodec decoder, as bare as it gets. With the required work
@@ -171,8 +231,11 @@ struct PlayResult {
     double cpu;
     size_t delivered;
     // The highest skip level seen: above 0 the player dropped decoded frames
-    // because the machine's load (other processes included) was high.
+    // because the load it was told of was high.
     int32_t skipLevel;
+    // Seconds from the start of play to the first rise of the skip level,
+    // negative when it never rose.
+    double firstRise;
 };
 
 PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t speed,
@@ -191,16 +254,22 @@ PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t
         control.SetLoadSource(loadSource);
         control.Init(&viewer);
         control.SetStartTime(int32_t(kStart));
-        control.SetEndTime(int32_t(kStart + kFrames / 5));
+        control.SetEndTime(int32_t(kStart + kSeconds));
         for (int c = 0; c < kChannels; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
         const size_t stills = display.RenderedCount();
         const double start = CpuSeconds();
+        const auto begin = std::chrono::steady_clock::now();
+        result.firstRise = -1;
         control.Play(kStart, speed, 1, 1);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto giveUp = begin + std::chrono::seconds(60);
         while (viewer.pauses.load() == 0 && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            result.skipLevel = std::max(result.skipLevel, control.GetSkipLevel());
+            const int32_t level = control.GetSkipLevel();
+            if (level > 0 && result.firstRise < 0)
+                result.firstRise =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            result.skipLevel = std::max(result.skipLevel, level);
         }
         control.Pause();
         result.cpu = CpuSeconds() - start;
@@ -219,7 +288,7 @@ struct StreamCase {
 };
 
 // Encodes the set, then measures it in rounds and prints the figures.
-bool RunCase(const StreamCase& stream, const CTempFolder& folder, const std::string& loadSource)
+bool RunCase(const StreamCase& stream, const CTempFolder& folder, CLoadSource& load, int rounds)
 {
     std::vector<std::unique_ptr<CFileGroup>> groups;
     ChannelPackets packets(kChannels);
@@ -227,7 +296,7 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, const std::str
     for (int c = 0; c < kChannels; ++c) {
         groups.push_back(MakeGroup(folder,
                                    {.framesPerFile = kFrames, .gop = stream.gop,
-                                    .startSecond = kStart, .width = 1920, .height = 1080,
+                                    .framesPerSecond = kFramesPerSecond, .startSecond = kStart, .width = 1920, .height = 1080,
                                     .encode = true, .hue = c * 15, .preset = stream.preset,
                                     .bitRate = stream.bitRate},
                                    c + 1 + (stream.preset ? 0 : kChannels)));
@@ -242,11 +311,12 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, const std::str
         }
     }
     std::printf("== %s: 16 x 1080p, %d frames a channel, %.1f Mbit/s a channel\n", stream.name,
-                kFrames, double(bytes) * 8 / kChannels / (kFrames * 0.2) / 1e6);
+                kFrames, double(bytes) * 8 / kChannels / kSeconds / 1e6);
 
-    constexpr int kRounds = 6;
+    const size_t expected = size_t(kChannels) * kFrames;
+    size_t droppedAll = 0;
     std::vector<double> ratios, overRequired, requiredOverPace, overSequential;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         int sequentialFrames = 0, atPaceFrames = 0, requiredFrames = 0;
         const double sequential =
             DecodeOneAfterOther(packets, &sequentialFrames) / std::max(1, sequentialFrames);
@@ -254,16 +324,22 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, const std::str
             DecodeAtPace(packets, false, &atPaceFrames) / std::max(1, atPaceFrames);
         const double required =
             DecodeAtPace(packets, true, &requiredFrames) / std::max(1, requiredFrames);
-        const PlayResult r = PlayThrough(groups, 1, loadSource);
+        load.SetPercent(0);
+        const PlayResult r = PlayThrough(groups, 1, load.Path());
         const double player = r.cpu / double(std::max<size_t>(1, r.delivered));
+        // A picture fewer than the set holds, with the skip level at 0, was
+        // dropped by the player; it is shown, and the round still counts.
+        const size_t dropped = expected - std::min(expected, r.delivered);
         const bool counted = round > 0 && r.skipLevel == 0;
         std::printf("round %d, ms CPU per frame: bare one after the other %.3f, bare at the pace of "
-                    "play %.3f, with the required copies and digests %.3f, player %.3f (%zu "
-                    "frames); player / paced %.3f%s\n",
+                    "play %.3f, with the required copies and digests %.3f, player %.3f (%zu of "
+                    "%zu frames, %zu dropped); player / paced %.3f%s\n",
                     round + 1, sequential * 1e3, atPace * 1e3, required * 1e3, player * 1e3,
-                    r.delivered, player / atPace,
+                    r.delivered, expected, dropped, player / atPace,
                     round == 0 ? "; first touch: not counted"
-                    : r.skipLevel == 0 ? "" : "; skip level rose: not counted");
+                    : r.skipLevel != 0 ? "; skip level rose: not counted" : "");
+        if (counted)
+            droppedAll += dropped;
         if (counted) {
             ratios.push_back(player / atPace);
             overRequired.push_back(player / required);
@@ -272,35 +348,55 @@ bool RunCase(const StreamCase& stream, const CTempFolder& folder, const std::str
         }
     }
     PrintFigure("ratio player / bare at the pace of play", ratios, "(goal: at most 1.20)");
+    std::printf("pictures dropped at skip level 0 over the counted rounds: %zu\n", droppedAll);
     PrintFigure("ratio required work / bare at the pace of play", requiredOverPace,
                 "(the least a player that copies and checks can reach)");
     PrintFigure("ratio player / required work at the pace", overRequired, "(for information)");
     PrintFigure("ratio player / bare one after the other", overSequential, "(for information)");
-    const PlayResult fast = PlayThrough(groups, 64, loadSource);
+    // The load monitor told of a busy machine: the player must shed frames.
+    load.SetPercent(90);
+    const PlayResult busy = PlayThrough(groups, 1, load.Path());
+    load.SetPercent(0);
+    if (busy.skipLevel > 0)
+        std::printf("told of 90 %% load: skip level rose to %d after %.1f s; %zu of %zu frames "
+                    "delivered, %zu dropped\n",
+                    busy.skipLevel, busy.firstRise, busy.delivered, expected,
+                    expected - std::min(expected, busy.delivered));
+    else
+        std::printf("told of 90 %% load: the skip level did not rise (%zu of %zu frames "
+                    "delivered): FAILED\n",
+                    busy.delivered, expected);
+    const PlayResult fast = PlayThrough(groups, 64, load.Path());
     std::printf("player speed 64: %zu key frames delivered, %.1f key frames per CPU second\n",
                 fast.delivered, double(fast.delivered) / std::max(1e-9, fast.cpu));
-    return true;
+    return busy.skipLevel > 0;
 }
 
 }  // namespace
 
-int main()
+// Arguments: rounds (default 4), and "recorder" to leave out the worst case.
+int main(int argc, char** argv)
 {
+    // Rounds show as they end, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 4;
+    const bool recorderOnly = argc > 2 && std::string(argv[2]) == "recorder";
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     CTempFolder folder;
-    // Counters that never move: the load monitor reads a load of 0 throughout.
-    const std::string stat = "cpu  1000 0 0 1000 0 0 0 0\n";
-    const std::string loadSource = folder.Write("stat", {stat.begin(), stat.end()});
+    CLoadSource load(folder.Path() + "/stat");
     const StreamCase cases[] = {
         {"recorder-like stream (x264 veryfast, CABAC, deblocking, 4 Mbit/s, key frame every 2 s)",
-         "veryfast", 4'000'000, 10},
+         "veryfast", 4'000'000, 2 * kFramesPerSecond},
         {"worst case: the fastest preset (CAVLC, no deblocking), key frame every second", nullptr,
-         0, 5},
+         0, kFramesPerSecond},
     };
     int status = 0;
-    for (const StreamCase& stream : cases)
-        if (!RunCase(stream, folder, loadSource))
+    for (const StreamCase& stream : cases) {
+        if (recorderOnly && !stream.preset)
+            continue;
+        if (!RunCase(stream, folder, load, rounds))
             status = 1;
+    }
     Vidrune_term();
     return status;
 }

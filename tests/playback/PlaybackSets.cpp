@@ -99,7 +99,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
     encoder.SetEncoder(EncoderFor(shape.codecCode));
     if (shape.preset)
         encoder.SetRecorderLike(shape.preset, shape.bitRate);
-    if (shape.encode && !encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue))
+    const int fps = std::max(1, shape.framesPerSecond);
+    if (shape.encode && !encoder.Open(shape.width, shape.height, fps, shape.gop, shape.hue))
         return nullptr;
     if (!shape.picture.empty())
         encoder.SetPicture(shape.picture);
@@ -124,7 +125,7 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
                 if (shape.lumaPerSecond)
                     encoder.SetFlatColour(SecondLuma(n / 5), 128, 128);
                 if (!shape.flatYuv.empty()) {
-                    const auto& c = shape.flatYuv[std::min(size_t(n / 5), shape.flatYuv.size() - 1)];
+                    const auto& c = shape.flatYuv[std::min(size_t(n / fps), shape.flatYuv.size() - 1)];
                     encoder.SetFlatColour(c[0], c[1], c[2]);
                 }
                 EncodedPicture picture;
@@ -136,8 +137,8 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
                 payload.assign(16, uint8_t(0x11));
                 payload[0] = uint8_t(n & 0xFF);
             }
-            writer.AddVideo(shape.codecCode, key ? 1 : 0, 0, shape.startSecond + uint32_t(n / 5),
-                            uint32_t(n % 5) * 200, shape.width, shape.height, std::move(payload));
+            writer.AddVideo(shape.codecCode, key ? 1 : 0, 0, shape.startSecond + uint32_t(n / fps),
+                            uint32_t(n % fps * 1000 / fps), shape.width, shape.height, std::move(payload));
             for (int k = 0; shape.sound && k < kSoundFramesPerPicture; ++k) {
                 // Codec code 2: G.711 µ-law; rate code 8: 8,000 Hz.
                 writer.AddAudio(2, 1, 16, 8, shape.startSecond + uint32_t(n / 5),

@@ -1,6 +1,6 @@
 // Channel groups for the pipeline tests, written by the test Kav writer into
 // a temporary folder: frames numbered in their first payload byte, key frames
-// every gop frames, five frames a second.
+// every gop frames, five frames a second unless the shape says otherwise.
 #pragma once
 
 #include <array>
@@ -15,6 +15,8 @@ struct GroupShape {
     int files = 1;
     int framesPerFile = 20;
     int gop = 5;
+    // Pictures a second of media (sound and B-frame groups keep five).
+    int framesPerSecond = 5;
     uint32_t startSecond = 1'700'000'000;
     int32_t width = 64, height = 48;
     uint8_t codecCode = 3;  // H.264

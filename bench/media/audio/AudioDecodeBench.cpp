@@ -1,7 +1,8 @@
 // Samples decoded per second by each audio decoder, against sox decoding the same
 // bytes (the same codes, for the most-significant-bit-first G.726 packing, which
 // sox does not read) and, for AAC, against a bare libavcodec decode loop. Prints
-// one line per codec with the ratio ours / reference; sox's time includes its
+// one line per codec: medians over the rounds with the slowest and fastest
+// round, and the ratio of the medians ours / reference; sox's time includes its
 // start-up, which the large inputs make small.
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RoundStats.h"
 #include "media/audio/AacDecoder.h"
 #include "media/audio/AdtsHeader.h"
 #include "media/audio/AudioFixtures.h"
@@ -31,22 +33,36 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kInputBytes = 8 << 20;
 constexpr size_t kG726InputBytes = 1 << 20;  // G.726 is far slower per sample
 
-double BestSeconds(int runs, const std::function<void()>& work)
+// Samples a second over the rounds: the median, the slowest and the fastest.
+struct Rate {
+    double median = 0, lowest = 0, highest = 0;
+};
+
+std::vector<double> RoundSeconds(int runs, const std::function<void()>& work)
 {
-    double best = 1e30;
+    std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    return best;
+    return seconds;
 }
 
-// Decodes the input in frames of frameBytes; returns samples per second.
-double OurRate(CAudioDecoder& decoder, const Bytes& input, size_t frameBytes, int64_t* samples)
+Rate RateOf(double samples, const std::vector<double>& seconds)
+{
+    std::vector<double> rates;
+    for (const double s : seconds)
+        rates.push_back(samples / s);
+    const RoundFigure f = Summarise(rates);
+    return {f.median, f.lowest, f.highest};
+}
+
+// Decodes the input in frames of frameBytes; samples per second.
+Rate OurRate(CAudioDecoder& decoder, const Bytes& input, size_t frameBytes, int64_t* samples)
 {
     Bytes out(frameBytes * 12);
-    const double seconds = BestSeconds(5, [&] {
+    const std::vector<double> seconds = RoundSeconds(5, [&] {
         decoder.Init();
         *samples = 0;
         for (size_t pos = 0; pos + frameBytes <= input.size(); pos += frameBytes) {
@@ -56,32 +72,35 @@ double OurRate(CAudioDecoder& decoder, const Bytes& input, size_t frameBytes, in
             *samples += written / 2;
         }
     });
-    return static_cast<double>(*samples) / seconds;
+    return RateOf(static_cast<double>(*samples), seconds);
 }
 
-double SoxRate(audiotest::CTempFolder& folder, const std::string& inputOptions, const Bytes& file,
-               int64_t samples)
+Rate SoxRate(audiotest::CTempFolder& folder, const std::string& inputOptions, const Bytes& file,
+             int64_t samples)
 {
     const std::string path = folder.Path("sox.in");
     audiotest::WriteFile(path, file);
     const std::string command =
         "sox -D " + inputOptions + " " + path + " -t raw -e signed -b 16 -L /dev/null";
     bool ok = true;
-    const double seconds = BestSeconds(3, [&] { ok = ok && audiotest::RunTool(command, nullptr); });
-    return ok ? static_cast<double>(samples) / seconds : 0.0;
+    const std::vector<double> seconds = RoundSeconds(3, [&] { ok = ok && audiotest::RunTool(command, nullptr); });
+    return ok ? RateOf(static_cast<double>(samples), seconds) : Rate{};
 }
 
-// Marks a codec slower than sox; the bare libavcodec loop for AAC does less work
-// (no copy, no conversion to 16 bits), so its ratio is only shown.
-void Report(const char* codec, double ours, double reference, const char* referenceName)
+// Medians [slowest-fastest round] in Msamples/s and the ratio of the medians.
+// Marks a codec slower than sox; the bare libavcodec loop for AAC does less
+// work (no copy, no conversion to 16 bits), so its ratio is only shown.
+void Report(const char* codec, const Rate& ours, const Rate& reference, const char* referenceName)
 {
-    if (reference > 0) {
+    char own[64];
+    std::snprintf(own, sizeof own, "%.1f [%.1f-%.1f]", ours.median / 1e6, ours.lowest / 1e6, ours.highest / 1e6);
+    if (reference.median > 0) {
         const bool sox = std::string(referenceName).rfind("sox", 0) == 0;
-        std::printf("%-28s %10.1f Msamples/s   %-16s %10.1f Msamples/s   ratio %5.2f%s\n", codec,
-                    ours / 1e6, referenceName, reference / 1e6, ours / reference,
-                    sox && ours < reference ? "   SLOWER THAN SOX" : "");
+        std::printf("%-28s %-22s Msamples/s   %-16s %.1f [%.1f-%.1f] Msamples/s   ratio %5.2f%s\n", codec, own,
+                    referenceName, reference.median / 1e6, reference.lowest / 1e6, reference.highest / 1e6,
+                    ours.median / reference.median, sox && ours.median < reference.median ? "   SLOWER THAN SOX" : "");
     } else {
-        std::printf("%-28s %10.1f Msamples/s   (no reference)\n", codec, ours / 1e6);
+        std::printf("%-28s %-22s Msamples/s   (no reference)\n", codec, own);
     }
 }
 
@@ -124,7 +143,7 @@ void BenchAac(audiotest::CTempFolder& folder)
     const AacCodecApi api = audiotest::LinkedAacApi();
     int64_t samples = 0;
     Bytes out(AacDecoder::kMaxFrameBytes);
-    const double ours = BestSeconds(3, [&] {
+    const std::vector<double> ours = RoundSeconds(3, [&] {
         AacDecoder decoder(&api);
         decoder.Init();
         samples = 0;
@@ -136,7 +155,7 @@ void BenchAac(audiotest::CTempFolder& folder)
         }
     });
     // The bare loop: the same packets through libavcodec, no copying or conversion.
-    const double bare = BestSeconds(3, [&] {
+    const std::vector<double> bare = RoundSeconds(3, [&] {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
         AVCodecContext* context = avcodec_alloc_context3(codec);
         avcodec_open2(context, codec, nullptr);
@@ -157,7 +176,7 @@ void BenchAac(audiotest::CTempFolder& folder)
         av_packet_free(&packet);
         avcodec_free_context(&context);
     });
-    Report("AAC (16 kHz mono)", samples / ours, samples / bare, "bare libavcodec");
+    Report("AAC (16 kHz mono)", RateOf(double(samples), ours), RateOf(double(samples), bare), "bare libavcodec");
 }
 
 }  // namespace
@@ -170,12 +189,12 @@ int main()
 
     {
         CPCMDecoder decoder;
-        const double ours = OurRate(decoder, random, 320, &samples);
+        const Rate ours = OurRate(decoder, random, 320, &samples);
         Report("G.711 u-law (PCM, G711-Cam)", ours,
                SoxRate(folder, "-t raw -r 8000 -c 1 -e mu-law -b 8", random, samples), "sox");
         CG711UDecoder voice;
         const Bytes frames = VoiceFrames(random, 160);
-        const double oursVoice = OurRate(voice, frames, 4 * 164, &samples);
+        const Rate oursVoice = OurRate(voice, frames, 4 * 164, &samples);
         // sox decodes the frames' payload: the same bytes less the frame headers.
         const Bytes payload(random.begin(), random.begin() + static_cast<long>(samples));
         Report("G.711 u-law voice frames", oursVoice,
@@ -194,10 +213,10 @@ int main()
           G726Rate{"G.726 32 kbit/s", 4, 4, 23}, G726Rate{"G.726 40 kbit/s", 5, 5, 26}}) {
         CG726Decoder decoder;
         decoder.SetMode(r.mode);
-        const double ours = OurRate(decoder, g726Input, 240, &samples);
-        const double sox =
+        const Rate ours = OurRate(decoder, g726Input, 240, &samples);
+        const Rate sox =
             r.sunEncoding == 0
-                ? 0.0
+                ? Rate{}
                 : SoxRate(folder, "-t au",
                           audiotest::SunAudioFile(r.sunEncoding,
                                                   audiotest::RepackLsbFirst(g726Input, r.bits)),
@@ -206,25 +225,25 @@ int main()
     }
     {
         CG723Decoder decoder;
-        const double ours = OurRate(decoder, g726Input, 240, &samples);
+        const Rate ours = OurRate(decoder, g726Input, 240, &samples);
         Report("G.726 24 kbit/s LSB first", ours,
                SoxRate(folder, "-t au", audiotest::SunAudioFile(25, g726Input), samples), "sox");
     }
     {
         const Bytes blocks = audiotest::ImaBlocks(static_cast<int>(kInputBytes / 256), 99);
         CIMAADPCMDecoder decoder;
-        const double ours = OurRate(decoder, blocks, 512, &samples);
-        const double sox = SoxRate(folder, "-t wav", audiotest::ImaWaveFile(blocks), samples);
+        const Rate ours = OurRate(decoder, blocks, 512, &samples);
+        const Rate sox = SoxRate(folder, "-t wav", audiotest::ImaWaveFile(blocks), samples);
         Report("IMA ADPCM (WAVE blocks)", ours, sox, "sox");
         CADPCMDecoder header(32);
-        Report("ADPCM, 32-byte header", OurRate(header, random, 32 + 160, &samples), 0.0, "");
+        Report("ADPCM, 32-byte header", OurRate(header, random, 32 + 160, &samples), Rate{}, "");
         CDVIADPCMDecoder dvi;
-        Report("DVI4 voice frames", OurRate(dvi, VoiceFrames(random, 164), 4 * 168, &samples), 0.0,
+        Report("DVI4 voice frames", OurRate(dvi, VoiceFrames(random, 164), 4 * 168, &samples), Rate{},
                "");
     }
     {
         CNotDecode decoder;
-        const double ours = OurRate(decoder, random, 640, &samples);
+        const Rate ours = OurRate(decoder, random, 640, &samples);
         Report("raw PCM", ours,
                SoxRate(folder, "-t raw -r 8000 -c 1 -e signed -b 16 -L", random, samples), "sox");
     }
