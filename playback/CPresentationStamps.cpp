@@ -45,8 +45,14 @@ void CPresentationStamps::Restamp(CMediaFrame& owner)
     if (own == m_waiting.end())
         return;
     const uint64_t fed = own->fed;
+    // Every frame fed before a key frame is shown before it: when a key
+    // frame's picture comes, those still waiting never gave theirs (pictures
+    // a decoder dropped, as when a channel moves between decoders).
+    const bool key = owner.GetInfo().kind == FRAME_KIND_KEY;
     m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
-                                   [&](const Waiting& w) { return w.fed + kMaxHeldFrames < fed; }),
+                                   [&](const Waiting& w) {
+                                       return w.fed + kMaxHeldFrames < fed || (key && w.fed < fed);
+                                   }),
                     m_waiting.end());
     own = Find(owner);
     // A picture shown early comes from a frame fed after those it leans on,

@@ -17,6 +17,7 @@
 #include "TileContainerSupport.h"
 #include "ViewerFakes.h"
 #include "media/engine/Vidrune.h"
+#include "support/PumpUntil.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CViewerCore.h"
 #include "ui/CDewarpViewerAdapter.h"
@@ -139,7 +140,7 @@ protected:
         ASSERT_TRUE(m_bar.Create(&m_barViewer, &m_parent));
         m_bar.SetDialogs(&m_ui.dialogs);
         m_main.bar = &m_bar;
-        ASSERT_TRUE(WaitUntil([&] { return m_container.Display().Resources().FontCount() == 14; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_container.Display().Resources().FontCount() == 14; }));
     }
     void TearDown() override
     {
@@ -199,7 +200,7 @@ TEST_F(FisheyePages, AViewPressedOnAChannelOfPageTwoDewarpsItsPicture)
 
         // The recorded overview shows the decoded picture itself.
         VideoPictureCopy source;
-        ASSERT_TRUE(WaitUntil([&] { return (source = m_core.GetTilePicture(press.tile)) != nullptr; }))
+        ASSERT_TRUE(PumpUntil([&] { return (source = m_core.GetTilePicture(press.tile)) != nullptr; }))
             << what << ": no picture reached the tile";
         const cv::Mat bgra = Bgra(*source);
         ASSERT_FALSE(bgra.empty()) << what;
@@ -218,7 +219,7 @@ TEST_F(FisheyePages, AViewPressedOnAChannelOfPageTwoDewarpsItsPicture)
         cv::Mat reference;
         QImage grabbed;
         Comparison c;
-        const bool shows = WaitUntil([&] {
+        const bool shows = PumpUntil([&] {
             RECT place{};
             Lib().GetPictureRect(press.tile, &place);
             const int w = place.right - place.left, h = place.bottom - place.top;
