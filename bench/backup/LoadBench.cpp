@@ -6,7 +6,9 @@
 // the load at most 2 x the reference at every size, and a time per file that
 // does not grow with the number of files. Then a file cut short (no tail) of
 // a few hundred MB, found by its frame headers, against a plain read of it:
-// seconds per GB of page-cached data. Rounds interleave the figures.
+// seconds per GB of page-cached data. Rounds interleave the figures. Beside
+// the ratios, what a user waits for: the milliseconds to load the whole set,
+// from the page cache (warm) and with its files dropped from it first (cold).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -113,6 +115,21 @@ uint64_t ReadIndexBlocks(const std::vector<std::string>& files)
     return total;
 }
 
+// Asks the kernel to drop the set's files from the page cache, so that the
+// next load reads them from the disk (or the host, on a virtual machine).
+void DropFromPageCache(const SetOnDisk& set)
+{
+    std::vector<std::string> paths = set.files;
+    paths.push_back(set.program + ".kavlist");
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
 int LoadSet(const SetOnDisk& set, int* filesLoaded)
 {
     CKavFileSet loader;
@@ -129,7 +146,7 @@ void MeasureSet(const char* name, const SetOnDisk& set)
     int loaded = 0;
     LoadSet(set, &loaded);  // into the page cache
     ReadIndexBlocks(set.files);
-    std::vector<double> ratio, loadPerFile, referencePerFile;
+    std::vector<double> ratio, loadPerFile, referencePerFile, warmMs, coldMs;
     // Small sets are loaded many times a round, so that every round counts
     // thousands of files.
     const int repeats = std::max<int>(1, 8000 / int(set.files.size()));
@@ -146,11 +163,20 @@ void MeasureSet(const char* name, const SetOnDisk& set)
         ratio.push_back(load / reference);
         loadPerFile.push_back(load * 1e6 / files);
         referencePerFile.push_back(reference * 1e6 / files);
+        start = WallSeconds();
+        LoadSet(set, &loaded);
+        warmMs.push_back((WallSeconds() - start) * 1e3);
+        DropFromPageCache(set);
+        start = WallSeconds();
+        LoadSet(set, &loaded);
+        coldMs.push_back((WallSeconds() - start) * 1e3);
     }
     std::printf("%s (%zu files, %d loaded):\n", name, set.files.size(), loaded);
     PrintFigure("  load, us a file", loadPerFile);
     PrintFigure("  index blocks alone, us a file", referencePerFile);
     PrintFigure("  ratio load / index blocks", ratio, "(goal <= 2)");
+    PrintFigure("  whole set loaded, ms (warm)", warmMs);
+    PrintFigure("  whole set loaded, ms (cold: dropped from the page cache first)", coldMs);
 }
 
 // A recorder-like file of about megabytes MB (20 KB pictures, a 150 KB key
