@@ -19,7 +19,7 @@
 #include "platform/core/CLock.h"
 #include "platform/core/WinTypes.h"
 #include "ui/CDDrawWindow.h"
-#include "playback/CThreadLauncher.h"
+#include "platform/core/CThreadLauncher.h"
 #include "ui/CZoomPictureQueue.h"
 
 class CDigitalZoomDlg;

@@ -1,4 +1,4 @@
-#include "playback/RunOnThreads.h"
+#include "platform/core/RunOnThreads.h"
 
 #include <algorithm>
 #include <atomic>
