@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "playback/CViewerCore.h"
-#include "playback/IMainDialog.h"
+#include "viewer/CViewerCore.h"
+#include "viewer/IMainDialog.h"
 #include "ui/CDialogRunner.h"
 #include "ui/CSplitDialog.h"
 #include "ui/CUiStringTable.h"

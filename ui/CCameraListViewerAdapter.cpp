@@ -1,6 +1,6 @@
 #include "ui/CCameraListViewerAdapter.h"
 
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 int32_t CCameraListViewerAdapter::GetTileChannel(int32_t tile) const
 {

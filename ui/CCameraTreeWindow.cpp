@@ -10,7 +10,7 @@
 #include <QTimerEvent>
 
 #include "platform/net/InternetCheck.h"
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 #include "ui/CInternetTest.h"
 #include "ui/CPngButton.h"
 #include "ui/ICameraListViewer.h"

@@ -19,7 +19,7 @@
 #include <array>
 #include <functional>
 
-#include "playback/ICameraList.h"
+#include "viewer/ICameraList.h"
 #include "ui/CGpsQueue.h"
 
 class CPngButton;

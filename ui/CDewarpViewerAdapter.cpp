@@ -1,6 +1,6 @@
 #include "ui/CDewarpViewerAdapter.h"
 
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 void CDewarpViewerAdapter::SetFisheyeMode(int32_t lens, int32_t mount, int32_t view)
 {

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CSimpleButton.h"
 #include "ui/IDewarpViewer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 
 class QWidget;
 

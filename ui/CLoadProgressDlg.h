@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 #include "ui/CSkinDialog.h"
 
 class QEventLoop;

@@ -1,6 +1,6 @@
 #include "ui/CMainDialogViewerAdapter.h"
 
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 #include "ui/CVerifyDlg.h"
 
 void CMainDialogViewerAdapter::SetLayout(int32_t tiles) { m_viewer.SetLayout(tiles); }

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "display/CWindowMessageEvent.h"
-#include "playback/IDialogRunner.h"
-#include "playback/ViewerCommand.h"
+#include "viewer/IDialogRunner.h"
+#include "viewer/ViewerCommand.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CArrowButton.h"
 #include "ui/CPngButton.h"

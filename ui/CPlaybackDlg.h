@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "playback/IPlaybackBar.h"
+#include "viewer/IPlaybackBar.h"
 #include "ui/CTimeline.h"
 
 class CArrowButton;

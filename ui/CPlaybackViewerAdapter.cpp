@@ -1,6 +1,6 @@
 #include "ui/CPlaybackViewerAdapter.h"
 
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 int32_t CPlaybackViewerAdapter::IsLoaded() const { return m_core.IsLoaded(); }
 void CPlaybackViewerAdapter::Play() { m_core.Play(); }

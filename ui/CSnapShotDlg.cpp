@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 #include "playback/VideoPicture.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CPopupButton.h"

@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "backup/CFileGroup.h"
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/CMsgDlg.h"
 #include "ui/CSnapShotDlg.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "ui/CDisplay.h"
-#include "playback/ITileContainer.h"
+#include "viewer/ITileContainer.h"
 #include "ui/CSnapshotTask.h"
 
 class CScrollButton;

@@ -1,6 +1,6 @@
 #include "ui/CTileContainerViewerAdapter.h"
 
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 IViewerCore* CTileContainerViewerAdapter::GetDisplayOwner()
 {

@@ -11,7 +11,7 @@
 #include "backup/TimeZone.h"
 #include "display/CWindowMessageEvent.h"
 #include "platform/core/WinTime.h"
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 #include "ui/CPlaybackDlg.h"
 #include "ui/SkinImages.h"
 #include "ui/WindowMessages.h"

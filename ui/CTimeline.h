@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/ITimeline.h"
+#include "viewer/ITimeline.h"
 #include "ui/TimelineSegment.h"
 
 class IDialogRunner;

@@ -3,7 +3,7 @@
 // thread, so it is made and read on the user-interface thread.
 #pragma once
 
-#include "playback/IStringTable.h"
+#include "viewer/IStringTable.h"
 
 class CUiStringTable : public IStringTable {
 public:

@@ -1,6 +1,6 @@
 #include "ui/CZoomViewerAdapter.h"
 
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 void CZoomViewerAdapter::GetZoomRect(double* x, double* y, double* width, double* height,
                                      int32_t* percent) const

@@ -35,7 +35,7 @@
 #include "support/CHeldHttpServer.h"
 #include "support/PumpUntil.h"
 #include "support/TestLocale.h"
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 #include "ui/CCameraTreeWindow.h"
 #include "ui/CDigitalZoomDlg.h"
 #include "ui/CDisplayLib.h"

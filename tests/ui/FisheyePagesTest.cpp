@@ -19,7 +19,7 @@
 #include "media/engine/Vidrune.h"
 #include "support/PumpUntil.h"
 #include "playback/CChannelRenderer.h"
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 #include "ui/CDewarpViewerAdapter.h"
 #include "ui/CDewarpingDlg.h"
 #include "ui/CSimpleButton.h"

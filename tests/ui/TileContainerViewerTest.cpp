@@ -15,7 +15,7 @@
 #include "backup/CKavFile.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 #include "ui/CTileContainerViewerAdapter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "playback/CSetLoader.h"
+#include "viewer/CSetLoader.h"
 
 #include <algorithm>
 #include <exception>

@@ -25,7 +25,7 @@
 #include "backup/TimeZoneInformation.h"
 #include "playback/CKavPlayControl.h"
 #include "playback/IViewerCore.h"
-#include "playback/ViewerCommand.h"
+#include "viewer/ViewerCommand.h"
 
 class ICameraList;
 class IDialogRunner;

@@ -1,17 +1,17 @@
 // CViewerCore: construction, closing, the memory budget, the flags and
 // notices, and the tile operations that loading and the workers use.
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 #include "backup/TextCoding.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayData.h"
-#include "playback/ICameraList.h"
-#include "playback/IDialogRunner.h"
-#include "playback/IMainDialog.h"
-#include "playback/IPlaybackBar.h"
-#include "playback/IStringTable.h"
-#include "playback/ITileContainer.h"
-#include "playback/ITimeline.h"
+#include "viewer/ICameraList.h"
+#include "viewer/IDialogRunner.h"
+#include "viewer/IMainDialog.h"
+#include "viewer/IPlaybackBar.h"
+#include "viewer/IStringTable.h"
+#include "viewer/ITileContainer.h"
+#include "viewer/ITimeline.h"
 
 namespace {
 

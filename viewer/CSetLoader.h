@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "backup/CLoadProgress.h"
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 
 class CKavFileSet;
 

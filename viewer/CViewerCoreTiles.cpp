@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "backup/TextCoding.h"
-#include "playback/CViewerCore.h"
-#include "playback/ICameraList.h"
-#include "playback/IDialogRunner.h"
-#include "playback/IMainDialog.h"
-#include "playback/IPlaybackBar.h"
-#include "playback/IStringTable.h"
-#include "playback/ITileContainer.h"
+#include "viewer/CViewerCore.h"
+#include "viewer/ICameraList.h"
+#include "viewer/IDialogRunner.h"
+#include "viewer/IMainDialog.h"
+#include "viewer/IPlaybackBar.h"
+#include "viewer/IStringTable.h"
+#include "viewer/ITileContainer.h"
 
 namespace {
 

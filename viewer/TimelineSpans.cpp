@@ -1,4 +1,4 @@
-#include "playback/TimelineSpans.h"
+#include "viewer/TimelineSpans.h"
 
 bool SplitAtDaylightChanges(int64_t s, int64_t e, int64_t q, int64_t r, int64_t shift,
                             std::vector<TimelineSpan>* spans)
