@@ -19,8 +19,8 @@
 
 #include "viewer/CViewerCore.h"
 #include "viewer/IMainDialog.h"
-#include "ui/CDialogRunner.h"
-#include "ui/CSplitDialog.h"
+#include "ui/dialogs/CDialogRunner.h"
+#include "ui/dialogs/CSplitDialog.h"
 #include "ui/CUiStringTable.h"
 
 class CBandDrag;

@@ -13,15 +13,15 @@
 #include "platform/resource/ExtractResource.h"
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
-#include "ui/CCameraTreeWindow.h"
-#include "ui/CInternetTest.h"
+#include "ui/cameras/CCameraTreeWindow.h"
+#include "ui/cameras/CInternetTest.h"
 #include "ui/CarriedFiles.h"
-#include "ui/CPlaybackDlg.h"
-#include "ui/CTileContainer.h"
-#include "ui/CSimpleButton.h"
+#include "ui/timeline/CPlaybackDlg.h"
+#include "ui/tiles/CTileContainer.h"
+#include "ui/controls/CSimpleButton.h"
 #include "ui/FisheyeLibrary.h"
-#include "ui/SkinImages.h"
-#include "ui/WriteMapPage.h"
+#include "ui/skin/SkinImages.h"
+#include "ui/cameras/WriteMapPage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/CMainDialogViewerAdapter.h"
 
 #include "viewer/CViewerCore.h"
-#include "ui/CVerifyDlg.h"
+#include "ui/dialogs/CVerifyDlg.h"
 
 void CMainDialogViewerAdapter::SetLayout(int32_t tiles) { m_viewer.SetLayout(tiles); }
 void CMainDialogViewerAdapter::Snapshot() { m_viewer.Snapshot(); }

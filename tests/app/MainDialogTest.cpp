@@ -18,15 +18,15 @@
 #include "app/MainDialogControls.h"
 #include "resources/strings/UiStrings.h"
 #include "support/CFakeDialogs.h"
-#include "ui/CBitmapSlider.h"
-#include "ui/CDewarpingDlg.h"
-#include "ui/CDigitalZoomDlg.h"
-#include "ui/CLevelDlg.h"
-#include "ui/CPlaybackDlg.h"
-#include "ui/CSimpleButton.h"
+#include "ui/controls/CBitmapSlider.h"
+#include "ui/dewarp/CDewarpingDlg.h"
+#include "ui/zoom/CDigitalZoomDlg.h"
+#include "ui/dialogs/CLevelDlg.h"
+#include "ui/timeline/CPlaybackDlg.h"
+#include "ui/controls/CSimpleButton.h"
 #include "ui/IMainDialogViewer.h"
-#include "ui/SkinImages.h"
-#include "ui/UiText.h"
+#include "ui/skin/SkinImages.h"
+#include "ui/skin/UiText.h"
 
 namespace {
 

@@ -36,15 +36,15 @@
 #include "support/PumpUntil.h"
 #include "support/TestLocale.h"
 #include "viewer/CViewerCore.h"
-#include "ui/CCameraTreeWindow.h"
-#include "ui/CDigitalZoomDlg.h"
-#include "ui/CDisplayLib.h"
-#include "ui/CMediaPlayer.h"
-#include "ui/CPlaybackDlg.h"
-#include "ui/CSimpleButton.h"
-#include "ui/CTileContainer.h"
+#include "ui/cameras/CCameraTreeWindow.h"
+#include "ui/zoom/CDigitalZoomDlg.h"
+#include "ui/tiles/CDisplayLib.h"
+#include "ui/zoom/CMediaPlayer.h"
+#include "ui/timeline/CPlaybackDlg.h"
+#include "ui/controls/CSimpleButton.h"
+#include "ui/tiles/CTileContainer.h"
 #include "ui/CarriedFiles.h"
-#include "ui/WriteMapPage.h"
+#include "ui/cameras/WriteMapPage.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QTest>
 
 #include "MessageRecorder.h"
-#include "ui/CPngButton.h"
-#include "ui/CPopupButton.h"
-#include "ui/CScrollButton.h"
-#include "ui/CSimpleButton.h"
-#include "ui/SkinImages.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/CPngButton.h"
+#include "ui/controls/CPopupButton.h"
+#include "ui/controls/CScrollButton.h"
+#include "ui/controls/CSimpleButton.h"
+#include "ui/skin/SkinImages.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "backup/CKavFileSet.h"
 #include "support/CKavWriter.h"
 #include "support/KavTestKey.h"
-#include "ui/CPopupButton.h"
-#include "ui/CTextProgressCtrl.h"
-#include "ui/CVerifyDlg.h"
+#include "ui/controls/CPopupButton.h"
+#include "ui/controls/CTextProgressCtrl.h"
+#include "ui/dialogs/CVerifyDlg.h"
 
 namespace {
 

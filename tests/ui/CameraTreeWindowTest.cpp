@@ -19,10 +19,10 @@
 #include "support/PumpUntil.h"
 #include "support/CFakeDialogs.h"
 #include "support/CHeldHttpServer.h"
-#include "ui/CCameraTreeWindow.h"
-#include "ui/CPngButton.h"
-#include "ui/ICameraListViewer.h"
-#include "ui/IMapView.h"
+#include "ui/cameras/CCameraTreeWindow.h"
+#include "ui/controls/CPngButton.h"
+#include "ui/cameras/ICameraListViewer.h"
+#include "ui/cameras/IMapView.h"
 
 namespace {
 

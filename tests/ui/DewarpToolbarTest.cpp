@@ -14,13 +14,13 @@
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "support/CFakeDialogs.h"
-#include "ui/CDewarpingDlg.h"
-#include "ui/CMsgDlg.h"
-#include "ui/CPopupButton.h"
-#include "ui/CSimpleButton.h"
-#include "ui/IDewarpViewer.h"
-#include "ui/SkinPainting.h"
-#include "ui/UiText.h"
+#include "ui/dewarp/CDewarpingDlg.h"
+#include "ui/dialogs/CMsgDlg.h"
+#include "ui/controls/CPopupButton.h"
+#include "ui/controls/CSimpleButton.h"
+#include "ui/dewarp/IDewarpViewer.h"
+#include "ui/skin/SkinPainting.h"
+#include "ui/skin/UiText.h"
 
 namespace {
 

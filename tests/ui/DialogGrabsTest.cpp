@@ -13,13 +13,13 @@
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "support/TestLocale.h"
-#include "ui/CAboutDlg.h"
-#include "ui/CDSTDlg.h"
-#include "ui/CMsgDlg.h"
-#include "ui/CPasswordDlg.h"
-#include "ui/CPopupButton.h"
-#include "ui/SkinPainting.h"
-#include "ui/UiText.h"
+#include "ui/dialogs/CAboutDlg.h"
+#include "ui/dialogs/CDSTDlg.h"
+#include "ui/dialogs/CMsgDlg.h"
+#include "ui/dialogs/CPasswordDlg.h"
+#include "ui/controls/CPopupButton.h"
+#include "ui/skin/SkinPainting.h"
+#include "ui/skin/UiText.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <functional>
 
 #include "resources/strings/UiStrings.h"
-#include "ui/CDSTDlg.h"
-#include "ui/CDialogRunner.h"
-#include "ui/CLoadProgressDlg.h"
-#include "ui/CMsgDlg.h"
-#include "ui/CPasswordDlg.h"
-#include "ui/CPopupButton.h"
-#include "ui/CSimpleButton.h"
-#include "ui/CTextProgressCtrl.h"
-#include "ui/UiText.h"
-#include "ui/WindowMessages.h"
+#include "ui/dialogs/CDSTDlg.h"
+#include "ui/dialogs/CDialogRunner.h"
+#include "ui/dialogs/CLoadProgressDlg.h"
+#include "ui/dialogs/CMsgDlg.h"
+#include "ui/dialogs/CPasswordDlg.h"
+#include "ui/controls/CPopupButton.h"
+#include "ui/controls/CSimpleButton.h"
+#include "ui/controls/CTextProgressCtrl.h"
+#include "ui/skin/UiText.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

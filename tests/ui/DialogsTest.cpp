@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "resources/strings/UiStrings.h"
-#include "ui/CAboutDlg.h"
-#include "ui/CDSTDlg.h"
-#include "ui/CMsgDlg.h"
-#include "ui/CPasswordDlg.h"
-#include "ui/CPopupButton.h"
-#include "ui/CSimpleButton.h"
-#include "ui/WindowMessages.h"
+#include "ui/dialogs/CAboutDlg.h"
+#include "ui/dialogs/CDSTDlg.h"
+#include "ui/dialogs/CMsgDlg.h"
+#include "ui/dialogs/CPasswordDlg.h"
+#include "ui/controls/CPopupButton.h"
+#include "ui/controls/CSimpleButton.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

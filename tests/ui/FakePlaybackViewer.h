@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/IPlaybackViewer.h"
+#include "ui/timeline/IPlaybackViewer.h"
 
 class CFakePlaybackViewer : public IPlaybackViewer {
 public:

@@ -20,10 +20,10 @@
 #include "support/PumpUntil.h"
 #include "playback/CChannelRenderer.h"
 #include "viewer/CViewerCore.h"
-#include "ui/CDewarpViewerAdapter.h"
-#include "ui/CDewarpingDlg.h"
-#include "ui/CSimpleButton.h"
-#include "ui/CTileContainerViewerAdapter.h"
+#include "ui/dewarp/CDewarpViewerAdapter.h"
+#include "ui/dewarp/CDewarpingDlg.h"
+#include "ui/controls/CSimpleButton.h"
+#include "ui/tiles/CTileContainerViewerAdapter.h"
 
 namespace {
 

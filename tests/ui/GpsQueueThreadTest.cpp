@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/CGpsQueue.h"
+#include "ui/cameras/CGpsQueue.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/GpsRecord.h"
+#include "ui/cameras/GpsRecord.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/resource/WinResource.h"
-#include "ui/CExplorer1.h"
-#include "ui/CMapViewAdapter.h"
-#include "ui/CWebPage.h"
-#include "ui/WriteMapPage.h"
+#include "ui/cameras/CExplorer1.h"
+#include "ui/cameras/CMapViewAdapter.h"
+#include "ui/cameras/CWebPage.h"
+#include "ui/cameras/WriteMapPage.h"
 
 namespace {
 

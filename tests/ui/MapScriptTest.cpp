@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/WriteMapPage.h"
+#include "ui/cameras/WriteMapPage.h"
 
 namespace {
 

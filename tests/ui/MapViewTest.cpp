@@ -22,10 +22,10 @@
 #include <filesystem>
 
 #include "support/PumpUntil.h"
-#include "ui/CExplorer1.h"
-#include "ui/CMapViewAdapter.h"
-#include "ui/CWebPage.h"
-#include "ui/WriteMapPage.h"
+#include "ui/cameras/CExplorer1.h"
+#include "ui/cameras/CMapViewAdapter.h"
+#include "ui/cameras/CWebPage.h"
+#include "ui/cameras/WriteMapPage.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/CMemDC1.h"
-#include "ui/CMemDC2.h"
+#include "ui/controls/CMemDC1.h"
+#include "ui/controls/CMemDC2.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "FakePlaybackViewer.h"
 #include "backup/TimeZone.h"
 #include "support/CFakeDialogs.h"
-#include "ui/CPlaybackDlg.h"
+#include "ui/timeline/CPlaybackDlg.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "../playback/ViewerTestBase.h"
 #include "backup/TimeZone.h"
-#include "ui/CPlaybackDlg.h"
+#include "ui/timeline/CPlaybackDlg.h"
 
 namespace {
 

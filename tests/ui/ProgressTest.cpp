@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "ui/CTextProgressCtrl.h"
+#include "ui/controls/CTextProgressCtrl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "platform/resource/WinResource.h"
-#include "ui/SkinImages.h"
+#include "ui/skin/SkinImages.h"
 
 namespace {
 

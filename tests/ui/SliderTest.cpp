@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "MessageRecorder.h"
-#include "ui/CBitmapSlider.h"
-#include "ui/SkinImages.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/CBitmapSlider.h"
+#include "ui/skin/SkinImages.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

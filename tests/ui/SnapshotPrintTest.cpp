@@ -11,10 +11,10 @@
 
 #include "SnapshotTestSupport.h"
 #include "support/CFakeDialogs.h"
-#include "ui/CSnapShotDlg.h"
-#include "ui/SnapshotFolder.h"
-#include "ui/SnapshotTexts.h"
-#include "ui/WindowMessages.h"
+#include "ui/snapshot/CSnapShotDlg.h"
+#include "ui/snapshot/SnapshotFolder.h"
+#include "ui/snapshot/SnapshotTexts.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

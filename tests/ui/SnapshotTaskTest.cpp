@@ -10,12 +10,12 @@
 #include "SnapshotTestSupport.h"
 #include "resources/strings/UiLanguage.h"
 #include "support/CFakeDialogs.h"
-#include "ui/CMsgDlg.h"
-#include "ui/CSnapShotDlg.h"
-#include "ui/CSnapshotTask.h"
-#include "ui/SnapshotFolder.h"
-#include "ui/UiText.h"
-#include "ui/WindowMessages.h"
+#include "ui/dialogs/CMsgDlg.h"
+#include "ui/snapshot/CSnapShotDlg.h"
+#include "ui/snapshot/CSnapshotTask.h"
+#include "ui/snapshot/SnapshotFolder.h"
+#include "ui/skin/UiText.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

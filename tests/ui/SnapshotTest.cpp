@@ -9,9 +9,9 @@
 
 #include "SnapshotTestSupport.h"
 #include "media/engine/AnchorTextRect.h"
-#include "ui/CSnapshotBitmap.h"
-#include "ui/SnapshotFolder.h"
-#include "ui/SnapshotTexts.h"
+#include "ui/snapshot/CSnapshotBitmap.h"
+#include "ui/snapshot/SnapshotFolder.h"
+#include "ui/snapshot/SnapshotTexts.h"
 
 namespace {
 

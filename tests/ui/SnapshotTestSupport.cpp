@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "media/engine/FfmpegBinding.h"
-#include "ui/CSnapShotDlg.h"
-#include "ui/WindowMessages.h"
+#include "ui/snapshot/CSnapShotDlg.h"
+#include "ui/skin/WindowMessages.h"
 
 TestTilePicture TestTilePicture::Planar(int width, int height, uint8_t y, uint8_t u, uint8_t v)
 {

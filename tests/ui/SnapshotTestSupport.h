@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "playback/VideoPicture.h"
-#include "ui/SnapshotHooks.h"
+#include "ui/snapshot/SnapshotHooks.h"
 
 // A tile picture whose planes live in the object.
 class CSnapShotDlg;

@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "ui/CSplitDialog.h"
+#include "ui/dialogs/CSplitDialog.h"
 
 struct SplitTestTree {
     CSplitDialog dialog;

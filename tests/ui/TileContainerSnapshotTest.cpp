@@ -10,12 +10,12 @@
 #include "TileContainerSupport.h"
 #include "resources/strings/UiLanguage.h"
 #include "support/CFakeDialogs.h"
-#include "ui/CMsgDlg.h"
-#include "ui/CSnapShotDlg.h"
-#include "ui/SnapshotFolder.h"
-#include "ui/SnapshotTexts.h"
-#include "ui/UiText.h"
-#include "ui/WindowMessages.h"
+#include "ui/dialogs/CMsgDlg.h"
+#include "ui/snapshot/CSnapShotDlg.h"
+#include "ui/snapshot/SnapshotFolder.h"
+#include "ui/snapshot/SnapshotTexts.h"
+#include "ui/skin/UiText.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "MessageRecorder.h"
 #include "TileWindowSupport.h"
-#include "ui/CScrollButton.h"
-#include "ui/CTileContainer.h"
-#include "ui/ITileContainerViewer.h"
+#include "ui/controls/CScrollButton.h"
+#include "ui/tiles/CTileContainer.h"
+#include "ui/tiles/ITileContainerViewer.h"
 
 class CRecordingTileViewer : public ITileContainerViewer {
 public:

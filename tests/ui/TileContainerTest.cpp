@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "TileContainerSupport.h"
-#include "ui/SkinImages.h"
-#include "ui/WindowMessages.h"
+#include "ui/skin/SkinImages.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "viewer/CViewerCore.h"
-#include "ui/CTileContainerViewerAdapter.h"
+#include "ui/tiles/CTileContainerViewerAdapter.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "backup/TimeZone.h"
 #include "platform/core/ManualClock.h"
 #include "support/CFakeDialogs.h"
-#include "ui/CPlaybackDlg.h"
-#include "ui/CTimeline.h"
-#include "ui/WindowMessages.h"
+#include "ui/timeline/CPlaybackDlg.h"
+#include "ui/timeline/CTimeline.h"
+#include "ui/skin/WindowMessages.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "support/KavEncoding.h"
 #include "support/KavTestKey.h"
 #include "tools/demoset/CDemoSetWriter.h"
-#include "ui/CVerifyDlg.h"
+#include "ui/dialogs/CVerifyDlg.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "ZoomViewerFake.h"
 #include "support/PumpUntil.h"
 #include "media/engine/Vidrune.h"
-#include "ui/CBitmapSlider.h"
-#include "ui/CDigitalZoomDlg.h"
-#include "ui/CMediaPlayer.h"
-#include "ui/CSimpleButton.h"
+#include "ui/controls/CBitmapSlider.h"
+#include "ui/zoom/CDigitalZoomDlg.h"
+#include "ui/zoom/CMediaPlayer.h"
+#include "ui/controls/CSimpleButton.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/CZoomPictureQueue.h"
+#include "ui/zoom/CZoomPictureQueue.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ui/IZoomViewer.h"
+#include "ui/zoom/IZoomViewer.h"
 
 struct ZoomRectRecord {
     double x = 0, y = 0, width = 1, height = 1;
