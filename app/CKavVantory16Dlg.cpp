@@ -31,7 +31,7 @@
 #include "ui/cameras/CMapViewAdapter.h"
 #include "ui/timeline/CPlaybackDlg.h"
 #include "ui/dialogs/CLevelDlg.h"
-#include "ui/CMainDialogViewerAdapter.h"
+#include "app/CMainDialogViewerAdapter.h"
 #include "ui/controls/CSimpleButton.h"
 #include "ui/skin/SkinImages.h"
 #include "ui/skin/UiText.h"

@@ -21,7 +21,7 @@
 #include "viewer/IMainDialog.h"
 #include "ui/dialogs/CDialogRunner.h"
 #include "ui/dialogs/CSplitDialog.h"
-#include "ui/CUiStringTable.h"
+#include "app/CUiStringTable.h"
 
 class CBandDrag;
 class CDewarpViewerAdapter;

@@ -15,11 +15,11 @@
 #include "resources/strings/UiStrings.h"
 #include "ui/cameras/CCameraTreeWindow.h"
 #include "ui/cameras/CInternetTest.h"
-#include "ui/CarriedFiles.h"
+#include "app/CarriedFiles.h"
 #include "ui/timeline/CPlaybackDlg.h"
 #include "ui/tiles/CTileContainer.h"
 #include "ui/controls/CSimpleButton.h"
-#include "ui/FisheyeLibrary.h"
+#include "app/FisheyeLibrary.h"
 #include "ui/skin/SkinImages.h"
 #include "ui/cameras/WriteMapPage.h"
 

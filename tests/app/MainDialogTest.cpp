@@ -24,7 +24,7 @@
 #include "ui/dialogs/CLevelDlg.h"
 #include "ui/timeline/CPlaybackDlg.h"
 #include "ui/controls/CSimpleButton.h"
-#include "ui/IMainDialogViewer.h"
+#include "app/IMainDialogViewer.h"
 #include "ui/skin/SkinImages.h"
 #include "ui/skin/UiText.h"
 

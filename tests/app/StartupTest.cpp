@@ -43,7 +43,7 @@
 #include "ui/timeline/CPlaybackDlg.h"
 #include "ui/controls/CSimpleButton.h"
 #include "ui/tiles/CTileContainer.h"
-#include "ui/CarriedFiles.h"
+#include "app/CarriedFiles.h"
 #include "ui/cameras/WriteMapPage.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "platform/core/Registry.h"
 #include "platform/core/TempFolder.h"
 #include "support/ScratchFolder.h"
-#include "ui/BrowserMode.h"
-#include "ui/CarriedFiles.h"
+#include "app/BrowserMode.h"
+#include "app/CarriedFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "ui/BrowserMode.h"
+#include "app/BrowserMode.h"
 
 #include "platform/core/Registry.h"
 

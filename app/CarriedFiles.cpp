@@ -1,4 +1,4 @@
-#include "ui/CarriedFiles.h"
+#include "app/CarriedFiles.h"
 
 #include <array>
 

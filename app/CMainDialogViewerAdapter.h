@@ -3,7 +3,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "ui/IMainDialogViewer.h"
+#include "app/IMainDialogViewer.h"
 
 class CViewerCore;
 

@@ -1,4 +1,4 @@
-#include "ui/FisheyeLibrary.h"
+#include "app/FisheyeLibrary.h"
 
 #include <dlfcn.h>
 

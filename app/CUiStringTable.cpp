@@ -1,4 +1,4 @@
-#include "ui/CUiStringTable.h"
+#include "app/CUiStringTable.h"
 
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"

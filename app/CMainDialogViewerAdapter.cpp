@@ -1,4 +1,4 @@
-#include "ui/CMainDialogViewerAdapter.h"
+#include "app/CMainDialogViewerAdapter.h"
 
 #include "viewer/CViewerCore.h"
 #include "ui/dialogs/CVerifyDlg.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "playback/CChannelRenderer.h"
-#include "ui/FisheyeLibrary.h"
+#include "app/FisheyeLibrary.h"
 
 namespace {
 
