@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "../playback/ViewerTestBase.h"
+#include "../../playback/ViewerTestBase.h"
 #include "backup/TimeZone.h"
 #include "ui/timeline/CPlaybackDlg.h"
 

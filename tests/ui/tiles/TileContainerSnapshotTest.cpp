@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "SnapshotTestSupport.h"
+#include "ui/snapshot/SnapshotTestSupport.h"
 #include "TileContainerSupport.h"
 #include "resources/strings/UiLanguage.h"
 #include "support/CFakeDialogs.h"

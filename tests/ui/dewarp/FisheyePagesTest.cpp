@@ -14,7 +14,7 @@
 
 #include "FisheyeReference.h"
 #include "PlaybackSets.h"
-#include "TileContainerSupport.h"
+#include "ui/tiles/TileContainerSupport.h"
 #include "ViewerFakes.h"
 #include "media/engine/Vidrune.h"
 #include "support/PumpUntil.h"

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "MessageRecorder.h"
+#include "ui/MessageRecorder.h"
 #include "ui/controls/CBitmapSlider.h"
 #include "ui/skin/SkinImages.h"
 #include "ui/skin/WindowMessages.h"

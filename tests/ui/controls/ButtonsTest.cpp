@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "MessageRecorder.h"
+#include "ui/MessageRecorder.h"
 #include "ui/controls/CPngButton.h"
 #include "ui/controls/CPopupButton.h"
 #include "ui/controls/CScrollButton.h"

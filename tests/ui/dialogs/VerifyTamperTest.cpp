@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../backup/KavTestFiles.h"
+#include "../../backup/KavTestFiles.h"
 #include "backup/CKavFile.h"
 #include "backup/CKavFileSet.h"
 #include "backup/KavCoding.h"

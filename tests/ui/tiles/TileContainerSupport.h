@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageRecorder.h"
+#include "ui/MessageRecorder.h"
 #include "TileWindowSupport.h"
 #include "ui/controls/CScrollButton.h"
 #include "ui/tiles/CTileContainer.h"

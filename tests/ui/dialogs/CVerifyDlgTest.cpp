@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "support/PumpUntil.h"
-#include "../backup/KavTestFiles.h"
+#include "../../backup/KavTestFiles.h"
 #include "backup/CKavFileSet.h"
 #include "support/CKavWriter.h"
 #include "support/KavTestKey.h"
