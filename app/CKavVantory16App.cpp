@@ -7,7 +7,7 @@
 
 #include "app/CKavVantory16Dlg.h"
 #include "platform/core/TempFolder.h"
-#include "ui/BrowserMode.h"
+#include "app/BrowserMode.h"
 
 CKavVantory16App::CKavVantory16App() = default;
 CKavVantory16App::~CKavVantory16App() = default;

@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "playback/CViewerCore.h"
-#include "playback/IMainDialog.h"
-#include "ui/CDialogRunner.h"
-#include "ui/CSplitDialog.h"
-#include "ui/CUiStringTable.h"
+#include "viewer/CViewerCore.h"
+#include "viewer/IMainDialog.h"
+#include "ui/dialogs/CDialogRunner.h"
+#include "ui/dialogs/CSplitDialog.h"
+#include "app/CUiStringTable.h"
 
 class CBandDrag;
 class CDewarpViewerAdapter;

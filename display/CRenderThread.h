@@ -2,7 +2,7 @@
 // while it runs. Started and stopped by CD3DRender2 on the window thread.
 #pragma once
 
-#include "playback/CThreadLauncher.h"
+#include "platform/core/CThreadLauncher.h"
 
 #include <functional>
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "platform/core/CLock.h"
-#include "playback/CThreadLauncher.h"
+#include "platform/core/CThreadLauncher.h"
 
 class IKavPlayControl;
 

@@ -22,7 +22,7 @@
 #include "backup/CMediaFrame.h"
 #include "platform/core/CEvent.h"
 #include "platform/core/CLock.h"
-#include "playback/CThreadLauncher.h"
+#include "platform/core/CThreadLauncher.h"
 #include "playback/VideoPicture.h"
 #include "playback/WarplensTable.h"
 

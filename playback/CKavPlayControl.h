@@ -29,7 +29,7 @@
 #include "playback/CAudioOutput.h"
 #include "playback/CChannelRenderer.h"
 #include "platform/core/CLock.h"
-#include "playback/CThreadLauncher.h"
+#include "platform/core/CThreadLauncher.h"
 #include "playback/IKavPlayControl.h"
 
 class CBufferManager;

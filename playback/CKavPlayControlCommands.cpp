@@ -17,7 +17,7 @@
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
 #include "playback/IViewerCore.h"
-#include "playback/RunOnThreads.h"
+#include "platform/core/RunOnThreads.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "platform/core/CLock.h"
 #include "playback/CMediaStream.h"
 #include "playback/CPresentationStamps.h"
-#include "playback/CThreadLauncher.h"
+#include "platform/core/CThreadLauncher.h"
 #include "playback/MaskRecord.h"
 #include "platform/core/CEvent.h"
 

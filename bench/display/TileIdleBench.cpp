@@ -9,8 +9,8 @@
 #include "bench/support/BenchPicture.h"
 #include "bench/support/BenchTileWindow.h"
 #include "bench/support/RoundStats.h"
-#include "ui/CDisplay.h"
-#include "ui/CDisplayLib.h"
+#include "ui/tiles/CDisplay.h"
+#include "ui/tiles/CDisplayLib.h"
 #include "support/CPaintCounter.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "bench/support/BenchTileWindow.h"
 #include "bench/support/RoundStats.h"
 #include "display/CCustomOsd.h"
-#include "ui/CDisplay.h"
+#include "ui/tiles/CDisplay.h"
 #include "playback/VideoPicture.h"
 
 #include <QApplication>

@@ -27,7 +27,7 @@
 #include "support/CTestVideoEncoder.h"
 #include "support/KavTestKey.h"
 #include "tools/demoset/CDemoSetWriter.h"
-#include "ui/CVerifyDlg.h"
+#include "ui/dialogs/CVerifyDlg.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // into notifications, errors, RenderFrame, and a grabbed 16-tile picture.
 #include "DisplayTestSupport.h"
 
-#include "ui/CDisplayLib.h"
+#include "ui/tiles/CDisplayLib.h"
 #include "display/CWindowMessageEvent.h"
 #include "support/PumpUntil.h"
 

@@ -5,8 +5,8 @@
 // the grabbed tile must show what Warplens itself draws from the same
 // picture, stretched into the tile as the tile renderer does. Grabs of the
 // tile are kept as PNGs in the test's build folder.
-#include "ui/CDisplay.h"
-#include "ui/CDisplayLib.h"
+#include "ui/tiles/CDisplay.h"
+#include "ui/tiles/CDisplayLib.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CMediaStream.h"

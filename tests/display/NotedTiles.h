@@ -2,7 +2,7 @@
 // picture handed to it and wait for the next one.
 #pragma once
 
-#include "ui/CDisplay.h"
+#include "ui/tiles/CDisplay.h"
 
 #include <chrono>
 #include <condition_variable>

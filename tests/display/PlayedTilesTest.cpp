@@ -4,8 +4,8 @@
 // stills Insert shows are grey in every tile; after a few seconds of play
 // every tile of the 4 x 4 layout shows its own channel's colour. The grabbed
 // windows are kept as PNGs in the test's build folder.
-#include "ui/CDisplay.h"
-#include "ui/CDisplayLib.h"
+#include "ui/tiles/CDisplay.h"
+#include "ui/tiles/CDisplayLib.h"
 #include "media/engine/Vidrune.h"
 #include "platform/d3d9/Bt601Reference.h"
 #include "playback/CChannelRenderer.h"

@@ -16,8 +16,8 @@
 #include "media/engine/Vidrune.h"
 #include "platform/d3d9/Bt601Reference.h"
 #include "playback/CChannelRenderer.h"
-#include "playback/CViewerCore.h"
-#include "playback/ITileContainer.h"
+#include "viewer/CViewerCore.h"
+#include "viewer/ITileContainer.h"
 #include "playback/PlaybackSets.h"
 #include "support/CTestVideoEncoder.h"
 

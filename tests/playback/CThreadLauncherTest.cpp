@@ -1,4 +1,4 @@
-#include "playback/CThreadLauncher.h"
+#include "platform/core/CThreadLauncher.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "playback/RunOnThreads.h"
+#include "platform/core/RunOnThreads.h"
 
 namespace {
 

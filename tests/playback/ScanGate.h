@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 class CScanGate {
 public:

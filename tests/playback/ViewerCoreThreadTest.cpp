@@ -19,7 +19,7 @@
 #include "support/WaitFor.h"
 #include "media/engine/Vidrune.h"
 #include "playback/CChannelRenderer.h"
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 #include "support/CTestVideoEncoder.h"
 
 namespace {

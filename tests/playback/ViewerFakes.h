@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "PipelineFakes.h"
-#include "playback/ICameraList.h"
-#include "playback/IMainDialog.h"
-#include "playback/IPlaybackBar.h"
-#include "playback/IStringTable.h"
-#include "playback/ITileContainer.h"
-#include "playback/ITimeline.h"
+#include "viewer/ICameraList.h"
+#include "viewer/IMainDialog.h"
+#include "viewer/IPlaybackBar.h"
+#include "viewer/IStringTable.h"
+#include "viewer/ITileContainer.h"
+#include "viewer/ITimeline.h"
 #include "support/CFakeDialogs.h"
 
 // Records a user-interface-only call made on another thread.

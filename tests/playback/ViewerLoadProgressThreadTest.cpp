@@ -10,7 +10,7 @@
 
 #include "ScanGate.h"
 #include "ViewerTestBase.h"
-#include "playback/CSetLoader.h"
+#include "viewer/CSetLoader.h"
 
 namespace {
 

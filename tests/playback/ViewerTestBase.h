@@ -12,7 +12,7 @@
 #include "PipelineTestBase.h"
 #include "PlaybackSets.h"
 #include "ViewerFakes.h"
-#include "playback/CViewerCore.h"
+#include "viewer/CViewerCore.h"
 
 // One channel in one file: frames five a second from start, a key frame a
 // second; without segments the file's one segment spans its frames.

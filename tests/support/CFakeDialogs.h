@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "playback/IDialogRunner.h"
+#include "viewer/IDialogRunner.h"
 
 struct MessageRecord {
     std::string title;

@@ -23,7 +23,7 @@
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
 #include "platform/ddraw/CDDrawTestHooks.h"
-#include "ui/CDDrawWindow.h"
+#include "ui/tiles/CDDrawWindow.h"
 #include "platform/ddraw/CDDrawWindows.h"
 #include "platform/ddraw/PictureTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "DDrawTestSupport.h"
-#include "ui/CDDrawWindow.h"
+#include "ui/tiles/CDDrawWindow.h"
 #include "platform/ddraw/PictureTestSupport.h"
 
 namespace {

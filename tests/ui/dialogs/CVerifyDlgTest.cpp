@@ -1,0 +1,358 @@
+// The verification dialog over sets from the test writer, with the test build
+// of the signature library in a work folder, driven step by step through its
+// timer's work and by QTest clicks.
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/PumpUntil.h"
+#include "../../backup/KavTestFiles.h"
+#include "backup/CKavFileSet.h"
+#include "support/CKavWriter.h"
+#include "support/KavTestKey.h"
+#include "ui/controls/CPopupButton.h"
+#include "ui/controls/CTextProgressCtrl.h"
+#include "ui/dialogs/CVerifyDlg.h"
+
+namespace {
+
+constexpr uint32_t kStart = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
+
+struct FileShape {
+    int frames = 12;
+    size_t payload = 3000;
+    bool sign = false;
+    bool encrypt = false;
+    // Damage written into the file after it is built.
+    int forgeFrame = -1;          // a payload byte flipped: the digest fails
+    int breakHeaderOfFrame = -1;  // the header zeroed
+    bool breakLastPayload = false;  // the last payload no longer decrypts
+};
+
+class CVerifyDlgTest : public ::testing::Test {
+protected:
+    CTempFolder folder;
+    CTempFolder work;
+    CKavFileSet set;
+
+    std::string Write(const std::string& name, const FileShape& shape)
+    {
+        CKavWriter writer(3);
+        for (int i = 0; i < shape.frames; ++i)
+            writer.AddVideo(3, i % 4 == 0 ? 1 : 0, 0, kStart + uint32_t(i), 0, 64, 48,
+                            std::vector<uint8_t>(shape.payload, uint8_t(i * 7 + 1)));
+        writer.channelTitle = name;
+        if (shape.encrypt)
+            writer.passPhrase = "secret";
+        if (shape.sign)
+            writer.signature.assign(kavsig::kBlockLength, 0);
+        std::vector<uint8_t> bytes = writer.Build();
+        // Signed first: the damage below comes after, as on a tampered copy.
+        if (shape.sign) {
+            EXPECT_TRUE(SignKavImage(bytes, writer.SignatureOffset()));
+        }
+        const std::vector<uint32_t>& at = writer.FrameOffsets();
+        const size_t header = size_t(writer.HeaderSize());
+        if (shape.forgeFrame >= 0)
+            bytes[at[size_t(shape.forgeFrame)] + header + 5] ^= 0x20;
+        if (shape.breakHeaderOfFrame >= 0)
+            std::fill_n(bytes.begin() + at[size_t(shape.breakHeaderOfFrame)], header, 0);
+        if (shape.breakLastPayload) {
+            // The last byte of the next-to-last cipher block turns the last
+            // plain block's padding byte into a wrong one.
+            const size_t end = at.back() + header + ((shape.payload / 16) + 1) * 16;
+            bytes[end - 17] ^= 0x5A;
+        }
+        return folder.Write(name, bytes);
+    }
+
+    void Load(const std::vector<std::string>& paths)
+    {
+        set.SetProgramPath(folder.Path() + "/none");
+        ASSERT_TRUE(set.Load(paths));
+    }
+
+    void InstallLibrary()
+    {
+        std::filesystem::copy_file(KAVUTIL_TEST_LIBRARY, work.Path() + "/libKavUtil-1.so");
+    }
+
+    // Runs the timer's steps until the run ends; the progress after each step.
+    static std::vector<int> Run(CVerifyDlg& dialog)
+    {
+        std::vector<int> progress;
+        dialog.OnVerify();
+        for (int steps = 0; dialog.State() != 0 && steps < 100'000; ++steps) {
+            dialog.OnTimer();
+            progress.push_back(dialog.Progress()->GetPos());
+        }
+        return progress;
+    }
+};
+
+bool Seen(const std::vector<int>& progress, int value)
+{
+    return std::find(progress.begin(), progress.end(), value) != progress.end();
+}
+
+TEST_F(CVerifyDlgTest, TwoUnsignedFilesReachFiftyThenAHundred)
+{
+    Load({Write("a.kav", {}), Write("b.kav", {})});
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    dialog.SetStepTime(std::chrono::milliseconds(0));  // the progress after every stage
+    EXPECT_EQ(dialog.List()->rowCount(), 2);
+    EXPECT_EQ(dialog.Cell(0, 3), "No Signature");
+    const std::vector<int> progress = Run(dialog);
+    EXPECT_TRUE(Seen(progress, 50));
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    for (int row : {0, 1}) {
+        EXPECT_EQ(dialog.Cell(row, 2), "NORMAL");
+        EXPECT_EQ(dialog.Cell(row, 3), "No Signature");
+    }
+    EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
+}
+
+TEST_F(CVerifyDlgTest, SignedFileRunsTheSignatureFromFiftyWithTheLibrarysPercentage)
+{
+    InstallLibrary();
+    // Steps of one library call (64 KiB each), so the signature check spans steps.
+    Load({Write("signed.kav", {.frames = 110, .payload = 70'000, .sign = true})});
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    dialog.SetStepTime(std::chrono::milliseconds(0));
+    ASSERT_TRUE(dialog.IsLibraryBound());
+    EXPECT_EQ(dialog.Cell(0, 3), "-");
+    const std::vector<int> progress = Run(dialog);
+    EXPECT_TRUE(Seen(progress, 50));
+    const bool between = std::any_of(progress.begin(), progress.end(), [](int p) { return p > 50 && p < 100; });
+    EXPECT_TRUE(between);
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(dialog.Cell(0, 2), "NORMAL");
+    EXPECT_EQ(dialog.Cell(0, 3), "NORMAL");
+}
+
+TEST_F(CVerifyDlgTest, ForgedThirdFrameShowsItsUtcTimeAndStopsReading)
+{
+    InstallLibrary();
+    // The header of frame 6 is broken too: reaching it would read "Failed".
+    Load({Write("forged.kav", {.sign = true, .forgeFrame = 2, .breakHeaderOfFrame = 6})});
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    Run(dialog);
+    EXPECT_EQ(dialog.Cell(0, 2), "FORGED-2023-11-14 22:13:22");
+    // The bytes no longer match their signature either.
+    EXPECT_EQ(dialog.Cell(0, 3), "FORGED");
+}
+
+TEST_F(CVerifyDlgTest, FilesThatCannotBeCheckedThroughReadFailedNeverNormal)
+{
+    InstallLibrary();
+    const std::string removed = Write("removed.kav", {.sign = true});
+    Load({Write("header.kav", {.breakHeaderOfFrame = 5}),
+          Write("payload.kav", {.encrypt = true, .breakLastPayload = true}),
+          Write("password.kav", {.sign = true, .encrypt = true}), removed});
+    std::remove(removed.c_str());
+    CVerifyDlg wrongPass(&set, work.Path(), "not the pass phrase", nullptr);
+    Run(wrongPass);
+    EXPECT_EQ(wrongPass.Cell(2, 2), "Failed");
+    EXPECT_EQ(wrongPass.Cell(2, 3), "Failed");
+
+    CVerifyDlg dialog(&set, work.Path(), "secret", nullptr);
+    Run(dialog);
+    EXPECT_EQ(dialog.Cell(0, 2), "Failed") << "a header damaged mid-file";
+    EXPECT_EQ(dialog.Cell(1, 2), "Failed") << "the last payload does not decrypt";
+    EXPECT_EQ(dialog.Cell(2, 2), "NORMAL") << "the right pass phrase";
+    EXPECT_EQ(dialog.Cell(2, 3), "NORMAL");
+    EXPECT_EQ(dialog.Cell(3, 2), "Failed") << "removed after loading";
+    EXPECT_EQ(dialog.Cell(3, 3), "Failed");
+}
+
+TEST_F(CVerifyDlgTest, WithoutTheLibrarySignedFilesFail)
+{
+    Load({Write("signed.kav", {.sign = true})});
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    EXPECT_FALSE(dialog.IsLibraryBound());
+    Run(dialog);
+    EXPECT_EQ(dialog.Cell(0, 2), "NORMAL");
+    EXPECT_EQ(dialog.Cell(0, 3), "Failed");
+}
+
+TEST_F(CVerifyDlgTest, StopDuringTheSignatureCheckResetsOnlyThatColumn)
+{
+    InstallLibrary();
+    Load({Write("a.kav", {}), Write("signed.kav", {.frames = 110, .payload = 70'000, .sign = true})});
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    dialog.SetStepTime(std::chrono::milliseconds(0));
+    dialog.OnVerify();
+    for (int steps = 0; dialog.State() != 3 && steps < 10'000; ++steps)
+        dialog.OnTimer();
+    ASSERT_EQ(dialog.State(), 3);
+    dialog.OnTimer();  // one library call: part of the signature, not all of it
+    ASSERT_EQ(dialog.State(), 3);
+    dialog.OnStopVerify();
+    EXPECT_EQ(dialog.State(), 0);
+    EXPECT_EQ(dialog.Cell(0, 2), "NORMAL") << "finished rows keep their results";
+    EXPECT_EQ(dialog.Cell(1, 2), "NORMAL");
+    EXPECT_EQ(dialog.Cell(1, 3), "-");
+    EXPECT_EQ(dialog.Progress()->GetPos(), 0);
+    EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
+}
+
+// A run stopped with the Cancel button, at stages chosen by stepping the
+// timer's work by hand: the status says the run was cancelled, and only the
+// checks that finished keep a verdict. Starting again clears the status.
+TEST_F(CVerifyDlgTest, ACancelledRunSaysSoAndClaimsNoVerdictForWhatItDidNotFinish)
+{
+    InstallLibrary();
+    struct Case {
+        const char* name;
+        std::vector<FileShape> files;
+        std::function<bool(const CVerifyDlg&)> stopWhen;
+        std::vector<QString> watermark, signature;  // expected per row after the stop
+    };
+    const QString dash = "-", normal = "NORMAL", none = "No Signature";
+    const FileShape signedFile{.frames = 110, .payload = 70'000, .sign = true};
+    std::vector<Case> cases;
+    {
+        // Sixteen channels, Cancel after the sixth file.
+        Case c{"between files", std::vector<FileShape>(16), [](const CVerifyDlg& d) {
+                   return d.State() == 1 && d.Cell(5, 2) == "NORMAL";
+               }, {}, {}};
+        for (int row = 0; row < 16; ++row) {
+            c.watermark.push_back(row < 6 ? normal : dash);
+            c.signature.push_back(none);
+        }
+        cases.push_back(c);
+    }
+    cases.push_back({"in the watermark check", {{}, {}},
+                     [](const CVerifyDlg& d) {
+                         return d.State() == 2 && d.Progress()->GetPos() > 0;
+                     },
+                     {dash, dash}, {none, none}});
+    cases.push_back({"in the signature check", {{}, signedFile},
+                     [](const CVerifyDlg& d) {
+                         return d.State() == 3 && d.Progress()->GetPos() > 50;
+                     },
+                     {normal, normal}, {none, dash}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < c.files.size(); ++i)
+            paths.push_back(Write(std::string(c.name) + std::to_string(i) + ".kav", c.files[i]));
+        CKavFileSet cancelled;
+        cancelled.SetProgramPath(folder.Path() + "/none");
+        ASSERT_TRUE(cancelled.Load(paths));
+        CVerifyDlg dialog(&cancelled, work.Path(), "", nullptr);
+        dialog.SetStepTime(std::chrono::milliseconds(0));
+        dialog.OnVerify();
+        for (int steps = 0; !c.stopWhen(dialog) && dialog.State() != 0 && steps < 100'000; ++steps)
+            dialog.OnTimer();
+        ASSERT_TRUE(c.stopWhen(dialog));
+        dialog.StopButton()->click();
+        EXPECT_EQ(dialog.State(), 0);
+        EXPECT_EQ(dialog.Progress()->DisplayText().toStdString(), "Cancelled");
+        for (int row = 0; row < int(paths.size()); ++row) {
+            EXPECT_EQ(dialog.Cell(row, 2), c.watermark[size_t(row)]) << "row " << row;
+            EXPECT_EQ(dialog.Cell(row, 3), c.signature[size_t(row)]) << "row " << row;
+        }
+        EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
+
+        Run(dialog);
+        EXPECT_EQ(dialog.Progress()->DisplayText().toStdString(), "100%");
+        EXPECT_EQ(dialog.Cell(int(paths.size()) - 1, 2), "NORMAL");
+    }
+}
+
+TEST_F(CVerifyDlgTest, ListHeightFollowsTheGroupCount)
+{
+    Load({Write("a.kav", {})});
+    CVerifyDlg one(&set, "", "", nullptr);
+    EXPECT_EQ(one.List()->height(), 38);
+    EXPECT_EQ(one.size(), QSize(496, 195));
+    CKavFileSet two;
+    two.SetProgramPath(folder.Path() + "/none");
+    ASSERT_TRUE(two.Load({Write("b.kav", {}), Write("c.kav", {})}));
+    CVerifyDlg dialog(&two, "", "", nullptr);
+    EXPECT_EQ(dialog.List()->height(), 295);
+    EXPECT_EQ(dialog.size(), QSize(496, 452));
+    CVerifyDlg empty(nullptr, "", "", nullptr);
+    empty.OnVerify();
+    EXPECT_EQ(empty.State(), 0) << "nothing to check";
+}
+
+// Sixteen channels fill the list; with more rows than it shows (a channel of
+// several files, or font metrics that make rows taller) the vertical scroll
+// bar takes its width from the columns.
+TEST_F(CVerifyDlgTest, TheColumnsFitTheListWithoutScrollingSideways)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 24; ++i)
+        paths.push_back(Write("channel" + std::to_string(i) + ".kav", {.frames = 1}));
+    for (const size_t rows : {size_t(16), paths.size()}) {
+        SCOPED_TRACE(rows);
+        CKavFileSet shown;
+        shown.SetProgramPath(folder.Path() + "/none");
+        ASSERT_TRUE(shown.Load({paths.begin(), paths.begin() + std::ptrdiff_t(rows)}));
+        CVerifyDlg dialog(&shown, "", "", nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget* list = dialog.List();
+        ASSERT_EQ(list->rowCount(), int(rows));
+        EXPECT_EQ(list->verticalScrollBar()->isVisible(), rows > 16);
+        int right = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            right += list->columnWidth(c);
+        EXPECT_LE(right, list->viewport()->width()) << "the Signature column ends inside the list";
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_GE(list->columnWidth(2), 170) << "the FORGED date and time keep their width";
+        EXPECT_GE(list->columnWidth(3), 100);
+
+        // The grab: the Signature header's text is drawn inside the dialog.
+        const QImage image = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::filesystem::create_directories(VANTORY_ARTEFACT_DIR);
+        const QString path = QStringLiteral(VANTORY_ARTEFACT_DIR "/verify_dialog_%1_rows.png")
+                                 .arg(int(rows));
+        EXPECT_TRUE(image.save(path));
+        std::printf("grab: %s\n", qPrintable(path));
+        QHeaderView* header = list->horizontalHeader();
+        const QRect signature(
+            header->mapTo(&dialog, QPoint(header->sectionViewportPosition(3), 0)),
+            QSize(header->sectionSize(3), header->height()));
+        ASSERT_TRUE(image.rect().contains(signature));
+        int ink = 0;
+        for (int y = signature.top(); y <= signature.bottom(); ++y)
+            for (int x = signature.left(); x <= signature.right(); ++x)
+                ink += qGray(image.pixel(x, y)) < 100;
+        EXPECT_GT(ink, 10) << "the Signature header is drawn";
+    }
+}
+
+TEST_F(CVerifyDlgTest, RealTimerRunAndGrab)
+{
+    InstallLibrary();
+    Load({Write("plain.kav", {}), Write("signed.kav", {.sign = true}),
+          Write("forged.kav", {.forgeFrame = 2})});
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    dialog.show();
+    QTest::mouseClick(dialog.VerifyButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.VerifyButton()->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return dialog.State() == 0; }));
+    EXPECT_EQ(dialog.Progress()->GetPos(), 100);
+    EXPECT_EQ(dialog.Cell(1, 3), "NORMAL");
+    EXPECT_TRUE(dialog.Cell(2, 2).startsWith("FORGED-"));
+    std::filesystem::create_directories(VANTORY_ARTEFACT_DIR);
+    const QString path = QStringLiteral(VANTORY_ARTEFACT_DIR "/verify_dialog.png");
+    EXPECT_TRUE(dialog.grab().save(path));
+    std::printf("grab: %s\n", qPrintable(path));
+}
+
+}  // namespace
