@@ -86,10 +86,10 @@ public:
     int32_t RenderFrame(const VideoPicture& picture) override
     {
         const int32_t result = CDisplay::RenderFrame(picture);
-        if (result == 0 && picture.tile >= 0 && picture.tile < kTiles) {
+        if (result == 0 && picture.tile >= 0 && picture.tile < kTileCount) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_count[size_t(picture.tile)];
-            m_newest[size_t(picture.tile)] = uint32_t(picture.frameTime2);
+            m_newest[size_t(picture.tile)] = picture.frameTime2;
         }
         return result;
     }
@@ -106,8 +106,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::array<int, kTiles> m_count{};
-    std::array<uint32_t, kTiles> m_newest{};
+    std::array<int, kTileCount> m_count{};
+    std::array<uint32_t, kTileCount> m_newest{};
 };
 
 // The tile container over the tile window. Layout changes run as the real
@@ -123,7 +123,7 @@ public:
     int32_t GetSelectedTile() const override
     {
         const int tile = m_window.GetSelectedTile();
-        return tile >= 0 && tile < CDisplay::kTiles ? tile : -1;
+        return tile >= 0 && tile < kTileCount ? tile : -1;
     }
     void SelectTile(int32_t tile, int32_t) override { m_window.SelectTile(tile); }
     int32_t GetTileChannel(int32_t tile) const override
@@ -141,13 +141,13 @@ public:
     {
         log.Add("SetLayout:" + Args({layoutId}));
         m_window.SetLayout(layoutId);
-        int32_t shown[CDisplay::kTiles] = {};
-        int32_t ids[CDisplay::kTiles] = {};
-        for (int32_t i = 0; i < CDisplay::kTiles; ++i) {
+        int32_t shown[kTileCount] = {};
+        int32_t ids[kTileCount] = {};
+        for (int32_t i = 0; i < kTileCount; ++i) {
             ids[i] = GetTileChannel(i);
             shown[i] = IsTileVisible(i) && ids[i] >= 0;
         }
-        m_core.ApplyTileChannels(shown, ids, CDisplay::kTiles);
+        m_core.ApplyTileChannels(shown, ids, kTileCount);
     }
     void ShowSingleTile(int32_t tile) override
     {
@@ -176,14 +176,14 @@ public:
     }
     void ResetZoomRects() override
     {
-        for (int32_t i = 0; i < CDisplay::kTiles; ++i)
+        for (int32_t i = 0; i < kTileCount; ++i)
             m_window.SetTileZoomRect(i, 0, 0, 1, 1, 100);
     }
     // The window stays; its tiles forget their channels.
     void DestroyDisplay() override
     {
         log.Add("DestroyDisplay");
-        for (int32_t i = 0; i < CDisplay::kTiles; ++i)
+        for (int32_t i = 0; i < kTileCount; ++i)
             ClearTileStream(i);
     }
     void StopDisplayTimer() override { m_window.StopOsdTimer(); }
@@ -233,7 +233,7 @@ protected:
         m_window.resize(kWidth, kHeight);
         m_window.show();
         const RECT area{0, 0, kWidth, kHeight};
-        ASSERT_TRUE(m_window.CreateDisplayWindow(CDisplay::kTiles, &area, 8));
+        ASSERT_TRUE(m_window.CreateDisplayWindow(kTileCount, &area, 8));
         ASSERT_TRUE(PumpUntil([&] { return m_window.Resources().FontCount() == 14; }));
     }
     void TearDown() override
