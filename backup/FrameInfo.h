@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "backup/CodecFlag.h"
+#include "backup/FrameTime.h"
 
 enum StreamType : uint8_t {
     STREAM_TYPE_VIDEO = 0xE0,
@@ -32,7 +33,7 @@ struct FrameInfo {
     uint8_t kind;
     int32_t width;   // audio frames: bits per sample (the header's field)
     int32_t height;  // audio frames: sample-rate code (the header's field)
-    uint32_t time;   // seconds since 1970, UTC
+    FrameTime time;
     uint32_t milliseconds;
     int32_t plainLength;
     uint8_t digest[16];
@@ -42,6 +43,6 @@ struct FrameInfo {
     int32_t storedLength;
     int32_t maskBoxCount;
     MaskBox maskBoxes[kMaxMaskBoxes];
-    int32_t recorderLocalTime;
+    LocalSeconds recorderLocalTime;
     uint8_t auxFlag;
 };

@@ -46,6 +46,14 @@ std::string Utf8PrefixBytes(const std::string& text, size_t maxBytes)
     return text.substr(0, end);
 }
 
+size_t Utf8CharacterCount(const std::string& text)
+{
+    size_t characters = 0;
+    for (char c : text)
+        characters += IsContinuation(c) ? 0 : 1;
+    return characters;
+}
+
 std::string Utf16ToUtf8(const std::u16string& text)
 {
     std::string out;

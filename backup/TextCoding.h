@@ -14,6 +14,8 @@ std::u16string Utf16LeBytes(const uint8_t* data, size_t size);
 // at most maxBytes bytes, never cutting a character.
 std::string Utf8PrefixCharacters(const std::string& text, size_t maxCharacters);
 std::string Utf8PrefixBytes(const std::string& text, size_t maxBytes);
+// Code points in UTF-8 text (bytes that start a character).
+size_t Utf8CharacterCount(const std::string& text);
 // Removes spaces and tabs at both ends.
 std::string TrimBlanks(const std::string& s);
 // ASCII case-insensitive equality.

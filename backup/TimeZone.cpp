@@ -132,7 +132,7 @@ int IsDaylightTime(int64_t t, const TIME_ZONE_INFORMATION& zone)
     return 0;
 }
 
-int64_t UtcToRecorderLocal(int64_t t, const TIME_ZONE_INFORMATION& zone)
+LocalSeconds UtcToRecorderLocal(int64_t t, const TIME_ZONE_INFORMATION& zone)
 {
     int64_t local = t - static_cast<int64_t>(zone.Bias) * 60;
     if (IsDaylightTime(t, zone))
@@ -140,13 +140,13 @@ int64_t UtcToRecorderLocal(int64_t t, const TIME_ZONE_INFORMATION& zone)
     return local;
 }
 
-int64_t LocalToUtc(int64_t t, const TIME_ZONE_INFORMATION& zone)
+int64_t LocalToUtc(LocalSeconds t, const TIME_ZONE_INFORMATION& zone)
 {
     const int64_t u = t + static_cast<int64_t>(zone.Bias) * 60;
     return IsDaylightTime(u, zone) ? u + static_cast<int64_t>(zone.DaylightBias) * 60 : u;
 }
 
-int IsInSkippedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
+int IsInSkippedHour(LocalSeconds t, const TIME_ZONE_INFORMATION& zone)
 {
     if (!HasDaylightRule(zone))
         return 0;
@@ -155,7 +155,7 @@ int IsInSkippedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
     return start <= u && u < start + DaylightShift(zone) ? 1 : 0;
 }
 
-int IsInRepeatedHour(int64_t t, const TIME_ZONE_INFORMATION& zone)
+int IsInRepeatedHour(LocalSeconds t, const TIME_ZONE_INFORMATION& zone)
 {
     if (!HasDaylightRule(zone))
         return 0;

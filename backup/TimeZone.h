@@ -4,6 +4,7 @@
 // Seconds count from 1970 (UTC); times before 1970 are not converted.
 #pragma once
 
+#include "backup/FrameTime.h"
 #include "backup/TimeZoneInformation.h"
 
 #include <cstdint>
@@ -31,13 +32,13 @@ int64_t DaylightEnd(int year, const TIME_ZONE_INFORMATION& zone);
 // the start (no such zone is known; nothing is then skipped or repeated).
 int64_t DaylightShift(const TIME_ZONE_INFORMATION& zone);
 int IsDaylightTime(int64_t utcSeconds, const TIME_ZONE_INFORMATION& zone);
-int64_t UtcToRecorderLocal(int64_t utcSeconds, const TIME_ZONE_INFORMATION& zone);
+LocalSeconds UtcToRecorderLocal(int64_t utcSeconds, const TIME_ZONE_INFORMATION& zone);
 // Recorder-local second to UTC. A local second of the repeated span gives its
 // later (standard-time) instant; one of the skipped span gives the instant
 // the daylight shift before the daylight-saving start.
-int64_t LocalToUtc(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
+int64_t LocalToUtc(LocalSeconds localSeconds, const TIME_ZONE_INFORMATION& zone);
 // 1 when the local second lies in the span (DaylightShift long) that clocks
 // skip when daylight saving starts / that they repeat when it ends.
-int IsInSkippedHour(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
-int IsInRepeatedHour(int64_t localSeconds, const TIME_ZONE_INFORMATION& zone);
+int IsInSkippedHour(LocalSeconds localSeconds, const TIME_ZONE_INFORMATION& zone);
+int IsInRepeatedHour(LocalSeconds localSeconds, const TIME_ZONE_INFORMATION& zone);
 int64_t TimeNow();

@@ -1,6 +1,7 @@
 #include "display/CCustomOsd.h"
 
 #include "backup/CFileGroup.h"
+#include "backup/TextCoding.h"
 #include "display/CD3DRender2.h"
 #include "display/CDX3DResourceManager.h"
 #include "platform/d3d9/ID3DXFont.h"
@@ -23,24 +24,6 @@ constexpr int kFirstMetaFont = 3;
 constexpr int kLastMetaFont = 13;
 
 using Guard = std::lock_guard<std::mutex>;
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-size_t CharacterCount(const std::string& text)
-{
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
-}
-
-// The first count characters, never ending inside a multi-byte sequence.
-std::string CharacterPrefix(const std::string& text, size_t count)
-{
-    size_t end = 0;
-    for (size_t seen = 0; end < text.size(); ++end) {
-        if (!IsContinuation(static_cast<unsigned char>(text[end])) && seen++ == count)
-            break;
-    }
-    return text.substr(0, end);
-}
 
 // Stores value in field; true when that changed it.
 bool Replace(std::string& field, const std::string& value)
@@ -188,12 +171,12 @@ std::string CCustomOsd::CutTitle(const std::string& title, int32_t measuredWidth
     const int32_t half = panelWidth / 2;
     if (measuredWidth <= half)
         return title;
-    const auto characters = static_cast<int32_t>(CharacterCount(title));
+    const auto characters = static_cast<int32_t>(Utf8CharacterCount(title));
     const int32_t average = characters > 0 ? measuredWidth / characters : 0;
     if (average <= 0)
         return "...";
     const int32_t keep = half / average - 3;
-    return keep > 0 ? CharacterPrefix(title, static_cast<size_t>(keep)) + "..." : "...";
+    return keep > 0 ? Utf8PrefixCharacters(title, static_cast<size_t>(keep)) + "..." : "...";
 }
 
 CCustomOsd::SizeClass CCustomOsd::ClassOf(int32_t width)

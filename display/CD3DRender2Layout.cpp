@@ -381,7 +381,7 @@ void CD3DRender2::ResetTileFrameTime(int32_t index)
     m_tiles[index].frameTime2 = 0;
 }
 
-void CD3DRender2::SetTileFrameTimes(int32_t index, int32_t time1, int32_t time2)
+void CD3DRender2::SetTileFrameTimes(int32_t index, LocalSeconds time1, FrameTime time2)
 {
     if (!ValidTile(index))
         return;
@@ -389,9 +389,12 @@ void CD3DRender2::SetTileFrameTimes(int32_t index, int32_t time1, int32_t time2)
     m_tiles[index].frameTime2 = time2;
 }
 
-int CD3DRender2::GetTileFrameTime(int32_t index) const { return ValidTile(index) ? m_tiles[index].frameTime1.load() : 0; }
+LocalSeconds CD3DRender2::GetTileFrameTime(int32_t index) const
+{
+    return ValidTile(index) ? m_tiles[index].frameTime1.load() : 0;
+}
 
-int CD3DRender2::GetTileFrameTime2(int32_t index) const
+FrameTime CD3DRender2::GetTileFrameTime2(int32_t index) const
 {
     return ValidTile(index) ? m_tiles[index].frameTime2.load() : 0;
 }

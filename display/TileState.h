@@ -5,6 +5,7 @@
 // other threads read without it are atomic.
 #pragma once
 
+#include "backup/FrameTime.h"
 #include "platform/d3d9/D3D9Types.h"
 #include "platform/core/CLock.h"
 
@@ -35,7 +36,7 @@ struct TileState {
     // zoom source is worked out once the layout gives the tile a place.
     bool zoomPending = false;
     double pendingZoom[4] = {};
-    std::atomic<int32_t> frameTime1{0};
-    std::atomic<int32_t> frameTime2{0};
+    std::atomic<LocalSeconds> frameTime1{0};
+    std::atomic<FrameTime> frameTime2{0};
     CLock lock;
 };

@@ -166,7 +166,7 @@ void CChannelRenderer::TakeFrame(CMediaFrame& f)
     m_current.height = info.height;
     m_current.format = &kPlanarFormatCode;
     m_current.frameTime1 = info.recorderLocalTime;
-    m_current.frameTime2 = int32_t(info.time);
+    m_current.frameTime2 = info.time;
     m_current.pixelFormat = f.GetPictureValue();
     for (int i = 0; i < 3; ++i) {
         int32_t stride = 0;

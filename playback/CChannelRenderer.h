@@ -134,8 +134,8 @@ private:
     std::atomic<int32_t> m_viewCode{1};
     std::atomic<int32_t> m_viewChanged{0};
     std::atomic<int32_t> m_tile{-1};
-    int32_t m_lastTime1 = 0;
-    int32_t m_lastTime2 = 0;
+    LocalSeconds m_lastTime1 = 0;
+    FrameTime m_lastTime2 = 0;
     std::string m_title;
     CodecFlag m_videoCodec = 0;
     CLock m_pictureLock;

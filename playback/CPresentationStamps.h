@@ -8,6 +8,8 @@
 // One decode thread; the owner empties it while that thread is stopped.
 #pragma once
 
+#include "backup/FrameTime.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,9 +31,9 @@ private:
     struct Waiting {
         const CMediaFrame* frame;
         uint64_t fed;
-        uint32_t second;
+        FrameTime second;
         uint32_t milliseconds;
-        int32_t localSecond;
+        LocalSeconds localSecond;
     };
     std::vector<Waiting>::iterator Find(const CMediaFrame& frame);
 

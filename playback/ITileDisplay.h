@@ -4,6 +4,8 @@
 // state. RenderFrame copies the picture before it returns.
 #pragma once
 
+#include "backup/FrameTime.h"
+
 #include <cstdint>
 
 struct VideoPicture;
@@ -19,8 +21,8 @@ class ITileDisplay {
 public:
     virtual ~ITileDisplay() = default;
 
-    // First frame time shown in the tile.
-    virtual int32_t GetTileFrameTime(int32_t tile) = 0;
+    // The recorder-local second of the picture the tile shows; 0 for none.
+    virtual LocalSeconds GetTileFrameTime(int32_t tile) = 0;
     // Fills the picture's zoom rectangle (fractions of the picture).
     virtual void GetTileZoomRect(int32_t tile, VideoPicture* picture) = 0;
     virtual void SetTileText(int32_t tile, const char* text) = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "backup/FrameTime.h"
 #include "backup/TimeZoneInformation.h"
 
 struct VideoPicture;
@@ -39,7 +40,7 @@ public:
     // Read by the play control: the channel a tile shows (-1 none) and the
     // UTC second last reported by the tile window.
     virtual int32_t GetTileChannel(int32_t /*tile*/) const { return -1; }
-    virtual uint32_t GetCurrentTime() const { return 0; }
+    virtual FrameTime GetCurrentTime() const { return 0; }
     // Called on the scheduler thread with each new second's GPS text: the
     // camera list queues it under its own lock.
     virtual void ForwardGpsText(uint32_t /*second*/, const TIME_ZONE_INFORMATION& /*zone*/,
@@ -54,7 +55,7 @@ public:
     // Codec names and picture size of a channel (empty names when unknown).
     virtual StreamInfo GetStreamInfo(int32_t /*channelId*/) const { return {}; }
     // The recorder-local and UTC seconds of the picture shown, and its channel.
-    virtual void SetCurrentTime(int32_t /*time1*/, int32_t /*time2*/, int32_t /*channelId*/) {}
+    virtual void SetCurrentTime(LocalSeconds /*local*/, FrameTime /*utc*/, int32_t /*channelId*/) {}
     // The user selected a tile (flag 1 from the tile window).
     virtual void SelectTile(int32_t /*tile*/, int32_t /*flag*/) {}
     virtual void OpenSingleView(int32_t /*tile*/) {}

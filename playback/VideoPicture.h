@@ -4,6 +4,8 @@
 // and is released with VideoPictureDeleter). No lock.
 #pragma once
 
+#include "backup/FrameTime.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -19,8 +21,8 @@ struct VideoPicture {
     int32_t width = 0;
     int32_t height = 0;
     const int32_t* format = nullptr;
-    int32_t frameTime1 = 0;  // recorder-local second
-    int32_t frameTime2 = 0;  // UTC second
+    LocalSeconds frameTime1 = 0;  // recorder-local second
+    FrameTime frameTime2 = 0;     // UTC second
     double zoomX = 0, zoomY = 0, zoomWidth = 0, zoomHeight = 0;
     int32_t aspectWidth = 0;
     int32_t aspectHeight = 0;

@@ -251,7 +251,7 @@ void CViewerCore::SetLayout(int32_t tiles)
 }
 
 void CViewerCore::ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
-                                    int32_t /*shownTime*/)
+                                    LocalSeconds /*shownTime*/)
 {
     // The container's layout run changed the tiles before it hands them back.
     SyncTiles();

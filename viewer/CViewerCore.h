@@ -25,6 +25,7 @@
 #include "backup/TimeZoneInformation.h"
 #include "playback/CKavPlayControl.h"
 #include "playback/IViewerCore.h"
+#include "playback/TileCount.h"
 #include "viewer/ViewerCommand.h"
 
 class ICameraList;
@@ -37,7 +38,6 @@ class ITimeline;
 
 class CViewerCore : public IViewerCore {
 public:
-    static constexpr int32_t kTileCount = 16;
     // The time line has a row per channel id (at least ids 0-15) and, after
     // them, the row a tile without a channel selects.
     static constexpr int32_t kTimelineChannelRows = 16;
@@ -87,12 +87,11 @@ public:
     void NextRecord();
     void PreRecord();
     // A time-line second (recorder-local) to a seek, across the daylight-saving changes.
-    void SeekWithDst(int64_t local, int32_t unused = 0);
+    void SeekWithDst(LocalSeconds local, int32_t unused = 0);
     void RequestPause() override;
-    void SetCurrentTime(int64_t local, uint32_t utc, int32_t channelId);
-    // The tile window's report: both seconds as the uint32 bits of the frame's times.
-    void SetCurrentTime(int32_t local, int32_t utc, int32_t channelId) override;
-    uint32_t GetCurrentTime() const override { return m_currentTime.load(); }
+    // The tile window's report of the picture it shows.
+    void SetCurrentTime(LocalSeconds local, FrameTime utc, int32_t channelId) override;
+    FrameTime GetCurrentTime() const override { return m_currentTime.load(); }
     int32_t GetSpeed() const override { return int8_t(m_speed.load()); }
     int32_t IsSlowMode() const override { return m_slow.load(); }
     int32_t GetLastCommand() const override { return m_lastCommand.load(); }
@@ -129,7 +128,7 @@ public:
     void ShowChannelGroup(int32_t tile);
     // The tile container hands the shown channels back after a layout run.
     void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
-                           int32_t shownTime = 0);
+                           LocalSeconds shownTime = 0);
     void ShowChannel(int32_t channelId, uint32_t second);
     void RemoveSelectedChannel() override;
     void Snapshot();
@@ -215,7 +214,7 @@ private:
     CKavPlayControl m_play;
     bool m_playInitialised = false;
     std::atomic<int32_t> m_lastCommand{VIEWER_STOP};
-    std::atomic<uint32_t> m_currentTime{0};
+    std::atomic<FrameTime> m_currentTime{0};
     std::atomic<int32_t> m_slow{0};
     std::atomic<int32_t> m_speed{1};
     std::atomic<int32_t> m_watermarkCheck{0};

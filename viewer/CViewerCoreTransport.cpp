@@ -178,7 +178,7 @@ void CViewerCore::RequestPause()
         m_playbackBar->PostPause();
 }
 
-void CViewerCore::SetCurrentTime(int64_t local, uint32_t utc, int32_t channelId)
+void CViewerCore::SetCurrentTime(LocalSeconds local, FrameTime utc, int32_t channelId)
 {
     // Once a tick: the workers' tile mirrors follow whatever the container did.
     SyncTiles();
@@ -190,12 +190,7 @@ void CViewerCore::SetCurrentTime(int64_t local, uint32_t utc, int32_t channelId)
     m_currentTime = utc;
 }
 
-void CViewerCore::SetCurrentTime(int32_t local, int32_t utc, int32_t channelId)
-{
-    SetCurrentTime(int64_t(uint32_t(local)), uint32_t(utc), channelId);
-}
-
-void CViewerCore::SeekWithDst(int64_t local, int32_t)
+void CViewerCore::SeekWithDst(LocalSeconds local, int32_t)
 {
     int64_t u = LocalToUtc(local, m_zone);
     if (IsInSkippedHour(local, m_zone)) {

@@ -4,6 +4,8 @@
 // message to the bar; everything else runs on the user-interface thread.
 #pragma once
 
+#include "backup/FrameTime.h"
+
 #include <cstdint>
 
 class ITimeline;
@@ -20,7 +22,7 @@ public:
     // The Stop button's handling.
     virtual void OnStop() = 0;
     // Moves the time-line cursor to a recorder-local second.
-    virtual void SetTimelineTime(int64_t local) = 0;
+    virtual void SetTimelineTime(LocalSeconds local) = 0;
     // Any thread: the end of the data; the bar pauses when it plays.
     virtual void PostPause() = 0;
     // Any thread: a forged frame on a channel; the bar calls

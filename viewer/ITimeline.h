@@ -4,6 +4,8 @@
 // only; each change repaints what it concerns.
 #pragma once
 
+#include "backup/FrameTime.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,7 @@ public:
     virtual void AddSegment(int32_t row, int32_t type, int64_t begin, int64_t end,
                             int32_t extra) = 0;
     virtual void SetDstRange(int32_t row, int64_t begin, int64_t end) = 0;
-    virtual void SetCurrentTime(int64_t local, int32_t page) = 0;
+    virtual void SetCurrentTime(LocalSeconds local, int32_t page) = 0;
     // Sorts each row's spans by their begin.
     virtual void UpdateRowRanges() = 0;
     virtual void SelectRow(int32_t row) = 0;

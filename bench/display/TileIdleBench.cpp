@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     pictures.reserve(kTiles);
     for (int k = 0; k < kTiles; ++k) {
         pictures.emplace_back(k, kWidth, kHeight, kPictureYv12);
-        pictures[k].picture.frameTime1 = pictures[k].picture.frameTime2 = static_cast<int32_t>(kStart + 1);
+        pictures[k].picture.frameTime1 = pictures[k].picture.frameTime2 = kStart + 1;
         if (display->RenderFrame(pictures[k].picture) != 0) {
             std::fprintf(stderr, "tile %d refused its picture\n", k);
             return 1;

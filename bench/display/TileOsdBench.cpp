@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     // Warm-up outside the figures: the font system's first use, the first
     // uploads and the first OSD passes.
     for (int k = 0; k < kTiles; ++k) {
-        pictures[k].picture.frameTime1 = pictures[k].picture.frameTime2 = static_cast<int32_t>(kStart);
+        pictures[k].picture.frameTime1 = pictures[k].picture.frameTime2 = kStart;
         display->RenderFrame(pictures[k].picture);
     }
     const auto warmUpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
                 auto next = start;
                 for (int frame = frame0; next < end; ++frame) {
                     VideoPicture& p = pictures[k].picture;
-                    p.frameTime1 = p.frameTime2 = static_cast<int32_t>(kStart + frame / kFps);
+                    p.frameTime1 = p.frameTime2 = kStart + uint32_t(frame / kFps);
                     display->RenderFrame(p);
                     next += std::chrono::microseconds(1000000 / kFps);
                     std::this_thread::sleep_until(next);

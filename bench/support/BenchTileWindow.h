@@ -9,6 +9,7 @@
 #include "platform/d3d9/D3D9Types.h"
 #include "support/CKavWriter.h"
 #include "support/CQuietViewer.h"
+#include "playback/TileCount.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -48,7 +49,7 @@ inline std::unique_ptr<CFileGroup> MakeBenchChannel(const QTemporaryDir& dir, in
 template <typename Display>
 class CBenchTileWindow {
 public:
-    static constexpr int kTiles = 16;
+    static constexpr int kTiles = kTileCount;
 
     // False, with a message, when a channel could not be written.
     bool Open(uint32_t start, int seconds)

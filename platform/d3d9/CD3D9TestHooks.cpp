@@ -1,6 +1,7 @@
 #include "platform/d3d9/CD3D9TestHooks.h"
 
-#include <array>
+#include "platform/core/CInjectedFaults.h"
+
 #include <mutex>
 
 namespace {
@@ -9,8 +10,7 @@ struct HookState {
     std::mutex mutex;
     bool d3dAvailable = true;
     bool exAvailable = true;
-    std::array<HRESULT, static_cast<size_t>(D3D9Call::Count)> failNext{};
-    uint64_t lossEpoch = 0;
+    CInjectedFaults faults{static_cast<size_t>(D3D9Call::Count)};
     uint32_t pitchAlignment = 64;
     bool logging = false;
     std::vector<std::string> log;
@@ -30,7 +30,7 @@ void CD3D9TestHooks::Reset()
     std::lock_guard<std::mutex> lock(s.mutex);
     s.d3dAvailable = true;
     s.exAvailable = true;
-    s.failNext.fill(S_OK);
+    s.faults.Clear();
     s.pitchAlignment = 64;
     s.logging = false;
     s.log.clear();
@@ -62,30 +62,17 @@ bool CD3D9TestHooks::ExAvailable()
 
 void CD3D9TestHooks::FailNext(D3D9Call call, HRESULT hr)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().failNext[static_cast<size_t>(call)] = hr;
+    State().faults.FailNext(static_cast<size_t>(call), hr);
 }
 
 HRESULT CD3D9TestHooks::Consume(D3D9Call call)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    HRESULT& slot = State().failNext[static_cast<size_t>(call)];
-    const HRESULT hr = slot;
-    slot = S_OK;
-    return hr;
+    return State().faults.Consume(static_cast<size_t>(call));
 }
 
-void CD3D9TestHooks::LoseDevices()
-{
-    std::lock_guard<std::mutex> lock(State().mutex);
-    ++State().lossEpoch;
-}
+void CD3D9TestHooks::LoseDevices() { State().faults.Lose(); }
 
-uint64_t CD3D9TestHooks::LossEpoch()
-{
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().lossEpoch;
-}
+uint64_t CD3D9TestHooks::LossEpoch() { return State().faults.LossEpoch(); }
 
 void CD3D9TestHooks::SetPitchAlignment(uint32_t bytes)
 {

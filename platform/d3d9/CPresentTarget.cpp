@@ -6,28 +6,25 @@
 
 void CPresentTarget::SetClientSize(int width, int height)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_sizeMutex);
     m_clientSize = QSize(width, height);
 }
 
 QSize CPresentTarget::ClientSize() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_sizeMutex);
     return m_clientSize;
 }
 
 void CPresentTarget::SetOnPresented(std::function<void()> onPresented)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_onPresented = std::move(onPresented);
+    m_frame.SetOnChanged(std::move(onPresented));
 }
 
 void CPresentTarget::Show(const QImage& source, const QRect& sourceRect)
 {
     const QRect area = sourceRect.intersected(source.rect());
-    std::function<void()> notify;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    m_frame.Change([&](QImage& frame) {
         // The frame's memory is kept from present to present: a fresh block
         // of this size each time costs more than the copy itself.
         const size_t rowBytes = static_cast<size_t>(area.width()) * static_cast<size_t>(source.depth() / 8);
@@ -35,13 +32,10 @@ void CPresentTarget::Show(const QImage& source, const QRect& sourceRect)
         for (int y = 0; y < area.height(); ++y)
             std::memcpy(m_bits.data() + y * rowBytes,
                         source.constScanLine(area.top() + y) + area.left() * (source.depth() / 8), rowBytes);
-        m_frame = QImage(m_bits.data(), area.width(), area.height(), static_cast<qsizetype>(rowBytes),
-                         source.format());
-        ++m_presents;
-        notify = m_onPresented;
-    }
-    if (notify)
-        notify();
+        frame = QImage(m_bits.data(), area.width(), area.height(), static_cast<qsizetype>(rowBytes),
+                       source.format());
+        return true;
+    });
 }
 
 bool CPresentTarget::Flip(IDirect3DSurface9& backBuffer)
@@ -49,34 +43,19 @@ bool CPresentTarget::Flip(IDirect3DSurface9& backBuffer)
     const QImage view = backBuffer.View();
     if (view.isNull())
         return false;
-    std::function<void()> notify;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frame.Change([&](QImage& frame) {
         if (!backBuffer.ExchangeBits(m_bits))
             return false;
-        m_frame = QImage(m_bits.data(), view.width(), view.height(), view.bytesPerLine(), view.format());
-        ++m_presents;
-        notify = m_onPresented;
-    }
-    if (notify)
-        notify();
-    return true;
+        frame = QImage(m_bits.data(), view.width(), view.height(), view.bytesPerLine(), view.format());
+        return true;
+    });
 }
 
-QImage CPresentTarget::Frame() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frame.copy();
-}
+QImage CPresentTarget::Frame() const { return m_frame.Copy(); }
 
 void CPresentTarget::PaintFrame(const std::function<void(const QImage&)>& paint) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    paint(m_frame);
+    m_frame.Read(paint);
 }
 
-uint64_t CPresentTarget::PresentCount() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_presents;
-}
+uint64_t CPresentTarget::PresentCount() const { return m_frame.ChangeCount(); }

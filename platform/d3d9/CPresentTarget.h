@@ -3,9 +3,12 @@
 // trades memory with the back buffer; the owning widget paints the last frame
 // on the GUI thread, and tests read it without any window. The client size is
 // what the window reports as its client area.
-// Thread-safe (one mutex); the presented callback runs on the presenting
-// thread and must only post to the GUI thread.
+// Thread-safe: the frame and its memory change under the frame's lock; the
+// presented callback runs on the presenting thread and must only post to the
+// GUI thread.
 #pragma once
+
+#include "platform/image/CGuardedImage.h"
 
 #include <QImage>
 #include <QRect>
@@ -40,10 +43,9 @@ public:
     uint64_t PresentCount() const;
 
 private:
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_sizeMutex;
     QSize m_clientSize{0, 0};
-    std::vector<uint8_t> m_bits;  // the frame's memory, kept from present to present
-    QImage m_frame;               // a view of m_bits
-    uint64_t m_presents = 0;
-    std::function<void()> m_onPresented;
+    CGuardedImage m_frame;  // a view of m_bits
+    // The frame's memory, kept from present to present; under m_frame's lock.
+    std::vector<uint8_t> m_bits;
 };

@@ -1,14 +1,14 @@
 #include "platform/ddraw/CDDrawTestHooks.h"
 
-#include <array>
+#include "platform/core/CInjectedFaults.h"
+
 #include <mutex>
 
 namespace {
 
 struct HookState {
     std::mutex mutex;
-    std::array<HRESULT, static_cast<size_t>(DDrawCall::Count)> failNext{};
-    uint64_t lossEpoch = 0;
+    CInjectedFaults faults{static_cast<size_t>(DDrawCall::Count)};
     uint64_t modeEpoch = 0;
     DDrawMode mode = DDrawMode::Rgb32;
 };
@@ -25,7 +25,7 @@ void CDDrawTestHooks::Reset()
 {
     HookState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.failNext.fill(DD_OK);
+    s.faults.Clear();
     if (s.mode != DDrawMode::Rgb32) {
         s.mode = DDrawMode::Rgb32;
         ++s.modeEpoch;
@@ -34,30 +34,17 @@ void CDDrawTestHooks::Reset()
 
 void CDDrawTestHooks::FailNext(DDrawCall call, HRESULT hr)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().failNext[static_cast<size_t>(call)] = hr;
+    State().faults.FailNext(static_cast<size_t>(call), hr);
 }
 
 HRESULT CDDrawTestHooks::Consume(DDrawCall call)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    HRESULT& slot = State().failNext[static_cast<size_t>(call)];
-    const HRESULT hr = slot;
-    slot = DD_OK;
-    return hr;
+    return State().faults.Consume(static_cast<size_t>(call));
 }
 
-void CDDrawTestHooks::LoseSurfaces()
-{
-    std::lock_guard<std::mutex> lock(State().mutex);
-    ++State().lossEpoch;
-}
+void CDDrawTestHooks::LoseSurfaces() { State().faults.Lose(); }
 
-uint64_t CDDrawTestHooks::LossEpoch()
-{
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().lossEpoch;
-}
+uint64_t CDDrawTestHooks::LossEpoch() { return State().faults.LossEpoch(); }
 
 void CDDrawTestHooks::SetDisplayMode(DDrawMode mode)
 {

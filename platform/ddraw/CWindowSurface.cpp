@@ -5,66 +5,54 @@
 
 void CWindowSurface::SetScreenRect(const RECT& screen)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const int w = std::max(0, RectWidth(screen));
-    const int h = std::max(0, RectHeight(screen));
-    if (m_front.width() != w || m_front.height() != h) {
-        m_front = QImage(w, h, QImage::Format_RGB32);
-        m_front.fill(Qt::black);
-    }
-    m_screen = screen;
+    // A new size is no write: nothing is told.
+    m_front.Change([&](QImage& front) {
+        const int w = std::max(0, RectWidth(screen));
+        const int h = std::max(0, RectHeight(screen));
+        if (front.width() != w || front.height() != h) {
+            front = QImage(w, h, QImage::Format_RGB32);
+            front.fill(Qt::black);
+        }
+        m_screen = screen;
+        return false;
+    });
 }
 
 RECT CWindowSurface::ScreenRect() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_screen;
+    RECT screen{};
+    m_front.Read([&](const QImage&) { screen = m_screen; });
+    return screen;
 }
 
 void CWindowSurface::SetOnUpdated(std::function<void()> onUpdated)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_onUpdated = std::move(onUpdated);
+    m_front.SetOnChanged(std::move(onUpdated));
 }
 
 bool CWindowSurface::Write(const QImage& picture, const RECT& at, const RECT& clip)
 {
-    std::function<void()> notify;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    return m_front.Change([&](QImage& front) {
         const int left = std::max({at.left, clip.left, m_screen.left});
         const int top = std::max({at.top, clip.top, m_screen.top});
         const int right = std::min({at.left + picture.width(), clip.right, m_screen.right});
         const int bottom = std::min({at.top + picture.height(), clip.bottom, m_screen.bottom});
-        if (right <= left || bottom <= top || m_front.isNull())
+        if (right <= left || bottom <= top || front.isNull())
             return false;
-        QPainter painter(&m_front);
+        QPainter painter(&front);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(left - m_screen.left, top - m_screen.top), picture,
                           QRect(left - at.left, top - at.top, right - left, bottom - top));
         painter.end();
-        ++m_writes;
-        notify = m_onUpdated;
-    }
-    if (notify)
-        notify();
-    return true;
+        return true;
+    });
 }
 
-QImage CWindowSurface::Front() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_front.copy();
-}
+QImage CWindowSurface::Front() const { return m_front.Copy(); }
 
 void CWindowSurface::PaintFront(const std::function<void(const QImage&)>& paint) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    paint(m_front);
+    m_front.Read(paint);
 }
 
-uint64_t CWindowSurface::WriteCount() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_writes;
-}
+uint64_t CWindowSurface::WriteCount() const { return m_front.ChangeCount(); }

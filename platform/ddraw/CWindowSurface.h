@@ -2,7 +2,7 @@
 // client area in screen coordinates and the front image blits land in. A
 // window widget paints the front image on the GUI thread; a window no widget
 // registered is only this memory, which tests read.
-// Thread-safe: one mutex guards the rectangle and the image, so the widget
+// Thread-safe: the front image's lock guards the rectangle too, so the widget
 // never paints a half-written blit. The updated callback runs on the blitting
 // thread after the lock is released and must only post to the GUI thread.
 #pragma once
@@ -10,9 +10,9 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "platform/core/WinTypes.h"
+#include "platform/image/CGuardedImage.h"
 
 class CWindowSurface {
 public:
@@ -32,9 +32,6 @@ public:
     uint64_t WriteCount() const;
 
 private:
-    mutable std::mutex m_mutex;
-    RECT m_screen{};
-    QImage m_front;
-    uint64_t m_writes = 0;
-    std::function<void()> m_onUpdated;
+    CGuardedImage m_front;
+    RECT m_screen{};  // under m_front's lock
 };

@@ -91,7 +91,7 @@ protected:
     {
         if (result == 0 && picture.tile >= 0 && picture.tile < kChannels) {
             uint32_t& newest = m_newest[size_t(picture.tile)];
-            newest = std::max(newest, uint32_t(picture.frameTime2));
+            newest = std::max(newest, picture.frameTime2);
         }
     }
 

@@ -28,7 +28,7 @@
 
 class CRecordingViewer : public CQuietViewer {
 public:
-    void SetCurrentTime(int32_t t1, int32_t t2, int32_t id) override
+    void SetCurrentTime(LocalSeconds t1, FrameTime t2, int32_t id) override
     {
         Add("time " + std::to_string(t1) + " " + std::to_string(t2) + " " + std::to_string(id));
     }
@@ -170,7 +170,7 @@ protected:
     CDisplayLib& Lib() { return *m_display->GetDisplayLib(); }
 
     // Gives a tile a picture with its two frame times.
-    void Show(int32_t tile, int32_t time1, int32_t time2, YuvColour colour = {41, 240, 110})
+    void Show(int32_t tile, LocalSeconds time1, FrameTime time2, YuvColour colour = {41, 240, 110})
     {
         CTestPicture p = CTestPicture::SolidYv12(320, 240, colour, tile);
         p->frameTime1 = time1;

@@ -349,10 +349,10 @@ TEST_F(TileWindow, TickShowsAndReportsTimesPastTheSigned32BitRange)
     m_groups.push_back(MakeChannel(m_dir, 11, ""));
     ASSERT_NE(m_groups[0], nullptr);
     m_display->SetTileFileGroup(1, m_groups[0].get());
-    Show(1, static_cast<int32_t>(k2040 + 3600), static_cast<int32_t>(k2040));
+    Show(1, k2040 + 3600, k2040);
     m_display->OnTimer(CDisplay::kOsdTimer);
-    EXPECT_EQ(m_viewer.Take(), std::vector<std::string>{"time " + std::to_string(static_cast<int32_t>(k2040 + 3600)) +
-                                                        " " + std::to_string(static_cast<int32_t>(k2040)) + " 11"});
+    EXPECT_EQ(m_viewer.Take(), std::vector<std::string>{"time " + std::to_string(k2040 + 3600) + " " +
+                                                        std::to_string(k2040) + " 11"});
     EXPECT_EQ(m_display->Panel(1)->DateTime().tm_year, 140);
     EXPECT_EQ(m_display->Panel(1)->DateTime().tm_hour, 1);
 }

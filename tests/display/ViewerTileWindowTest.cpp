@@ -25,6 +25,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 
 namespace {
@@ -34,6 +35,8 @@ constexpr int kSeconds = 12;
 // US Eastern; daylight saving ends 2023-11-05 06:00 UTC, four seconds in.
 const KavTimeZone kEastern{300, -60, {3, 2, 0, 2}, {11, 1, 0, 2}};
 constexpr uint32_t kStart = 1'699'164'000 - 4;
+// 2040-01-15 12:00:00 UTC, 07:00 in the recorder's zone: the top bit is set.
+constexpr uint32_t kStartAfter2038 = 2'210'241'600u;
 constexpr int32_t kLayoutSix = 16;
 constexpr int32_t kLayoutFour = 1;
 constexpr int kWidth = 900, kHeight = 600;
@@ -45,7 +48,7 @@ constexpr std::array<std::array<uint8_t, 3>, kChannels> kChannelYuv = {{
 
 uint32_t Argb(const std::array<uint8_t, 3>& yuv) { return ReferenceArgb(yuv[0], yuv[1], yuv[2]); }
 
-std::vector<std::string> WriteSet(const CTempFolder& folder)
+std::vector<std::string> WriteSet(const CTempFolder& folder, uint32_t start)
 {
     std::vector<std::string> paths;
     for (int c = 0; c < kChannels; ++c) {
@@ -63,11 +66,11 @@ std::vector<std::string> WriteSet(const CTempFolder& folder)
             EncodedPicture picture;
             if (!encoder.Encode(&picture))
                 return {};
-            writer.AddVideo(3, picture.key ? 1 : 0, 0, kStart + uint32_t(i / 5), uint32_t(i % 5) * 200, 320, 240,
+            writer.AddVideo(3, picture.key ? 1 : 0, 0, start + uint32_t(i / 5), uint32_t(i % 5) * 200, 320, 240,
                             std::move(picture.data));
         }
         for (int s = 0; s < kSeconds; ++s)
-            writer.AddMetadata(2, kStart + uint32_t(s),
+            writer.AddMetadata(2, start + uint32_t(s),
                                "<format>GPRMC</format><content>FIX" + std::to_string(s) + "</content>");
         paths.push_back(folder.Write("ch" + std::to_string(c) + ".kav", writer.Build()));
     }
@@ -83,10 +86,10 @@ public:
     int32_t RenderFrame(const VideoPicture& picture) override
     {
         const int32_t result = CDisplay::RenderFrame(picture);
-        if (result == 0 && picture.tile >= 0 && picture.tile < kTiles) {
+        if (result == 0 && picture.tile >= 0 && picture.tile < kTileCount) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_count[size_t(picture.tile)];
-            m_newest[size_t(picture.tile)] = uint32_t(picture.frameTime2);
+            m_newest[size_t(picture.tile)] = picture.frameTime2;
         }
         return result;
     }
@@ -103,8 +106,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::array<int, kTiles> m_count{};
-    std::array<uint32_t, kTiles> m_newest{};
+    std::array<int, kTileCount> m_count{};
+    std::array<uint32_t, kTileCount> m_newest{};
 };
 
 // The tile container over the tile window. Layout changes run as the real
@@ -120,7 +123,7 @@ public:
     int32_t GetSelectedTile() const override
     {
         const int tile = m_window.GetSelectedTile();
-        return tile >= 0 && tile < CDisplay::kTiles ? tile : -1;
+        return tile >= 0 && tile < kTileCount ? tile : -1;
     }
     void SelectTile(int32_t tile, int32_t) override { m_window.SelectTile(tile); }
     int32_t GetTileChannel(int32_t tile) const override
@@ -138,13 +141,13 @@ public:
     {
         log.Add("SetLayout:" + Args({layoutId}));
         m_window.SetLayout(layoutId);
-        int32_t shown[CDisplay::kTiles] = {};
-        int32_t ids[CDisplay::kTiles] = {};
-        for (int32_t i = 0; i < CDisplay::kTiles; ++i) {
+        int32_t shown[kTileCount] = {};
+        int32_t ids[kTileCount] = {};
+        for (int32_t i = 0; i < kTileCount; ++i) {
             ids[i] = GetTileChannel(i);
             shown[i] = IsTileVisible(i) && ids[i] >= 0;
         }
-        m_core.ApplyTileChannels(shown, ids, CDisplay::kTiles);
+        m_core.ApplyTileChannels(shown, ids, kTileCount);
     }
     void ShowSingleTile(int32_t tile) override
     {
@@ -173,14 +176,14 @@ public:
     }
     void ResetZoomRects() override
     {
-        for (int32_t i = 0; i < CDisplay::kTiles; ++i)
+        for (int32_t i = 0; i < kTileCount; ++i)
             m_window.SetTileZoomRect(i, 0, 0, 1, 1, 100);
     }
     // The window stays; its tiles forget their channels.
     void DestroyDisplay() override
     {
         log.Add("DestroyDisplay");
-        for (int32_t i = 0; i < CDisplay::kTiles; ++i)
+        for (int32_t i = 0; i < kTileCount; ++i)
             ClearTileStream(i);
     }
     void StopDisplayTimer() override { m_window.StopOsdTimer(); }
@@ -216,7 +219,7 @@ protected:
     void SetUp() override
     {
         Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
-        m_paths = WriteSet(m_folder);
+        m_paths = WriteSet(m_folder, m_start);
         ASSERT_EQ(m_paths.size(), size_t(kChannels));
         m_parent.resize(kWidth, kHeight);
         // As the program opens its set, the main window may not be on the
@@ -230,7 +233,7 @@ protected:
         m_window.resize(kWidth, kHeight);
         m_window.show();
         const RECT area{0, 0, kWidth, kHeight};
-        ASSERT_TRUE(m_window.CreateDisplayWindow(CDisplay::kTiles, &area, 8));
+        ASSERT_TRUE(m_window.CreateDisplayWindow(kTileCount, &area, 8));
         ASSERT_TRUE(PumpUntil([&] { return m_window.Resources().FontCount() == 14; }));
     }
     void TearDown() override
@@ -332,6 +335,8 @@ protected:
 
     // Whether the window is on the screen with its size when the test starts.
     bool m_shownAtStart = true;
+    // The set's first second (UTC).
+    uint32_t m_start = kStart;
     CTempFolder m_folder;
     std::vector<std::string> m_paths;
     ViewerFakes m_ui;
@@ -505,6 +510,33 @@ TEST_F(ViewerTileWindowOpening, ASetLoadedBeforeTheWindowHasItsSizeShowsItsFirst
     // Play starts at the set's start and plays.
     m_core.Play();
     ASSERT_TRUE(AwaitPictures(shown, kStart + 2)) << "tiles did not play";
+}
+
+class ViewerTileWindowAfter2038 : public ViewerTileWindow {
+protected:
+    ViewerTileWindowAfter2038() { m_start = kStartAfter2038; }
+};
+
+TEST_F(ViewerTileWindowAfter2038, TheSecondsOfADecodedPictureReachTheOsdAndTheTimeLineUnsigned)
+{
+    m_ui.dialogs.passwords = {{kDialogOk, "right"}};
+    ASSERT_EQ(m_core.LoadSet(&m_ui.main, &m_ui.cameras, &m_tiles, &m_ui.bar, m_paths, m_folder.Path()), 1);
+    ASSERT_TRUE(AwaitPictures({0}, kStartAfter2038));
+    // The tick reads the shown picture's seconds: the cursor goes to the
+    // recorder-local second (UTC - 5 h in January), the current time to UTC.
+    const std::string cursor = "SetTimelineTime:" + std::to_string(int64_t(kStartAfter2038) - 5 * 3600);
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> calls = m_ui.bar.log.Named("SetTimelineTime");
+        return std::find(calls.begin(), calls.end(), cursor) != calls.end();
+    })) << "wanted " << cursor;
+    EXPECT_EQ(m_core.GetCurrentTime(), kStartAfter2038);
+    const std::tm shown = m_window.Panel(0)->DateTime();
+    EXPECT_EQ(shown.tm_year, 140);
+    EXPECT_EQ(shown.tm_mon, 0);
+    EXPECT_EQ(shown.tm_mday, 15);
+    EXPECT_EQ(shown.tm_hour, 7);
+    for (const std::string& call : m_ui.bar.log.Named("SetTimelineTime"))
+        EXPECT_EQ(call.find('-'), std::string::npos) << "a time before 1970: " << call;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            shown.push_back({p.tile, uint32_t(p.frameTime2), p.planes[0] ? p.planes[0][0] : uint8_t(0)});
+            shown.push_back({p.tile, p.frameTime2, p.planes[0] ? p.planes[0][0] : uint8_t(0)});
         }
         return CFakeTileDisplay::RenderFrame(p);
     }

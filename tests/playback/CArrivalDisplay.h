@@ -27,7 +27,7 @@ public:
         const bool shedding = c && c->GetSkipLevel() > 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            arrivals.push_back({p.tile, uint32_t(p.frameTime2), span.load(), shedding,
+            arrivals.push_back({p.tile, p.frameTime2, span.load(), shedding,
                                 p.planes[0] ? p.planes[0][0] : uint8_t(0)});
         }
         return CFakeTileDisplay::RenderFrame(p);

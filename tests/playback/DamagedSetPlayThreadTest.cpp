@@ -38,7 +38,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex);
             uint32_t& latest = latestSecond[p.tile];
-            latest = std::max(latest, uint32_t(p.frameTime2));
+            latest = std::max(latest, p.frameTime2);
             ++pictures[p.tile];
         }
         return CFakeTileDisplay::RenderFrame(p);

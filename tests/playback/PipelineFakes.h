@@ -56,7 +56,10 @@ public:
 
 // What the tile window was handed: a summary of each picture.
 struct RenderedPicture {
-    int32_t tile, width, height, format, frameTime1, frameTime2, firstStride;
+    int32_t tile, width, height, format;
+    LocalSeconds frameTime1;
+    FrameTime frameTime2;
+    int32_t firstStride;
     uint8_t firstByte;
     // Packed pictures: pixels whose colour is not black.
     int64_t litPixels;
@@ -74,9 +77,9 @@ public:
     TileRect rect{0, 0, 640, 480};
     // Answer for planar pictures (packed always succeed).
     int32_t planarAnswer = 0;
-    int32_t frameTime = 0;
+    LocalSeconds frameTime = 0;
 
-    int32_t GetTileFrameTime(int32_t) override { return frameTime; }
+    LocalSeconds GetTileFrameTime(int32_t) override { return frameTime; }
     void GetTileZoomRect(int32_t, VideoPicture* p) override
     {
         p->zoomWidth = 0.5;
@@ -130,7 +133,7 @@ public:
         for (int32_t tile = 0; tile < tiles; ++tile) {
             auto last = std::find_if(rendered.rbegin(), rendered.rend(),
                                      [&](const RenderedPicture& r) { return r.tile == tile; });
-            if (last == rendered.rend() || uint32_t(last->frameTime2) < second)
+            if (last == rendered.rend() || last->frameTime2 < second)
                 return false;
         }
         return true;

@@ -87,7 +87,7 @@ TEST(PipelineThreadTest, FourChannelsAreDecodedAndDrawnInTimeOrder)
             EXPECT_EQ(r.width, 160);
             EXPECT_EQ(r.height, 120);
             EXPECT_EQ(r.format, kPictureFormatPlanar);
-            EXPECT_EQ(r.frameTime2, int32_t(1'700'000'000 + i / 5)) << i;
+            EXPECT_EQ(r.frameTime2, FrameTime(1'700'000'000 + i / 5)) << i;
         }
     }
 }
@@ -147,7 +147,7 @@ TEST(PipelineThreadTest, BFramePicturesReachTheTileWithTheirOwnFramesStamps)
     std::lock_guard<std::mutex> lock(display.mutex);
     ASSERT_EQ(display.rendered.size(), size_t(kFrames));
     for (size_t i = 0; i < display.rendered.size(); ++i) {
-        EXPECT_EQ(display.rendered[i].frameTime2, int32_t(kStart + i / 5)) << i;
+        EXPECT_EQ(display.rendered[i].frameTime2, FrameTime(kStart + i / 5)) << i;
         EXPECT_TRUE(near(display.rendered[i].firstByte, int64_t(i)))
             << i << ": luma " << int(display.rendered[i].firstByte);
     }

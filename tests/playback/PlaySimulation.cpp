@@ -10,7 +10,7 @@ int32_t CRecordingDisplay::RenderFrame(const VideoPicture& p)
     {
         std::lock_guard<std::mutex> lock(mutex);
         delivered.push_back({uint32_t(platform::CurrentClock().NowMs()), p.tile,
-                             uint32_t(p.frameTime2), p.planes[0] ? p.planes[0][0] : uint8_t(0)});
+                             p.frameTime2, p.planes[0] ? p.planes[0][0] : uint8_t(0)});
     }
     return CFakeTileDisplay::RenderFrame(p);
 }

@@ -62,7 +62,7 @@ public:
                 return;
             last = m_ui.tiles.display.rendered.back();
         }
-        m_core.SetCurrentTime(int64_t(last.frameTime1), uint32_t(last.frameTime2), last.tile);
+        m_core.SetCurrentTime(last.frameTime1, last.frameTime2, last.tile);
     }
 
     // Ticks until done answers true.
@@ -204,7 +204,7 @@ TEST(ViewerCoreThreadTest, CommandsWhileThePlayControlReadsTheController)
             std::lock_guard<std::mutex> lock(ui.tiles.display.mutex);
             const std::vector<RenderedPicture>& shown = ui.tiles.display.rendered;
             for (size_t i = afterSeek; i < shown.size(); ++i)
-                EXPECT_GE(uint32_t(shown[i].frameTime2), target - 1) << "picture " << i << " of tile " << shown[i].tile;
+                EXPECT_GE(shown[i].frameTime2, target - 1) << "picture " << i << " of tile " << shown[i].tile;
         }
         core.ChangeSpeed(2);
         from = mark();

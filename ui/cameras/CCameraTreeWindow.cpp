@@ -11,6 +11,7 @@
 
 #include "platform/net/InternetCheck.h"
 #include "viewer/IDialogRunner.h"
+#include "playback/TileCount.h"
 #include "ui/cameras/CInternetTest.h"
 #include "ui/controls/CPngButton.h"
 #include "ui/cameras/ICameraListViewer.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kTileCount = 16;
 constexpr int kEntryPng = 197;
 constexpr int kEntryPngFrames = 4;
 constexpr int kNameUnits = 255;  // 256 UTF-16 units with the terminator

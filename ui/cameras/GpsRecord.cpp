@@ -137,7 +137,7 @@ NmeaDms NmeaToDms(const char* text)
     return dms;
 }
 
-bool ParseGpsRecord(uint32_t second, const TIME_ZONE_INFORMATION& zone,
+bool ParseGpsRecord(FrameTime second, const TIME_ZONE_INFORMATION& zone,
                     const std::string& content, GpsRecord* record)
 {
     Fields fields;
@@ -145,8 +145,8 @@ bool ParseGpsRecord(uint32_t second, const TIME_ZONE_INFORMATION& zone,
         return false;
 
     GpsRecord r;
-    r.utc = int32_t(second);
-    const std::tm local = SecondsToCalendar(UtcToRecorderLocal(int64_t(second), zone));
+    r.utc = second;
+    const std::tm local = SecondsToCalendar(UtcToRecorderLocal(second, zone));
     r.hour = local.tm_hour;
     r.minute = local.tm_min;
     r.second = local.tm_sec;

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "backup/FrameTime.h"
 #include "backup/TimeZoneInformation.h"
 
 struct GpsRecord {
-    int32_t utc = 0;  // the frame's second (the uint32 bits)
+    FrameTime utc = 0;  // the frame's second
     // That second in the recorder's local time.
     int32_t hour = 0;
     int32_t minute = 0;
@@ -59,5 +60,5 @@ NmeaDms NmeaToDms(const char* text);
 // of commas is one separator), at most 12, each cut to 59 characters; fewer
 // than 10 gives false. A latitude beyond 90 degrees, a longitude beyond 180
 // or a non-finite speed or course drops the sentence (false).
-bool ParseGpsRecord(uint32_t second, const TIME_ZONE_INFORMATION& zone,
+bool ParseGpsRecord(FrameTime second, const TIME_ZONE_INFORMATION& zone,
                     const std::string& content, GpsRecord* record);

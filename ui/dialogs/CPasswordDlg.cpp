@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backup/TextCoding.h"
 #include "resources/strings/UiLanguage.h"
 #include "ui/skin/SkinPainting.h"
 #include "ui/skin/UiText.h"
@@ -63,12 +64,8 @@ void CPasswordDlg::done(int result)
 const char* CPasswordDlg::GetPassword()
 {
     std::fill(m_buffer.begin(), m_buffer.end(), '\0');
-    const QByteArray bytes = m_password.toUtf8();
-    // Room for the NUL; never split a character's bytes.
-    qsizetype length = std::min<qsizetype>(bytes.size(), kBufferSize - 1);
-    while (length > 0 && length < bytes.size() &&
-           (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
-        --length;
-    std::memcpy(m_buffer.data(), bytes.constData(), static_cast<size_t>(length));
+    // Room for the NUL.
+    const std::string cut = Utf8PrefixBytes(m_password.toStdString(), size_t(kBufferSize - 1));
+    std::memcpy(m_buffer.data(), cut.data(), cut.size());
     return m_buffer.data();
 }

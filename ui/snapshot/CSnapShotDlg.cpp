@@ -87,7 +87,7 @@ CSnapShotDlg::CSnapShotDlg(QWidget* parent, SnapshotHooks hooks)
 
 CSnapShotDlg::~CSnapShotDlg() = default;
 
-void CSnapShotDlg::SetPicture(const VideoPicture* picture, int64_t frameTime, const QString& deviceName,
+void CSnapShotDlg::SetPicture(const VideoPicture* picture, LocalSeconds frameTime, const QString& deviceName,
                               const QString& channelTitle, int channelNumber)
 {
     if (!picture)

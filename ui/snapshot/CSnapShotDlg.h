@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include "backup/FrameTime.h"
 #include "ui/dialogs/CSkinDialog.h"
 #include "ui/snapshot/CSnapshotBitmap.h"
 #include "ui/snapshot/SnapshotHooks.h"
@@ -47,7 +48,7 @@ public:
     // 1 capture to a file, 0 print.
     void SetCaptureMode(int mode) { m_captureMode = mode ? 1 : 0; }
     // Nothing when picture is null.
-    void SetPicture(const VideoPicture* picture, int64_t frameTime, const QString& deviceName,
+    void SetPicture(const VideoPicture* picture, LocalSeconds frameTime, const QString& deviceName,
                     const QString& channelTitle, int channelNumber);
 
     // 1 when the file was written, else 0.
@@ -92,7 +93,7 @@ private:
     QImage m_preview;
     int m_captureMode = 1;
     int m_resolutionOffered = 0;
-    int64_t m_frameTime = 0;
+    LocalSeconds m_frameTime = 0;
     QString m_channelTitle;
     QString m_deviceName;
     QFont m_boldFont;

@@ -69,7 +69,7 @@ void CSnapshotTask::Message(int textNumber)
 }
 
 bool CSnapshotTask::Prepare(CSnapShotDlg& dialog, int captureMode, const SnapshotChannel& channel,
-                            int64_t frameTime, const QString& workFolder,
+                            LocalSeconds frameTime, const QString& workFolder,
                             const std::function<VideoPictureCopy()>& copyPicture,
                             int noPictureText, QSize* size)
 {
@@ -92,7 +92,7 @@ bool CSnapshotTask::Prepare(CSnapShotDlg& dialog, int captureMode, const Snapsho
     return true;
 }
 
-void CSnapshotTask::Capture(const SnapshotChannel& channel, int64_t frameTime,
+void CSnapshotTask::Capture(const SnapshotChannel& channel, LocalSeconds frameTime,
                             const QString& workFolder,
                             const std::function<VideoPictureCopy()>& copyPicture)
 {
@@ -117,7 +117,7 @@ void CSnapshotTask::Capture(const SnapshotChannel& channel, int64_t frameTime,
         m_hooks.openUrl(QUrl::fromLocalFile(folder));
 }
 
-void CSnapshotTask::Print(const SnapshotChannel& channel, int64_t frameTime, const QString& workFolder,
+void CSnapshotTask::Print(const SnapshotChannel& channel, LocalSeconds frameTime, const QString& workFolder,
                           const std::function<VideoPictureCopy()>& copyPicture)
 {
     CSnapShotDlg dialog(m_parent, m_hooks.dialog);

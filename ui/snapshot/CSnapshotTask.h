@@ -51,11 +51,11 @@ public:
 
     // Saves a JPEG of the picture after the dialog's OK, with the messages
     // the user sees on every outcome.
-    void Capture(const SnapshotChannel& channel, int64_t frameTime, const QString& workFolder,
+    void Capture(const SnapshotChannel& channel, LocalSeconds frameTime, const QString& workFolder,
                  const std::function<VideoPictureCopy()>& copyPicture);
     // Prints the picture after the dialog's OK; the owner is the print
     // dialog's parent. Printing failures are silent.
-    void Print(const SnapshotChannel& channel, int64_t frameTime, const QString& workFolder,
+    void Print(const SnapshotChannel& channel, LocalSeconds frameTime, const QString& workFolder,
                const std::function<VideoPictureCopy()>& copyPicture);
 
     // Bytes a capture of a picture needs free: width x height x 100.
@@ -69,7 +69,7 @@ private:
     // The checks before the dialog runs and the dialog filled; false (after
     // its message) when there is nothing to show.
     bool Prepare(CSnapShotDlg& dialog, int captureMode, const SnapshotChannel& channel,
-                 int64_t frameTime, const QString& workFolder,
+                 LocalSeconds frameTime, const QString& workFolder,
                  const std::function<VideoPictureCopy()>& copyPicture, int noPictureText,
                  QSize* size);
 

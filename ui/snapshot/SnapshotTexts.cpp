@@ -30,7 +30,7 @@ QString SnapshotCameraText(const QString& deviceName, const QString& channelTitl
            (channelTitle.isEmpty() ? QStringLiteral("-") : channelTitle);
 }
 
-QString SnapshotDateText(int64_t frameTime)
+QString SnapshotDateText(LocalSeconds frameTime)
 {
     return CalendarText(frameTime, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d");
 }
@@ -44,13 +44,13 @@ QString SafeFileName(QString name)
     return name;
 }
 
-QString SnapshotBaseName(int64_t frameTime, int channelNumber)
+QString SnapshotBaseName(LocalSeconds frameTime, int channelNumber)
 {
     return SafeFileName(CalendarText(frameTime, "%.4d%.2d%.2d_%.2d%.2d%.2d") +
                         QString::asprintf("_%.2d", channelNumber));
 }
 
-QString PrintFileName(int64_t frameTime, const QString& deviceName, const QString& channelTitle,
+QString PrintFileName(LocalSeconds frameTime, const QString& deviceName, const QString& channelTitle,
                       const QString& suffix)
 {
     QString name = CalendarText(frameTime, "%.4d%.2d%.2d_%.2d%.2d%.2d");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "backup/FrameTime.h"
+
 // The face of the burnt-in and printed texts, pixelHeight pixels to the em.
 // Its real line height (ascent and descent) is larger: lay rows out by that.
 QFont SnapshotTextFont(int pixelHeight);
@@ -16,17 +18,17 @@ QFont SnapshotTextFont(int pixelHeight);
 QString SnapshotCameraText(const QString& deviceName, const QString& channelTitle);
 
 // "yyyy-mm-dd hh:mm:ss" of a second since 1970.
-QString SnapshotDateText(int64_t frameTime);
+QString SnapshotDateText(LocalSeconds frameTime);
 
 // Every character a file name cannot carry (\ : / * ? " < > |) becomes "_".
 QString SafeFileName(QString name);
 
 // "yyyymmdd_hhmmss_cc" of the frame time and the channel number.
-QString SnapshotBaseName(int64_t frameTime, int channelNumber);
+QString SnapshotBaseName(LocalSeconds frameTime, int channelNumber);
 
 // "yyyymmdd_hhmmss" of the frame time, then "_" + device name and
 // "_" + channel title when not empty, then suffix (".pdf").
-QString PrintFileName(int64_t frameTime, const QString& deviceName, const QString& channelTitle,
+QString PrintFileName(LocalSeconds frameTime, const QString& deviceName, const QString& channelTitle,
                       const QString& suffix);
 
 // The picture's place on a page of pageWidth x pageHeight device units: the

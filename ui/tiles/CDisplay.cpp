@@ -90,7 +90,7 @@ bool CDisplay::Create(QWidget* parent)
     if (m_hasWindow)
         return false;
     setParent(parent);
-    for (int i = 0; i < kTiles; ++i) {
+    for (int i = 0; i < kTileCount; ++i) {
         m_panels[i] = std::make_unique<CCustomOsd>(&m_resources, this, i, this, m_owner);
         m_panels[i]->SetDisplay(this);
         m_panels[i]->SetTileIndex(i);
@@ -178,7 +178,7 @@ void CDisplay::OnFrameRender(const OsdDrawContext* context)
         return;
     }
     sprite->Begin(D3DXSPRITE_ALPHABLEND);
-    for (int i = 0; i < kTiles; ++i) {
+    for (int i = 0; i < kTileCount; ++i) {
         RECT r{};
         // A tile off the current page has an empty rectangle: nothing to draw.
         if (!m_panels[i] || !m_display.GetTileRect(i, &r) || IsRectEmpty(r))
@@ -339,7 +339,7 @@ bool CDisplay::event(QEvent* event)
 
 // ITileDisplay
 
-int32_t CDisplay::GetTileFrameTime(int32_t tile) { return m_display.GetTileFrameTime(tile); }
+LocalSeconds CDisplay::GetTileFrameTime(int32_t tile) { return m_display.GetTileFrameTime(tile); }
 
 void CDisplay::GetTileZoomRect(int32_t tile, VideoPicture* picture)
 {

@@ -21,6 +21,7 @@
 #include "display/ITileGroups.h"
 #include "display/ZoomRect.h"
 #include "playback/ITileDisplay.h"
+#include "playback/TileCount.h"
 
 #include <QWidget>
 
@@ -35,7 +36,6 @@ class IViewerCore;
 
 class CDisplay : public QWidget, public ITileDisplay, public ITileGroups {
 public:
-    static constexpr int kTiles = 16;
     static constexpr uint32_t kOsdTimer = 30000;
     static constexpr int kOsdPeriodMs = 100;
 
@@ -67,12 +67,12 @@ public:
     bool OsdTimerRunning() const { return m_osdTimerId != 0; }
     CDisplayLib* GetDisplayLib() { return &m_display; }
     IViewerCore* GetOwner() const { return m_owner; }
-    int32_t GetShownTime() const { return m_shownTime; }
+    LocalSeconds GetShownTime() const { return m_shownTime; }
     CCustomOsd* Panel(int32_t tile) const;
     DX3DUTIL::CDX3DResourceManager& Resources() { return m_resources; }
 
     // ITileDisplay, for the render workers.
-    int32_t GetTileFrameTime(int32_t tile) override;
+    LocalSeconds GetTileFrameTime(int32_t tile) override;
     void GetTileZoomRect(int32_t tile, VideoPicture* picture) override;
     void SetTileText(int32_t tile, const char* text) override;
     TileRect GetTileRect(int32_t tile) override;
@@ -105,7 +105,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static bool InRange(int32_t tile) { return tile >= 0 && tile < kTiles; }
+    static bool InRange(int32_t tile) { return tile >= 0 && tile < kTileCount; }
     void OnArrowKey(uint32_t key);
     void OnKeyUp(const DisplayNotify& record);
     void SendToParent(uint32_t message, uint32_t key, uint32_t keyData);
@@ -114,15 +114,15 @@ private:
     void RegisterResources();
 
     DX3DUTIL::CDX3DResourceManager m_resources;
-    std::array<std::unique_ptr<CCustomOsd>, kTiles> m_panels;
+    std::array<std::unique_ptr<CCustomOsd>, kTileCount> m_panels;
     CDisplayLib m_display;
-    std::atomic<int32_t> m_tileCount{kTiles};
-    std::array<std::atomic<CFileGroup*>, kTiles> m_groups{};
+    std::atomic<int32_t> m_tileCount{kTileCount};
+    std::array<std::atomic<CFileGroup*>, kTileCount> m_groups{};
     IViewerCore* m_owner;
-    std::atomic<int32_t> m_shownTime{0};
-    std::atomic<int32_t> m_shownTime2{0};
+    std::atomic<LocalSeconds> m_shownTime{0};
+    std::atomic<FrameTime> m_shownTime2{0};
     mutable std::mutex m_zoomLock;
-    std::array<ZoomRect, kTiles> m_zoom;
+    std::array<ZoomRect, kTileCount> m_zoom;
     int m_osdTimerId = 0;
     bool m_hasWindow = false;
 };

@@ -192,7 +192,10 @@ void CDisplayLib::SetLayout(int32_t layout)
 
 int CDisplayLib::GetLayout() const { return m_renderer ? m_renderer->GetLayout() : -1; }
 
-int CDisplayLib::GetLayoutTileCount() const { return m_renderer ? m_renderer->GetLayoutTileCount() : -1; }
+int CDisplayLib::GetLayoutTileCount() const
+{
+    return m_renderer ? m_renderer->GetLayoutTileCount() : -1;
+}
 
 void CDisplayLib::GetLayoutGrid(int* columns, int* rows) const
 {
@@ -210,7 +213,10 @@ void CDisplayLib::FlashTile(int32_t tile)
         m_renderer->FlashTile(tile);
 }
 
-int CDisplayLib::GetTileRect(int32_t tile, RECT* rect) { return m_renderer ? m_renderer->GetTileRect(tile, rect) : 0; }
+int CDisplayLib::GetTileRect(int32_t tile, RECT* rect)
+{
+    return m_renderer ? m_renderer->GetTileRect(tile, rect) : 0;
+}
 
 int CDisplayLib::GetPictureRect(int32_t tile, RECT* rect)
 {
@@ -225,7 +231,10 @@ void CDisplayLib::SetKeepAspect(int32_t tile, int keep)
     m_renderer->RefreshTile(tile);
 }
 
-int CDisplayLib::GetKeepAspect(int32_t tile) const { return m_renderer ? m_renderer->GetKeepAspect(tile) : 0; }
+int CDisplayLib::GetKeepAspect(int32_t tile) const
+{
+    return m_renderer ? m_renderer->GetKeepAspect(tile) : 0;
+}
 
 void CDisplayLib::SetZoomRect(int32_t tile, int on, const RECT* rect)
 {
@@ -273,15 +282,18 @@ void CDisplayLib::ResetTileFrameTime(int32_t tile)
         m_renderer->ResetTileFrameTime(tile);
 }
 
-void CDisplayLib::SetTileFrameTimes(int32_t tile, int32_t time1, int32_t time2)
+void CDisplayLib::SetTileFrameTimes(int32_t tile, LocalSeconds time1, FrameTime time2)
 {
     if (m_renderer)
         m_renderer->SetTileFrameTimes(tile, time1, time2);
 }
 
-int CDisplayLib::GetTileFrameTime(int32_t tile) const { return m_renderer ? m_renderer->GetTileFrameTime(tile) : 0; }
+LocalSeconds CDisplayLib::GetTileFrameTime(int32_t tile) const
+{
+    return m_renderer ? m_renderer->GetTileFrameTime(tile) : 0;
+}
 
-int CDisplayLib::GetTileFrameTime2(int32_t tile) const
+FrameTime CDisplayLib::GetTileFrameTime2(int32_t tile) const
 {
     return m_renderer ? m_renderer->GetTileFrameTime2(tile) : 0;
 }

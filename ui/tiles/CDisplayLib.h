@@ -68,9 +68,9 @@ public:
     int RefreshTile(int32_t tile);
     void ClearTile(int32_t tile);
     void ResetTileFrameTime(int32_t tile);
-    void SetTileFrameTimes(int32_t tile, int32_t time1, int32_t time2);
-    int GetTileFrameTime(int32_t tile) const;
-    int GetTileFrameTime2(int32_t tile) const;
+    void SetTileFrameTimes(int32_t tile, LocalSeconds time1, FrameTime time2);
+    LocalSeconds GetTileFrameTime(int32_t tile) const;
+    FrameTime GetTileFrameTime2(int32_t tile) const;
     void InvalidateOsd(int32_t tile);
     void SetBrightnessContrast(int brightness, int contrast);
     void GetBrightnessContrast(int* brightness, int* contrast) const;

@@ -50,7 +50,7 @@ void CDisplay::OnTimer(uint32_t id)
     if (id != kOsdTimer)
         return;
     bool reported = false;
-    for (int32_t i = 0; i < kTiles; ++i)
+    for (int32_t i = 0; i < kTileCount; ++i)
         RefreshTileOsd(i, &reported);
 }
 
@@ -66,16 +66,15 @@ void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
     if (size.cx > 0 && size.cy > 0) {
         std::string title, info, label;
         std::u16string text;
-        // Frame times are the files' unsigned seconds carried in 32 bits
-        // (2038 and later have the top bit set); 0 is "none".
-        uint32_t shown = 0;
-        uint32_t shown2 = 0;
+        // 0 is "none".
+        LocalSeconds shown = 0;
+        FrameTime shown2 = 0;
         if (group) {
             title = TitleOf(*group);
             m_display.SetKeepAspect(tile, group->GetKeepAspect());
             if (!group->GetNoVideoNow()) {
-                shown = static_cast<uint32_t>(m_display.GetTileFrameTime(tile));
-                shown2 = static_cast<uint32_t>(m_display.GetTileFrameTime2(tile));
+                shown = m_display.GetTileFrameTime(tile);
+                shown2 = m_display.GetTileFrameTime2(tile);
             } else {
                 m_display.SetTileFrameTimes(tile, 0, 0);
             }
@@ -89,8 +88,8 @@ void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
                 info = line;
             }
         }
-        m_shownTime = static_cast<int32_t>(shown);
-        m_shownTime2 = static_cast<int32_t>(shown2);
+        m_shownTime = shown;
+        m_shownTime2 = shown2;
         if (CCustomOsd* panel = m_panels[tile].get()) {
             panel->SetTitle(title);
             // Without a time the calendar stays empty, so no 1970 date shows.
@@ -98,7 +97,7 @@ void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
             panel->SetInfoLine(info);
             panel->SetMetaLines(label, Utf8(text));
             if (m_owner && shown != 0 && !*reported) {
-                m_owner->SetCurrentTime(static_cast<int32_t>(shown), static_cast<int32_t>(shown2), group->GetId());
+                m_owner->SetCurrentTime(shown, shown2, group->GetId());
                 *reported = true;
             }
         }

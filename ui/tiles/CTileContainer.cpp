@@ -77,7 +77,7 @@ bool CTileContainer::Create(QWidget* parent)
                     client.top() + client.height()};
     m_display.setGeometry(client);
     m_display.show();
-    m_display.CreateDisplayWindow(kTiles, &area, 0);
+    m_display.CreateDisplayWindow(kTileCount, &area, 0);
     m_created = true;
     // The strip belongs to the buttons from the start, not from the first resize.
     m_display.setGeometry(0, 0, std::max(0, width() - kStripWidth), height());
@@ -100,12 +100,12 @@ void CTileContainer::GroupTiles(int32_t layoutId, int32_t group, int32_t* first,
     if (!layout)
         return;
     if (layout->buttons == 0) {
-        *end = kTiles;
+        *end = kTileCount;
         return;
     }
     // A group past the layout's last page has no tiles: no index beyond 15.
     const int64_t from = (int64_t(group) - 1) * layout->tilesPerPage;
-    const int64_t to = std::min<int64_t>(from + layout->tilesPerPage, kTiles);
+    const int64_t to = std::min<int64_t>(from + layout->tilesPerPage, kTileCount);
     if (from < 0 || from >= to)
         return;
     *first = int32_t(from);
@@ -161,14 +161,14 @@ void CTileContainer::RunLayout(bool full)
         m_buttons[size_t(m_group - 1)]->SetCheck(true);
     if (!full)
         return;
-    std::array<int32_t, kTiles> ids{};
+    std::array<int32_t, kTileCount> ids{};
     bool anyChannel = false;
-    for (int32_t i = 0; i < kTiles; ++i) {
+    for (int32_t i = 0; i < kTileCount; ++i) {
         ids[size_t(i)] = GetTileChannel(i);
         anyChannel = anyChannel || ids[size_t(i)] != -1;
     }
     if (anyChannel && m_viewer)
-        m_viewer->ApplyTileChannels(m_visible.data(), ids.data(), kTiles, m_display.GetShownTime());
+        m_viewer->ApplyTileChannels(m_visible.data(), ids.data(), kTileCount, m_display.GetShownTime());
 }
 
 void CTileContainer::SelectInRange(int32_t group)
@@ -217,7 +217,7 @@ void CTileContainer::OnGroupButton(int32_t group)
 
 void CTileContainer::ShowSingleTile(int32_t tile)
 {
-    if (tile < 0 || tile >= kTiles)
+    if (tile < 0 || tile >= kTileCount)
         return;
     SetLayout(0, tile + 1);
     // The layout run has just checked this button, so the press stops there.
@@ -226,7 +226,7 @@ void CTileContainer::ShowSingleTile(int32_t tile)
 
 void CTileContainer::ShowTileGroup(int32_t tile)
 {
-    if (tile < 0 || tile >= kTiles)
+    if (tile < 0 || tile >= kTileCount)
         return;
     const LayoutPages* layout = FindLayout(m_layout);
     if (!layout || layout->buttons == 0)
@@ -244,7 +244,7 @@ CScrollButton* CTileContainer::GroupButton(int32_t group) const
 int32_t CTileContainer::GetSelectedTile() const
 {
     const int tile = m_display.GetSelectedChannel();
-    return tile > kTiles - 1 ? -1 : tile;
+    return tile > kTileCount - 1 ? -1 : tile;
 }
 
 void CTileContainer::SelectTile(int32_t tile, int32_t)
@@ -254,19 +254,19 @@ void CTileContainer::SelectTile(int32_t tile, int32_t)
 
 int32_t CTileContainer::HasTileStream(int32_t tile) const
 {
-    return tile >= 0 && tile < kTiles && m_display.GetTileFileGroup(tile) ? 1 : 0;
+    return tile >= 0 && tile < kTileCount && m_display.GetTileFileGroup(tile) ? 1 : 0;
 }
 
 int32_t CTileContainer::GetTileChannel(int32_t tile) const
 {
     const CFileGroup* group =
-        tile >= 0 && tile < kTiles ? m_display.GetTileFileGroup(tile) : nullptr;
+        tile >= 0 && tile < kTileCount ? m_display.GetTileFileGroup(tile) : nullptr;
     return group ? group->GetId() : -1;
 }
 
 int32_t CTileContainer::IsTileVisible(int32_t tile) const
 {
-    return tile >= 0 && tile < kTiles ? m_visible[size_t(tile)] : 0;
+    return tile >= 0 && tile < kTileCount ? m_visible[size_t(tile)] : 0;
 }
 
 void CTileContainer::SetTileStream(CFileGroup* group, int32_t tile)
@@ -293,8 +293,7 @@ void CTileContainer::RunSnapshot(bool capture)
     const int32_t tile = m_display.GetSelectedChannel();
     if (!HasTileStream(tile))
         return;
-    // The tile keeps the file's unsigned second in 32 bits.
-    const int64_t frameTime = static_cast<uint32_t>(m_display.GetTileFrameTime(tile));
+    const LocalSeconds frameTime = m_display.GetTileFrameTime(tile);
     const CFileGroup* group = m_display.GetTileFileGroup(tile);
     if (!group)
         return;
@@ -314,7 +313,7 @@ void CTileContainer::DestroyDisplay()
         return;
     // The controller frees the groups next: no tile may keep pointing at one.
     m_display.StopOsdTimer();
-    for (int32_t i = 0; i < kTiles; ++i) m_display.SetTileFileGroup(i, nullptr);
+    for (int32_t i = 0; i < kTileCount; ++i) m_display.SetTileFileGroup(i, nullptr);
     m_display.GetDisplayLib()->Destroy();
     m_display.hide();
 }
@@ -331,7 +330,7 @@ void CTileContainer::SetZoomRect(double x, double y, double w, double h, int32_t
 
 void CTileContainer::ResetZoomRects()
 {
-    for (int32_t i = 0; i < kTiles; ++i) m_display.SetTileZoomRect(i, 0, 0, 1, 1, 100);
+    for (int32_t i = 0; i < kTileCount; ++i) m_display.SetTileZoomRect(i, 0, 0, 1, 1, 100);
 }
 
 void CTileContainer::StartDisplayTimer()

@@ -26,7 +26,6 @@ class ITileContainerViewer;
 class CTileContainer : public QWidget, public ITileContainer {
     Q_OBJECT
 public:
-    static constexpr int kTiles = 16;
     static constexpr int kGroupButtons = 16;
     static constexpr int kStripWidth = 11;
     static constexpr int kFirstGroupControl = 1028;
@@ -103,7 +102,7 @@ private:
     int32_t m_group = 1;
     std::array<CScrollButton*, kGroupButtons> m_buttons{};
     CDisplay m_display;
-    std::array<int32_t, kTiles> m_visible{};
+    std::array<int32_t, kTileCount> m_visible{};
     bool m_created = false;
     CSnapshotTask::Hooks m_snapshotHooks = CSnapshotTask::Hooks::Defaults();
     IDialogRunner* m_dialogs = nullptr;

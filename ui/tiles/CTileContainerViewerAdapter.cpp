@@ -18,7 +18,7 @@ void CTileContainerViewerAdapter::SelectTile(int32_t tile, int32_t update)
 }
 
 void CTileContainerViewerAdapter::ApplyTileChannels(const int32_t shown[], const int32_t ids[],
-                                                    uint32_t count, int32_t shownTime)
+                                                    uint32_t count, LocalSeconds shownTime)
 {
     m_core.ApplyTileChannels(shown, ids, count, shownTime);
 }

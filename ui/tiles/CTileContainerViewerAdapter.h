@@ -15,7 +15,7 @@ public:
     int32_t GetSelectedTile() const override;
     void SelectTile(int32_t tile, int32_t update) override;
     void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
-                           int32_t shownTime) override;
+                           LocalSeconds shownTime) override;
     std::string GetWorkFolder() const override;
     VideoPictureCopy GetTilePicture(int32_t tile) override;
 

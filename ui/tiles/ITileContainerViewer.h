@@ -22,7 +22,7 @@ public:
     // The visible flags and channel ids of count tiles, and the time the
     // tile window last showed.
     virtual void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
-                                   int32_t shownTime) = 0;
+                                   LocalSeconds shownTime) = 0;
     // The work folder; a snapshot offers its second resolution only with one.
     virtual std::string GetWorkFolder() const = 0;
     // A copy of the picture a tile shows, or null.

@@ -294,7 +294,7 @@ void CPlaybackDlg::OnBackward()
 
 // ---- Time line ----
 
-void CPlaybackDlg::SetTimelineTime(int64_t t)
+void CPlaybackDlg::SetTimelineTime(LocalSeconds t)
 {
     if (t < m_timeline.WindowBegin() || t > m_timeline.WindowEnd()) {
         const int zoom = m_timeline.GetZoom();

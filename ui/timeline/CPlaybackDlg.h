@@ -64,7 +64,7 @@ public:
     // TRUE: the paused set; FALSE: the playing set.
     void SetPlayButtons(int32_t paused) override;
     void OnStop() override;
-    void SetTimelineTime(int64_t t) override;
+    void SetTimelineTime(LocalSeconds t) override;
     void PostPause() override;
     void PostForgedNotice(int32_t channelId) override;
 

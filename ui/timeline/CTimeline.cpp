@@ -343,7 +343,7 @@ void CTimeline::KeepCursorInRecordings(const Row& row)
         m_cursor = latest;
 }
 
-void CTimeline::SetCurrentTime(int64_t t, int32_t page)
+void CTimeline::SetCurrentTime(LocalSeconds t, int32_t page)
 {
     if (m_dragging || t < kDay || t == m_cursor)
         return;

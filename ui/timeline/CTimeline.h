@@ -55,7 +55,7 @@ public:
     void SetRowCount(int32_t rows) override;
     void AddSegment(int32_t row, int32_t type, int64_t begin, int64_t end, int32_t extra) override;
     void SetDstRange(int32_t row, int64_t begin, int64_t end) override;
-    void SetCurrentTime(int64_t t, int32_t page) override;
+    void SetCurrentTime(LocalSeconds t, int32_t page) override;
     void UpdateRowRanges() override;
     void SelectRow(int32_t row) override;
     void SetTopRow(int32_t row) override;

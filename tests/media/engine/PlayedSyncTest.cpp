@@ -86,7 +86,7 @@ public:
             else if (format == kPictureFormatBgra)
                 luma = p.planes[0][at + int64_t(p.width / 2) * 4] * 219 / 255 + 16;
         }
-        const int64_t second = int64_t(uint32_t(p.frameTime2)) - kStart;
+        const int64_t second = int64_t(p.frameTime2) - kStart;
         if (luma >= 0 && second >= 0 && second < kSeconds) {
             // Picture n is grey FrameLuma(n); five a second.
             int64_t best = second * 5;

@@ -37,14 +37,14 @@ TEST(GpsQueueThread, ParsedOnOneThreadDrainedOnAnotherNewestOnly)
         done = true;
     });
 
-    int32_t last = 0;
+    FrameTime last = 0;
     int taken = 0;
     GpsRecord record;
     for (;;) {
         const bool finished = done.load();
         while (queue.TakeNewest(&record)) {
             ASSERT_GT(record.utc, last) << "an older record came after a newer one";
-            EXPECT_EQ(record.latMinutes, int(uint32_t(record.utc) % 60)) << "fields of one sentence";
+            EXPECT_EQ(record.latMinutes, int(record.utc % 60)) << "fields of one sentence";
             last = record.utc;
             ++taken;
         }
@@ -54,7 +54,7 @@ TEST(GpsQueueThread, ParsedOnOneThreadDrainedOnAnotherNewestOnly)
     }
     scheduler.join();
 
-    EXPECT_EQ(uint32_t(last), kSentences) << "the last sentence is the one left";
+    EXPECT_EQ(last, kSentences) << "the last sentence is the one left";
     EXPECT_GE(taken, 1);
     EXPECT_FALSE(queue.TakeNewest(&record)) << "taking empties the queue";
 }

@@ -114,7 +114,7 @@ TEST(GpsSentence, FieldsOfTheRmcSentence)
             EXPECT_EQ(r.utc, 7) << "a dropped sentence leaves the record alone";
             continue;
         }
-        EXPECT_EQ(uint32_t(r.utc), second);
+        EXPECT_EQ(r.utc, second);
         EXPECT_EQ(r.hour, 23);
         EXPECT_EQ(r.minute, 13);
         EXPECT_EQ(r.second, 20);

@@ -154,8 +154,7 @@ TEST_F(TileSnapshot, APictureOf2040IsNamedAfterItsOwnTime)
 {
     // 2040-01-01 00:00:00 UTC: past the signed 32-bit range.
     constexpr uint32_t k2040 = 2'208'988'800u;
-    m_container->Display().GetDisplayLib()->SetTileFrameTimes(0, static_cast<int32_t>(k2040),
-                                                              static_cast<int32_t>(k2040));
+    m_container->Display().GetDisplayLib()->SetTileFrameTimes(0, k2040, k2040);
     m_container->Capture();
     const QStringList saved = Saved();
     ASSERT_EQ(saved.size(), 1);

@@ -34,7 +34,7 @@ public:
             container->SelectTile(tile, update);
     }
     void ApplyTileChannels(const int32_t shown[], const int32_t ids[], uint32_t count,
-                           int32_t shownTime) override
+                           LocalSeconds shownTime) override
     {
         calls.push_back("apply " + std::to_string(count) + " " + std::to_string(shownTime));
         shownSets.emplace_back(shown, shown + count);

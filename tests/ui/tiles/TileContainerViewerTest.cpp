@@ -81,7 +81,7 @@ protected:
     // The tile has shown a picture of the second or later.
     bool Reached(int tile, uint32_t second)
     {
-        return uint32_t(Lib().GetTileFrameTime2(tile)) >= second;
+        return Lib().GetTileFrameTime2(tile) >= second;
     }
     uint32_t Centre(const QImage& image, int tile)
     {
@@ -164,7 +164,7 @@ TEST_F(TileContainerWithViewer, GroupPressesChangeWhatThePlayControlPlays)
     EXPECT_EQ(m_container.GetGroup(), 3);
     EXPECT_EQ(Playing(), std::vector<int32_t>{m_core.GetTileChannel(2)});
     const uint32_t now =
-        std::max(uint32_t(Lib().GetTileFrameTime2(0)), uint32_t(Lib().GetTileFrameTime2(2)));
+        std::max(Lib().GetTileFrameTime2(0), Lib().GetTileFrameTime2(2));
     ASSERT_TRUE(PumpUntil([&] { return Reached(2, now + 1); })) << "tile 2 did not play";
     GrabShowing("tile_container_viewer_one.png", {{2, 2}});
 
