@@ -369,6 +369,51 @@ int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
     return int32_t(n);
 }
 
+uint32_t CFileGroup::GetKeyFrameTime(int32_t n) const
+{
+    int32_t before = 0;
+    for (const auto& f : m_files) {
+        const int32_t count = int32_t(KeyFrameCount(*f));
+        if (n >= before && n < before + count)
+            return f->GetFrameIndex()->GetEntries()[size_t(n - before)].time;
+        before += count;
+    }
+    return 0;
+}
+
+int32_t CFileGroup::FindKeyFrameFrom(int32_t from, uint32_t second, int forward) const
+{
+    // Entries are walked in reading order, so a damaged index whose times do
+    // not rise still ends the walk at the first one past the second.
+    int32_t before = 0;
+    if (forward) {
+        for (const auto& f : m_files) {
+            const int32_t count = int32_t(KeyFrameCount(*f));
+            if (from < before + count) {
+                const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
+                for (int32_t k = std::max(from - before, 0); k < count; ++k)
+                    if (entries[size_t(k)].time >= second)
+                        return before + k;
+            }
+            before += count;
+        }
+        return before;
+    }
+    int32_t after = GetTotalKeyFrames();
+    for (size_t i = m_files.size(); i-- > 0;) {
+        const int32_t count = int32_t(KeyFrameCount(*m_files[i]));
+        const int32_t first = after - count;
+        if (from >= first && count > 0) {
+            const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
+            for (int32_t k = std::min(from - first, count - 1); k >= 0; --k)
+                if (entries[size_t(k)].time <= second)
+                    return first + k;
+        }
+        after = first;
+    }
+    return -1;
+}
+
 int CFileGroup::IsAtStart() const
 {
     CKavFile* f = GetCurrentFile();

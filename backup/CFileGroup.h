@@ -74,6 +74,12 @@ public:
     int SeekToFrameIndex(int32_t* keyFrameNumber);
     int32_t GetTotalKeyFrames() const;
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
+    // The second of group-wide key frame n; 0 when there is none.
+    uint32_t GetKeyFrameTime(int32_t n) const;
+    // Walks the key frames from number `from` on, forward or backward, to the
+    // first whose second is at or past `second` in that direction; the total
+    // count (forward) or -1 (backward) when none is.
+    int32_t FindKeyFrameFrom(int32_t from, uint32_t second, int forward) const;
     // Where the reader stands: in the first file's first group of pictures
     // (nothing lies before it: the end of backward reading; leading files
     // without key frames do not count), at the last file's frame-data end

@@ -324,15 +324,20 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
     for (auto& [id, stream] : m_streams)
         TrimHeads(*stream);
 
-    // Walks the decoded heads; a stream without one whose reader still has
-    // frames to come holds every channel back: the selection ends empty.
+    // Walks the decoded heads. A stream without one whose reader still has
+    // frames to come holds every channel back (the selection ends empty)
+    // until it has shown its first picture since it was positioned, and
+    // throughout fast and backward play, where each read is a jump of its
+    // own. Once a channel plays on, a late decoder holds back only its own
+    // tile: the others keep time and it catches up (TrimHeads).
+    const bool jumps = CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
     auto walkHeads = [&](auto&& visit) {
         for (auto& [id, stream] : m_streams) {
             if (CMediaFrame* head = stream->PeekDecoded()) {
                 visit(id, stream, *head);
                 continue;
             }
-            if (!stream->IsReaderExhausted()) {
+            if (!stream->IsReaderExhausted() && (jumps || !stream->m_hasReference)) {
                 due.clear();
                 return false;
             }
@@ -384,6 +389,15 @@ void CKavPlayControl::TrimHeads(CKavPlayData& stream)
                       group->IsBeyondRecording(s + 2, forward))) {
             head->SetForced(1);
             return;
+        }
+        // A channel whose decoder fell behind the others shows nothing the
+        // set has played on from: a picture a second or more behind the play
+        // clock goes, and the channel decodes again from its next key frame.
+        if (stream.m_hasReference && !CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward) &&
+            (forward ? s + 1 < m_currentSecond.load() : s > m_currentSecond.load() + 1)) {
+            stream.DropDecoded();
+            stream.CatchUp();
+            continue;
         }
         if (m_skipLevel.load() > 0 && !IsKey(*head)) {
             stream.DropDecoded();
@@ -461,13 +475,9 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
         const int32_t elapsed = int32_t(now - stream.m_referenceClock);
         int64_t gap = std::llabs(at - MediaMs(stream.m_referenceSecond, stream.m_referenceStamp));
         const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
-        const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
         if (forward && speed == 1 && gap > kLongGapMs)
             gap = kLongGapAsMs;
-        if (slow)
-            gap *= speed;
-        else if (speed > 1)
-            gap /= speed;
+        gap = WallMs(gap);
         if (elapsed < gap) {
             m_restUntilDue = uint32_t(std::min<int64_t>(m_restUntilDue, gap - elapsed));
             return false;
@@ -482,12 +492,50 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
             return true;
         }
     }
+    // A new reference keeps to the set's clock where another channel plays
+    // near this frame's time: channels that start, change codec or come back
+    // from a stall show the same moment as the others, neither ahead nor
+    // behind by their own start.
+    uint32_t clock = now;
+    if (SetClockDue(stream, at, &clock) && int32_t(clock - now) > 0) {
+        m_restUntilDue = std::min(m_restUntilDue, clock - now);
+        return false;
+    }
     stream.m_hasReference = true;
     stream.m_referenceSecond = info.time;
     stream.m_referenceCodec = info.codec;
     stream.m_referenceStamp = info.milliseconds;
-    stream.m_referenceClock = now;
+    stream.m_referenceClock = clock;
     return true;
+}
+
+bool CKavPlayControl::SetClockDue(const CKavPlayData& stream, int64_t at, uint32_t* due) const
+{
+    // The latest reference any other channel took is the set's clock.
+    const CKavPlayData* clock = nullptr;
+    for (const auto& [id, other] : m_streams) {
+        if (other != &stream && other->m_hasReference &&
+            (!clock || int32_t(other->m_referenceClock - clock->m_referenceClock) > 0))
+            clock = other;
+    }
+    if (!clock)
+        return false;
+    int64_t ahead = at - MediaMs(clock->m_referenceSecond, clock->m_referenceStamp);
+    if (!m_direction.load())
+        ahead = -ahead;
+    // Across a recording gap the frame starts a clock of its own.
+    if (std::llabs(ahead) > kLongGapMs)
+        return false;
+    *due = clock->m_referenceClock + uint32_t(int32_t(WallMs(ahead)));
+    return true;
+}
+
+int64_t CKavPlayControl::WallMs(int64_t mediaMs) const
+{
+    const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
+    if (m_viewer && m_viewer->IsSlowMode())
+        return mediaMs * speed;
+    return speed > 1 ? mediaMs / speed : mediaMs;
 }
 
 bool CKavPlayControl::IsSmoothForward() const

@@ -86,6 +86,11 @@ public:
     uint32_t Turn();
     void SelectDueStreams(StreamMap& due);
     bool IsFrameDue(CKavPlayData& stream);
+    // When media time `at` of the stream falls due by the other channels'
+    // clock; false when no other channel plays near that time.
+    bool SetClockDue(const CKavPlayData& stream, int64_t at, uint32_t* due) const;
+    // A stretch of media time as wall time at the viewer's speed.
+    int64_t WallMs(int64_t mediaMs) const;
     void SendFrame(CKavPlayData* stream);
     void ClearIdleTiles();
     bool IsEndOfData(int32_t direction);

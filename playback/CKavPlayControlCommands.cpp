@@ -351,6 +351,17 @@ void CKavPlayControl::Pause()
     m_audio.Reset();
     m_audio.Flush();
     m_playState = PLAY_STATE_PAUSED;
+    // Channels fall due a few ms apart: a picture of the play clock's second
+    // that was decoded but not yet due when play stopped is shown, so that
+    // every tile stands at the clock (in fast play the one before may be
+    // seconds older).
+    const uint32_t clock = m_currentSecond.load();
+    for (auto& [id, stream] : m_streams) {
+        CMediaFrame* head = stream->PeekDecoded();
+        if (clock != 0 && head && head->GetInfo().streamType == STREAM_TYPE_VIDEO &&
+            head->GetInfo().time == clock && stream->m_lastSentSecond != clock)
+            SendFrame(stream);
+    }
     for (auto& [id, stream] : m_streams) {
         stream->GetMediaStream().ResetSkipMode();
         stream->SetSkip(0);

@@ -150,6 +150,7 @@ void CKavPlayData::ClearQueues()
     ClearLocked(m_heldLock, m_held);
     ClearLocked(m_audioLock, m_audio);
     m_lastVideoSecond = 0;
+    m_catchUp = false;
     m_groupCut = false;
     m_stamps.Clear();
     // A fresh decoder: no reference picture of the old position survives.
@@ -195,6 +196,13 @@ int32_t CKavPlayData::Buffer(int32_t count)
     return count;
 }
 
+bool CKavPlayData::ReadsKeyFramesOnly(const IViewerCore* viewer, int32_t forward)
+{
+    const int32_t speed = viewer ? viewer->GetSpeed() : 1;
+    const int32_t slow = viewer ? viewer->IsSlowMode() : 0;
+    return !forward || (!slow && speed > 2);
+}
+
 bool CKavPlayData::BufferOne(int32_t pass)
 {
     const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
@@ -204,7 +212,7 @@ bool CKavPlayData::BufferOne(int32_t pass)
     CAutoLock reading(m_rawLock);
     if (m_direction.load() == 0)
         return BufferBackwardStep(speed, slow) && pass + 1 < kBackwardReadsPerCall;
-    if (slow || speed <= 2) {
+    if (!ReadsKeyFramesOnly(m_viewer, 1)) {
         std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
         if (!frame) {
             OutputDebugStringA(kLastFrameLine);
@@ -220,8 +228,7 @@ bool CKavPlayData::BufferForward(int32_t speed)
 {
     if (m_lastIndex > m_group->GetTotalKeyFrames() - 1)
         return false;
-    const int32_t stride = speed >= 16 ? 8 : speed >= 8 ? 4 : 1;
-    m_lastIndex += stride;
+    m_lastIndex = FastStepIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
     int32_t position = m_lastIndex;
     const int clamped = m_group->SeekToFrameIndex(&position);
     platform::DebugPrintf(256, "\r\nBUFFERING, m_lastIndex: %d", m_lastIndex);
@@ -241,6 +248,29 @@ bool CKavPlayData::BufferForward(int32_t speed)
     return true;
 }
 
+// Fast play moves every channel on by the same stretch of time, whatever its
+// key frames a second (an all-key MJPEG channel has one a picture): a stride
+// of n key frames above one is read as n seconds, and each read lands on the
+// first key frame at or past the next multiple of n seconds, so that all
+// channels show the same seconds. A stride of one reads every key frame.
+int32_t CKavPlayData::FastStepIndex(int32_t stride) const
+{
+    const int32_t total = m_group->GetTotalKeyFrames();
+    if (stride == 1 || stride == -1 || total == 0)
+        return m_lastIndex + stride;
+    const uint32_t last = m_group->GetKeyFrameTime(std::clamp(m_lastIndex, 0, total - 1));
+    const uint32_t span = uint32_t(stride > 0 ? stride : -stride);
+    if (stride > 0) {
+        if (last > UINT32_MAX - span)
+            return total;
+        return m_group->FindKeyFrameFrom(std::max(m_lastIndex + 1, 0), (last / span + 1) * span, 1);
+    }
+    if (last == 0)
+        return -1;
+    return m_group->FindKeyFrameFrom(std::min(m_lastIndex - 1, total - 1), (last - 1) / span * span,
+                                     0);
+}
+
 void CKavPlayData::QueueForcedTail()
 {
     while (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())
@@ -254,7 +284,7 @@ bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)
     int32_t stride = speed <= -16 ? -8 : speed <= -8 ? -4 : -1;
     if (slow)
         stride = -1;
-    m_lastIndex += stride;
+    m_lastIndex = FastStepIndex(stride);
     int32_t position = m_lastIndex;
     if (m_group->SeekToFrameIndex(&position))
         m_lastIndex -= 1;
@@ -282,7 +312,7 @@ void CKavPlayData::BufferBackward()
 
 bool CKavPlayData::IsSkipping() const
 {
-    if (m_skip.load())
+    if (m_skip.load() || m_catchUp.load())
         return true;
     if (!m_viewer)
         return false;
@@ -481,6 +511,20 @@ bool CKavPlayData::DrainHeld()
     }
 }
 
+// Fast and backward play feed key frames alone, seconds of play apart: a
+// picture the decoder holds back for the frames it expects next would come
+// out only with the next key frame, so that tile would stand a whole read
+// behind the others. It is taken out at once, unless the frames after it are
+// decoded with it (the forced tail at the end of fast play).
+bool CKavPlayData::FeedsKeyFramesAlone()
+{
+    if (!ReadsKeyFramesOnly(m_viewer, m_direction.load()))
+        return false;
+    CAutoLock guard(m_rawLock);
+    return m_raw.empty() || m_raw.front()->GetInfo().kind == FRAME_KIND_KEY ||
+           !m_raw.front()->IsForced();
+}
+
 bool CKavPlayData::DecodeStep()
 {
     if (GetDecodedCount() >= kDecodedQueueLimit)
@@ -509,6 +553,7 @@ bool CKavPlayData::DecodeOne()
         took = true;
         FrameInfo& info = frame->GetInfo();
         if (info.kind == FRAME_KIND_KEY) {
+            m_catchUp = false;
             m_groupCut = false;
             m_groupKeyMs = MediaMs(info.time, info.milliseconds);
         }
@@ -538,8 +583,12 @@ bool CKavPlayData::DecodeOne()
             return true;
         }
         if (result == VIDRUNE_ERR_NO_PICTURE_YET) {
-            CAutoLock guard(m_heldLock);
-            m_held.push_back(std::move(frame));
+            {
+                CAutoLock guard(m_heldLock);
+                m_held.push_back(std::move(frame));
+            }
+            if (info.kind == FRAME_KIND_KEY && FeedsKeyFramesAlone())
+                return DrainHeld();
             continue;
         }
         m_stamps.Forget(*frame);

@@ -68,11 +68,18 @@ public:
     int32_t GetLastIndex() const { return m_lastIndex; }
     void ResetPacing();
     void SetSkip(int32_t on) { m_skip = on; }
+    // The channel fell behind the others: it decodes nothing more until its
+    // next key frame.
+    void CatchUp() { m_catchUp = true; }
+    bool IsCatchingUp() const { return m_catchUp.load(); }
     void SetHardwareDecode(int32_t on) { m_hardwareDecode = on; }
     int32_t GetChannelId() const { return m_channelId; }
     CFileGroup* GetGroup() const { return m_group; }
     CMediaStream& GetMediaStream() { return m_mediaStream; }
 
+    // Fast forward and backward play read key frames only, each apart from
+    // the frames around it.
+    static bool ReadsKeyFramesOnly(const IViewerCore* viewer, int32_t forward);
     // Reads up to count frames ahead; answers how many were queued.
     int32_t Buffer(int32_t count);
     void BufferBackward();
@@ -116,6 +123,7 @@ private:
     // raw queue: the frames left are the last group of pictures. Raw lock held.
     bool IsLastGroupRead() const;
     bool DecodeOne();
+    bool FeedsKeyFramesAlone();
     // Wakes the read-ahead thread when the raw queue ran half empty.
     void NoteRawTaken(size_t left);
     // One read-ahead pass; false ends the call.
@@ -123,6 +131,8 @@ private:
     bool BufferForward(int32_t speed);
     bool BufferBackwardStep(int32_t speed, int32_t slow);
     void QueueForcedTail();
+    // The key-frame number fast play reads next at this stride.
+    int32_t FastStepIndex(int32_t stride) const;
     // The privacy masks a frame carries, read from its header and mask data.
     static MaskRecord MasksOf(const CMediaFrame& frame);
     static bool HasMasks(const CMediaFrame& frame);
@@ -155,6 +165,7 @@ private:
     std::atomic<uint32_t> m_lastVideoSecond{0};
     CYMediaDecoder* m_decoder = nullptr;
     std::atomic<int32_t> m_skip{0};
+    std::atomic<bool> m_catchUp{false};
     std::atomic<int32_t> m_hardwareDecode{0};
     CEvent m_wake{false, false};
     std::atomic<CEvent*> m_decodedSignal{nullptr};

@@ -90,6 +90,31 @@ protected:
         platform::SetClockSource(nullptr);
     }
 
+    // Writes the set, inserts every channel at its start and plays at x1.
+    bool PlaySetFromStart()
+    {
+        for (int c = 0; c < kChannels; ++c) {
+            const bool bFrames = c == kChannels - 1;
+            m_groups.push_back(MakeGroup(m_folder,
+                                         {.framesPerFile = kFrames, .gop = kGop,
+                                          .startSecond = kStart, .width = 160, .height = 120,
+                                          .codecCode = kCodes[c], .encode = true,
+                                          .bFrames = bFrames ? 2 : 0, .storedOrderStamps = bFrames,
+                                          .lumaPerFrame = true},
+                                         c + 1));
+            if (!m_groups.back()) {
+                ADD_FAILURE() << "channel " << c + 1 << " not written";
+                return false;
+            }
+        }
+        m_control->SetStartTime(kStart);
+        m_control->SetEndTime(kStart + kFrames / 5 - 1);
+        for (int c = 0; c < kChannels; ++c)
+            m_control->Insert(m_groups[size_t(c)].get(), c, kStart, 1);
+        m_control->Play(kStart, 1, 1, 1);
+        return true;
+    }
+
     platform::CManualClock m_clock;
     CViewer m_viewer;
     CShownDisplay m_display;
@@ -102,21 +127,7 @@ protected:
 // too, and every picture is shown as a second of its own.
 TEST_F(BFramePlayTest, AChannelWithBFramesKeepsTheSetAtNormalSpeed)
 {
-    for (int c = 0; c < kChannels; ++c) {
-        const bool bFrames = c == kChannels - 1;
-        m_groups.push_back(MakeGroup(m_folder,
-                                     {.framesPerFile = kFrames, .gop = kGop, .startSecond = kStart,
-                                      .width = 160, .height = 120, .codecCode = kCodes[c],
-                                      .encode = true, .bFrames = bFrames ? 2 : 0,
-                                      .storedOrderStamps = bFrames, .lumaPerFrame = true},
-                                     c + 1));
-        ASSERT_NE(m_groups.back(), nullptr) << "channel " << c + 1;
-    }
-    m_control->SetStartTime(kStart);
-    m_control->SetEndTime(kStart + kFrames / 5 - 1);
-    for (int c = 0; c < kChannels; ++c)
-        m_control->Insert(m_groups[size_t(c)].get(), c, kStart, 1);
-    m_control->Play(kStart, 1, 1, 1);
+    ASSERT_TRUE(PlaySetFromStart());
     const uint64_t playedFrom = m_clock.NowMs();
     while (m_clock.NowMs() - playedFrom < 10'000)
         TurnWorkers(m_clock, *m_control);
@@ -134,6 +145,61 @@ TEST_F(BFramePlayTest, AChannelWithBFramesKeepsTheSetAtNormalSpeed)
         // Ten seconds on from the first; the last second may still be coming.
         EXPECT_GE(s.second - kStart, 9u) << "tile " << tile << " after 10 s of play";
     }
+}
+
+// At normal speed the B-frame tile keeps with the others: whenever a tile
+// is handed a picture, every tile's last picture is within one frame of it.
+TEST_F(BFramePlayTest, TheBFrameTileShowsTheSameFrameTimeAsTheOthers)
+{
+    ASSERT_TRUE(PlaySetFromStart());
+    const uint64_t playedFrom = m_clock.NowMs();
+    std::map<int32_t, int> last;
+    size_t seen = 0;
+    int compared = 0;
+    while (m_clock.NowMs() - playedFrom < 10'000) {
+        TurnWorkers(m_clock, *m_control);
+        std::lock_guard<std::mutex> lock(m_display.mutex);
+        for (; seen < m_display.shown.size(); ++seen) {
+            const CShownDisplay::Shown& s = m_display.shown[seen];
+            const int frame = FrameInSecond(s.luma, s.second - kStart);
+            ASSERT_GE(frame, 0) << "tile " << s.tile << " at " << m_clock.NowMs() - playedFrom;
+            last[s.tile] = frame;
+            if (last.size() < size_t(kChannels))
+                continue;
+            ++compared;
+            for (const auto& [tile, other] : last)
+                EXPECT_LE(std::abs(other - frame), 1)
+                    << "tile " << tile << " shows frame " << other << " when tile " << s.tile
+                    << " is handed frame " << frame << ", " << m_clock.NowMs() - playedFrom
+                    << " ms into play";
+        }
+    }
+    EXPECT_GT(compared, 100);
+}
+
+// Known fault, not mended yet: Pause and Play re-position every channel at
+// the clock's second. Reading then starts at a key frame whose leading
+// B-frames lean on a picture before it; the decoder gives them no picture,
+// their stamps stay waiting and the next pictures take them, so frames 20
+// and 21 are shown as second 3 until the next key frame's picture.
+TEST_F(BFramePlayTest, DISABLED_AfterPauseAndPlayEveryPictureIsShownAsItsOwnSecond)
+{
+    ASSERT_TRUE(PlaySetFromStart());
+    uint64_t from = m_clock.NowMs();
+    while (m_clock.NowMs() - from < 4'000)
+        TurnWorkers(m_clock, *m_control);
+    m_control->Pause();
+    for (int i = 0; i < 50; ++i)
+        TurnWorkers(m_clock, *m_control);
+    m_control->Play(m_control->GetCurrentSecond(), 1, 1, 1);
+    from = m_clock.NowMs();
+    while (m_clock.NowMs() - from < 4'000)
+        TurnWorkers(m_clock, *m_control);
+    std::lock_guard<std::mutex> lock(m_display.mutex);
+    for (const CShownDisplay::Shown& s : m_display.shown)
+        EXPECT_GE(FrameInSecond(s.luma, s.second - kStart), 0)
+            << "tile " << s.tile << " shows luma " << int(s.luma) << " as second "
+            << s.second - kStart;
 }
 
 }  // namespace

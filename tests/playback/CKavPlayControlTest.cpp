@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "FakeEngine.h"
 #include "PlaySimulation.h"
@@ -63,10 +64,13 @@ TEST_F(PlayControlTest, ChannelsAdvanceInLockStepAndAnUnreadChannelHoldsThemBack
         EXPECT_EQ(one[i].second, two[i].second);
     }
 
-    // Channel 2 loses its decoded frames while its reader still has some: no
-    // channel is sent anything until it has a head again.
+    // Channel 2 is emptied as a repositioning leaves it, its reader still
+    // having frames: no channel is sent anything until it has a head again.
+    // (A channel that plays on and is only late holds back no other: see
+    // ASlowDecodingChannelLeavesPicturesOutInsteadOfSlowingTheOthers.)
     CKavPlayData* channel2 = Stream(2);
     channel2->ClearQueues();
+    channel2->ResetPacing();
     ASSERT_FALSE(channel2->IsReaderExhausted());
     const int32_t pending = Stream(1)->GetDecodedCount();
     ASSERT_GT(pending, 0);
@@ -706,4 +710,97 @@ TEST_F(PlayControlTest, CodecNamesFollowTheTables)
     EXPECT_EQ(text(), u"IMA ADPCM");
     CKavPlayControl::GetAudioCodecName(0x10000 | 0x20000, name);
     EXPECT_EQ(text(), u"NONE");
+}
+
+// A channel whose decoder needs 300 ms for each 200 ms picture holds no other
+// channel back: after n seconds of play the others show second n, and the
+// slow tile leaves pictures out to keep within about a second of them. No
+// tile shows a second that play has not reached.
+TEST_F(PlayControlTest, ASlowDecodingChannelLeavesPicturesOutInsteadOfSlowingTheOthers)
+{
+    constexpr int32_t kSlow = 4;
+    constexpr uint32_t kDecodeMs = 300;
+    for (int32_t id = 1; id <= kSlow; ++id)
+        AddChannel(id, {{.start = kT0, .frames = 150}});
+    m_control_viewer.layout = 1;
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_recorder.Take();
+    m_control->Play(kT0, 1, 1, 1);
+    const uint32_t playedFrom = Now();
+    CKavPlayData* slow = Stream(kSlow);
+    uint32_t busyUntil = 0;
+    std::map<int32_t, Delivered> last;
+    for (const uint32_t seconds : {10u, 20u}) {
+        while (Now() - playedFrom < seconds * 1000) {
+            m_clock.Advance(1);
+            m_control->GetBufferManager()->Pass();
+            for (const auto& [id, stream] : m_control->GetStreamMap()) {
+                if (stream != slow) {
+                    stream->RunTurn();
+                    continue;
+                }
+                if (Now() < busyUntil)
+                    continue;
+                const int32_t before = slow->GetDecodedCount() + slow->GetHeldCount();
+                slow->RunTurn();
+                if (slow->GetDecodedCount() + slow->GetHeldCount() > before)
+                    busyUntil = Now() + kDecodeMs;
+            }
+            m_control->RunTurn();
+            for (const auto& [id, stream] : m_control->GetStreamMap()) {
+                CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
+                if (renderer->IsThreadRunning())
+                    renderer->RunTurn();
+            }
+            for (const Delivered& d : m_recorder.Take()) {
+                EXPECT_LE(d.second - kT0, (d.at - playedFrom) / 1000)
+                    << "tile " << d.tile << " shows second " << d.second - kT0 << " "
+                    << d.at - playedFrom << " ms into play";
+                last[d.tile] = d;
+            }
+        }
+        SCOPED_TRACE(seconds);
+        ASSERT_EQ(last.size(), size_t(kSlow));
+        for (const auto& [tile, d] : last)
+            EXPECT_GE(d.second - kT0 + (tile + 1 == kSlow ? 2 : 1), seconds) << "tile " << tile;
+    }
+}
+
+// Fast play both ways with an all-key channel (as MJPEG is) beside one with
+// a key frame a second: both tiles are handed the same seconds.
+TEST_F(PlayControlTest, AnAllKeyChannelAndAGroupOfPicturesChannelShowTheSameSecondsInFastPlay)
+{
+    for (const int32_t speed : {8, 16, -8, -16}) {
+        SCOPED_TRACE(speed);
+        m_groups.clear();
+        m_control->Pause();
+        m_control->RemoveEntityAll(nullptr);
+        AddChannel(1, {{.start = kT0, .frames = 250, .gop = 1}});
+        AddChannel(2, {{.start = kT0, .frames = 250, .gop = 5}});
+        m_control_viewer.layout = 1;
+        m_control_viewer.speed = speed;
+        const int32_t forward = speed > 0 ? 1 : 0;
+        const uint32_t from = forward ? kT0 : kT0 + 49;
+        InsertAll(from, forward);
+        RunTicks(2);
+        m_recorder.Take();
+        m_control->Play(from, std::abs(speed), forward, 1);
+        std::vector<uint32_t> seconds[2];
+        for (const Delivered& d : RunUntil(30, 20000)) {
+            std::vector<uint32_t>& tile = seconds[d.tile];
+            if (tile.empty() || tile.back() != d.second - kT0)
+                tile.push_back(d.second - kT0);
+        }
+        // Past the first pictures (a tile keeps only the newest of those
+        // handed to it at once), each second one tile shows the other shows.
+        for (int t = 0; t < 2; ++t) {
+            const std::vector<uint32_t>& mine = seconds[t];
+            const std::vector<uint32_t>& other = seconds[1 - t];
+            ASSERT_GE(mine.size(), 5u);
+            for (size_t i = 2; i + 1 < mine.size(); ++i)
+                EXPECT_NE(std::find(other.begin(), other.end(), mine[i]), other.end())
+                    << "tile " << t << " shows second " << mine[i] << ", the other not";
+        }
+    }
 }

@@ -60,9 +60,11 @@ TEST_F(PlayDataTest, ForwardBufferingReadsAheadUntilSixtyWaitThenStopsAtTheEnd)
     EXPECT_TRUE(Logged("LAST FREAME"));
 }
 
-// Fast forward reads key frames only, stepping through the key-frame index,
-// and queues the rest of the group as forced frames only at its end.
-TEST_F(PlayDataTest, FastForwardStridesByKeyFramesAndForcesOnlyTheTail)
+// Fast forward reads key frames only: at x4 every one; at x8 and x16 the
+// first of every fourth or eighth second (the same seconds on every channel,
+// whatever its key frames a second). The rest of the group is queued as
+// forced frames only at its end.
+TEST_F(PlayDataTest, FastForwardStridesBySecondsAndForcesOnlyTheTail)
 {
     struct Case {
         int speed;
@@ -83,8 +85,17 @@ TEST_F(PlayDataTest, FastForwardStridesByKeyFramesAndForcesOnlyTheTail)
             ++keys;
         }
         ASSERT_GE(keys, 2u);
-        for (size_t i = 0; i + 1 < keys; ++i)
-            EXPECT_EQ(frames[i].number, uint8_t((start + c.stride * int(i + 1)) * 5)) << i;
+        // Frame n is of second n / 5, the first of its second when n % 5 is 0.
+        for (size_t i = 0; i + 1 < keys; ++i) {
+            if (c.stride == 1) {
+                EXPECT_EQ(frames[i].number, uint8_t((start + int(i + 1)) * 5)) << i;
+                continue;
+            }
+            EXPECT_EQ(frames[i].number % (5 * c.stride), 0) << i;
+            if (i > 0) {
+                EXPECT_EQ(frames[i].number - frames[i - 1].number, 5 * c.stride) << i;
+            }
+        }
         // After the last key frame: the remaining frames of its picture group.
         ASSERT_EQ(frames.size() - keys, 4u);
         for (size_t i = keys; i < frames.size(); ++i)
@@ -95,14 +106,21 @@ TEST_F(PlayDataTest, FastForwardStridesByKeyFramesAndForcesOnlyTheTail)
     }
 }
 
+// Backward play reads key frames only, at most eleven a call: at -1 and in
+// slow mode every one; at -8 and -16 the last of every fourth or eighth
+// second, and at the start the group's first frame.
 TEST_F(PlayDataTest, BackwardBufferingReadsAtMostElevenKeyFramesPerCall)
 {
     struct Case {
         int speed;
         int slow;
         int stride;
+        size_t reads;
     };
-    for (const Case c : {Case{-1, 0, 1}, Case{-8, 0, 4}, Case{-16, 0, 8}, Case{-16, 1, 1}}) {
+    // Key frames every 0.4 s over 50 s: seconds 48, 44, ... 8 at -8; 48, 40,
+    // ... 0 and the first frame at -16.
+    for (const Case c : {Case{-1, 0, 1, 11}, Case{-8, 0, 4, 11}, Case{-16, 0, 8, 8},
+                         Case{-16, 1, 1, 11}}) {
         SCOPED_TRACE(c.speed * 10 + c.slow);
         auto data = Make({.framesPerFile = 250, .gop = 2});  // 125 key frames
         m_viewer.speed = c.speed;
@@ -115,12 +133,19 @@ TEST_F(PlayDataTest, BackwardBufferingReadsAtMostElevenKeyFramesPerCall)
         const int32_t start = data->GetLastIndex();
         data->Buffer(60);
         const std::vector<Queued> frames = DrainRaw(*data);
-        const size_t expected = std::min<size_t>(11, size_t(start / c.stride));
-        ASSERT_EQ(frames.size(), expected);
+        ASSERT_EQ(frames.size(), c.reads);
         for (size_t i = 0; i < frames.size(); ++i) {
             EXPECT_TRUE(frames[i].key);
-            EXPECT_EQ(frames[i].number, uint8_t((start - c.stride * int(i + 1)) * 2));
             EXPECT_EQ(frames[i].forced, 0);
+            const int n = frames[i].number, second = n / 5;
+            if (c.stride == 1) {
+                EXPECT_EQ(n, uint8_t((start - int(i + 1)) * 2)) << i;
+            } else if (n == 0) {
+                EXPECT_EQ(i + 1, frames.size()) << "the first frame comes last";
+            } else {
+                EXPECT_EQ(second, 48 - c.stride * int(i)) << i;
+                EXPECT_EQ((n + 2) / 5, second + 1) << i << ": the last key frame of its second";
+            }
         }
     }
 }

@@ -239,7 +239,11 @@ uint32_t PlayMixedSetAndPause(CShownDisplay& display)
         EXPECT_TRUE(WaitFor([&] { return control.GetCurrentSecond() >= kStart + 24; }));
         viewer.lastCommand = 2;
         control.Pause();
-        EXPECT_TRUE(WaitFor([&] { return RenderQueuesEmpty(control); }));
+        // A tile may take a picture sent at the pause a moment later.
+        EXPECT_TRUE(WaitFor([&] {
+            return RenderQueuesEmpty(control) &&
+                   AllTilesReached(display, 2, control.GetCurrentSecond() - 1, kMixedChannels);
+        }));
         display.span = -1;
         clock = control.GetCurrentSecond();
         control.Uninit();
@@ -265,10 +269,10 @@ TEST(MultiCodecSetThreadTest, MixedSetShowsEachPictureInItsSecondThroughFastPlay
     EXPECT_TRUE(shed) << "the load was never shed";
 }
 
-// Known fault, not mended yet: at x16 each channel reads every eighth key
-// frame, so the all-key MJPEG tile moves in steps of 1.6 s while the others
-// jump 8 s; paused there, the GOP tiles stand seconds behind the play clock.
-TEST(MultiCodecSetThreadTest, DISABLED_AfterFastPlayAndPauseEveryTileStandsAtThePlayClock)
+// Fast play reads key frames, which an all-key MJPEG channel has five times a
+// second and the others once: paused after x16, every tile still stands at
+// the play clock's second.
+TEST(MultiCodecSetThreadTest, AfterFastPlayAndPauseEveryTileStandsAtThePlayClock)
 {
     CShownDisplay display;
     const uint32_t clock = PlayMixedSetAndPause(display);
