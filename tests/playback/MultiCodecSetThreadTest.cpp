@@ -23,10 +23,6 @@
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
 
-// libx265 keeps a few small blocks until the process ends; they are the
-// encoder's, not the player's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
-
 namespace {
 
 constexpr int kChannels = 16;
