@@ -75,9 +75,10 @@ void CAudioOutput::PlayFrame(std::unique_ptr<CMediaFrame> frame)
         Vidrune_set_volume(port, 0);
     }
     const FrameInfo& info = frame->GetInfo();
-    Vidrune_decode_audio_at(port, frame->GetPayload(), info.plainLength, info.codec, info.kind,
-                            info.audioSampleRate, info.audioBits,
-                            SoundMs(info.time, info.milliseconds));
+    if (Vidrune_decode_audio_at(port, frame->GetPayload(), info.plainLength, info.codec, info.kind,
+                                info.audioSampleRate, info.audioBits,
+                                SoundMs(info.time, info.milliseconds)) != VIDRUNE_OK)
+        ++m_framesLeftOut;
 }
 
 void CAudioOutput::ShowPicture(uint32_t second, uint32_t milliseconds)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "backup/CMediaFrame.h"
+#include "playback/VidrunePort.h"
 
 class CMedia;
 class IViewerCore;
@@ -36,10 +37,20 @@ public:
     // The scheduler shows the selected channel's picture of this media time
     // now: the sound keeps to it.
     void ShowPicture(uint32_t second, uint32_t milliseconds);
+    // The scheduler left out a frame of the selected channel's sound.
+    void CountLeftOut() { ++m_framesLeftOut; }
+
+    // The selected channel's sound that was not heard: whole frames the
+    // scheduler left out or the port refused (since the output was made), and
+    // decoded bytes the port let go (kept with the picture, flushed; since the
+    // port was opened). Read on the command thread.
+    uint64_t LeftOutFrames() const { return m_framesLeftOut.load(); }
+    uint64_t DroppedBytes() const { return Vidrune_get_audio_dropped(m_port.load()); }
 
 private:
     IViewerCore* m_viewer = nullptr;
     std::atomic<CMedia*> m_port{nullptr};
     std::atomic<int32_t> m_volume{50};
     std::atomic<int32_t> m_mute{0};
+    std::atomic<uint64_t> m_framesLeftOut{0};
 };

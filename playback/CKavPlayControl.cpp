@@ -439,6 +439,8 @@ void CKavPlayControl::PlayAudio(CKavPlayData& stream, uint32_t target)
         }
         if (second <= target) {
             stream.m_audioCodec = frame->GetInfo().codec;
+            if (stream.GetChannelId() == m_audioChannel)
+                m_audio.CountLeftOut();
             stream.DropAudio();
             continue;
         }

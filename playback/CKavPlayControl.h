@@ -151,6 +151,7 @@ public:
     int32_t GetDirection() const { return m_direction.load(); }
     int32_t GetSpeed() const { return m_speed.load(); }
     int32_t GetSkipLevel() const { return m_skipLevel.load(); }
+    const CAudioOutput& GetAudioOutput() const { return m_audio; }
     uint32_t GetCurrentSecond() const { return m_currentSecond.load(); }
     int32_t GetDeinterlace() const { return m_deinterlace.load(); }
     bool IsSchedulerRunning() const;

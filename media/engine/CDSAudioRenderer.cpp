@@ -194,6 +194,7 @@ int CDSAudioRenderer::CreateBuffers(int channels, int sampleRate, int bitsPerSam
     m_sampleRate = sampleRate;
     m_bitsPerSample = bitsPerSample;
     m_bytesPerSecond = int(format.nAvgBytesPerSec);
+    m_blockAlign = int(format.nBlockAlign);
     m_scratch.assign(size_t(segment), 0);
     CAutoLock lock(m_queueLock);
     m_queue.SetFormat(int(format.nAvgBytesPerSec), int(format.nBlockAlign));
@@ -223,6 +224,7 @@ void CDSAudioRenderer::StartFeeder(bool raisePriority)
         m_lastCursor = 0;
         m_heardBehind = 0;
         m_nextSegment = 1;
+        for (WrittenSound& written : m_written) written = {};
         m_hasPicture = false;
         m_aligned = false;
     }
@@ -312,23 +314,68 @@ bool CDSAudioRenderer::FeedNext()
     // with the picture; after that it may drift by the bound before it is
     // put back.
     const int64_t bound = m_aligned ? CSoundQueue::kBoundUs : CSoundQueue::kStartBoundUs;
-    bool sound = false, aligned = false;
-    const int count =
-        m_queue.Take(m_scratch.data(), m_segmentSize, silence, target, bound, &sound, &aligned);
-    m_aligned = sound && (m_aligned || aligned);
-    WriteSegmentAt(m_nextSegment, m_scratch.data(), count);
+    const CSoundQueue::Taken taken =
+        m_queue.Take(m_scratch.data(), m_segmentSize, silence, target, bound);
+    m_aligned = taken.sound && (m_aligned || taken.aligned);
+    uint64_t dropped = taken.dropped;
+    const int soundBytes = taken.sound ? taken.bytes - taken.padding : 0;
+    const uint64_t start = m_nextSegment * segment + uint64_t(taken.padding);
+    WrittenSound& written = m_written[m_nextSegment % kSegments];
+    if (WriteSegmentAt(m_nextSegment, m_scratch.data(), taken.bytes)) {
+        written = {start, start + uint64_t(soundBytes)};
+        if (soundBytes > 0 && ReadPlayed() && m_played > start)
+            dropped += TakeBackLate(m_nextSegment, &written);
+    } else {
+        dropped += uint64_t(soundBytes);
+    }
+    m_droppedBytes += dropped;
     ++m_nextSegment;
-    return sound;
+    return taken.sound;
 }
 
-void CDSAudioRenderer::WriteSegmentAt(uint64_t segment, const uint8_t* bytes, int count)
+// The device reached the segment before the write landed: the sound it
+// passed played as silence and now waits in the buffer for the next lap. It
+// is what the device has not cleared since (it clears what it plays): that
+// part is silenced and answered as dropped. The device is past it, so it is
+// not touched meanwhile.
+uint64_t CDSAudioRenderer::TakeBackLate(uint64_t segment, WrittenSound* written)
+{
+    const uint64_t segmentStart = segment * uint64_t(m_segmentSize);
+    const size_t from = size_t(written->from - segmentStart);
+    const size_t passed = size_t(std::min(m_played, written->to) - written->from);
+    const size_t align = size_t(std::max(m_blockAlign, 1));
+    const DWORD offset = DWORD(segment % kSegments) * DWORD(m_segmentSize) + DWORD(from);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    if (passed < align ||
+        FAILED(m_pDSSecondBuffer->Lock(offset, DWORD(passed), &p1, &n1, &p2, &n2, 0)))
+        return 0;
+    const uint8_t silence = m_bitsPerSample == 8 ? 0x80 : 0;
+    auto* ring = static_cast<uint8_t*>(p1);
+    const uint8_t* wrote = m_scratch.data() + from;
+    size_t lost = 0;
+    for (size_t at = 0; at + align <= n1; at += align) {
+        const bool kept = std::memcmp(ring + at, wrote + at, align) == 0;
+        const bool sound = std::any_of(wrote + at, wrote + at + align,
+                                       [silence](uint8_t b) { return b != silence; });
+        if (kept && sound)
+            lost = at + align;
+    }
+    std::memset(ring, silence, lost);
+    m_pDSSecondBuffer->Unlock(p1, n1, p2, n2);
+    written->from += lost;
+    return lost;
+}
+
+bool CDSAudioRenderer::WriteSegmentAt(uint64_t segment, const uint8_t* bytes, int count)
 {
     const DWORD offset = DWORD(segment % kSegments) * DWORD(m_segmentSize);
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
     if (FAILED(m_pDSSecondBuffer->Lock(offset, DWORD(m_segmentSize), &p1, &n1, &p2, &n2, 0)))
-        return;
+        return false;
     const uint8_t silence = m_bitsPerSample == 8 ? 0x80 : 0;
     auto* dest = static_cast<uint8_t*>(p1);
     const size_t copied = bytes ? size_t(std::clamp(count, 0, int(n1))) : 0;
@@ -337,6 +384,7 @@ void CDSAudioRenderer::WriteSegmentAt(uint64_t segment, const uint8_t* bytes, in
     std::memset(dest + copied, silence, n1 - copied);
     m_pDSSecondBuffer->Unlock(p1, n1, p2, n2);
     ++m_segmentsWritten;
+    return true;
 }
 
 int CDSAudioRenderer::Write(const uint8_t* bytes, int length)
@@ -366,15 +414,22 @@ void CDSAudioRenderer::ShowPicture(int64_t mediaUs)
 
 // Nothing from before the flush is heard after it: the queue goes, and the
 // whole buffer turns silent (the segment written ahead and the rest of the
-// one playing). Under the queue lock, so the feeder holds no segment taken
-// before; it writes next after the segment now playing.
+// one playing); both count as dropped. Under the queue lock, so the feeder
+// holds no segment taken before; it writes next after the segment now playing.
 void CDSAudioRenderer::FlushQueue()
 {
     CAutoLock lock(m_queueLock);
-    m_queue.Clear();
+    uint64_t dropped = m_queue.Clear();
     m_hasPicture = false;
     m_aligned = false;
-    if (!ReadPlayed())
+    const bool cursor = ReadPlayed();
+    for (WrittenSound& written : m_written) {
+        if (cursor && written.to > m_played)
+            dropped += written.to - std::max(written.from, m_played);
+        written = {};
+    }
+    m_droppedBytes += dropped;
+    if (!cursor)
         return;
     Silence(m_pDSSecondBuffer, m_bitsPerSample);
     m_nextSegment = m_played / uint64_t(m_segmentSize) + 1;

@@ -77,6 +77,9 @@ public:
     // The feeder's waits that ended without a notification, each once handled.
     int WaitTimeouts() const { return m_waitTimeouts.load(); }
     int OpenAttempts() const { return m_openAttempts.load(); }
+    // Bytes of sound written or queued that will not be heard: dropped to keep
+    // with the picture, or let go by a flush, a stop or a failed write.
+    uint64_t DroppedBytes() const { return m_droppedBytes.load(); }
 
 private:
     int CreateBuffers(int channels, int sampleRate, int bitsPerSample);
@@ -88,7 +91,13 @@ private:
     bool FeedNext();
     // Reads the play cursor into the played byte count; false without one.
     bool ReadPlayed();
-    void WriteSegmentAt(uint64_t segment, const uint8_t* bytes, int count);
+    struct WrittenSound {
+        uint64_t from = 0, to = 0;
+    };
+    // False when the buffer could not be locked: nothing was written.
+    bool WriteSegmentAt(uint64_t segment, const uint8_t* bytes, int count);
+    // After a write the device had already reached: the bytes of sound lost.
+    uint64_t TakeBackLate(uint64_t segment, WrittenSound* written);
     void FlushQueue();
     void PlayLooping();
 
@@ -99,6 +108,7 @@ private:
     int m_sampleRate = 0;
     int m_bitsPerSample = 0;
     int m_bytesPerSecond = 0;
+    int m_blockAlign = 1;
     IDirectSound8* m_pDirectSound = nullptr;
     IDirectSoundBuffer* m_pPrimaryBuffer = nullptr;
     IDirectSoundBuffer8* m_pDSSecondBuffer = nullptr;
@@ -108,6 +118,7 @@ private:
     std::atomic<int> m_wakesAnswered{0};
     std::atomic<int> m_waitTimeouts{0};
     std::atomic<int> m_openAttempts{0};
+    std::atomic<uint64_t> m_droppedBytes{0};
     std::atomic<bool> m_muted{false};
     std::atomic<bool> m_deviceMissing{false};
     std::atomic<bool> m_quiet{false};
@@ -127,6 +138,9 @@ private:
     bool m_aligned = false;  // the sound has been put with this clock once
     int64_t m_pictureUs = 0;
     uint64_t m_pictureAtMs = 0;
+    // Where each segment's sound was written (counted like the played
+    // bytes), so that a flush knows what of it the device never took.
+    WrittenSound m_written[kSegments];
 
     std::thread m_feeder;
     std::atomic<bool> m_running{false};

@@ -43,44 +43,58 @@ void CSoundQueue::Consume(Chunk& chunk, size_t bytes)
         m_chunks.pop_front();
 }
 
-// Drops stamped sound before targetUs; stops at a chunk without a time.
-void CSoundQueue::DropUntil(int64_t targetUs)
+uint64_t CSoundQueue::Clear()
 {
+    uint64_t bytes = 0;
+    for (const Chunk& chunk : m_chunks) bytes += chunk.bytes.size() - chunk.used;
+    m_chunks.clear();
+    return bytes;
+}
+
+// Drops stamped sound before targetUs; stops at a chunk without a time.
+// Answers the bytes dropped.
+uint64_t CSoundQueue::DropUntil(int64_t targetUs)
+{
+    uint64_t dropped = 0;
     while (!m_chunks.empty()) {
         const int64_t head = HeadUs();
         if (head == kNoTime || head >= targetUs)
-            return;
+            return dropped;
         Chunk& chunk = m_chunks.front();
         const size_t left = chunk.bytes.size() - chunk.used;
-        const size_t late = std::max(BytesFor(targetUs - head), size_t(m_blockAlign));
-        Consume(chunk, std::min(left, late));
+        const size_t late = std::min(left, std::max(BytesFor(targetUs - head), size_t(m_blockAlign)));
+        dropped += late;
+        Consume(chunk, late);
     }
+    return dropped;
 }
 
-int CSoundQueue::Take(uint8_t* dest, int capacity, uint8_t silence, int64_t targetUs,
-                      int64_t boundUs, bool* sound, bool* aligned)
+CSoundQueue::Taken CSoundQueue::Take(uint8_t* dest, int capacity, uint8_t silence,
+                                     int64_t targetUs, int64_t boundUs)
 {
-    *sound = false;
+    Taken taken;
     const size_t room = size_t(std::max(capacity, 0));
     size_t filled = 0;
     const int64_t head = targetUs == kNoTime ? kNoTime : HeadUs();
-    *aligned = head != kNoTime;
+    taken.aligned = head != kNoTime;
     if (head != kNoTime) {
         const int64_t lateUs = targetUs - head;
         if (lateUs > boundUs) {
-            DropUntil(targetUs);
+            taken.dropped = DropUntil(targetUs);
         } else if (lateUs < -boundUs) {
             filled = std::min(room, BytesFor(-lateUs));
             std::memset(dest, silence, filled);
         }
     }
+    taken.padding = int(filled);
     while (filled < room && !m_chunks.empty()) {
         Chunk& chunk = m_chunks.front();
         const size_t n = std::min(chunk.bytes.size() - chunk.used, room - filled);
         std::memcpy(dest + filled, chunk.bytes.data() + chunk.used, n);
         filled += n;
-        *sound = true;
+        taken.sound = true;
         Consume(chunk, n);
     }
-    return int(filled);
+    taken.bytes = int(filled);
+    return taken;
 }

@@ -4,6 +4,7 @@
 // starts playing, it first keeps the sound with the picture: sound later than
 // the bound is dropped, sound earlier than it waits behind silence, so that
 // it starts with the picture. Only whole sample frames are dropped or padded.
+// What is dropped or cleared is told to the caller, who counts it.
 // Not locked: the sound renderer guards it with its queue lock.
 #pragma once
 
@@ -23,15 +24,21 @@ public:
     void SetFormat(int bytesPerSecond, int blockAlign);
     // mediaUs: the media time of the first byte, or kNoTime.
     void Push(const uint8_t* bytes, int length, int64_t mediaUs);
-    void Clear() { m_chunks.clear(); }
+    // The bytes of sound cleared.
+    uint64_t Clear();
     size_t Chunks() const { return m_chunks.size(); }
 
+    struct Taken {
+        int bytes = 0;       // filled: the padding, then the sound
+        int padding = 0;     // silence before the sound
+        uint64_t dropped = 0;  // sound dropped as later than the bound
+        bool sound = false;  // some of the bytes are sound
+        bool aligned = false;  // the head had a time to align by
+    };
     // Fills dest (capacity bytes) from the head: silence padding first, when
     // the sound is more than boundUs early for targetUs (kNoTime: no
-    // alignment), then sound. The bytes filled; *sound tells whether any of
-    // them were sound, *aligned whether the head had a time to align by.
-    int Take(uint8_t* dest, int capacity, uint8_t silence, int64_t targetUs, int64_t boundUs,
-             bool* sound, bool* aligned);
+    // alignment), then sound.
+    Taken Take(uint8_t* dest, int capacity, uint8_t silence, int64_t targetUs, int64_t boundUs);
 
 private:
     struct Chunk {
@@ -41,7 +48,7 @@ private:
     };
 
     int64_t HeadUs() const;
-    void DropUntil(int64_t targetUs);
+    uint64_t DropUntil(int64_t targetUs);
     void Consume(Chunk& chunk, size_t bytes);
     size_t BytesFor(int64_t us) const;
 

@@ -42,6 +42,9 @@ void Vidrune_play_audio(CMedia* handle);
 void Vidrune_flush_audio(CMedia* handle);
 void Vidrune_restart_audio(CMedia* handle);
 int Vidrune_get_volume(CMedia* handle);
+// Bytes of decoded sound the port let go unheard (to keep with the picture,
+// or at a flush or stop); 0 before its first sound.
+uint64_t Vidrune_get_audio_dropped(CMedia* handle);
 int Vidrune_set_volume(CMedia* handle, int volume);
 
 // The port facade's picture functions (VidrunePicture.cpp). A rectangle item's

@@ -68,6 +68,12 @@ int Vidrune_get_volume(CMedia* handle)
     return renderer ? renderer->GetVolume() : 0;
 }
 
+uint64_t Vidrune_get_audio_dropped(CMedia* handle)
+{
+    CDSAudioRenderer* renderer = RendererOf(handle);
+    return renderer ? renderer->DroppedBytes() : 0;
+}
+
 int Vidrune_set_volume(CMedia* handle, int volume)
 {
     if (!handle)

@@ -134,6 +134,7 @@ HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* 
 
 HRESULT IDirectSoundBuffer::Unlock(void* ptr1, DWORD bytes1, void* /*ptr2*/, DWORD bytes2)
 {
+    RunHook(m_unlockHook);
     {
         std::lock_guard<std::mutex> lock(m_lockMutex);
         if (!m_locked || ptr1 != m_staging.data() || DWORD(bytes1 + bytes2) > m_staging.size())
@@ -172,15 +173,26 @@ void IDirectSoundBuffer::SetTestPositionHook(std::function<void()> hook)
     m_positionHook = std::move(hook);
 }
 
-HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
+void IDirectSoundBuffer::SetTestUnlockHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_hookMutex);
+    m_unlockHook = std::move(hook);
+}
+
+void IDirectSoundBuffer::RunHook(std::function<void()>& slot)
 {
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(m_hookMutex);
-        hook.swap(m_positionHook);
+        hook.swap(slot);
     }
     if (hook)
         hook();
+}
+
+HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
+{
+    RunHook(m_positionHook);
     if (!m_ring)
         return DSERR_INVALIDCALL;
     // What the device took is already copied out, so writing may start at the

@@ -43,6 +43,9 @@ public:
     // For tests: called once, on the caller's thread, as the next
     // GetCurrentPosition begins (so a test can hold a caller there).
     void SetTestPositionHook(std::function<void()> hook);
+    // For tests: called once, on the caller's thread, as the next Unlock
+    // begins, before its bytes land (so a test can move the device on then).
+    void SetTestUnlockHook(std::function<void()> hook);
 
     // For the notify interface.
     HRESULT SetNotifications(std::vector<DSBPOSITIONNOTIFY> positions);
@@ -51,6 +54,8 @@ public:
 private:
     IDirectSoundBuffer() = default;
     ~IDirectSoundBuffer() override;
+    // Runs and forgets the hook in the slot.
+    void RunHook(std::function<void()>& slot);
 
     bool m_primary = false;
     WAVEFORMATEX m_format{};
@@ -59,6 +64,7 @@ private:
 
     std::mutex m_hookMutex;
     std::function<void()> m_positionHook;
+    std::function<void()> m_unlockHook;
 
     std::mutex m_lockMutex;
     std::condition_variable m_lockDone;

@@ -20,10 +20,6 @@
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
 
-// libx265 keeps a few small blocks until the process ends; they are the
-// encoder's, not the player's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
-
 namespace {
 
 constexpr uint32_t kStart = 1'700'000'000;

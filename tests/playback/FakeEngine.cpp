@@ -204,6 +204,8 @@ int Vidrune_get_volume(CMedia* handle)
     return handle ? g_state.portVolume : 0;
 }
 
+uint64_t Vidrune_get_audio_dropped(CMedia*) { return 0; }
+
 int Vidrune_set_volume(CMedia* handle, int volume)
 {
     PortCall("volume", volume);

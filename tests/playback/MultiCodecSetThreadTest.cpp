@@ -7,11 +7,13 @@
 // machine may only make it slower.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "CArrivalDisplay.h"
@@ -22,10 +24,6 @@
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
-
-// libx265 keeps a few small blocks until the process ends; they are the
-// encoder's, not the player's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
 
 namespace {
 
@@ -68,6 +66,23 @@ public:
     int32_t GetTileChannel(int32_t tile) const override { return tile >= 0 ? tile + 1 : -1; }
 };
 
+// The play control on the groups (channel n + 1 on tile n) with no load
+// monitor, the test holding the load where shedding starts; the set runs to
+// lastSecond.
+void StartControl(CKavPlayControl& control, CViewer& viewer, CShownDisplay& display,
+                  const std::string& folder,
+                  const std::vector<std::unique_ptr<CFileGroup>>& groups, uint32_t lastSecond)
+{
+    control.SetLoadSource(folder + "/no-such-stat");
+    display.control = &control;
+    control.Init(&viewer);
+    control.CurrentLoad() = 90;
+    control.SetStartTime(kStart);
+    control.SetEndTime(lastSecond);
+    for (size_t c = 0; c < groups.size(); ++c)
+        control.Insert(groups[c].get(), int32_t(c), kStart, 1);
+}
+
 bool RenderQueuesEmpty(const CKavPlayControl& control)
 {
     for (const auto& [id, stream] : control.GetStreamMap())
@@ -77,9 +92,11 @@ bool RenderQueuesEmpty(const CKavPlayControl& control)
 }
 
 // Plays from `from` in the direction until the control asks for the pause,
-// pauses as the viewer would, and lets the tiles take what was sent.
+// pauses as the viewer would, and lets every tile draw the end frame: a tile's
+// renderer takes a picture off its queue before it draws it, so an empty
+// queue does not yet mean the last picture has arrived.
 void PlayToTheEnd(CKavPlayControl& control, CViewer& viewer, CShownDisplay& display, int span,
-                  uint32_t from, int32_t forward)
+                  uint32_t from, int32_t forward, int endFrame)
 {
     viewer.pauses = 0;
     viewer.speed = forward ? 1 : -1;
@@ -88,7 +105,12 @@ void PlayToTheEnd(CKavPlayControl& control, CViewer& viewer, CShownDisplay& disp
     EXPECT_TRUE(WaitFor([&] { return viewer.pauses.load() > 0; }))
         << "the end was never reached, span " << span;
     control.Pause();
-    EXPECT_TRUE(WaitFor([&] { return RenderQueuesEmpty(control); }));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::map<int32_t, CShownDisplay::Arrival> last = display.LastOfEachTile(span);
+        return last.size() == size_t(kChannels) &&
+               std::all_of(last.begin(), last.end(),
+                           [&](const auto& tile) { return FrameOfLuma(tile.second.luma) == endFrame; });
+    })) << "span " << span;
     display.span = -1;
 }
 
@@ -145,19 +167,11 @@ TEST(MultiCodecSetThreadTest, SixteenCodecsSheddingLoadPlayInStepToBothEnds)
             ASSERT_NE(groups.back(), nullptr) << "channel " << c + 1;
         }
         CKavPlayControl control;
-        // No load monitor: the test holds the load where shedding starts.
-        control.SetLoadSource(folder.Path() + "/no-such-stat");
-        display.control = &control;
-        control.Init(&viewer);
-        control.CurrentLoad() = 90;
-        control.SetStartTime(kStart);
-        control.SetEndTime(kLast);
-        for (int c = 0; c < kChannels; ++c)
-            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        StartControl(control, viewer, display, folder.Path(), groups, kLast);
 
-        PlayToTheEnd(control, viewer, display, 1, kStart, 1);
+        PlayToTheEnd(control, viewer, display, 1, kStart, 1, kFrames - 1);
         ExpectInStepToTheEnd(display, 1, kFrames - 1, control.GetCurrentSecond());
-        PlayToTheEnd(control, viewer, display, 2, kLast, 0);
+        PlayToTheEnd(control, viewer, display, 2, kLast, 0, 0);
         ExpectInStepToTheEnd(display, 2, 0, control.GetCurrentSecond());
         EXPECT_EQ(control.GetPlayState(), PLAY_STATE_PAUSED);
 
@@ -220,14 +234,7 @@ uint32_t PlayMixedSetAndPause(CShownDisplay& display)
             }
         }
         CKavPlayControl control;
-        control.SetLoadSource(folder.Path() + "/no-such-stat");
-        display.control = &control;
-        control.Init(&viewer);
-        control.CurrentLoad() = 90;
-        control.SetStartTime(kStart);
-        control.SetEndTime(kStart + kMixedSeconds - 1);
-        for (int c = 0; c < kMixedChannels; ++c)
-            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        StartControl(control, viewer, display, folder.Path(), groups, kStart + kMixedSeconds - 1);
 
         display.span = 1;
         viewer.speed = 1;

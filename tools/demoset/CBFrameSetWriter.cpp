@@ -5,12 +5,12 @@
 
 #include "support/CKavWriter.h"
 #include "support/CTestVideoEncoder.h"
-#include "tools/demoset/CDemoSetWriter.h"
+#include "tools/demoset/CDemoSetFiles.h"
 
 namespace {
 
-constexpr uint32_t kStart = 1729990770;
-constexpr int kSeconds = 60;
+constexpr uint32_t kStart = CDemoSetFiles::kStart;
+constexpr int kSeconds = CDemoSetFiles::kSeconds;
 constexpr int kFps = 20;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -34,11 +34,8 @@ const ChannelKind kKinds[kChannels] = {
 
 bool CBFrameSetWriter::Write()
 {
-    for (int channel = 0; channel < kChannels; ++channel) {
-        if (!WriteChannel(channel))
-            return false;
-    }
-    return CDemoSetWriter::WriteListFile(m_folder, kChannels);
+    return CDemoSetFiles(m_folder).WriteSet(kChannels,
+                                            [this](int channel) { return WriteChannel(channel); });
 }
 
 bool CBFrameSetWriter::WriteChannel(int channel)
@@ -54,11 +51,6 @@ bool CBFrameSetWriter::WriteChannel(int channel)
         return false;
     }
     CKavWriter writer(3);
-    writer.deviceName = "Demo Recorder";
-    writer.deviceType = "NVR";
-    writer.channelTitle = kind.title;
-    writer.channelByte = uint8_t(channel);
-    writer.viewIndex = 1;
     // Stamped in the order stored: with B-frames that is not the order shown.
     for (size_t i = 0; i < packets.size(); ++i) {
         const EncodedPicture& p = packets[i];
@@ -66,11 +58,5 @@ bool CBFrameSetWriter::WriteChannel(int channel)
                         uint32_t(i % kFps) * (1000 / kFps), kWidth, kHeight, p.data);
     }
     writer.AddSegment(uint8_t(channel), kStart, kStart + kSeconds - 1);
-    char name[32];
-    std::snprintf(name, sizeof name, "/channel%02d.kav", channel + 1);
-    if (!writer.WriteFile(m_folder + name)) {
-        std::fprintf(stderr, "vantory-demo-set: cannot write %s%s\n", m_folder.c_str(), name);
-        return false;
-    }
-    return true;
+    return CDemoSetFiles(m_folder).WriteChannel(writer, channel, kind.title);
 }

@@ -16,7 +16,6 @@ public:
 
 private:
     bool WriteChannel(int channel);
-    bool WriteListFile() const;
 
     std::string m_folder;
 };

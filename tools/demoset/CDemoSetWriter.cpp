@@ -7,13 +7,12 @@
 #include "support/CKavWriter.h"
 #include "support/CTestAudioEncoder.h"
 #include "support/CTestVideoEncoder.h"
+#include "tools/demoset/CDemoSetFiles.h"
 
 namespace {
 
-// 27 October 2024, 00:59:30 UTC: 02:59:30 summer time in the recorder's zone,
-// so that clocks go back from 03:00 to 02:00 half a minute in.
-constexpr uint32_t kStart = 1729990770;
-constexpr int kSeconds = 60;
+constexpr uint32_t kStart = CDemoSetFiles::kStart;
+constexpr int kSeconds = CDemoSetFiles::kSeconds;
 // A gap between two recordings, so that previous/next recording has work.
 constexpr int kGapFrom = 30;
 constexpr int kGapTo = 40;
@@ -57,14 +56,6 @@ std::string NmeaSentence(uint32_t utc, int step)
     return sentence;
 }
 
-void AppendUtf16(std::string& out, const std::string& ascii)
-{
-    for (char ch : ascii) {
-        out += ch;
-        out += '\0';
-    }
-}
-
 }  // namespace
 
 CDemoSetWriter::CDemoSetWriter(std::string folder, std::string passPhrase)
@@ -74,21 +65,13 @@ CDemoSetWriter::CDemoSetWriter(std::string folder, std::string passPhrase)
 
 bool CDemoSetWriter::Write()
 {
-    for (int channel = 0; channel < kChannels; ++channel) {
-        if (!WriteChannel(channel))
-            return false;
-    }
-    return WriteListFile(m_folder, kChannels);
+    return CDemoSetFiles(m_folder).WriteSet(kChannels,
+                                            [this](int channel) { return WriteChannel(channel); });
 }
 
 bool CDemoSetWriter::WriteChannel(int channel)
 {
     CKavWriter writer(3);
-    writer.deviceName = "Demo Recorder";
-    writer.deviceType = "NVR";
-    writer.channelTitle = kTitles[channel];
-    writer.channelByte = uint8_t(channel);
-    writer.viewIndex = 1;
     writer.timeZone = CentralEurope();
     if (!m_passPhrase.empty())
         writer.passPhrase = m_passPhrase;
@@ -103,14 +86,7 @@ bool CDemoSetWriter::WriteChannel(int channel)
     AddMetadata(writer, channel);
     writer.AddSegment(uint8_t(channel), kStart, kStart + kGapFrom - 1);
     writer.AddSegment(uint8_t(channel), kStart + kGapTo, kStart + kSeconds - 1);
-
-    char name[32];
-    std::snprintf(name, sizeof name, "/channel%02d.kav", channel + 1);
-    if (!writer.WriteFile(m_folder + name)) {
-        std::fprintf(stderr, "vantory-demo-set: cannot write %s%s\n", m_folder.c_str(), name);
-        return false;
-    }
-    return true;
+    return CDemoSetFiles(m_folder).WriteChannel(writer, channel, kTitles[channel]);
 }
 
 bool CDemoSetWriter::AddVideoAndAudio(CKavWriter& writer, int channel)
@@ -170,26 +146,4 @@ void CDemoSetWriter::AddMetadata(CKavWriter& writer, int channel) const
             writer.AddMetadata(1, kStart + uint32_t(second), text);
         }
     }
-}
-
-bool CDemoSetWriter::WriteListFile(const std::string& folder, int channels)
-{
-    std::string lines = "[general]\r\ngroup=" + std::to_string(channels) + "\r\n";
-    for (int channel = 0; channel < channels; ++channel) {
-        char section[96];
-        std::snprintf(section, sizeof section, "[group%03d]\r\nnum=1\r\nkav0001=channel%02d.kav\r\n",
-                      channel + 1, channel + 1);
-        lines += section;
-    }
-    std::string utf16 = "\xFF\xFE";
-    AppendUtf16(utf16, lines);
-    const std::string path = folder + "/vantory.kavlist";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(utf16.data(), 1, utf16.size(), f) != utf16.size()) {
-        if (f)
-            std::fclose(f);
-        std::fprintf(stderr, "vantory-demo-set: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return std::fclose(f) == 0;
 }

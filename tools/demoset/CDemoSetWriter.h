@@ -15,8 +15,6 @@ public:
     CDemoSetWriter(std::string folder, std::string passPhrase);
     // False with a message on stderr when a file cannot be written.
     bool Write();
-    // The list file naming channel01.kav .. in their own groups.
-    static bool WriteListFile(const std::string& folder, int channels);
 
 private:
     bool WriteChannel(int channel);

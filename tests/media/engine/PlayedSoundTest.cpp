@@ -1,14 +1,21 @@
 // End to end: the play control plays a two-channel set whose first channel
 // carries µ-law sound, tile 0 selected; the sound reaches SDL's disk driver.
+// A busy machine makes the player drop sound to keep it with the picture, so
+// what is heard is set against what the player says it left out, not against
+// a share of the whole.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CaptureMatch.h"
 #include "SoundTestSupport.h"
 #include "media/engine/Vidrune.h"
+#include "platform/dsound/CDSoundRing.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayControl.h"
 #include "playback/PipelineFakes.h"
@@ -19,17 +26,36 @@ namespace {
 constexpr uint32_t kStart = 1'700'000'000;
 constexpr int kPictures = 30;  // six seconds
 constexpr uint32_t kMuLawFlag = 0x10000000;
+constexpr int kSoundFrames = kPictures * 5;
+constexpr uint64_t kSamplesPerFrame = 320;  // 16-bit mono once decoded
 
 class CTwoTileViewer : public CFakeViewer {
 public:
     int32_t GetTileChannel(int32_t tile) const override { return tile >= 0 ? tile + 1 : -1; }
 };
 
-uintmax_t FileSize(const std::string& path)
+// Everything the devices were handed, across device restarts.
+std::mutex g_tapMutex;
+std::vector<int16_t> g_tapped;
+
+void Tap(const uint8_t* out, uint32_t bytes)
 {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? 0 : size;
+    std::lock_guard<std::mutex> lock(g_tapMutex);
+    for (uint32_t i = 0; i + 1 < bytes; i += 2)
+        g_tapped.push_back(int16_t(uint16_t(out[i] | (out[i + 1] << 8))));
+}
+
+std::vector<int16_t> Tapped()
+{
+    std::lock_guard<std::mutex> lock(g_tapMutex);
+    return g_tapped;
+}
+
+size_t Heard(const std::vector<int64_t>& source)
+{
+    size_t heard = 0;
+    for (int64_t s : source) heard += s >= 0;
+    return heard;
 }
 
 TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
@@ -38,6 +64,15 @@ TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
     const std::string path = std::string(VANTORY_ARTEFACT_DIR) + "/played_set.raw";
     std::filesystem::remove(path);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    {
+        std::lock_guard<std::mutex> lock(g_tapMutex);
+        g_tapped.clear();
+    }
+    CDSoundRing::SetRenderTap(&Tap);
+
+    const std::vector<int16_t> expected =
+        soundtest::DecodedSamples(kMuLawFlag, GroupSoundFrames(kSoundFrames, true));
+    ASSERT_EQ(expected.size(), kSoundFrames * kSamplesPerFrame);
 
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     CFakeTileDisplay display;
@@ -47,6 +82,7 @@ TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
     viewer.selectedTile = 0;
     CChannelRenderer::SetTileDisplay(&display);
     std::vector<int16_t> capture;
+    uint64_t leftOut = 0;
     {
         CTempFolder folder;
         std::vector<std::unique_ptr<CFileGroup>> groups;
@@ -71,30 +107,34 @@ TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
         control.SetEndTime(int32_t(kStart + kPictures / 5 - 1));
         for (int c = 0; c < 2; ++c) control.Insert(groups[size_t(c)].get(), c, kStart, 1);
         control.Play(kStart, 1, 1, 1);
-        // Until the last second but one is played (the last is where the data
-        // ends), and the device has written another second and a half (it
-        // writes at the pace of real time).
+        // Until every sample of the channel is heard or left out; the device
+        // goes on playing at the end of the data, so the last is played too.
+        const CAudioOutput& output = control.GetAudioOutput();
+        auto leftOutSamples = [&] {
+            return output.LeftOutFrames() * kSamplesPerFrame + output.DroppedBytes() / 2;
+        };
         EXPECT_TRUE(soundtest::WaitFor(
-            [&] { return control.GetCurrentSecond() >= kStart + kPictures / 5 - 2; }));
-        const uintmax_t reached = FileSize(path);
-        EXPECT_TRUE(soundtest::WaitFor([&] { return FileSize(path) >= reached + 24000; }));
-        // Read before the pause: it restarts the sound renderer, and the disk
-        // driver starts a new file for the new device.
-        capture = soundtest::ReadCapture(path);
+            [&] {
+                leftOut = leftOutSamples();
+                capture = Tapped();
+                return Heard(soundtest::SourceIndices(capture, expected)) + leftOut >=
+                       expected.size();
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }));
         control.Pause();
         control.Uninit();
     }
     CChannelRenderer::SetTileDisplay(nullptr);
+    CDSoundRing::SetRenderTap(nullptr);
     Vidrune_term();
 
-    // Everything heard is the channel's sound, in order; what it leaves out
-    // is only what keeping with the picture dropped. The second before the
-    // last (reached) has been heard whole.
-    const std::vector<int16_t> expected =
-        soundtest::DecodedSamples(kMuLawFlag, GroupSoundFrames(kPictures * 5, true));
+    // Every sample is heard once or left out, and what is heard is the
+    // channel's sound, in order. How much keeping with the picture drops is
+    // the renderer's tests' business, on a stepped clock.
     const std::vector<int64_t> source = soundtest::SourceIndices(capture, expected);
-    size_t heard = 0, stray = 0, backwards = 0;
-    int64_t first = -1, last = -1;
+    const size_t heard = Heard(source);
+    size_t stray = 0, backwards = 0;
+    int64_t last = -1;
     for (size_t i = 0; i < capture.size(); ++i) {
         if (source[i] < 0) {
             stray += capture[i] != 0;
@@ -102,18 +142,14 @@ TEST(PlayedSoundTest, TheSelectedChannelsSoundPlays)
         }
         backwards += source[i] <= last;
         last = source[i];
-        first = first < 0 ? source[i] : first;
-        ++heard;
     }
     RecordProperty("heard_samples", int(heard));
+    RecordProperty("left_out_samples", int(leftOut));
+    EXPECT_EQ(heard + leftOut, expected.size())
+        << heard << " samples heard, " << leftOut << " left out";
+    EXPECT_GT(heard, 0u);
     EXPECT_EQ(stray, 0u) << "sound that is not the channel's";
     EXPECT_EQ(backwards, 0u) << "sound out of order";
-    EXPECT_LE(first, 8000) << "from the first second";
-    EXPECT_GE(last, int64_t(kPictures / 5 - 2) * 8000) << "through the second before the last";
-    // Drops keep the sound with the picture: a few tens of ms now and then.
-    EXPECT_GE(double(heard), 0.95 * double(last - first + 1))
-        << heard << " of " << (last - first + 1) << " samples heard; capture of "
-        << capture.size();
 }
 
 }  // namespace

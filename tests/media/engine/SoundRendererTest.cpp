@@ -292,6 +292,28 @@ TEST_F(SoundRendererTest, AFeederWokenLateLosesNoSound)
     EXPECT_EQ(played, expected);
 }
 
+TEST_F(SoundRendererTest, SoundTheDeviceTookBeforeItsWriteIsCountedAndNotPlayedALapLater)
+{
+    CDSAudioRenderer r(&g_window);
+    ASSERT_EQ(r.Init(), 0);
+    ASSERT_EQ(r.Open(1, 8000, 16), 1);
+    ASSERT_EQ(r.SetVolume(100), 1);
+    std::vector<uint8_t> a(1600, 0x0A);
+    ASSERT_EQ(r.Write(a.data(), 1600), 0);
+    // Woken at 799, the feeder writes segment 1 (from 1600); the device takes
+    // up to 2000 before the write lands, so 400 bytes of it go unheard.
+    r.SecondBuffer()->SetTestUnlockHook(
+        [&] { EXPECT_EQ(r.SecondBuffer()->TestPlay(1200, nullptr), DS_OK); });
+    std::vector<uint8_t> played = PlayAndFeed(r, 800, 1);
+    auto more = PlayAndFeed(r, 1200, 2);
+    played.insert(played.end(), more.begin(), more.end());
+    // A lap in one go: nothing written meanwhile.
+    more = PlayAndFeed(r, 32000, 3);
+    played.insert(played.end(), more.begin(), more.end());
+    EXPECT_EQ(std::count(played.begin(), played.end(), 0x0A), 1200);
+    EXPECT_EQ(r.DroppedBytes(), 400u);
+}
+
 TEST_F(SoundRendererTest, AFlushLeavesNoSoundTakenBeforeIt)
 {
     CDSAudioRenderer r(&g_window);
@@ -338,6 +360,7 @@ TEST_F(SoundRendererTest, AFlushLeavesNoSoundTakenBeforeIt)
     }
     EXPECT_EQ(std::count(played.begin(), played.end(), 0x0A), 0)
         << "sound queued before the flush was heard after it";
+    EXPECT_EQ(r.DroppedBytes(), 1600u) << "the flushed sound is counted";
 }
 
 TEST_F(SoundRendererTest, AfterALateWakeSoundIsWrittenOneSegmentAheadAgain)

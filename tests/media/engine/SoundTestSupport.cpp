@@ -6,9 +6,6 @@
 #include "platform/core/ClockSource.h"
 #include "platform/dsound/IDirectSound8.h"
 
-// SDL keeps a few bytes from each start of its audio subsystem.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
-
 namespace soundtest {
 
 CSteppedSoundMode::CSteppedSoundMode() : m_clock(std::make_unique<platform::CManualClock>())

@@ -166,7 +166,3 @@ std::vector<PlanarPicture> ReferenceDecode(AVCodecID codecId,
     avcodec_free_context(&ctx);
     return out;
 }
-
-// libx265 keeps a few small blocks until the process ends; they are the
-// encoder's, not the engine's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
