@@ -7,17 +7,17 @@ if(NOT TARGET thread_tests)
   add_custom_target(thread_tests)
 endif()
 
-# The leak suppressions every test process reads: an object library, so the
+# The sanitizer suppressions every test process reads: an object library, so the
 # linker keeps them whatever the test uses.
-if(NOT TARGET vantory_leak_suppressions)
-  add_library(vantory_leak_suppressions OBJECT ${CMAKE_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
+if(NOT TARGET vantory_sanitizer_suppressions)
+  add_library(vantory_sanitizer_suppressions OBJECT ${CMAKE_SOURCE_DIR}/tests/support/SanitizerSuppressions.cpp)
 endif()
 
 function(vantory_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # TestHome.cpp gives every test process a home of its own (never the user's).
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestHome.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vantory_leak_suppressions GTest::gmock
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vantory_sanitizer_suppressions GTest::gmock
     GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
