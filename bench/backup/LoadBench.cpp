@@ -125,6 +125,8 @@ void DropFromPageCache(const SetOnDisk& set)
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
+        // Pages not yet written back stay in the cache: the set was just made.
+        ::fdatasync(fd);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
     }
