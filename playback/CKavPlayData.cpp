@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "backup/CFileGroup.h"
+#include "playback/PictureLean.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
 #include "platform/core/WinTime.h"
@@ -152,6 +153,8 @@ void CKavPlayData::ClearQueues()
     m_lastVideoSecond = 0;
     m_catchUp = false;
     m_groupCut = false;
+    m_referencesLost = true;
+    m_afterLostReferences = false;
     m_stamps.Clear();
     // A fresh decoder: no reference picture of the old position survives.
     m_draining = false;
@@ -347,6 +350,7 @@ bool CKavPlayData::DropSkippedHead()
         m_raw.pop_front();
         left = m_raw.size();
     }
+    m_referencesLost = true;
     NoteRawTaken(left);
     return true;
 }
@@ -511,6 +515,36 @@ bool CKavPlayData::DrainHeld()
     }
 }
 
+// After the decoder lost its references, the pictures stored after the next
+// key frame that lean on the group before it are left out: the decoder could
+// give them no picture or a broken one, and the stamps of pictures that never
+// come would pass to the next ones shown, under the wrong second.
+bool CKavPlayData::LeansOnLostReferences(const CMediaFrame& frame)
+{
+    const FrameInfo& info = frame.GetInfo();
+    if (info.kind == FRAME_KIND_KEY) {
+        m_afterLostReferences = m_referencesLost;
+        m_referencesLost = false;
+        return false;
+    }
+    if (!m_afterLostReferences)
+        return false;
+    switch (ReadPictureLean(info.codec, frame.GetPayload(),
+                            size_t(std::max(frame.GetPayloadLength(), 0)))) {
+    case PictureLean::BothWays:
+    case PictureLean::LeadingBeforeKey:
+        return true;
+    case PictureLean::Onward:
+        // References from here on were all decoded after the key frame.
+        m_afterLostReferences = false;
+        return false;
+    case PictureLean::LeadingOnKey:
+    case PictureLean::Unknown:
+        return false;
+    }
+    return false;
+}
+
 // Fast and backward play feed key frames alone, seconds of play apart: a
 // picture the decoder holds back for the frames it expects next would come
 // out only with the next key frame, so that tile would stand a whole read
@@ -562,6 +596,10 @@ bool CKavPlayData::DecodeOne()
         // A stand-alone mask record is never decoded; it is freed here.
         if (info.kind == FRAME_KIND_MASK_RECORD)
             return true;
+        if (LeansOnLostReferences(*frame)) {
+            m_stamps.Skipped(*frame);
+            return true;
+        }
         const int32_t boxCount = std::clamp(info.maskBoxCount, 0, kMaxMaskBoxes);
         const bool masks = HasMasks(*frame);
 

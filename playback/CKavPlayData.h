@@ -153,6 +153,7 @@ private:
     // picture the decoder still holds back to its held frame. Once the
     // decoder has none left, the held frames without a picture are let go.
     bool DrainHeld();
+    bool LeansOnLostReferences(const CMediaFrame& frame);
 
     CFileGroup* const m_group;
     IViewerCore* const m_viewer;
@@ -180,6 +181,13 @@ private:
     bool m_groupCut = false;
     // Media time in ms of the last key frame decoded (decode thread).
     int64_t m_groupKeyMs = 0;
+    // The decoder holds none of the references before the next key frame:
+    // it is new, or frames were left out before they reached it (decode
+    // thread; set while it is stopped).
+    bool m_referencesLost = true;
+    // Fed since such a key frame and no picture after it yet: a picture that
+    // leans on the group before cannot be decoded (decode thread).
+    bool m_afterLostReferences = false;
     // Stamps of the frames in the decoder, handed to pictures in the order
     // they come out (decode thread; emptied while it is stopped).
     CPresentationStamps m_stamps;

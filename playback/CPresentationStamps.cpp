@@ -39,6 +39,26 @@ void CPresentationStamps::Forget(const CMediaFrame& frame)
         m_waiting.erase(it);
 }
 
+void CPresentationStamps::Skipped(const CMediaFrame& frame)
+{
+    const FrameInfo& info = frame.GetInfo();
+    if (info.milliseconds >= 1000 || m_waiting.empty())
+        return;
+    auto earliest = std::min_element(m_waiting.begin(), m_waiting.end(),
+                                     [](const Waiting& a, const Waiting& b) {
+                                         return MediaMs(a.second, a.milliseconds) <
+                                                MediaMs(b.second, b.milliseconds);
+                                     });
+    // Stamps already in showing order put the left-out picture's stamp
+    // before the ones waiting: it is simply not used.
+    if (MediaMs(info.time, info.milliseconds) <=
+        MediaMs(earliest->second, earliest->milliseconds))
+        return;
+    earliest->second = info.time;
+    earliest->milliseconds = info.milliseconds;
+    earliest->localSecond = info.recorderLocalTime;
+}
+
 void CPresentationStamps::Restamp(CMediaFrame& owner)
 {
     auto own = Find(owner);

@@ -1,7 +1,9 @@
-// A four-channel set whose last channel carries B-frames stamped in the order
-// they are stored, played at normal speed in simulated time through the real
-// engine: the decoder gives its pictures in presentation order, so their
-// stored stamps come out of order. Every worker is turned by hand; the clock
+// A four-channel set whose H.265 and MPEG-4 B-frame channels carry B-frames
+// stamped in the order they are stored, played at normal speed in simulated
+// time through the real engine: the decoder gives its pictures in
+// presentation order, so their stored stamps come out of order. Both encoders
+// make open groups: pictures stored after a key frame but shown before it
+// lean on the group before. Every worker is turned by hand; the clock
 // only moves when the workers sleep or a tick advances it.
 #include <gtest/gtest.h>
 
@@ -28,8 +30,9 @@ constexpr int kChannels = 4;
 constexpr int kFrames = 70;
 constexpr int kGop = 5;
 constexpr int32_t kFourTiles = 1;
-// Kav codec codes: H.264, H.265, MPEG-4, MPEG-4 with B-frames.
+// Kav codec codes: H.264, H.265 with B-frames, MPEG-4, MPEG-4 with B-frames.
 constexpr uint8_t kCodes[kChannels] = {3, 10, 4, 4};
+constexpr bool kBFrames[kChannels] = {false, true, false, true};
 
 // The frame of second s (counted from the start) a picture of this luma
 // shows; -1 when it shows none of that second's frames.
@@ -90,7 +93,7 @@ protected:
     bool PlaySetFromStart()
     {
         for (int c = 0; c < kChannels; ++c) {
-            const bool bFrames = c == kChannels - 1;
+            const bool bFrames = kBFrames[c];
             m_groups.push_back(MakeGroup(m_folder,
                                          {.framesPerFile = kFrames, .gop = kGop,
                                           .startSecond = kStart, .width = 160, .height = 120,
@@ -173,12 +176,11 @@ TEST_F(BFramePlayTest, TheBFrameTileShowsTheSameFrameTimeAsTheOthers)
     EXPECT_GT(compared, 100);
 }
 
-// Known fault, not mended yet: Pause and Play re-position every channel at
-// the clock's second. Reading then starts at a key frame whose leading
-// B-frames lean on a picture before it; the decoder gives them no picture,
-// their stamps stay waiting and the next pictures take them, so frames 20
-// and 21 are shown as second 3 until the next key frame's picture.
-TEST_F(BFramePlayTest, DISABLED_AfterPauseAndPlayEveryPictureIsShownAsItsOwnSecond)
+// Pause and Play re-position every channel at the clock's second. Reading
+// then starts at a key frame whose leading pictures lean on one before it:
+// fed to the decoder, they gave no picture, their stamps stayed waiting and
+// the next pictures took them (frames 20 and 21 shown as second 3).
+TEST_F(BFramePlayTest, AfterPauseAndPlayEveryPictureIsShownAsItsOwnSecond)
 {
     ASSERT_TRUE(PlaySetFromStart());
     uint64_t from = m_clock.NowMs();
@@ -187,15 +189,29 @@ TEST_F(BFramePlayTest, DISABLED_AfterPauseAndPlayEveryPictureIsShownAsItsOwnSeco
     m_control->Pause();
     for (int i = 0; i < 50; ++i)
         TurnWorkers(m_clock, *m_control);
-    m_control->Play(m_control->GetCurrentSecond(), 1, 1, 1);
+    const uint32_t pausedAt = m_control->GetCurrentSecond();
+    size_t beforePlay = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_display.mutex);
+        beforePlay = m_display.shown.size();
+    }
+    m_control->Play(pausedAt, 1, 1, 1);
     from = m_clock.NowMs();
     while (m_clock.NowMs() - from < 4'000)
         TurnWorkers(m_clock, *m_control);
     std::lock_guard<std::mutex> lock(m_display.mutex);
-    for (const CShownDisplay::Shown& s : m_display.shown)
+    std::map<int32_t, int> afterPlay;
+    for (size_t i = 0; i < m_display.shown.size(); ++i) {
+        const CShownDisplay::Shown& s = m_display.shown[i];
         EXPECT_GE(FrameInSecond(s.luma, s.second - kStart), 0)
             << "tile " << s.tile << " shows luma " << int(s.luma) << " as second "
             << s.second - kStart;
+        if (i >= beforePlay && s.second >= pausedAt + 3)
+            ++afterPlay[s.tile];
+    }
+    // Every tile plays on: leaving pictures out must not leave a tile still.
+    for (int32_t tile = 0; tile < kChannels; ++tile)
+        EXPECT_GE(afterPlay[tile], 5) << "tile " << tile << " three seconds after Play";
 }
 
 }  // namespace
