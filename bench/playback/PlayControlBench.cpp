@@ -257,6 +257,12 @@ PlayResult PlayThrough(std::vector<std::unique_ptr<CFileGroup>>& groups, int32_t
         control.SetEndTime(int32_t(kStart + kSeconds));
         for (int c = 0; c < kChannels; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        // Each channel's still picture is drawn by its render worker after
+        // Insert returns; counted late, one would pass as a played frame.
+        const auto stillsDue = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (display.RenderedCount() < size_t(kChannels) &&
+               std::chrono::steady_clock::now() < stillsDue)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const size_t stills = display.RenderedCount();
         const double start = CpuSeconds();
         const auto begin = std::chrono::steady_clock::now();
