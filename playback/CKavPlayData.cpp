@@ -155,6 +155,7 @@ void CKavPlayData::ClearQueues()
     m_groupCut = false;
     m_referencesLost = true;
     m_afterLostReferences = false;
+    m_shownBeforeFed = false;
     m_stamps.Clear();
     // A fresh decoder: no reference picture of the old position survives.
     m_draining = false;
@@ -330,6 +331,7 @@ bool CKavPlayData::DropSkippedHead()
     if (!IsSkipping())
         return false;
     size_t left = 0;
+    std::unique_ptr<CMediaFrame> dropped;
     {
         CAutoLock guard(m_rawLock);
         if (m_raw.empty())
@@ -347,12 +349,39 @@ bool CKavPlayData::DropSkippedHead()
         } else {
             m_groupCut = true;
         }
+        dropped = std::move(m_raw.front());
         m_raw.pop_front();
         left = m_raw.size();
     }
     m_referencesLost = true;
+    PassSkippedStamp(*dropped);
     NoteRawTaken(left);
     return true;
+}
+
+// The pictures stored after the reference fed last but shown before it (the
+// B-frames after it, the leading pictures after a key frame) hold, when
+// stamped in stored order, its place in showing order: left out, their
+// stamps pass to its picture as after a repositioning. Otherwise a key frame
+// shown alone while load is shed comes a few pictures early. Any other frame
+// left out ends the run: the pictures after it are shown before one that is
+// never decoded.
+void CKavPlayData::PassSkippedStamp(const CMediaFrame& frame)
+{
+    const FrameInfo& info = frame.GetInfo();
+    switch (ReadPictureLean(info.codec, frame.GetPayload(),
+                            size_t(std::max(frame.GetPayloadLength(), 0)))) {
+    case PictureLean::BothWays:
+    case PictureLean::LeadingBeforeKey:
+    case PictureLean::LeadingOnKey:
+        if (m_shownBeforeFed)
+            m_stamps.Skipped(frame);
+        return;
+    case PictureLean::Onward:
+    case PictureLean::Unknown:
+        m_shownBeforeFed = false;
+        return;
+    }
 }
 
 bool CKavPlayData::IsLastGroupRead() const
@@ -607,6 +636,7 @@ bool CKavPlayData::DecodeOne()
         int strides[3] = {0, 0, 0};
         int outWidth = 0, outHeight = 0, extra = 0;
         m_stamps.Fed(*frame);
+        m_shownBeforeFed = true;
         const int result = Vidrune_decode_video(
             m_decoder, frame->GetPayload(), frame->GetPayloadLength(), width, height, info.kind, 1,
             info.codec, 0, m_viewer ? m_viewer->GetNoiseReduction() : 0, boxCount, info.maskBoxes,

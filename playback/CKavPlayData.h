@@ -119,6 +119,9 @@ private:
     bool IsSkipping() const;
     // Drops a raw head that skipping leaves out; true when one went.
     bool DropSkippedHead();
+    // A frame skipping left out passes its stamp on where it is shown before
+    // the reference fed last.
+    void PassSkippedStamp(const CMediaFrame& frame);
     // Forward, the reader stands at the end and no key frame waits in the
     // raw queue: the frames left are the last group of pictures. Raw lock held.
     bool IsLastGroupRead() const;
@@ -188,6 +191,9 @@ private:
     // Fed since such a key frame and no picture after it yet: a picture that
     // leans on the group before cannot be decoded (decode thread).
     bool m_afterLostReferences = false;
+    // Every frame skipping left out since the last frame fed is shown before
+    // the reference fed last (decode thread; reset while it is stopped).
+    bool m_shownBeforeFed = false;
     // Stamps of the frames in the decoder, handed to pictures in the order
     // they come out (decode thread; emptied while it is stopped).
     CPresentationStamps m_stamps;

@@ -22,11 +22,11 @@ public:
     void Fed(const CMediaFrame& frame);
     // The frame is let go without a picture.
     void Forget(const CMediaFrame& frame);
-    // The frame, stored after the key frame just fed but shown before it, is
-    // left out unfed. The stamps run in stored order, so the pictures still to
-    // come take the later stamps: the left-out frame's stamp waits in place of
-    // the earliest one, which was the place in showing order the left-out
-    // picture would have taken.
+    // The frame, stored after the reference fed last (a key frame or
+    // another) but shown before it, is left out unfed. The stamps run in
+    // stored order, so the pictures still to come take the later stamps: the
+    // left-out frame's stamp waits in place of the earliest one, which was
+    // the place in showing order the left-out picture would have taken.
     void Skipped(const CMediaFrame& frame);
     // The owner's picture comes out: it takes the earliest waiting stamp.
     void Restamp(CMediaFrame& owner);

@@ -35,17 +35,19 @@ const char* EncoderFor(uint8_t codecCode)
     }
 }
 
-// Frames in decoding order, each stamped with its picture's place at 5 a
-// second, or with its own place in storage.
+// Frames in decoding order, each stamped with its picture's place at the
+// shape's frame rate, or with its own place in storage.
 std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, const GroupShape& shape,
                                                  int32_t id)
 {
     CTestVideoEncoder encoder;
     encoder.SetEncoder(EncoderFor(shape.codecCode));
     std::vector<EncodedPicture> packets;
-    if (!encoder.Open(shape.width, shape.height, 5, shape.gop, shape.hue, shape.bFrames) ||
+    const int fps = std::max(1, shape.framesPerSecond);
+    if (!encoder.Open(shape.width, shape.height, fps, shape.gop, shape.hue, shape.bFrames) ||
         !encoder.EncodeAll(shape.files * shape.framesPerFile, &packets, [&](int64_t n) {
-            encoder.SetFlatColour(shape.lumaPerSecond ? SecondLuma(n / 5) : FrameLuma(n), 128, 128);
+            encoder.SetFlatColour(shape.lumaPerSecond ? SecondLuma(n / fps) : FrameLuma(n), 128,
+                                  128);
         }))
         return nullptr;
     auto group = std::make_unique<CFileGroup>(id, id);
@@ -56,7 +58,8 @@ std::unique_ptr<CFileGroup> MakeGroupWithBFrames(const CTempFolder& folder, cons
             const EncodedPicture& p = packets[i];
             const int64_t place = shape.storedOrderStamps ? int64_t(i) : p.index;
             writer.AddVideo(shape.codecCode, p.key ? 1 : 0, 0,
-                            shape.startSecond + uint32_t(place / 5), uint32_t(place % 5) * 200,
+                            shape.startSecond + uint32_t(place / fps),
+                            uint32_t(place % fps * 1000 / fps),
                             shape.width, shape.height, p.data);
         }
         if (!AddFile(*group, folder, writer, id, int(file)))

@@ -15,7 +15,7 @@ struct GroupShape {
     int files = 1;
     int framesPerFile = 20;
     int gop = 5;
-    // Pictures a second of media (sound and B-frame groups keep five).
+    // Pictures a second of media (sound groups keep five).
     int framesPerSecond = 5;
     uint32_t startSecond = 1'700'000'000;
     int32_t width = 64, height = 48;
