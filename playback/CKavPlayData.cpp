@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "backup/CFileGroup.h"
-#include "playback/PictureLean.h"
 #include "media/engine/Vidrune.h"
 #include "platform/core/DebugSink.h"
 #include "platform/core/WinTime.h"
@@ -12,6 +11,7 @@
 #include "playback/CBufferManager.h"
 #include "playback/IViewerCore.h"
 #include "playback/MediaTime.h"
+#include "playback/PictureLean.h"
 
 namespace {
 
@@ -368,9 +368,7 @@ bool CKavPlayData::DropSkippedHead()
 // never decoded.
 void CKavPlayData::PassSkippedStamp(const CMediaFrame& frame)
 {
-    const FrameInfo& info = frame.GetInfo();
-    switch (ReadPictureLean(info.codec, frame.GetPayload(),
-                            size_t(std::max(frame.GetPayloadLength(), 0)))) {
+    switch (ReadPictureLean(frame)) {
     case PictureLean::BothWays:
     case PictureLean::LeadingBeforeKey:
     case PictureLean::LeadingOnKey:
@@ -558,8 +556,7 @@ bool CKavPlayData::LeansOnLostReferences(const CMediaFrame& frame)
     }
     if (!m_afterLostReferences)
         return false;
-    switch (ReadPictureLean(info.codec, frame.GetPayload(),
-                            size_t(std::max(frame.GetPayloadLength(), 0)))) {
+    switch (ReadPictureLean(frame)) {
     case PictureLean::BothWays:
     case PictureLean::LeadingBeforeKey:
         return true;

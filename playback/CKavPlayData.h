@@ -188,8 +188,9 @@ private:
     // it is new, or frames were left out before they reached it (decode
     // thread; set while it is stopped).
     bool m_referencesLost = true;
-    // Fed since such a key frame and no picture after it yet: a picture that
-    // leans on the group before cannot be decoded (decode thread).
+    // Since such a key frame was fed, no frame leaning only on what came
+    // after it was: a frame that leans on the group before cannot be decoded
+    // (decode thread).
     bool m_afterLostReferences = false;
     // Every frame skipping left out since the last frame fed is shown before
     // the reference fed last (decode thread; reset while it is stopped).

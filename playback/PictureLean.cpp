@@ -1,5 +1,9 @@
 #include "playback/PictureLean.h"
 
+#include <algorithm>
+
+#include "backup/CMediaFrame.h"
+
 namespace {
 
 // Offset just past the next 00 00 01 start code at or after `from`, or
@@ -57,4 +61,10 @@ PictureLean ReadPictureLean(CodecFlag codec, const uint8_t* payload, size_t leng
     if (codec == codec::H265)
         return ReadH265(payload, length);
     return PictureLean::Unknown;
+}
+
+PictureLean ReadPictureLean(const CMediaFrame& frame)
+{
+    return ReadPictureLean(frame.GetInfo().codec, frame.GetPayload(),
+                           size_t(std::max(frame.GetPayloadLength(), 0)));
 }

@@ -12,6 +12,8 @@
 
 #include "backup/CodecFlag.h"
 
+class CMediaFrame;
+
 enum class PictureLean : uint8_t {
     Unknown,
     // Leans only on pictures decoded since its group's key frame, or on none.
@@ -27,3 +29,5 @@ enum class PictureLean : uint8_t {
 };
 
 PictureLean ReadPictureLean(CodecFlag codec, const uint8_t* payload, size_t length);
+// The same for a frame's plain payload.
+PictureLean ReadPictureLean(const CMediaFrame& frame);

@@ -45,6 +45,18 @@ protected:
         return m_mode.Clock().NowMs() - from;
     }
 
+    // Opens the renderer for 8 kHz mono 16-bit sound at full volume.
+    static testing::AssertionResult OpenLoud(CDSAudioRenderer& r)
+    {
+        if (r.Init() != 0)
+            return testing::AssertionFailure() << "Init";
+        if (r.Open(1, 8000, 16) != 1)
+            return testing::AssertionFailure() << "Open";
+        if (r.SetVolume(100) != 1)
+            return testing::AssertionFailure() << "SetVolume";
+        return testing::AssertionSuccess();
+    }
+
     soundtest::CSteppedSoundMode m_mode;
 };
 
@@ -117,9 +129,7 @@ TEST_F(SoundRendererTest, WriteBeforeOpenIsRefusedAndQueuesNothing)
 TEST_F(SoundRendererTest, AChunkLongerThanASegmentPlaysOverTwoSegments)
 {
     CDSAudioRenderer r(&g_window);
-    ASSERT_EQ(r.Init(), 0);
-    ASSERT_EQ(r.Open(1, 8000, 16), 1);
-    ASSERT_EQ(r.SetVolume(100), 1);
+    ASSERT_TRUE(OpenLoud(r));
     std::vector<uint8_t> chunk(2000);
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(i % 251 + 1);
     ASSERT_EQ(r.Write(chunk.data(), int(chunk.size())), 0);
@@ -166,9 +176,7 @@ TEST_F(SoundRendererTest, ASecondWithoutNotificationEmptiesTheQueue)
 TEST_F(SoundRendererTest, AStoppedBufferKeepsItsSoundAndTheSecondCountsFromPlay)
 {
     CDSAudioRenderer r(&g_window);
-    ASSERT_EQ(r.Init(), 0);
-    ASSERT_EQ(r.Open(1, 8000, 16), 1);
-    ASSERT_EQ(r.SetVolume(100), 1);
+    ASSERT_TRUE(OpenLoud(r));
     r.Restart();
     platform::CDebugSink::StartCapture();
     std::vector<uint8_t> a(800, 0x0A), b(800, 0x0B);
@@ -272,9 +280,7 @@ TEST_F(SoundRendererTest, MuteHoldsAcrossTheFeedersSegments)
 TEST_F(SoundRendererTest, AFeederWokenLateLosesNoSound)
 {
     CDSAudioRenderer r(&g_window);
-    ASSERT_EQ(r.Init(), 0);
-    ASSERT_EQ(r.Open(1, 8000, 16), 1);
-    ASSERT_EQ(r.SetVolume(100), 1);
+    ASSERT_TRUE(OpenLoud(r));
     std::vector<uint8_t> a(1600, 0x0A), b(1600, 0x0B);
     ASSERT_EQ(r.Write(a.data(), 1600), 0);
     ASSERT_EQ(r.Write(b.data(), 1600), 0);
@@ -295,9 +301,7 @@ TEST_F(SoundRendererTest, AFeederWokenLateLosesNoSound)
 TEST_F(SoundRendererTest, SoundTheDeviceTookBeforeItsWriteIsCountedAndNotPlayedALapLater)
 {
     CDSAudioRenderer r(&g_window);
-    ASSERT_EQ(r.Init(), 0);
-    ASSERT_EQ(r.Open(1, 8000, 16), 1);
-    ASSERT_EQ(r.SetVolume(100), 1);
+    ASSERT_TRUE(OpenLoud(r));
     std::vector<uint8_t> a(1600, 0x0A);
     ASSERT_EQ(r.Write(a.data(), 1600), 0);
     // Woken at 799, the feeder writes segment 1 (from 1600); the device takes
@@ -317,9 +321,7 @@ TEST_F(SoundRendererTest, SoundTheDeviceTookBeforeItsWriteIsCountedAndNotPlayedA
 TEST_F(SoundRendererTest, AFlushLeavesNoSoundTakenBeforeIt)
 {
     CDSAudioRenderer r(&g_window);
-    ASSERT_EQ(r.Init(), 0);
-    ASSERT_EQ(r.Open(1, 8000, 16), 1);
-    ASSERT_EQ(r.SetVolume(100), 1);
+    ASSERT_TRUE(OpenLoud(r));
     std::vector<uint8_t> before(1600, 0x0A);
     ASSERT_EQ(r.Write(before.data(), 1600), 0);
     // The feeder, woken at 799, is held as it reads the cursor.
@@ -366,9 +368,7 @@ TEST_F(SoundRendererTest, AFlushLeavesNoSoundTakenBeforeIt)
 TEST_F(SoundRendererTest, AfterALateWakeSoundIsWrittenOneSegmentAheadAgain)
 {
     CDSAudioRenderer r(&g_window);
-    ASSERT_EQ(r.Init(), 0);
-    ASSERT_EQ(r.Open(1, 8000, 16), 1);
-    ASSERT_EQ(r.SetVolume(100), 1);
+    ASSERT_TRUE(OpenLoud(r));
     // The notification at 799 is answered only once the cursor is in segment
     // 1; those at 2399 and 3999 on time.
     PlayAndFeed(r, 1700, 1);
