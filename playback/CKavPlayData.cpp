@@ -648,10 +648,19 @@ bool CKavPlayData::DecodeOne()
             return true;
         }
         if (result == VIDRUNE_ERR_NO_PICTURE_YET) {
+            std::unique_ptr<CMediaFrame> stale;
             {
                 CAutoLock guard(m_heldLock);
                 m_held.push_back(std::move(frame));
+                // No decoder holds more back: the oldest frame's picture
+                // will not come.
+                if (m_held.size() > CPresentationStamps::kMaxHeldPictures) {
+                    stale = std::move(m_held.front());
+                    m_held.pop_front();
+                }
             }
+            if (stale)
+                m_stamps.Forget(*stale);
             if (info.kind == FRAME_KIND_KEY && FeedsKeyFramesAlone())
                 return DrainHeld();
             continue;

@@ -365,6 +365,24 @@ TEST_F(PlayDataTest, DrainingAtTheEndLetsGoOfFramesThatNeverGiveAPicture)
     EXPECT_EQ(FakeEngine().decodes.size(), 6u) << "each frame fed once";
 }
 
+// Short of the end no drain lets the held frames go: a decoder that keeps
+// answering "no picture yet" must not make them pile up.
+TEST_F(PlayDataTest, FramesHeldForADecoderThatNeverGivesAPictureAreBounded)
+{
+    {
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        FakeEngine().forcedResult = 8209;
+    }
+    auto data = Make({.framesPerFile = 10});
+    data->SetDirection(1);
+    for (int i = 0; i < 300; ++i) {
+        data->QueueFrame(MakeFrame(uint8_t(i), i % 10 == 0, 100 + uint32_t(i) / 10, 0), 0);
+        data->DecodeStep();
+    }
+    ASSERT_EQ(data->IsReaderExhausted(), 0);
+    EXPECT_LE(size_t(data->GetHeldCount()), CPresentationStamps::kMaxHeldPictures);
+}
+
 TEST_F(PlayDataTest, DecodedQueueHoldsAtMostThree)
 {
     auto data = Make({.framesPerFile = 40});
