@@ -5,6 +5,7 @@
 // decoder takes must find the references it leans on.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,8 @@ protected:
                 int32_t stride = 0;
                 ByteBuffer y = f->DetachPlane(0, &stride);
                 m_lumas.push_back(y ? y[0] : 0);
+                m_seconds.push_back(f->GetInfo().time - kStart);
+                m_keys.push_back(f->GetInfo().kind == FRAME_KIND_KEY);
                 decoded = true;
             }
             if (!read && !decoded)
@@ -165,6 +168,8 @@ protected:
     std::unique_ptr<CFileGroup> m_group;
     std::unique_ptr<CKavPlayData> m_stream;
     std::vector<uint8_t> m_lumas;
+    std::vector<uint32_t> m_seconds;
+    std::vector<bool> m_keys;
 };
 
 TEST_F(FlushedReferencesTest, NoFrameIsFedAgainstReferencesAFlushTookAway)
@@ -186,6 +191,8 @@ TEST_F(FlushedReferencesTest, NoFrameIsFedAgainstReferencesAFlushTookAway)
         SCOPED_TRACE(c.name);
         Tap::events.clear();
         m_lumas.clear();
+        m_seconds.clear();
+        m_keys.clear();
         m_stream.reset();
         ASSERT_TRUE(MakeStream(c.codecCode, c.flag));
         m_viewer.speed = 4;
@@ -198,6 +205,17 @@ TEST_F(FlushedReferencesTest, NoFrameIsFedAgainstReferencesAFlushTookAway)
         for (const std::string& fault : FedAgainstLostReferences(Tap::events))
             ADD_FAILURE() << fault;
         EXPECT_GE(fastPictures, 5u) << "key frames shown in fast play";
+        // Every picture decoded with the frames around it is shown under its
+        // own second (a key frame shown alone carries its own stamp).
+        for (size_t i = 0; i < m_lumas.size(); ++i) {
+            if (m_keys[i] && (i + 1 == m_lumas.size() || m_keys[i + 1]))
+                continue;
+            bool own = false;
+            for (int n = int(m_seconds[i]) * kFps; n < int(m_seconds[i] + 1) * kFps; ++n)
+                own = own || std::abs(int(m_lumas[i]) - int(FrameLuma(n))) <= 3;
+            EXPECT_TRUE(own) << "picture " << i << " of luma " << int(m_lumas[i])
+                             << " shown as second " << m_seconds[i];
+        }
         // Play reaches the last picture of the set.
         ASSERT_FALSE(m_lumas.empty());
         EXPECT_EQ(m_lumas.back(), FrameLuma(kFrames - 1));
