@@ -40,9 +40,10 @@ void CPresentationStamps::Skipped(const CMediaFrame& frame)
     if (info.milliseconds >= 1000 || m_waiting.empty())
         return;
     // Waiting stamps, in rising order, fall to the pictures still to come in
-    // showing order. Every one of those comes before the left-out picture
-    // but the reference fed last, however many the decoder holds back: its
-    // place is next to last, and that place's stamp goes unused.
+    // showing order. All of those but the reference fed last come before the
+    // left-out picture, however many the decoder holds back: among the
+    // waiting stamps and its own, its place is next to last, and the stamp
+    // there goes unused. The entry that held it takes the left-out one's.
     auto earlier = [](const Waiting& a, const Waiting& b) {
         return MediaMs(a.second, a.milliseconds) < MediaMs(b.second, b.milliseconds);
     };
