@@ -154,6 +154,7 @@ void CKavPlayData::ClearQueues()
     m_catchUp = false;
     m_groupCut = false;
     m_referencesLost = true;
+    m_referencesFlushed = false;
     m_afterLostReferences = false;
     m_shownBeforeFed = false;
     m_stamps.Clear();
@@ -524,6 +525,9 @@ bool CKavPlayData::DrainHeld()
             // The decoder has given all it had: a held frame whose picture
             // never came (a frame the decoder could not use) is let go.
             m_draining = false;
+            // It is flushed to take frames again: every reference went.
+            m_referencesLost = true;
+            m_referencesFlushed = true;
             ClearLocked(m_heldLock, m_held);
             m_stamps.Clear();
             return true;
@@ -545,15 +549,20 @@ bool CKavPlayData::DrainHeld()
 // After the decoder lost its references, the pictures stored after the next
 // key frame that lean on the group before it are left out: the decoder could
 // give them no picture or a broken one, and the stamps of pictures that never
-// come would pass to the next ones shown, under the wrong second.
+// come would pass to the next ones shown, under the wrong second. After a
+// flush (the drain behind a key frame fed alone in fast play, when play then
+// slows without repositioning) nothing but a key frame can be decoded.
 bool CKavPlayData::LeansOnLostReferences(const CMediaFrame& frame)
 {
     const FrameInfo& info = frame.GetInfo();
     if (info.kind == FRAME_KIND_KEY) {
         m_afterLostReferences = m_referencesLost;
         m_referencesLost = false;
+        m_referencesFlushed = false;
         return false;
     }
+    if (m_referencesFlushed)
+        return true;
     if (!m_afterLostReferences)
         return false;
     switch (ReadPictureLean(frame)) {
@@ -648,10 +657,19 @@ bool CKavPlayData::DecodeOne()
             return true;
         }
         if (result == VIDRUNE_ERR_NO_PICTURE_YET) {
+            std::unique_ptr<CMediaFrame> stale;
             {
                 CAutoLock guard(m_heldLock);
                 m_held.push_back(std::move(frame));
+                // No decoder holds more back: the oldest frame's picture
+                // will not come.
+                if (m_held.size() > CPresentationStamps::kMaxHeldPictures) {
+                    stale = std::move(m_held.front());
+                    m_held.pop_front();
+                }
             }
+            if (stale)
+                m_stamps.Forget(*stale);
             if (info.kind == FRAME_KIND_KEY && FeedsKeyFramesAlone())
                 return DrainHeld();
             continue;

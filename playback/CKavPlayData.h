@@ -188,6 +188,9 @@ private:
     // it is new, or frames were left out before they reached it (decode
     // thread; set while it is stopped).
     bool m_referencesLost = true;
+    // The decoder was flushed after a drain and holds no reference at all
+    // until the next key frame (decode thread).
+    bool m_referencesFlushed = false;
     // Since such a key frame was fed, no frame leaning only on what came
     // after it was: a frame that leans on the group before cannot be decoded
     // (decode thread).

@@ -5,14 +5,6 @@
 #include "backup/CMediaFrame.h"
 #include "playback/MediaTime.h"
 
-namespace {
-
-// No decoder holds a picture back longer than this many frames: the stamp of
-// a frame fed earlier than that belongs to a frame whose picture never came.
-constexpr uint64_t kMaxHeldFrames = 32;
-
-}  // namespace
-
 std::vector<CPresentationStamps::Waiting>::iterator CPresentationStamps::Find(
     const CMediaFrame& frame)
 {
@@ -30,6 +22,9 @@ void CPresentationStamps::Fed(const CMediaFrame& frame)
         return;
     m_waiting.push_back(
         {&frame, m_fedCount++, info.time, info.milliseconds, info.recorderLocalTime});
+    // A decoder that keeps giving nothing leaves stamps no picture will take.
+    if (m_waiting.size() > kMaxHeldPictures)
+        m_waiting.erase(m_waiting.begin());
 }
 
 void CPresentationStamps::Forget(const CMediaFrame& frame)
@@ -44,19 +39,31 @@ void CPresentationStamps::Skipped(const CMediaFrame& frame)
     const FrameInfo& info = frame.GetInfo();
     if (info.milliseconds >= 1000 || m_waiting.empty())
         return;
-    auto earliest = std::min_element(m_waiting.begin(), m_waiting.end(),
-                                     [](const Waiting& a, const Waiting& b) {
-                                         return MediaMs(a.second, a.milliseconds) <
-                                                MediaMs(b.second, b.milliseconds);
-                                     });
-    // Stamps already in showing order put the left-out picture's stamp
-    // before the ones waiting: it is simply not used.
-    if (MediaMs(info.time, info.milliseconds) <=
-        MediaMs(earliest->second, earliest->milliseconds))
-        return;
-    earliest->second = info.time;
-    earliest->milliseconds = info.milliseconds;
-    earliest->localSecond = info.recorderLocalTime;
+    // Waiting stamps, in rising order, fall to the pictures still to come in
+    // showing order. All of those but the reference fed last come before the
+    // left-out picture, however many the decoder holds back: among the
+    // waiting stamps and its own, its place is next to last, and the stamp
+    // there goes unused. The entry that held it takes the left-out one's.
+    auto earlier = [](const Waiting& a, const Waiting& b) {
+        return MediaMs(a.second, a.milliseconds) < MediaMs(b.second, b.milliseconds);
+    };
+    const int64_t own = MediaMs(info.time, info.milliseconds);
+    auto last = std::max_element(m_waiting.begin(), m_waiting.end(), earlier);
+    auto slot = last;
+    if (own < MediaMs(last->second, last->milliseconds)) {
+        auto before = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+            if (it != last && (before == m_waiting.end() || earlier(*before, *it)))
+                before = it;
+        }
+        // Stamps in showing order: the left-out picture's own is its place's.
+        if (before == m_waiting.end() || own >= MediaMs(before->second, before->milliseconds))
+            return;
+        slot = before;
+    }
+    slot->second = info.time;
+    slot->milliseconds = info.milliseconds;
+    slot->localSecond = info.recorderLocalTime;
 }
 
 void CPresentationStamps::Restamp(CMediaFrame& owner)
@@ -71,7 +78,7 @@ void CPresentationStamps::Restamp(CMediaFrame& owner)
     const bool key = owner.GetInfo().kind == FRAME_KIND_KEY;
     m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
                                    [&](const Waiting& w) {
-                                       return w.fed + kMaxHeldFrames < fed || (key && w.fed < fed);
+                                       return w.fed + kMaxHeldPictures < fed || (key && w.fed < fed);
                                    }),
                     m_waiting.end());
     own = Find(owner);

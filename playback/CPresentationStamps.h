@@ -18,15 +18,20 @@ class CMediaFrame;
 
 class CPresentationStamps {
 public:
+    // No decoder holds more pictures back than this (reordering and frame
+    // threads together): a stamp fed that many frames before is of a frame
+    // whose picture never came.
+    static constexpr size_t kMaxHeldPictures = 32;
+
     // The frame goes to the decoder.
     void Fed(const CMediaFrame& frame);
     // The frame is let go without a picture.
     void Forget(const CMediaFrame& frame);
     // The frame, stored after the reference fed last (a key frame or
-    // another) but shown before it, is left out unfed. The stamps run in
-    // stored order, so the pictures still to come take the later stamps: the
-    // left-out frame's stamp waits in place of the earliest one, which was
-    // the place in showing order the left-out picture would have taken.
+    // another) but shown before it, is left out unfed. The place in showing
+    // order its picture would have taken stays empty: the stamp continuous
+    // play gives that place goes unused, whichever order the recorder
+    // stamped in and however many pictures the decoder holds back.
     void Skipped(const CMediaFrame& frame);
     // The owner's picture comes out: it takes the earliest waiting stamp.
     void Restamp(CMediaFrame& owner);

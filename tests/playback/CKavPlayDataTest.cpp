@@ -283,6 +283,69 @@ TEST_F(PlayDataTest, HeldPicturesComeOutOnlyAtTheEndOfTheDataEachToItsOwnFrame)
     }
 }
 
+// An MPEG-4 frame: its number, its place in showing order, then a VOP of
+// the coding type (0 I, 1 P, 2 B).
+std::unique_ptr<CMediaFrame> Mpeg4Frame(uint8_t number, uint8_t place, int type, uint32_t ms)
+{
+    const std::vector<uint8_t> payload = {number, place, 0, 0, 1, 0xB6, uint8_t(type << 6), 0x11};
+    return MakePayloadFrame(payload, type == 0 ? FRAME_KIND_KEY : 0, 10, ms, 64, 48, codec::MPEG4);
+}
+
+// Stored K0 P0 P1 K B B' P2, shown K0 P0 P1 B B' K P2, the B-frames after K
+// left out by skipping, on a decoder that gives its pictures in showing
+// order and holds one, two or three back. Each picture shown must carry the
+// stamp continuous play gives its place (ms 100 to 700), whichever order
+// the frames were stamped in.
+TEST_F(PlayDataTest, LeftOutBFramesLeaveTheirPlacesEmptyWhateverTheDecoderHoldsBack)
+{
+    struct Stored {
+        uint8_t place;
+        int type;
+        bool leftOut;
+    };
+    const Stored stored[] = {{0, 0, false}, {1, 1, false}, {2, 1, false}, {5, 0, false},
+                             {3, 2, true},  {4, 2, false}, {6, 1, false}};
+    for (const bool storedOrder : {true, false}) {
+        for (const int held : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << (storedOrder ? "stamped in stored order"
+                                                            : "stamped as shown")
+                                            << ", " << held << " held back");
+            ResetFakeEngine();
+            {
+                std::lock_guard<std::mutex> lock(FakeEngineLock());
+                FakeEngine().delay = held;
+                FakeEngine().showingOrder = true;
+            }
+            // The group only keeps the reader short of its end until the drain.
+            auto data = Make({.framesPerFile = 10});
+            data->SetDirection(1);
+            std::vector<std::pair<uint8_t, uint32_t>> shown;  // place, ms
+            auto take = [&] {
+                while (auto f = data->PopDecoded())
+                    shown.push_back({f->GetPayload()[1], f->GetInfo().milliseconds});
+            };
+            for (size_t i = 0; i < std::size(stored); ++i) {
+                const uint32_t ms = (storedOrder ? uint32_t(i) : stored[i].place) * 100 + 100;
+                data->QueueFrame(Mpeg4Frame(uint8_t(i), stored[i].place, stored[i].type, ms), 0);
+                data->SetSkip(stored[i].leftOut);
+                data->RunTurn();
+                data->SetSkip(0);
+                take();
+            }
+            while (m_group->ReadNextFrame()) {
+            }
+            while (data->DecodeStep())
+                take();
+            take();
+            ASSERT_EQ(shown.size(), 6u);
+            for (size_t k = 0; k < shown.size(); ++k) {
+                EXPECT_EQ(shown[k].second, uint32_t(shown[k].first) * 100 + 100)
+                    << "picture " << k << " shown, place " << int(shown[k].first);
+            }
+        }
+    }
+}
+
 TEST_F(PlayDataTest, DrainingAtTheEndLetsGoOfFramesThatNeverGiveAPicture)
 {
     {
@@ -300,6 +363,24 @@ TEST_F(PlayDataTest, DrainingAtTheEndLetsGoOfFramesThatNeverGiveAPicture)
     EXPECT_FALSE(data->DecodeStep());
     std::lock_guard<std::mutex> lock(FakeEngineLock());
     EXPECT_EQ(FakeEngine().decodes.size(), 6u) << "each frame fed once";
+}
+
+// Short of the end no drain lets the held frames go: a decoder that keeps
+// answering "no picture yet" must not make them pile up.
+TEST_F(PlayDataTest, FramesHeldForADecoderThatNeverGivesAPictureAreBounded)
+{
+    {
+        std::lock_guard<std::mutex> lock(FakeEngineLock());
+        FakeEngine().forcedResult = 8209;
+    }
+    auto data = Make({.framesPerFile = 10});
+    data->SetDirection(1);
+    for (int i = 0; i < 300; ++i) {
+        data->QueueFrame(MakeFrame(uint8_t(i), i % 10 == 0, 100 + uint32_t(i) / 10, 0), 0);
+        data->DecodeStep();
+    }
+    ASSERT_EQ(data->IsReaderExhausted(), 0);
+    EXPECT_LE(size_t(data->GetHeldCount()), CPresentationStamps::kMaxHeldPictures);
 }
 
 TEST_F(PlayDataTest, DecodedQueueHoldsAtMostThree)

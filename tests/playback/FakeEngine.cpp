@@ -14,7 +14,7 @@ struct FakeDecoder {
     struct Fed {
         uint32_t second, stamp;
         int width, height;
-        uint8_t firstByte;
+        uint8_t firstByte, place;
     };
     std::deque<Fed> fed;
     Fed lastPicture{};
@@ -36,8 +36,13 @@ int HandOut(FakeDecoder& decoder, uint8_t** outY, int* outYStride, uint8_t** out
             int* outVStride, uint8_t** outU, int* outUStride, int* outWidth, int* outHeight,
             int* outReserved)
 {
-    const FakeDecoder::Fed picture = decoder.fed.front();
-    decoder.fed.pop_front();
+    auto next = decoder.fed.begin();
+    if (g_state.showingOrder) {
+        next = std::min_element(decoder.fed.begin(), decoder.fed.end(),
+                                [](const auto& a, const auto& b) { return a.place < b.place; });
+    }
+    const FakeDecoder::Fed picture = *next;
+    decoder.fed.erase(next);
     const int w = g_state.outWidth > 0 ? g_state.outWidth : picture.width;
     const int h = g_state.outHeight > 0 ? g_state.outHeight : picture.height;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -97,7 +102,8 @@ int Vidrune_decode_video(CYMediaDecoder* handle, const uint8_t* payload, int len
     if (g_state.forcedResult)
         return g_state.forcedResult;
     auto* decoder = reinterpret_cast<FakeDecoder*>(handle);
-    decoder->fed.push_back({second, stamp, width, height, first});
+    const uint8_t place = payload && length > 1 ? payload[1] : 0;
+    decoder->fed.push_back({second, stamp, width, height, first, place});
     if (int(decoder->fed.size()) <= g_state.delay)
         return 8209;
     return HandOut(*decoder, outY, outYStride, outV, outVStride, outU, outUStride, outWidth,

@@ -2,7 +2,7 @@
 // converters and the port's sound functions, recording every call. Decoders
 // return pictures after a set delay, stamped with the times of the frame fed
 // that many calls before; a drain hands out the pictures still held back, in
-// feeding order, then answers "no picture" and takes frames again. The Y plane
+// feeding order (or showing order), then answers "no picture" and takes frames again. The Y plane
 // carries the first payload byte so tests can tell pictures apart.
 // Thread-safe (one mutex over all state).
 #pragma once
@@ -26,6 +26,9 @@ struct FakeConvertCall {
 struct FakeEngineState {
     // Pictures lag the feeding by this many calls.
     int delay = 0;
+    // Held pictures come out by the place in showing order their frame's
+    // second payload byte gives, the least first, as a reordering decoder's.
+    bool showingOrder = false;
     // Pictures come out without stamps, as the hardware decoder gives them.
     bool stampless = false;
     // When non-zero, every decode answers this instead.

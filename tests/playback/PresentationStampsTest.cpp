@@ -4,6 +4,7 @@
 // continuous play would have given it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -71,3 +72,80 @@ TEST(PresentationStampsTest, ALeftOutFrameWithNothingWaitingOrWithoutAStampChang
 }
 
 }  // namespace
+
+// A decoder that holds h pictures back: each frame fed beyond h lets out the
+// held picture first in showing order; the rest come out at the end. Stored
+// order: P0 P1 K B B' P2; shown P0 P1 B B' K P2. Whichever order the recorder
+// stamped in, a picture must show the stamp continuous play gives its place
+// in showing order (ms 100 to 600), with the left-out frames' places empty.
+struct Stored {
+    const char* name;
+    int shownAt;  // place in showing order
+    bool key;
+};
+constexpr Stored kStored[] = {{"P0", 0, false}, {"P1", 1, false}, {"K", 4, true},
+                              {"B", 2, false},  {"B'", 3, false}, {"P2", 5, false}};
+
+TEST(PresentationStampsTest, PicturesKeepTheirPlaceWhateverTheNumberTheDecoderHoldsBack)
+{
+    struct LeftOut {
+        const char* name;
+        std::vector<int> stored;  // indexes into kStored
+    };
+    const LeftOut leftOuts[] = {{"B", {3}}, {"B and B'", {3, 4}}, {"none", {}}};
+    for (const bool storedOrder : {true, false}) {
+        for (const LeftOut& leftOut : leftOuts) {
+            for (const size_t held : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message()
+                             << (storedOrder ? "stamped in stored order" : "stamped as shown")
+                             << ", " << leftOut.name << " left out, " << held << " held back");
+                CPresentationStamps stamps;
+                std::vector<std::unique_ptr<CMediaFrame>> frames;
+                std::vector<size_t> inDecoder;  // indexes into frames
+                std::vector<std::pair<int, uint32_t>> shown;  // place, ms
+                auto out = [&] {
+                    const auto first = std::min_element(
+                        inDecoder.begin(), inDecoder.end(),
+                        [](size_t a, size_t b) { return kStored[a].shownAt < kStored[b].shownAt; });
+                    const size_t i = *first;
+                    inDecoder.erase(first);
+                    stamps.Restamp(*frames[i]);
+                    shown.push_back({kStored[i].shownAt, frames[i]->GetInfo().milliseconds});
+                };
+                for (size_t i = 0; i < std::size(kStored); ++i) {
+                    const int place = storedOrder ? int(i) : kStored[i].shownAt;
+                    frames.push_back(Frame(10, uint32_t(place + 1) * 100, kStored[i].key));
+                    const auto& skip = leftOut.stored;
+                    if (std::find(skip.begin(), skip.end(), int(i)) != skip.end()) {
+                        stamps.Skipped(*frames[i]);
+                        continue;
+                    }
+                    stamps.Fed(*frames[i]);
+                    inDecoder.push_back(i);
+                    if (inDecoder.size() > held)
+                        out();
+                }
+                while (!inDecoder.empty())
+                    out();
+                for (size_t k = 0; k < shown.size(); ++k) {
+                    EXPECT_EQ(shown[k].second, uint32_t(shown[k].first + 1) * 100)
+                        << "picture " << k << " shown, place " << shown[k].first;
+                }
+                EXPECT_EQ(stamps.GetCount(), 0u);
+            }
+        }
+    }
+}
+
+// A decoder that never gives a picture leaves no more stamps waiting than
+// any decoder could hold back.
+TEST(PresentationStampsTest, StampsOfPicturesThatNeverComeAreBounded)
+{
+    CPresentationStamps stamps;
+    std::vector<std::unique_ptr<CMediaFrame>> frames;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        frames.push_back(Frame(10 + i / 10, i % 10 * 100, i % 10 == 0));
+        stamps.Fed(*frames.back());
+    }
+    EXPECT_LE(stamps.GetCount(), CPresentationStamps::kMaxHeldPictures);
+}

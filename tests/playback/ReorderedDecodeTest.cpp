@@ -9,8 +9,7 @@
 
 #include "PipelineFakes.h"
 #include "PlaybackSets.h"
-#include "media/engine/FfmpegBinding.h"
-#include "media/engine/Vidrune.h"
+#include "TappedEngine.h"
 #include "platform/core/ManualClock.h"
 #include "playback/CChannelRenderer.h"
 #include "playback/CKavPlayData.h"
@@ -45,13 +44,11 @@ protected:
     void SetUp() override
     {
         platform::SetClockSource(&m_clock);
-        Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
-        Vidrune_init_decoder();
-        m_binding = VidruneFfmpeg();
-        CountingSend::real = m_binding.avcodec_send_packet;
+        m_engine = std::make_unique<CTappedEngine>();
+        CountingSend::real = m_engine->binding.avcodec_send_packet;
         CountingSend::frames = CountingSend::endsOfStream = 0;
-        m_binding.avcodec_send_packet = CountingSend::Send;
-        SetFfmpegBinding(&m_binding);
+        m_engine->binding.avcodec_send_packet = CountingSend::Send;
+        m_engine->Install();
         CChannelRenderer::SetTileDisplay(&m_display);
         m_group = MakeGroup(m_folder, {.framesPerFile = kFrames, .gop = 10, .startSecond = kStart,
                                        .width = 160, .height = 120, .encode = true,
@@ -63,10 +60,8 @@ protected:
     void TearDown() override
     {
         m_stream.reset();
-        SetFfmpegBinding(nullptr);
+        m_engine.reset();
         CChannelRenderer::SetTileDisplay(nullptr);
-        Vidrune_term_decoder();
-        Vidrune_term();
         platform::SetClockSource(nullptr);
     }
 
@@ -110,7 +105,7 @@ protected:
     }
 
     platform::CManualClock m_clock;
-    FfmpegBinding m_binding;
+    std::unique_ptr<CTappedEngine> m_engine;
     CFakeViewer m_viewer;
     CFakeTileDisplay m_display;
     CTempFolder m_folder;
