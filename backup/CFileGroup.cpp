@@ -267,46 +267,58 @@ int CFileGroup::SeekToTime(uint32_t second, int later, int toEnd)
     const int32_t lastKeyed = LastKeyedFile();
     if (firstKeyed < 0)
         return 1;
-    CKavFrameIndex* first = m_files[size_t(firstKeyed)]->GetFrameIndex();
-    CKavFrameIndex* last = m_files[size_t(lastKeyed)]->GetFrameIndex();
-
-    if (first->CompareTime(second) < 0) {
+    // The files' times need not rise from file to file (a recorder's clock
+    // set back): the earliest and latest key frames of them all bound the
+    // recording.
+    bool before = true, after = true;
+    for (int32_t i = firstKeyed; i <= lastKeyed; ++i) {
+        if (KeyFrameCount(*m_files[size_t(i)]) == 0)
+            continue;
+        const int compare = m_files[size_t(i)]->GetFrameIndex()->CompareTime(second);
+        before = before && compare < 0;
+        after = after && compare > 0;
+    }
+    if (before) {
         EnterFile(firstKeyed, false);
         return 1;
     }
-    if (last->CompareTime(second) <= 0) {
-        for (int32_t i = firstKeyed; i <= lastKeyed; ++i) {
-            CKavFrameIndex* index = m_files[size_t(i)]->GetFrameIndex();
-            if (KeyFrameCount(*m_files[size_t(i)]) > 0 && index->CompareTime(second) == 0) {
-                SetCurrent(i);
-                index->SetPosition(index->FindOffsetByTime(second, later), CFileStream::FromStart);
-                return 1;
-            }
-        }
-        // Between two files (for example in a file's last group of pictures):
-        // the following file's first key frame, or backwards the preceding
-        // file's last one.
-        for (int32_t i = firstKeyed; i <= lastKeyed; ++i) {
-            CKavFrameIndex* index = m_files[size_t(i)]->GetFrameIndex();
-            if (KeyFrameCount(*m_files[size_t(i)]) == 0 || index->CompareTime(second) <= 0)
-                continue;
-            int32_t next = i + 1;
-            while (next <= lastKeyed && KeyFrameCount(*m_files[size_t(next)]) == 0)
-                ++next;
-            if (next <= lastKeyed &&
-                m_files[size_t(next)]->GetFrameIndex()->CompareTime(second) < 0) {
-                EnterFile(later ? next : i, !later);
-                return 1;
-            }
-        }
+    if (after) {
+        // After the last key frame of the last file that has any.
+        SetCurrent(lastKeyed);
+        if (toEnd)
+            m_files[size_t(lastKeyed)]->GetFrameIndex()->SeekToEntry(kLastEntry);
+        else
+            FinishFile(*m_files[size_t(lastKeyed)]);
         return 1;
     }
-    // After the last key frame of the last file that has any.
-    SetCurrent(lastKeyed);
-    if (toEnd)
-        last->SeekToEntry(kLastEntry);
-    else
-        FinishFile(*m_files[size_t(lastKeyed)]);
+    // The first file whose key frames span the second; else (between files,
+    // for example in a file's last group of pictures) the file with the
+    // nearest key frame after it, or backwards before it.
+    int32_t chosen = -1;
+    uint32_t nearest = 0;
+    for (int32_t i = firstKeyed; i <= lastKeyed; ++i) {
+        if (KeyFrameCount(*m_files[size_t(i)]) == 0)
+            continue;
+        CKavFrameIndex* index = m_files[size_t(i)]->GetFrameIndex();
+        const int compare = index->CompareTime(second);
+        if (compare == 0) {
+            chosen = i;
+            break;
+        }
+        const int64_t entry = index->FindEntryByTime(second, later);
+        if (entry < 0 || (later ? compare > 0 : compare < 0))
+            continue;
+        const uint32_t time = index->GetEntries()[size_t(entry)].time;
+        if (chosen < 0 || (later ? time < nearest : time >= nearest)) {
+            chosen = i;
+            nearest = time;
+        }
+    }
+    if (chosen < 0)
+        return 1;
+    CKavFrameIndex* index = m_files[size_t(chosen)]->GetFrameIndex();
+    SetCurrent(chosen);
+    index->SeekToEntry(uint32_t(index->FindEntryByTime(second, later)));
     return 1;
 }
 
@@ -383,17 +395,35 @@ uint32_t CFileGroup::GetKeyFrameTime(int32_t n) const
 
 int32_t CFileGroup::FindKeyFrameFrom(int32_t from, uint32_t second, int forward) const
 {
-    // Entries are walked in reading order, so a damaged index whose times do
-    // not rise still ends the walk at the first one past the second.
+    // Entries are walked in reading order. Where the times fall (a recorder's
+    // clock set back, or a damaged index) the walk stops at the first key
+    // frame after the fall (backward: the last before it), so that a step
+    // never passes over the recording that goes on at an earlier time.
     int32_t before = 0;
+    bool havePrevious = false;
+    uint32_t previous = 0;  // the time of the key frame before the one looked at
     if (forward) {
         for (const auto& f : m_files) {
             const int32_t count = int32_t(KeyFrameCount(*f));
+            if (count == 0)
+                continue;
+            const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
             if (from < before + count) {
-                const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
-                for (int32_t k = std::max(from - before, 0); k < count; ++k)
-                    if (entries[size_t(k)].time >= second)
+                const int32_t k0 = std::max(from - before, 0);
+                if (k0 > 0) {
+                    previous = entries[size_t(k0 - 1)].time;
+                    havePrevious = true;
+                }
+                for (int32_t k = k0; k < count; ++k) {
+                    const uint32_t t = entries[size_t(k)].time;
+                    if (t >= second || (havePrevious && t < previous))
                         return before + k;
+                    previous = t;
+                    havePrevious = true;
+                }
+            } else {
+                previous = entries.back().time;
+                havePrevious = true;
             }
             before += count;
         }
@@ -402,12 +432,27 @@ int32_t CFileGroup::FindKeyFrameFrom(int32_t from, uint32_t second, int forward)
     int32_t after = GetTotalKeyFrames();
     for (size_t i = m_files.size(); i-- > 0;) {
         const int32_t count = int32_t(KeyFrameCount(*m_files[i]));
+        if (count == 0)
+            continue;
         const int32_t first = after - count;
-        if (from >= first && count > 0) {
-            const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
-            for (int32_t k = std::min(from - first, count - 1); k >= 0; --k)
-                if (entries[size_t(k)].time <= second)
+        const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
+        // Backward, "previous" is the key frame after the one looked at.
+        if (from >= first) {
+            const int32_t k0 = std::min(from - first, count - 1);
+            if (k0 < count - 1) {
+                previous = entries[size_t(k0 + 1)].time;
+                havePrevious = true;
+            }
+            for (int32_t k = k0; k >= 0; --k) {
+                const uint32_t t = entries[size_t(k)].time;
+                if (t <= second || (havePrevious && t > previous))
                     return first + k;
+                previous = t;
+                havePrevious = true;
+            }
+        } else {
+            previous = entries.front().time;
+            havePrevious = true;
         }
         after = first;
     }
@@ -490,28 +535,43 @@ int CFileGroup::IsBeyondRecording(uint32_t second, int forward) const
     const std::vector<Segment> all = GetMergedSegments();
     if (all.empty())
         return 1;
-    return forward ? (second >= all.back().end ? 1 : 0) : (second <= all.front().start ? 1 : 0);
+    // Segments need not rise (a recorder's clock set back): the earliest start
+    // and the latest end bound the recording.
+    if (forward) {
+        uint32_t end = 0;
+        for (const Segment& s : all)
+            end = std::max(end, s.end);
+        return second >= end ? 1 : 0;
+    }
+    uint32_t start = all.front().start;
+    for (const Segment& s : all)
+        start = std::min(start, s.start);
+    return second <= start ? 1 : 0;
 }
 
 uint32_t CFileGroup::GetLastSegmentEnd() const
 {
-    const std::vector<Segment> all = GetMergedSegments();
-    return all.empty() ? 0 : all.back().end;
+    uint32_t end = 0;
+    for (const Segment& s : GetMergedSegments())
+        end = std::max(end, s.end);
+    return end;
 }
 
 uint32_t CFileGroup::NextRecordingTime(uint32_t second, int forward) const
 {
     if (ContainsTime(second))
         return second;
-    const std::vector<Segment> all = GetMergedSegments();
-    if (forward) {
-        for (const Segment& s : all)
-            if (s.start > second)
-                return s.start;
-    } else {
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->end < second)
-                return it->end;
+    // The nearest segment edge in time, whatever the segments' order.
+    bool found = false;
+    uint32_t edge = second;
+    for (const Segment& s : GetMergedSegments()) {
+        if (forward && s.start > second && (!found || s.start < edge)) {
+            edge = s.start;
+            found = true;
+        } else if (!forward && s.end < second && (!found || s.end > edge)) {
+            edge = s.end;
+            found = true;
+        }
     }
-    return second;
+    return edge;
 }

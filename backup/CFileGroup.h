@@ -70,6 +70,10 @@ public:
     // cannot be read is skipped; after a header that cannot be read, reading
     // goes on at the next key frame of the index.
     std::unique_ptr<CMediaFrame> ReadNextFrame();
+    // To the key frame for the second (CKavFrameIndex::FindEntryByTime) in the
+    // first file whose key frames span it; between files, the nearest key
+    // frame in time; before every key frame, the group's start; after them,
+    // its end (toEnd: its last key frame).
     int SeekToTime(uint32_t second, int later, int toEnd);
     int SeekToFrameIndex(int32_t* keyFrameNumber);
     int32_t GetTotalKeyFrames() const;
@@ -77,8 +81,11 @@ public:
     // The second of group-wide key frame n; 0 when there is none.
     uint32_t GetKeyFrameTime(int32_t n) const;
     // Walks the key frames from number `from` on, forward or backward, to the
-    // first whose second is at or past `second` in that direction; the total
-    // count (forward) or -1 (backward) when none is.
+    // first whose second is at or past `second` in that direction, or to the
+    // first after a fall of the times (backward: the last before it; a clock
+    // set back, looked at between `from` and the key frame before it, or
+    // after it backward); the total count (forward) or -1 (backward) when
+    // none is.
     int32_t FindKeyFrameFrom(int32_t from, uint32_t second, int forward) const;
     // Where the reader stands: in the first file's first group of pictures
     // (nothing lies before it: the end of backward reading; leading files
@@ -97,6 +104,8 @@ public:
     int ContainsTime(uint32_t second) const;
     int ContainsBoth(uint32_t a, uint32_t b) const;
     int HasSegmentStartAt(uint32_t second) const;
+    // These three take the segments' earliest start and latest end, and the
+    // nearest edge in time: segments need not rise (a clock set back).
     int IsBeyondRecording(uint32_t second, int forward) const;
     uint32_t GetLastSegmentEnd() const;
     uint32_t NextRecordingTime(uint32_t second, int forward) const;

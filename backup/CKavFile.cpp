@@ -7,6 +7,7 @@
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
+#include "backup/FrameInfo.h"
 #include "backup/KavCoding.h"
 #include "backup/KavCryptoConstants.h"
 #include "backup/KavText.h"
@@ -18,6 +19,9 @@ constexpr int kTailSize = 10;
 // costs about as much as copying tens of KB from the page cache. A short file
 // comes whole, its first frame header too.
 constexpr int64_t kTailWindow = 48 * 1024;
+// Falls of the key-frame times checked against the frames at an open (two
+// header reads each); a recorder's clock is corrected a few times a file.
+constexpr size_t kMaxCheckedFalls = 64;
 
 std::u16string DefaultChannelTitle(int32_t channelNumber)
 {
@@ -127,13 +131,39 @@ bool CKavFile::ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset)
     m_stream.Seek(indexOffset, CFileStream::FromStart);
     m_frameIndex->ReadIndex();
     if (int64_t(m_frameIndex->GetEntryCount()) != keyCount ||
-        !m_frameIndex->EntriesInOrder(indexOffset)) {
+        !m_frameIndex->OffsetsRiseWithin(indexOffset) || !FramesConfirmFalls(indexOffset)) {
         m_frameDataEnd = 0;
         return false;
     }
     m_stream.Seek(segmentOffset, CFileStream::FromStart);
     m_segmentList->Read();
     return m_segmentList->GetCount() == segmentCount;
+}
+
+bool CKavFile::FramesConfirmFalls(int64_t frameDataEnd)
+{
+    const std::vector<uint32_t>& falls = m_frameIndex->GetFalls();
+    const KeyFrameEntries& entries = m_frameIndex->GetEntries();
+    const size_t checked = std::min(falls.size(), kMaxCheckedFalls);
+    for (size_t i = 0; i < checked; ++i) {
+        for (const size_t at : {size_t(falls[i]) - 1, size_t(falls[i])}) {
+            // The header's first bytes are alike in every form: stream type,
+            // frame kind and the time.
+            uint8_t head[11];
+            const int64_t offset = entries[at].offset;
+            if (offset + int64_t(sizeof head) > frameDataEnd ||
+                !m_stream.Seek(offset, CFileStream::FromStart) ||
+                !m_stream.ReadExact(head, sizeof head) || head[1] != STREAM_TYPE_VIDEO ||
+                head[4] != FRAME_KIND_KEY || kav::DecodeMarker(head + 6) != entries[at].time) {
+                platform::DebugPrintf(1024,
+                                      "\r\nCKavFile - the key-frame times of %s fall at entry "
+                                      "%zu, and the frame at %lld does not say so",
+                                      m_path.c_str(), size_t(falls[i]), (long long)offset);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void CKavFile::ReleaseReading()

@@ -106,8 +106,13 @@ private:
     bool ReadTrailerVersion3Blocks();
     bool ReadTrailerLateBlocks();
     // Checks that the tail's offsets and the two blocks fit the file and that
-    // the key frames rise; reads the index and segments when they do.
+    // the key frames' offsets rise inside the frame data; reads the index and
+    // segments when they do. Key-frame times may fall (a clock set back).
     bool ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset);
+    // Where the index's times fall, the key frames on both sides are video
+    // key frames carrying the index's times: a fall the frames do not show
+    // is an index that does not describe them.
+    bool FramesConfirmFalls(int64_t frameDataEnd);
     // Finds the frames from the start of the file by their headers: key
     // frames, segments and the frame-data end (CKavFileScan.cpp). False when
     // cancelled through progress (which may be null).

@@ -101,6 +101,7 @@ bool CKavFile::ScanFrames(CLoadProgress* progress)
     const int64_t length = m_stream.Length();
     std::vector<KeyFrameEntry> keys;
     std::vector<Segment> segments;
+    uint32_t lastTime = 0;  // of the last video frame
     int64_t position = 0;
     int64_t nextStep = kScanStep;
     if (progress)
@@ -116,15 +117,19 @@ bool CKavFile::ScanFrames(CLoadProgress* progress)
             }
         }
         if (info.streamType == STREAM_TYPE_VIDEO) {
-            // Times that go back are kept out of the index and the time line,
-            // which both need rising times.
-            if (info.kind == FRAME_KIND_KEY && (keys.empty() || info.time >= keys.back().time))
+            // Every key frame, also where the recorder's clock went back: the
+            // index's lookups search each run of rising times.
+            if (info.kind == FRAME_KIND_KEY)
                 keys.push_back({position, info.time});
+            // A frame more than the gap after the segment's end, or before
+            // the last frame (a clock set back that far), starts a segment.
             if (segments.empty() ||
-                int64_t(info.time) > int64_t(segments.back().end) + kMaxFrameGapSeconds)
+                int64_t(info.time) > int64_t(segments.back().end) + kMaxFrameGapSeconds ||
+                int64_t(info.time) + kMaxFrameGapSeconds < int64_t(lastTime))
                 segments.push_back({info.time, info.time});
             else
                 segments.back().end = std::max(segments.back().end, info.time);
+            lastTime = info.time;
         }
         position += headerSize + int64_t(info.storedLength);
     }

@@ -12,15 +12,9 @@
 namespace {
 constexpr int kMaskAreaSize = 18;
 constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
+constexpr size_t kNone = size_t(-1);
 
-// Offsets rise and times never fall from entry to entry.
-bool Rising(const KeyFrameEntries& entries)
-{
-    for (size_t i = 1; i < entries.size(); ++i)
-        if (entries[i].offset <= entries[i - 1].offset || entries[i].time < entries[i - 1].time)
-            return false;
-    return true;
-}
+bool TimeBefore(const KeyFrameEntry& e, uint32_t t) { return e.time < t; }
 }  // namespace
 
 CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
@@ -28,7 +22,7 @@ CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
 int CKavFrameIndex::ReadIndex()
 {
     m_entries.clear();
-    m_rising = true;
+    LearnOrder(true);
     // An hour's index is decoded where the stream holds it, not copied first.
     std::vector<uint8_t> scratch;
     size_t count = 0;
@@ -41,10 +35,29 @@ int CKavFrameIndex::ReadIndex()
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    // The open checks the order, and the lookups search by halves only in an
-    // index that rises; both come from the one pass that decodes.
-    m_rising = DecodeKeyFrameEntries(raw, count, m_entries.data());
+    // The open checks the offsets' order and the lookups search the runs of
+    // rising times by halves; an index that rises throughout (nearly all do)
+    // is known so from the one pass that decodes.
+    LearnOrder(DecodeKeyFrameEntries(raw, count, m_entries.data()));
     return 1;
+}
+
+void CKavFrameIndex::LearnOrder(bool rising)
+{
+    m_falls.clear();
+    m_offsetsRise = true;
+    m_earliest = m_entries.empty() ? 0 : m_entries.front().time;
+    m_latest = m_entries.empty() ? 0 : m_entries.back().time;
+    if (rising)
+        return;
+    for (size_t i = 1; i < m_entries.size(); ++i) {
+        if (m_entries[i].offset <= m_entries[i - 1].offset)
+            m_offsetsRise = false;
+        if (m_entries[i].time < m_entries[i - 1].time)
+            m_falls.push_back(uint32_t(i));
+        m_earliest = std::min(m_earliest, m_entries[i].time);
+        m_latest = std::max(m_latest, m_entries[i].time);
+    }
 }
 
 int64_t CKavFrameIndex::Tell() const
@@ -88,26 +101,62 @@ int CKavFrameIndex::SetPosition(int64_t position, CFileStream::Origin origin)
 int CKavFrameIndex::CompareTime(uint32_t time) const
 {
     // An empty index holds no time at all; callers only ask files with entries.
-    if (m_entries.empty() || time > m_entries.back().time)
+    if (m_entries.empty() || time > m_latest)
         return 1;
-    return time < m_entries.front().time ? -1 : 0;
+    return time < m_earliest ? -1 : 0;
+}
+
+int64_t CKavFrameIndex::FindEntryByTime(uint32_t time, int later) const
+{
+    // The nearest entry outside every run that spans the time: the first of
+    // the run starting earliest after it, or the last of the run ending
+    // latest before it (the first run in file order of equal ones).
+    size_t nearest = kNone;
+    for (size_t r = 0; r <= m_falls.size(); ++r) {
+        const size_t begin = RunBegin(r), end = RunEnd(r);
+        if (begin == end)
+            continue;
+        const uint32_t first = m_entries[begin].time, last = m_entries[end - 1].time;
+        if (first <= time && time <= last) {
+            const auto from = m_entries.begin() + long(begin);
+            const size_t at = size_t(
+                std::lower_bound(from, m_entries.begin() + long(end), time, TimeBefore) -
+                m_entries.begin());
+            // at < end as last >= time; at > begin unless its time is the time.
+            return int64_t(m_entries[at].time == time || later ? at : at - 1);
+        }
+        if (later && first > time && (nearest == kNone || first < m_entries[nearest].time))
+            nearest = begin;
+        if (!later && last < time && (nearest == kNone || last > m_entries[nearest].time))
+            nearest = end - 1;
+    }
+    if (nearest == kNone)
+        return later ? -1 : FindEntryByTime(time, 1);
+    return int64_t(nearest);
 }
 
 int32_t CKavFrameIndex::FindOffsetByTime(uint32_t time, int later) const
 {
-    // The first entry at or after the time; an earlier one when not later.
-    size_t i = 0;
-    if (m_rising) {
-        i = size_t(std::lower_bound(m_entries.begin(), m_entries.end(), time,
-                                    [](const KeyFrameEntry& e, uint32_t t) { return e.time < t; }) -
-                   m_entries.begin());
-    } else {
-        while (i < m_entries.size() && m_entries[i].time < time) ++i;
-    }
-    if (i == m_entries.size())
+    // No entry at or after the time.
+    if (m_entries.empty() || time > m_latest)
         return -1;
-    const size_t chosen = (m_entries[i].time == time || later || i == 0) ? i : i - 1;
-    return int32_t(uint32_t(m_entries[chosen].offset));
+    const int64_t entry = FindEntryByTime(time, later);
+    return entry < 0 ? -1 : int32_t(uint32_t(m_entries[size_t(entry)].offset));
+}
+
+bool CKavFrameIndex::FirstTimeFrom(uint32_t time, uint32_t* found) const
+{
+    bool any = false;
+    for (size_t r = 0; r <= m_falls.size(); ++r) {
+        const auto end = m_entries.begin() + long(RunEnd(r));
+        const auto key =
+            std::lower_bound(m_entries.begin() + long(RunBegin(r)), end, time, TimeBefore);
+        if (key != end && (!any || key->time < *found)) {
+            *found = key->time;
+            any = true;
+        }
+    }
+    return any;
 }
 
 uint32_t CKavFrameIndex::FindEntryByPosition(int64_t position) const
@@ -115,7 +164,7 @@ uint32_t CKavFrameIndex::FindEntryByPosition(int64_t position) const
     if (m_entries.empty() || position < m_entries.front().offset)
         return 0;
     // The last entry at or before the position.
-    if (m_rising) {
+    if (m_offsetsRise) {
         const auto after =
             std::upper_bound(m_entries.begin(), m_entries.end(), position,
                              [](int64_t p, const KeyFrameEntry& e) { return p < e.offset; });
@@ -139,14 +188,14 @@ int64_t CKavFrameIndex::FindKeyFrameAfter(int64_t position) const
 void CKavFrameIndex::SetEntries(std::vector<KeyFrameEntry> entries)
 {
     m_entries.assign(entries.begin(), entries.end());
-    m_rising = Rising(m_entries);
+    LearnOrder(false);
 }
 
-bool CKavFrameIndex::EntriesInOrder(int64_t limit) const
+bool CKavFrameIndex::OffsetsRiseWithin(int64_t limit) const
 {
     // Rising offsets lie in the range when the first and the last do.
-    return m_rising && (m_entries.empty() ||
-                        (m_entries.front().offset >= 0 && m_entries.back().offset < limit));
+    return m_offsetsRise && (m_entries.empty() ||
+                             (m_entries.front().offset >= 0 && m_entries.back().offset < limit));
 }
 
 void CKavFrameIndex::SetFirstFrame(int32_t width, int32_t height, CodecFlag codec)

@@ -63,11 +63,16 @@ public:
     // the bytes present before the owner's tail limit. 1, or 0 when the block
     // holds no entry.
     int ReadIndex();
-    // Takes entries found by scanning the frames (offsets and times rising).
+    // Takes entries found by scanning the frames (offsets rising; times may
+    // fall where the recorder's clock went back).
     void SetEntries(std::vector<KeyFrameEntry> entries);
-    // True when offsets rise from entry to entry, times never fall and every
-    // offset lies in [0, limit).
-    bool EntriesInOrder(int64_t limit) const;
+    // True when offsets rise from entry to entry and every offset lies in
+    // [0, limit). Times may fall: a clock set back is no damage.
+    bool OffsetsRiseWithin(int64_t limit) const;
+    // Where the times fall: each entry whose time is below the one before
+    // it starts a run of entries whose times never fall. Empty when the times
+    // never fall (one run, the whole index).
+    const std::vector<uint32_t>& GetFalls() const { return m_falls; }
     int64_t Tell() const;
     uint32_t GetEntryCount() const { return uint32_t(m_entries.size()); }
     const KeyFrameEntries& GetEntries() const { return m_entries; }
@@ -75,10 +80,23 @@ public:
     int64_t GetEntryOffset(uint32_t index) const;
     int SeekToEntry(uint32_t index);
     int SetPosition(int64_t position, CFileStream::Origin origin);
+    // -1 below the earliest entry's time, 1 above the latest, else 0 (the
+    // file order of the entries does not matter).
     int CompareTime(uint32_t time) const;
-    // Both by binary search when the entries rise (offsets and times), as
-    // every index of an opened file does; by walking them otherwise.
+    // The entry for a time: in the first run (file order) whose times span
+    // it, the entry at the time, else the one after it (later) or before it.
+    // A time no run spans takes the entry with the nearest time after it
+    // (later, or when none lies before it) or before it. -1 when later finds
+    // none. Runs are searched by halves.
+    int64_t FindEntryByTime(uint32_t time, int later) const;
+    // FindEntryByTime's entry's offset (low 32 bits), or -1 when the time is
+    // after every entry's.
     int32_t FindOffsetByTime(uint32_t time, int later) const;
+    // The earliest key-frame time at or after time, whichever run holds it;
+    // false when none is.
+    bool FirstTimeFrom(uint32_t time, uint32_t* found) const;
+    // By binary search when the offsets rise, as in every index an opened
+    // file keeps; by walking the entries otherwise.
     uint32_t FindEntryByPosition(int64_t position) const;
     // The offset of the first key frame after position, or -1.
     int64_t FindKeyFrameAfter(int64_t position) const;
@@ -127,10 +145,19 @@ private:
     void AddMaskBoxes(FrameInfo* info) const;
     bool ReadEncrypted(const FrameInfo& info, uint8_t* buffer, int32_t bufferLength);
 
+    // Learns the offsets' order, the falls and the time range; rising: the
+    // decoder found offsets rising and times never falling.
+    void LearnOrder(bool rising);
+    // Entries [begin, end) of run r (0 .. m_falls.size()).
+    size_t RunBegin(size_t r) const { return r == 0 ? 0 : m_falls[r - 1]; }
+    size_t RunEnd(size_t r) const { return r < m_falls.size() ? m_falls[r] : m_entries.size(); }
+
     CKavFile& m_owner;
     KeyFrameEntries m_entries;
-    // Offsets rise and times never fall from entry to entry.
-    bool m_rising = true;
+    bool m_offsetsRise = true;
+    std::vector<uint32_t> m_falls;
+    uint32_t m_earliest = 0;
+    uint32_t m_latest = 0;
     int32_t m_maskAreaCount = 0;
     MaskAreaEntry m_maskAreas[kMaxMaskAreas] = {};
     int32_t m_firstWidth = 0;

@@ -8,18 +8,6 @@
 #include "backup/KavCoding.h"
 #include "backup/KavEntryBlock.h"
 
-namespace {
-// The start moves to the first key frame at or after it, so that playing a
-// segment begins on a picture that can be decoded. The key times rise.
-uint32_t SnapToKeyFrame(uint32_t start, const KeyFrameEntries& keys)
-{
-    const auto key = std::lower_bound(
-        keys.begin(), keys.end(), start,
-        [](const KeyFrameEntry& e, uint32_t t) { return e.time < t; });
-    return key == keys.end() ? start : key->time;
-}
-}  // namespace
-
 CKavSegmentList::CKavSegmentList(CKavFile& owner) : m_owner(owner) {}
 
 int CKavSegmentList::Read()
@@ -48,12 +36,15 @@ int CKavSegmentList::Read()
 void CKavSegmentList::SetSegments(std::vector<Segment> segments)
 {
     const CKavFrameIndex* index = m_owner.GetFrameIndex();
-    static const KeyFrameEntries kNoKeys;
-    const KeyFrameEntries& keys = index ? index->GetEntries() : kNoKeys;
     for (Segment& s : segments) {
         if (s.start > s.end)
             s.end = s.start;
-        s.start = SnapToKeyFrame(s.start, keys);
+        // The start moves to the first key frame at or after it, so that
+        // playing a segment begins on a picture that can be decoded. Where
+        // the key times fall, every run of them is looked in.
+        uint32_t key = 0;
+        if (index && index->FirstTimeFrom(s.start, &key))
+            s.start = key;
         if (s.end < s.start)
             s.end = s.start;
     }

@@ -63,16 +63,39 @@ TEST(CKavFrameIndex, FindEntryByPosition)
 
 namespace {
 
-// The lookups' rules, walked entry by entry.
+// The lookups' rules, walked entry by entry. Where the times fall, the index
+// is runs of rising times: the first run (file order) that spans the time
+// answers as a rising index would; a time no run spans takes the nearest
+// entry after it (later, or when none lies before it) or before it.
 int32_t WalkOffsetByTime(const std::vector<KeyFrameEntry>& entries, uint32_t time, int later)
 {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].time == time)
-            return int32_t(uint32_t(entries[i].offset));
-        if (entries[i].time > time)
-            return int32_t(uint32_t(entries[(later || i == 0) ? i : i - 1].offset));
+    const auto offset = [&](size_t i) { return int32_t(uint32_t(entries[i].offset)); };
+    bool after = false;
+    for (const KeyFrameEntry& e : entries)
+        after = after || e.time >= time;
+    if (!after)
+        return -1;
+    const size_t none = entries.size();
+    size_t nearest = none;
+    for (size_t begin = 0, end = 1; begin < entries.size(); begin = end, end = begin + 1) {
+        while (end < entries.size() && entries[end].time >= entries[end - 1].time)
+            ++end;
+        if (entries[begin].time <= time && time <= entries[end - 1].time) {
+            for (size_t i = begin;; ++i) {
+                if (entries[i].time == time)
+                    return offset(i);
+                if (entries[i].time > time)
+                    return offset(later ? i : i - 1);
+            }
+        }
+        if (later && entries[begin].time > time &&
+            (nearest == none || entries[begin].time < entries[nearest].time))
+            nearest = begin;
+        if (!later && entries[end - 1].time < time &&
+            (nearest == none || entries[end - 1].time > entries[nearest].time))
+            nearest = end - 1;
     }
-    return -1;
+    return nearest == none ? WalkOffsetByTime(entries, time, 1) : offset(nearest);
 }
 
 uint32_t WalkEntryByPosition(const std::vector<KeyFrameEntry>& entries, int64_t position)
@@ -104,7 +127,8 @@ std::vector<KeyFrameEntry> UnevenIndex(size_t count, uint32_t seed)
 }  // namespace
 
 // The searches by halves give what walking the entries gives, on indexes that
-// rise unevenly and (walked by both) on ones that do not rise.
+// rise unevenly and on ones whose times fall (searched by halves in each run
+// of rising times).
 TEST(CKavFrameIndex, LookupsMatchTheWalkOnUnevenIndexes)
 {
     CTempFolder folder;
@@ -122,6 +146,12 @@ TEST(CKavFrameIndex, LookupsMatchTheWalkOnUnevenIndexes)
         {"uneven, 997 entries", UnevenIndex(997, 7)},
         {"uneven, 1024 entries", UnevenIndex(1024, 99)},
         {"times fall", {{10, 50}, {20, 40}, {30, 60}, {40, 55}}},
+        {"a clock set back twice",
+         {{10, 100}, {20, 102}, {30, 104}, {40, 96}, {50, 98}, {60, 100}, {70, 90}, {80, 92},
+          {90, 120}}},
+        {"a second held by four runs",
+         {{10, 7}, {20, 7}, {30, 6}, {40, 7}, {50, 5}, {60, 7}, {70, 7}}},
+        {"a day fast, then set right", {{10, 86'500}, {20, 86'510}, {30, 100}, {40, 110}}},
         {"offsets fall", {{900, 10}, {100, 20}, {500, 30}, {500, 40}}},
         {"empty", {}},
     };

@@ -67,17 +67,7 @@ struct Group {
         }
         group.AddFile(std::move(file));
     }
-    // Every frame to the end; the bound only stops a reader that loops.
-    std::vector<FrameId> ReadAll()
-    {
-        std::vector<FrameId> ids;
-        while (auto frame = group.ReadNextFrame()) {
-            ids.push_back({frame->GetInfo().time, frame->GetInfo().milliseconds});
-            if (ids.size() > 10000)
-                break;
-        }
-        return ids;
-    }
+    std::vector<FrameId> ReadAll() { return ReadFrameIds(group); }
 };
 
 TEST(DamagedFile, UnreadableHeaderResumesAtTheNextKeyFrame)

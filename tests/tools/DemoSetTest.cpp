@@ -1,6 +1,7 @@
 // The demo set reads back through the reader: encrypted, four channels of
 // decodable H.264, G.711 audio on the first, masks, segments, the time zone
-// with its daylight rule, GPS and text metadata, and the list file.
+// with its daylight rule, GPS and text metadata, and the list file. The set
+// recorded across a clock set back reads whole by its tail.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "backup/KavText.h"
 #include "backup/TimeZone.h"
 #include "tools/demoset/CDemoSetWriter.h"
+#include "tools/demoset/CSetBackSetWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -126,5 +128,42 @@ TEST(DemoSet, ReadsBackThroughTheReader)
     const std::string bytes((std::istreambuf_iterator<char>(list)), {});
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DemoSet, SetBackSetReadsWholeWithBothRecordings)
+{
+    char pattern[] = "/tmp/vantory-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(CSetBackSetWriter(folder, 10).Write());
+    constexpr uint32_t kStart = 1729990770;
+    const char16_t* const titles[] = {u"Front door", u"Back yard"};
+    for (int channel = 1; channel <= 2; ++channel) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/channel%02d.kav", folder.c_str(), channel);
+        CKavFile kav(name, name, 0, channel - 1);
+        ASSERT_EQ(kav.Open(), 1);
+        EXPECT_FALSE(kav.WasScanned());
+        EXPECT_EQ(kav.GetChannelTitle(), titles[channel - 1]);
+        EXPECT_EQ(kav.GetChannelNumber(), channel);
+        EXPECT_EQ(kav.GetTimeZone().Bias, 300);
+        EXPECT_EQ(kav.GetFrameIndex()->GetMaskAreaCount(), channel == 2 ? 1 : 0);
+        CKavFrameIndex* index = kav.GetFrameIndex();
+        ASSERT_EQ(index->GetEntryCount(), 40u);
+        EXPECT_EQ(index->GetFalls(), std::vector<uint32_t>{20});
+        EXPECT_EQ(index->GetEntries()[20].time, kStart + 10);
+        const CKavSegmentList* segments = kav.GetSegmentList();
+        ASSERT_EQ(segments->GetCount(), 2);
+        EXPECT_EQ(segments->GetSegments()[0].start, kStart);
+        EXPECT_EQ(segments->GetSegments()[0].end, kStart + 19);
+        EXPECT_EQ(segments->GetSegments()[1].start, kStart + 10);
+        EXPECT_EQ(segments->GetSegments()[1].end, kStart + 29);
+        int frames = 0;
+        index->SeekToEntry(0);
+        while (index->ReadFrame())
+            ++frames;
+        EXPECT_EQ(frames, 2 * 20 * 20);
+    }
     std::filesystem::remove_all(folder);
 }

@@ -176,6 +176,33 @@ TEST_F(CVerifyDlgTest, FilesThatCannotBeCheckedThroughReadFailedNeverNormal)
     EXPECT_EQ(dialog.Cell(3, 3), "Failed");
 }
 
+// A whole file whose recorder's clock was set back between two recordings is
+// the file the recorder exported: its frames check against its own index and
+// its signature is checked, plain and encrypted.
+TEST_F(CVerifyDlgTest, FileWhoseClockWasSetBackReadsNormalWithItsSignatureChecked)
+{
+    InstallLibrary();
+    std::vector<std::string> paths;
+    for (const bool encrypt : {false, true}) {
+        CKavWriter writer = ClockCorrectedWriter(
+            KavStamps(kStart, 0, 20, 1000) + KavStamps(kStart + 10, 0, 20, 1000), 4,
+            {{2, kStart, kStart + 19}, {2, kStart + 10, kStart + 29}}, encrypt ? "secret" : "");
+        writer.signature.assign(kavsig::kBlockLength, 0);
+        std::vector<uint8_t> bytes = writer.Build();
+        ASSERT_TRUE(SignKavImage(bytes, writer.SignatureOffset()));
+        paths.push_back(folder.Write(encrypt ? "set-back-encrypted.kav" : "set-back.kav", bytes));
+    }
+    Load(paths);
+    CVerifyDlg dialog(&set, work.Path(), "secret", nullptr);
+    ASSERT_TRUE(dialog.IsLibraryBound());
+    EXPECT_EQ(dialog.Cell(0, 3), "-") << "signed";
+    Run(dialog);
+    for (int row : {0, 1}) {
+        EXPECT_EQ(dialog.Cell(row, 2).toStdString(), "NORMAL") << row;
+        EXPECT_EQ(dialog.Cell(row, 3).toStdString(), "NORMAL") << row;
+    }
+}
+
 TEST_F(CVerifyDlgTest, WithoutTheLibrarySignedFilesFail)
 {
     Load({Write("signed.kav", {.sign = true})});
