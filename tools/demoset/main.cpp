@@ -1,24 +1,53 @@
-// vantory-demo-set FOLDER [--plain | --bframes]: writes a demo backup set
-// into FOLDER, encrypted under the pass phrase "demo" unless --plain is
-// given; --bframes writes the plain four-codec set with a B-frame channel.
+// vantory-demo-set FOLDER [--plain] [--channels N] [--full-hd] | FOLDER --bframes:
+// writes a demo backup set into FOLDER, encrypted under the pass phrase "demo"
+// unless --plain is given; --channels writes N channels (1 to 16, default
+// 4), --full-hd 1080p pictures at a recorder's bit rate; --bframes writes the
+// plain four-codec set with a B-frame channel.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/demoset/CBFrameSetWriter.h"
 #include "tools/demoset/CDemoSetWriter.h"
 
+namespace {
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s FOLDER [--plain] [--channels N] [--full-hd]\n"
+                 "       %s FOLDER --bframes\n",
+                 program, program);
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    const bool plain = argc == 3 && std::strcmp(argv[2], "--plain") == 0;
-    const bool bFrames = argc == 3 && std::strcmp(argv[2], "--bframes") == 0;
-    if (argc != 2 && !plain && !bFrames) {
-        std::fprintf(stderr, "usage: %s FOLDER [--plain | --bframes]\n", argv[0]);
-        return 2;
-    }
-    if (bFrames)
+    if (argc < 2)
+        return Usage(argv[0]);
+    if (argc == 3 && std::strcmp(argv[2], "--bframes") == 0)
         return CBFrameSetWriter(argv[1]).Write() ? 0 : 1;
+    bool plain = false;
+    DemoSetShape shape;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--plain") == 0) {
+            plain = true;
+        } else if (std::strcmp(argv[i], "--full-hd") == 0) {
+            shape.fullHd = true;
+        } else if (std::strcmp(argv[i], "--channels") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || n < 1 || n > DemoSetShape::kMaxChannels)
+                return Usage(argv[0]);
+            shape.channels = int(n);
+        } else {
+            return Usage(argv[0]);
+        }
+    }
     const char* passPhrase = plain ? "" : "demo";
-    CDemoSetWriter writer(argv[1], passPhrase);
+    CDemoSetWriter writer(argv[1], passPhrase, shape);
     if (!writer.Write())
         return 1;
     if (!plain)
