@@ -81,7 +81,7 @@ demo_play_inside() {
     export QTWEBENGINE_DISABLE_SANDBOX=1
   fi
   (cd "$(dirname "$binary")" && exec "$binary") &
-  local pid=$! id status
+  local pid=$! id
   if [ -n "$passphrase" ]; then
     if ! id=$(demo_wait_window '^Vantory$' "$pid"); then
       demo_give_up "$pid" "$screenshot" "no pass-phrase window appeared"
@@ -119,6 +119,15 @@ demo_play_inside() {
     wait "$pid"
     return 1
   }
+  demo_close "$pid" "$id" "$screenshot" || return 1
+  echo "demo: the player closed cleanly; screenshot $screenshot"
+}
+
+# Presses the main window's Close button and waits for the player to end
+# with status 0.
+demo_close() {
+  local pid="$1" id="$2" screenshot="$3"
+  local X Y WIDTH HEIGHT SCREEN WINDOW status
   # The Close button sits 24 pixels from the right edge, 12 from the top.
   eval "$(xdotool getwindowgeometry --shell "$id")"
   timeout 10 xdotool mousemove --sync $((X + WIDTH - 18)) $((Y + 18)) click 1
@@ -136,7 +145,6 @@ demo_play_inside() {
     echo "demo: the player ended with status $status" >&2
     return 1
   fi
-  echo "demo: the player closed cleanly; screenshot $screenshot"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

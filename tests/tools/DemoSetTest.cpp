@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "backup/CKavFile.h"
 #include "backup/CKavFrameIndex.h"
@@ -30,8 +31,8 @@ struct DecodeCount {
 };
 
 // Decodes a channel's video with FFmpeg's H.264 decoder: an independent check
-// that the payloads are real, complete pictures.
-DecodeCount DecodeVideo(CKavFrameIndex* index)
+// that the payloads are real, complete pictures (of the size given).
+DecodeCount DecodeVideo(CKavFrameIndex* index, int width = 640, int height = 360)
 {
     DecodeCount count;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -50,7 +51,7 @@ DecodeCount DecodeVideo(CKavFrameIndex* index)
         if (avcodec_send_packet(context, packet) < 0)
             ++count.failures;
         while (avcodec_receive_frame(context, frame) == 0) {
-            if (frame->width == 640 && frame->height == 360)
+            if (frame->width == width && frame->height == height)
                 ++count.pictures;
         }
     }
@@ -128,6 +129,46 @@ TEST(DemoSet, ReadsBackThroughTheReader)
     const std::string bytes((std::istreambuf_iterator<char>(list)), {});
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::filesystem::remove_all(folder);
+}
+
+// The larger set: more channels than the four named ones, each 1080p at a
+// recorder's bit rate, and every picture of a channel decodes.
+TEST(DemoSet, MoreChannelsInFullHd)
+{
+    char pattern[] = "/tmp/vantory-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(CDemoSetWriter(folder, "", {.channels = 5, .fullHd = true}).Write());
+    for (int channel = 1; channel <= 5; ++channel) {
+        SCOPED_TRACE(channel);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/channel%02d.kav", folder.c_str(), channel);
+        CKavFile kav(name, name, 0, channel - 1);
+        ASSERT_EQ(kav.Open(), 1);
+        EXPECT_EQ(kav.GetChannelNumber(), channel);
+        if (channel == 1 || channel == 5) {
+            EXPECT_EQ(kav.GetChannelTitle(), channel == 1 ? u"Entrance" : u"Camera 5");
+        }
+        CKavFrameIndex* index = kav.GetFrameIndex();
+        index->SeekToEntry(0);
+        auto first = index->ReadFrame();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->GetInfo().width, 1920);
+        EXPECT_EQ(first->GetInfo().height, 1080);
+        // 50 s at 4 Mbit/s: tens of megabytes, as a recorder's file.
+        EXPECT_GT(std::filesystem::file_size(name), 10'000'000u);
+        if (channel == 5) {
+            const DecodeCount decoded = DecodeVideo(index, 1920, 1080);
+            EXPECT_EQ(decoded.failures, 0);
+            EXPECT_GE(decoded.pictures, 50 * 25 - 2);
+        }
+    }
+    std::ifstream list(folder + "/vantory.kavlist", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(list)), {});
+    std::erase(text, '\0');  // ASCII in UTF-16
+    EXPECT_NE(text.find("group=5"), std::string::npos) << text;
+    EXPECT_NE(text.find("[group005]\r\nnum=1\r\nkav0001=channel05.kav"), std::string::npos) << text;
     std::filesystem::remove_all(folder);
 }
 

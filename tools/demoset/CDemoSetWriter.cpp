@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "support/CKavWriter.h"
 #include "support/CTestAudioEncoder.h"
@@ -17,12 +20,10 @@ constexpr int kSeconds = CDemoSetFiles::kSeconds;
 constexpr int kGapFrom = 30;
 constexpr int kGapTo = 40;
 constexpr int kFps = 25;
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
-constexpr int kChannels = 4;
 constexpr int kAudioChunk = 320;  // 40 ms at 8000 Hz
+constexpr int64_t kRecorderBitRate = 4'000'000;
 
-const char* const kTitles[kChannels] = {"Entrance", "Car park", "Shop floor", "Loading bay"};
+const char* const kTitles[] = {"Entrance", "Car park", "Shop floor", "Loading bay"};
 
 bool Recording(int second) { return second < kGapFrom || second >= kGapTo; }
 
@@ -58,14 +59,19 @@ std::string NmeaSentence(uint32_t utc, int step)
 
 }  // namespace
 
-CDemoSetWriter::CDemoSetWriter(std::string folder, std::string passPhrase)
-    : m_folder(std::move(folder)), m_passPhrase(std::move(passPhrase))
+CDemoSetWriter::CDemoSetWriter(std::string folder, std::string passPhrase, DemoSetShape shape)
+    : m_folder(std::move(folder)), m_passPhrase(std::move(passPhrase)), m_shape(shape)
 {
 }
 
 bool CDemoSetWriter::Write()
 {
-    return CDemoSetFiles(m_folder).WriteSet(kChannels,
+    if (m_shape.channels < 1 || m_shape.channels > DemoSetShape::kMaxChannels) {
+        std::fprintf(stderr, "vantory-demo-set: from 1 to %d channels, not %d\n",
+                     DemoSetShape::kMaxChannels, m_shape.channels);
+        return false;
+    }
+    return CDemoSetFiles(m_folder).WriteSet(m_shape.channels,
                                             [this](int channel) { return WriteChannel(channel); });
 }
 
@@ -86,7 +92,10 @@ bool CDemoSetWriter::WriteChannel(int channel)
     AddMetadata(writer, channel);
     writer.AddSegment(uint8_t(channel), kStart, kStart + kGapFrom - 1);
     writer.AddSegment(uint8_t(channel), kStart + kGapTo, kStart + kSeconds - 1);
-    return CDemoSetFiles(m_folder).WriteChannel(writer, channel, kTitles[channel]);
+    const std::string title = channel < int(std::size(kTitles))
+                                  ? kTitles[channel]
+                                  : "Camera " + std::to_string(channel + 1);
+    return CDemoSetFiles(m_folder).WriteChannel(writer, channel, title.c_str());
 }
 
 bool CDemoSetWriter::AddVideoAndAudio(CKavWriter& writer, int channel)
@@ -94,23 +103,36 @@ bool CDemoSetWriter::AddVideoAndAudio(CKavWriter& writer, int channel)
     CTestVideoEncoder video;
     CTestAudioEncoder audio;
     const bool withAudio = channel == 0;
-    if (!video.Open(kWidth, kHeight, kFps, kFps, channel) || (withAudio && !audio.Open(440.0))) {
+    const int width = m_shape.fullHd ? 1920 : 640;
+    const int height = m_shape.fullHd ? 1080 : 360;
+    if (m_shape.fullHd)
+        video.SetRecorderLike("veryfast", kRecorderBitRate);
+    if (!video.Open(width, height, kFps, kFps, channel) || (withAudio && !audio.Open(440.0))) {
         std::fprintf(stderr, "vantory-demo-set: FFmpeg's libx264 or pcm_mulaw encoder is missing\n");
         return false;
     }
+    // Full HD: the first second's pictures (one key frame and what follows
+    // it) again every second.
+    std::vector<EncodedPicture> clip;
     for (int second = 0; second < kSeconds; ++second) {
         if (!Recording(second))
             continue;
         for (int i = 0; i < kFps; ++i) {
             const uint32_t ms = uint32_t(i * 1000 / kFps);
             EncodedPicture picture;
-            if (!video.Encode(&picture))
-                return false;
+            if (m_shape.fullHd && clip.size() == size_t(kFps)) {
+                picture = clip[size_t(i)];
+            } else {
+                if (!video.Encode(&picture))
+                    return false;
+                if (m_shape.fullHd)
+                    clip.push_back(picture);
+            }
             // Channel 4 carries a mask record after each key frame: a solid
             // box that follows the moving bar's row.
             const bool maskRecord = channel == 3 && picture.key;
             writer.AddVideo(3, picture.key ? 1 : 0, maskRecord ? 1 : 0, kStart + uint32_t(second),
-                            ms, kWidth, kHeight, picture.data);
+                            ms, width, height, picture.data);
             if (maskRecord)
                 writer.AddMaskRecord(kStart + uint32_t(second), ms, {{0, 400, 40, 160, 90}});
             std::vector<uint8_t> chunk;

@@ -1,8 +1,10 @@
-// vantory-demo-set FOLDER [--plain | --bframes | --setback SECONDS]: writes a
-// demo backup set into FOLDER, encrypted under the pass phrase "demo" unless
-// --plain is given; --bframes writes the plain four-codec set with a B-frame
-// channel; --setback writes a plain two-channel set whose recorder's clock
-// was set back SECONDS (0 to 86400) between two recordings of 20 s.
+// vantory-demo-set FOLDER [--plain] [--channels N] [--full-hd] | FOLDER --bframes |
+// FOLDER --setback SECONDS: writes a demo backup set into FOLDER, encrypted
+// under the pass phrase "demo" unless --plain is given; --channels writes N
+// channels (1 to 16, default 4), --full-hd 1080p pictures at a recorder's bit
+// rate; --bframes writes the plain four-codec set with a B-frame channel;
+// --setback writes a plain two-channel set whose recorder's clock was set back
+// SECONDS (0 to 86400) between two recordings of 20 s.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,16 @@
 #include "tools/demoset/CSetBackSetWriter.h"
 
 namespace {
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s FOLDER [--plain] [--channels N] [--full-hd]\n"
+                 "       %s FOLDER --bframes\n"
+                 "       %s FOLDER --setback SECONDS\n",
+                 program, program, program);
+    return 2;
+}
 
 // SECONDS of --setback, or -1 when it is not a whole number in range.
 long SetBackSeconds(const char* text)
@@ -25,21 +37,35 @@ long SetBackSeconds(const char* text)
 
 int main(int argc, char** argv)
 {
-    const bool plain = argc == 3 && std::strcmp(argv[2], "--plain") == 0;
-    const bool bFrames = argc == 3 && std::strcmp(argv[2], "--bframes") == 0;
-    const long setBack =
-        argc == 4 && std::strcmp(argv[2], "--setback") == 0 ? SetBackSeconds(argv[3]) : -1;
-    if (argc != 2 && !plain && !bFrames && setBack < 0) {
-        std::fprintf(stderr, "usage: %s FOLDER [--plain | --bframes | --setback SECONDS]\n",
-                     argv[0]);
-        return 2;
-    }
-    if (bFrames)
+    if (argc < 2)
+        return Usage(argv[0]);
+    if (argc == 3 && std::strcmp(argv[2], "--bframes") == 0)
         return CBFrameSetWriter(argv[1]).Write() ? 0 : 1;
-    if (setBack >= 0)
+    if (argc >= 3 && std::strcmp(argv[2], "--setback") == 0) {
+        const long setBack = argc == 4 ? SetBackSeconds(argv[3]) : -1;
+        if (setBack < 0)
+            return Usage(argv[0]);
         return CSetBackSetWriter(argv[1], int(setBack)).Write() ? 0 : 1;
+    }
+    bool plain = false;
+    DemoSetShape shape;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--plain") == 0) {
+            plain = true;
+        } else if (std::strcmp(argv[i], "--full-hd") == 0) {
+            shape.fullHd = true;
+        } else if (std::strcmp(argv[i], "--channels") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || n < 1 || n > DemoSetShape::kMaxChannels)
+                return Usage(argv[0]);
+            shape.channels = int(n);
+        } else {
+            return Usage(argv[0]);
+        }
+    }
     const char* passPhrase = plain ? "" : "demo";
-    CDemoSetWriter writer(argv[1], passPhrase);
+    CDemoSetWriter writer(argv[1], passPhrase, shape);
     if (!writer.Write())
         return 1;
     if (!plain)

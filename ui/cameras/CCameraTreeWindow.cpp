@@ -80,7 +80,12 @@ void CCameraTreeWindow::SetMapView(IMapView* browser)
 
 // ---- Calls from the viewer controller ----
 
-void CCameraTreeWindow::SetGpsAvailable(int32_t available) { m_gpsAvailable = available; }
+void CCameraTreeWindow::SetGpsAvailable(int32_t available)
+{
+    m_gpsAvailable = available;
+    // The heading becomes the two tabs, or the one heading again.
+    update();
+}
 
 void CCameraTreeWindow::AddCamera(const std::string& title, int32_t channelId)
 {

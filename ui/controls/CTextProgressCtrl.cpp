@@ -1,5 +1,6 @@
 #include "ui/controls/CTextProgressCtrl.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimerEvent>
 #include <algorithm>
@@ -220,6 +221,19 @@ int CTextProgressCtrl::SetTextAlign(int align)
     m_textAlign = align;
     Redraw();
     return old;
+}
+
+void CTextProgressCtrl::SetVertical(bool on)
+{
+    m_vertical = on;
+    Redraw();
+}
+
+void CTextProgressCtrl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        Redraw();
 }
 
 int CTextProgressCtrl::SetMarqueeSize(int percent)

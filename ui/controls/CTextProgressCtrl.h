@@ -41,7 +41,7 @@ public:
     int SetTextAlign(int align);                                // 0x46B
     int SetMarqueeSize(int percent);                            // 0x46C
 
-    void SetVertical(bool on) { m_vertical = on; }
+    void SetVertical(bool on);
     bool IsMarquee() const { return m_marquee; }
     // The text drawn now: the percentage or the window text.
     QString DisplayText() const;
@@ -51,6 +51,8 @@ public:
     int MarqueeEnd() const;
 
 protected:
+    // The window text is drawn when the percentage is not: a new one repaints.
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 

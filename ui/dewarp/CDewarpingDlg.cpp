@@ -203,10 +203,12 @@ void CDewarpingDlg::SetMount(int32_t mount)
         m_mount = mount;
         ApplyEnableColumn(2);
         for (int panorama : kPanoramaButtons) m_viewButtons[size_t(panorama)]->setEnabled(false);
-        return;
+    } else {
+        m_mount = mount;
+        ApplyEnableColumn(group * 2 + (mount == kWall ? 0 : 1));
     }
-    m_mount = mount;
-    ApplyEnableColumn(group * 2 + (mount == kWall ? 0 : 1));
+    // The viewer sets the selected channel's mount while the bar may show.
+    update(MountLabelRect());
 }
 
 void CDewarpingDlg::SetLens(int32_t lens)

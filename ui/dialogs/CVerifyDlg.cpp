@@ -243,10 +243,11 @@ void CVerifyDlg::OnStopVerify()
     m_check.reset();
     m_file.reset();
     // A stopped run must not read as an empty or finished one: the rows
-    // that keep a verdict are only those finished before the stop.
-    m_progress->SetPos(0);
-    m_progress->SetShowPercent(false);
+    // that keep a verdict are only those finished before the stop. The text
+    // comes first, so the bar never shows the finished run's text meanwhile.
     m_progress->setWindowTitle(QStringLiteral("Cancelled"));
+    m_progress->SetShowPercent(false);
+    m_progress->SetPos(0);
     m_state = 0;
 }
 

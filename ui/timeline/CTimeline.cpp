@@ -220,6 +220,7 @@ void CTimeline::AddSegment(int32_t row, int32_t type, int64_t begin, int64_t end
     constexpr int32_t kShownTypes = 255;
     if (type & kShownTypes)
         r.shown.push_back(segment);
+    update();
 }
 
 void CTimeline::SetDstRange(int32_t row, int64_t begin, int64_t end)
@@ -231,6 +232,7 @@ void CTimeline::SetDstRange(int32_t row, int64_t begin, int64_t end)
         r.dst = TimelineSegment{};
     r.dst->begin = begin;
     r.dst->end = end;
+    update();
 }
 
 void CTimeline::UpdateRowRanges()

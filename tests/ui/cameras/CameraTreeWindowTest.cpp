@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DrawnPixels.h"
 #include "support/PumpUntil.h"
 #include "support/CFakeDialogs.h"
 #include "support/CHeldHttpServer.h"
@@ -144,6 +145,26 @@ TEST_F(CameraTreeTest, WithoutGpsOneHeadingAndTheBandDoesNothing)
     list->SetGpsAvailable(1);
     list->update();
     EXPECT_EQ(Grab().pixelColor(kWidth - 20, 5), QColor(117, 117, 117));
+}
+
+// What the viewer controller tells the shown list reaches the screen, each
+// call on its own.
+TEST_F(CameraTreeTest, EveryCallOfTheControllerIsDrawn)
+{
+    ExpectEachChangeDrawn<CCameraTreeWindow>(
+        *list,
+        {
+            {"a camera", [](CCameraTreeWindow& l) { l.AddCamera("Entrance", 100); }},
+            {"GPS data in the set", [](CCameraTreeWindow& l) { l.SetGpsAvailable(1); }},
+            {"a further camera", [](CCameraTreeWindow& l) { l.AddCamera("Car park", 101); }},
+            {"a channel shown", [](CCameraTreeWindow& l) { l.MarkChannelShown(100); }},
+            {"the selection", [](CCameraTreeWindow& l) { l.SelectChannel(101); }},
+            {"the selection moved", [](CCameraTreeWindow& l) { l.SelectChannel(100); }},
+            {"another channel shown", [](CCameraTreeWindow& l) { l.MarkChannelShown(101); }},
+            {"a channel hidden", [](CCameraTreeWindow& l) { l.MarkChannelHidden(101); }},
+            {"no selection", [](CCameraTreeWindow& l) { l.SelectChannel(-1); }},
+        },
+        QStringLiteral(VANTORY_ARTEFACT_DIR "/camera_list"));
 }
 
 TEST_F(CameraTreeTest, EntriesAreCutAndTheSeventeenthIgnored)

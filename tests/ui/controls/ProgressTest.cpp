@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 
+#include "support/DrawnPixels.h"
 #include "ui/controls/CTextProgressCtrl.h"
 
 namespace {
@@ -115,6 +117,49 @@ TEST(TextProgress, TextChangesColourOverTheBar)
     EXPECT_EQ(drawn.pixelColor(10, 3), QColor(0, 0, 255));
     EXPECT_EQ(drawn.pixelColor(190, 3), QColor(255, 255, 255));
     drawn.save(QStringLiteral(VANTORY_ARTEFACT_DIR "/progress_text_colours.png"));
+}
+
+// A shown bar: every change of what it shows reaches the screen at once, its
+// window text included, and each change of the table changes the picture.
+TEST(TextProgress, EveryChangeOfWhatItShowsIsDrawn)
+{
+    QWidget window;
+    window.resize(240, 60);
+    auto* bar = new CTextProgressCtrl(&window);
+    bar->setGeometry(10, 10, 220, 40);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    bar->setFont(font);
+    bar->SetPos(40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ExpectEachChangeDrawn<CTextProgressCtrl>(
+        *bar,
+        {
+            {"position", [](CTextProgressCtrl& b) { b.SetPos(70); }},
+            {"window text shown in place of the percentage",
+             [](CTextProgressCtrl& b) {
+                 b.setWindowTitle(QStringLiteral("Completed "));
+                 b.SetShowPercent(false);
+             }},
+            {"window text alone", [](CTextProgressCtrl& b) { b.setWindowTitle("Cancelled"); }},
+            {"window text of the same length",
+             [](CTextProgressCtrl& b) { b.setWindowTitle("Cancelles"); }},
+            {"text alignment", [](CTextProgressCtrl& b) { b.SetTextAlign(0); }},
+            {"font",
+             [](CTextProgressCtrl& b) {
+                 QFont bigger = b.font();
+                 bigger.setPixelSize(20);
+                 b.setFont(bigger);
+             }},
+            {"colours", [](CTextProgressCtrl& b) { b.SetBarColour(0x00FF00); }},
+            {"range", [](CTextProgressCtrl& b) { b.SetRange32(0, 200); }},
+            {"percentage back", [](CTextProgressCtrl& b) { b.SetShowPercent(true); }},
+            {"vertical", [](CTextProgressCtrl& b) { b.SetVertical(true); }},
+            {"marquee", [](CTextProgressCtrl& b) { b.SetMarquee(true, 1'000'000); }},
+            {"marquee size", [](CTextProgressCtrl& b) { b.SetMarqueeSize(60); }},
+        },
+        QStringLiteral(VANTORY_ARTEFACT_DIR "/progress"));
 }
 
 }  // namespace

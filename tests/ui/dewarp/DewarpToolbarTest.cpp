@@ -14,6 +14,7 @@
 #include "resources/strings/UiLanguage.h"
 #include "resources/strings/UiStrings.h"
 #include "support/CFakeDialogs.h"
+#include "support/DrawnPixels.h"
 #include "ui/dewarp/CDewarpingDlg.h"
 #include "ui/dialogs/CMsgDlg.h"
 #include "ui/controls/CPopupButton.h"
@@ -283,10 +284,14 @@ TEST_F(DewarpToolbar, SetLensMovesTheListToTheLensRowAndMountLabelNamesTheMount)
     EXPECT_EQ(m_bar.GetLens(), 12);
 
     m_bar.SetLens(5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
     for (const auto& [mount, name] : std::vector<std::pair<int32_t, QString>>{
              {1, "WALL"}, {2, "CEILING"}, {3, "GROUND"}, {0, "NONE"}, {7, "NONE"}, {-1, "NONE"}}) {
         m_bar.SetMount(mount);
         EXPECT_EQ(m_bar.MountName(), name) << mount;
+        // The viewer sets the mount of the selected channel while the bar shows.
+        SettlePaints();
+        EXPECT_TRUE(DrawnAsItsState(m_bar)) << "the label on the screen names mount " << mount;
     }
     EXPECT_EQ(m_viewer.Take(), Calls{});
 }

@@ -3,6 +3,7 @@
 // timer's work and by QTest clicks.
 #include <QApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DrawnPixels.h"
 #include "support/PumpUntil.h"
 #include "../../backup/KavTestFiles.h"
 #include "backup/CKavFileSet.h"
@@ -99,6 +101,65 @@ protected:
         return progress;
     }
 };
+
+// The texts the status bar was painted with, in order (install it as the
+// bar's event filter).
+class CPaintedTexts : public QObject {
+public:
+    explicit CPaintedTexts(const CTextProgressCtrl& bar) : m_bar(bar) {}
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            texts << m_bar.DisplayText();
+        return false;
+    }
+
+private:
+    const CTextProgressCtrl& m_bar;
+};
+
+// The status bar as it reads with the given text: a bar of the dialog's bar's
+// size, font and colours, in that state, painted on its own.
+QImage StatusReading(const CVerifyDlg& dialog, const QString& text)
+{
+    const CTextProgressCtrl& shown = *dialog.Progress();
+    CTextProgressCtrl bar;
+    bar.setFont(shown.font());
+    bar.setPalette(shown.palette());
+    bar.resize(shown.size());
+    bar.SetRange32(0, 100);
+    const bool percent = text.endsWith('%');
+    bar.SetPos(percent ? text.chopped(1).toInt() : 0);
+    bar.SetShowPercent(percent);
+    bar.setWindowTitle(percent ? QString() : text);
+    return bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The status bar on the screen reads the text; on a mismatch both pictures
+// go to the artefacts.
+::testing::AssertionResult StatusDrawnAs(const CVerifyDlg& dialog, const QString& text,
+                                         const std::string& label)
+{
+    SettlePaints();
+    const QImage drawn = DrawnPixels(*dialog.Progress());
+    const QImage expected = StatusReading(dialog, text);
+    if (!drawn.isNull() && drawn == expected)
+        return ::testing::AssertionSuccess();
+    std::filesystem::create_directories(VANTORY_ARTEFACT_DIR);
+    const std::string base = VANTORY_ARTEFACT_DIR "/verify_status_" + label;
+    drawn.save(QString::fromStdString(base + "_drawn.png"));
+    expected.save(QString::fromStdString(base + "_expected.png"));
+    for (const char* other : {"Completed ", "Cancelled", "0%", "100%", ""})
+        if (drawn == StatusReading(dialog, other))
+            return ::testing::AssertionFailure()
+                   << "the status bar is drawn reading \"" << other << "\", not \""
+                   << text.toStdString() << "\" (" << base << "_*.png)";
+    return ::testing::AssertionFailure() << "the status bar is not drawn reading \""
+                                         << text.toStdString() << "\" (" << base << "_*.png)";
+}
 
 bool Seen(const std::vector<int>& progress, int value)
 {
@@ -279,24 +340,72 @@ TEST_F(CVerifyDlgTest, ACancelledRunSaysSoAndClaimsNoVerdictForWhatItDidNotFinis
         cancelled.SetProgramPath(folder.Path() + "/none");
         ASSERT_TRUE(cancelled.Load(paths));
         CVerifyDlg dialog(&cancelled, work.Path(), "", nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         dialog.SetStepTime(std::chrono::milliseconds(0));
         dialog.OnVerify();
         for (int steps = 0; !c.stopWhen(dialog) && dialog.State() != 0 && steps < 100'000; ++steps)
             dialog.OnTimer();
         ASSERT_TRUE(c.stopWhen(dialog));
+        CPaintedTexts painted(*dialog.Progress());
+        dialog.Progress()->installEventFilter(&painted);
         dialog.StopButton()->click();
         EXPECT_EQ(dialog.State(), 0);
         EXPECT_EQ(dialog.Progress()->DisplayText().toStdString(), "Cancelled");
+        EXPECT_TRUE(StatusDrawnAs(dialog, "Cancelled", "cancelled"));
+        EXPECT_FALSE(painted.texts.contains("Completed "))
+            << "not even for a moment: " << painted.texts.join(" | ").toStdString();
+        dialog.Progress()->removeEventFilter(&painted);
         for (int row = 0; row < int(paths.size()); ++row) {
             EXPECT_EQ(dialog.Cell(row, 2), c.watermark[size_t(row)]) << "row " << row;
             EXPECT_EQ(dialog.Cell(row, 3), c.signature[size_t(row)]) << "row " << row;
         }
         EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
+        // Cancel once more, idle: the status stays.
+        QTest::mouseClick(dialog.StopButton(), Qt::LeftButton);
+        EXPECT_TRUE(StatusDrawnAs(dialog, "Cancelled", "cancelled_twice"));
 
         Run(dialog);
         EXPECT_EQ(dialog.Progress()->DisplayText().toStdString(), "100%");
+        EXPECT_TRUE(StatusDrawnAs(dialog, "100%", "finished"));
         EXPECT_EQ(dialog.Cell(int(paths.size()) - 1, 2), "NORMAL");
     }
+}
+
+// The readings the status check tells apart differ on the screen.
+TEST_F(CVerifyDlgTest, TheStatusReadingsLookDifferent)
+{
+    Load({Write("a.kav", {})});
+    CVerifyDlg dialog(&set, "", "", nullptr);
+    const QStringList readings{"Completed ", "Cancelled", "0%", "100%", ""};
+    for (const QString& a : readings)
+        for (const QString& b : readings)
+            EXPECT_EQ(StatusReading(dialog, a) == StatusReading(dialog, b), a == b)
+                << a.toStdString() << " / " << b.toStdString();
+}
+
+// Cancel pressed with the mouse while the timer drives the run: the status
+// bar on the screen says so.
+TEST_F(CVerifyDlgTest, CancelPressedDuringARunIsDrawn)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i)
+        paths.push_back(Write("run" + std::to_string(i) + ".kav", {.frames = 40, .payload = 20'000}));
+    Load(paths);
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    // Steps of one stage each, so the run is still going when the wait sees it.
+    dialog.SetStepTime(std::chrono::milliseconds(0));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.VerifyButton(), Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.State() == 2 && dialog.Progress()->GetPos() > 30; }));
+    QTest::mouseClick(dialog.StopButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.State(), 0);
+    EXPECT_TRUE(StatusDrawnAs(dialog, "Cancelled", "cancelled_by_mouse"));
+    std::filesystem::create_directories(VANTORY_ARTEFACT_DIR);
+    const QString path = QStringLiteral(VANTORY_ARTEFACT_DIR "/verify_dialog_cancelled.png");
+    EXPECT_TRUE(dialog.screen()->grabWindow(dialog.winId()).save(path));
+    std::printf("grab: %s\n", qPrintable(path));
 }
 
 TEST_F(CVerifyDlgTest, ListHeightFollowsTheGroupCount)

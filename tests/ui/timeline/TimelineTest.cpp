@@ -15,6 +15,7 @@
 #include "backup/TimeZone.h"
 #include "platform/core/ManualClock.h"
 #include "support/CFakeDialogs.h"
+#include "support/DrawnPixels.h"
 #include "ui/timeline/CPlaybackDlg.h"
 #include "ui/timeline/CTimeline.h"
 #include "ui/skin/WindowMessages.h"
@@ -468,6 +469,25 @@ TEST_F(TimelineTest, CursorTextCarriesTheSpeed)
     EXPECT_EQ(timeline->CursorText(), QString::fromUtf8("\u25BA 2026-03-14 09:05:07"));
     timeline->SetSpeedText("1/4");
     EXPECT_EQ(timeline->CursorText(), QString::fromUtf8("\u25BA x1/4 2026-03-14 09:05:07"));
+}
+
+// What the viewer controller tells a shown time line reaches the screen,
+// each call on its own: spans, marks, the cursor and its text, rows, zoom.
+TEST_F(TimelineTest, EveryCallOfTheControllerIsDrawn)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
+    ExpectEachChangeDrawn<CTimeline>(
+        *timeline,
+        {
+            {"a row's first span", [](CTimeline& t) { t.AddSegment(0, 1, At(10, 0), At(10, 20), 0); }},
+            {"a further span", [](CTimeline& t) { t.AddSegment(0, 1, At(14, 0), At(15, 0), 0); }},
+            {"a daylight-saving mark", [](CTimeline& t) { t.SetDstRange(0, At(16, 0), At(17, 0)); }},
+            {"the cursor", [](CTimeline& t) { t.SetCurrentTime(At(14, 30), 1); }},
+            {"the speed", [](CTimeline& t) { t.SetSpeedText("1/4"); }},
+            {"the zoom", [](CTimeline& t) { t.SetZoom(3); }},
+            {"the top row", [](CTimeline& t) { t.SetTopRow(1); }},
+            {"the rows", [](CTimeline& t) { t.SetRowCount(0); }},
+        });
 }
 
 TEST_F(TimelineTest, VerticalScrollKeepsTheTopRowInRange)
