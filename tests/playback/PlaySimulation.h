@@ -77,6 +77,10 @@ struct ClipSpec {
     std::vector<uint32_t> times = {};
     // Codec code of the sound frames (0: none named).
     uint8_t audioCode = 0;
+    // The key-frame index times rise one second a key frame from start,
+    // whatever the frame headers say (a recorder whose clock was set back
+    // while its index kept counting on).
+    bool risingIndex = false;
 };
 
 constexpr uint32_t kT0 = 1'700'000'000;

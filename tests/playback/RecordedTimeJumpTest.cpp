@@ -1,0 +1,192 @@
+// Recorded time that runs back or jumps, in simulated time: a recorder's
+// clock set back while it records, and single frames whose header time is
+// far from their neighbours'. Every picture plays, in stored order, in step
+// with the other channel and under its own time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "PlaySimulation.h"
+
+namespace {
+
+constexpr int kFps = 5;
+// Two recordings of 20 s each; the second starts 10 s before the first ended.
+constexpr int kRecordingFrames = 20 * kFps;
+constexpr uint32_t kSetBackSeconds = 10;
+
+struct SpeedCase {
+    const char* name;
+    int32_t speed;
+    int32_t slow;
+};
+
+const SpeedCase kSpeeds[] = {{"x1", 1, 0}, {"x2", 2, 0}, {"half", 2, 1}};
+
+// The media times of both recordings in one file, in ms after the first's start.
+std::vector<uint32_t> SetBackTimes()
+{
+    std::vector<uint32_t> times;
+    for (int i = 0; i < 2 * kRecordingFrames; ++i) {
+        const int place = i < kRecordingFrames ? i : i - kRecordingFrames;
+        const uint32_t start = i < kRecordingFrames ? 0 : (20 - kSetBackSeconds) * 1000;
+        times.push_back(start + uint32_t(place * 1000 / kFps));
+    }
+    return times;
+}
+
+// The header second of picture n of both recordings.
+uint32_t SecondOf(int n)
+{
+    return n < kRecordingFrames ? kT0 + uint32_t(n / kFps)
+                                : kT0 + 20 - kSetBackSeconds + uint32_t((n - kRecordingFrames) / kFps);
+}
+
+}  // namespace
+
+class RecordedTimeJumpTest : public PlaySimulationTest,
+                             public ::testing::WithParamInterface<SpeedCase> {
+protected:
+    void Play()
+    {
+        m_control_viewer.lastCommand = 3;
+        m_control_viewer.speed = GetParam().speed;
+        m_control_viewer.slow = GetParam().slow;
+        // The still shown on insertion counts as shown.
+        InsertAll(kT0);
+        m_control->Play(kT0, GetParam().speed, 1, 1);
+    }
+
+    // Plays until both tiles showed picture `last` or play has run the
+    // recording's length twice over; every picture handed to a tile.
+    std::vector<Delivered> PlayToPicture(uint8_t last, uint32_t recordedMs)
+    {
+        const uint32_t from = Now();
+        const uint32_t wallMs = GetParam().slow ? recordedMs * uint32_t(GetParam().speed)
+                                                : recordedMs / uint32_t(GetParam().speed);
+        std::vector<Delivered> out;
+        std::map<int32_t, bool> done;
+        while (Now() - from < 2 * wallMs + 2000 && done.size() < 2) {
+            Tick();
+            for (const Delivered& d : m_recorder.Take()) {
+                out.push_back(d);
+                if (d.number == last)
+                    done[d.tile] = true;
+            }
+        }
+        return out;
+    }
+};
+
+// Each tile shows every picture of both recordings, in stored order, under
+// its own header second; the two tiles never stand more than a second of
+// pictures apart.
+TEST_P(RecordedTimeJumpTest, AClockSetBackPlaysEveryPictureOfBothRecordingsInStep)
+{
+    struct Shape {
+        const char* name;
+        bool twoFiles;
+    };
+    for (const Shape shape : {Shape{"across two files", true}, Shape{"headers stamped back", false}}) {
+        SCOPED_TRACE(shape.name);
+        m_control->Pause();
+        m_control->RemoveEntityAll(nullptr);
+        m_groups.clear();
+        for (int32_t id = 1; id <= 2; ++id) {
+            if (shape.twoFiles)
+                AddChannel(id, {{.start = kT0, .frames = kRecordingFrames},
+                                {.start = kT0 + 20 - kSetBackSeconds, .frames = kRecordingFrames}});
+            else
+                AddChannel(id, {{.start = kT0, .gop = kFps, .times = SetBackTimes(),
+                                 .risingIndex = true}});
+        }
+        Play();
+        const std::vector<Delivered> d = PlayToPicture(2 * kRecordingFrames - 1, 40'000);
+        std::map<int32_t, int> next;
+        std::map<int32_t, int> shown;
+        for (const Delivered& p : d) {
+            const int n = p.number;
+            // The still shown on insertion may be handed over again when play
+            // starts; faster than x1 the first picture may pass it over.
+            if (n == 0 && next[p.tile] == 1)
+                continue;
+            if (n == 1 && !next.count(p.tile))
+                next[p.tile] = 1;
+            const bool inOrder = n == next[p.tile];
+            EXPECT_TRUE(inOrder) << "tile " << p.tile << " shows picture " << n << " after "
+                                 << next[p.tile] - 1;
+            next[p.tile] = n + 1;
+            EXPECT_EQ(p.second, SecondOf(n)) << "tile " << p.tile << " picture " << n;
+            shown[p.tile] = n;
+            if (shown.size() == 2) {
+                EXPECT_LE(std::abs(shown[0] - shown[1]), kFps)
+                    << "tile " << p.tile << " at picture " << n << ", the other at "
+                    << shown[1 - p.tile];
+            }
+            if (!inOrder)
+                break;
+        }
+        for (int32_t tile = 0; tile < 2; ++tile)
+            EXPECT_EQ(next[tile], 2 * kRecordingFrames) << "tile " << tile << " stopped";
+    }
+}
+
+// One picture of channel 1 in second 10 carries a header time a minute
+// ahead or behind (its index entry is right). Channel 1 goes on at its
+// pace, no stand-still of a second, and the play clock never leaves the
+// recording; the odd picture is shown between its neighbours or left out.
+TEST_P(RecordedTimeJumpTest, AFrameStampedFarFromItsNeighboursNeitherStallsNorMovesTheClock)
+{
+    constexpr int kFrames = 20 * kFps;
+    constexpr int kOdd = 10 * kFps + 2;
+    for (const int32_t offsetMs : {60'000, -60'000}) {
+        SCOPED_TRACE(offsetMs);
+        m_control->Pause();
+        m_control->RemoveEntityAll(nullptr);
+        m_groups.clear();
+        // Both start a minute early, so that a time a minute behind stays
+        // after the start.
+        std::vector<uint32_t> times;
+        for (int i = 0; i < kFrames; ++i)
+            times.push_back(60'000 + uint32_t(i * 1000 / kFps));
+        std::vector<uint32_t> odd = times;
+        odd[kOdd] = uint32_t(int64_t(odd[kOdd]) + offsetMs);
+        AddChannel(1, {{.start = kT0 - 60, .gop = kFps, .times = odd}});
+        AddChannel(2, {{.start = kT0 - 60, .gop = kFps, .times = times}});
+        Play();
+        const uint32_t wallMs = GetParam().slow ? 20'000u * uint32_t(GetParam().speed)
+                                                : 20'000u / uint32_t(GetParam().speed);
+        const uint32_t from = Now();
+        std::map<int32_t, Delivered> last;
+        std::map<int32_t, int> count;
+        while (Now() - from < wallMs + 3000 && count[0] + count[1] < 2 * kFrames) {
+            Tick();
+            const uint32_t clock = m_control->GetCurrentSecond();
+            EXPECT_TRUE(clock == 0 || (clock >= kT0 && clock < kT0 + 20))
+                << "play clock at " << int64_t(clock) - int64_t(kT0);
+            for (const Delivered& p : m_recorder.Take()) {
+                const int n = p.number;
+                if (last.count(p.tile)) {
+                    EXPECT_GT(n, last[p.tile].number) << "tile " << p.tile;
+                    EXPECT_LE(p.at - last[p.tile].at, 1000u)
+                        << "tile " << p.tile << " stood still before picture " << n;
+                    EXPECT_GE(p.second, last[p.tile].second) << "tile " << p.tile << " picture " << n;
+                }
+                EXPECT_EQ(p.second, kT0 + uint32_t(n / kFps))
+                    << "tile " << p.tile << " picture " << n;
+                last[p.tile] = p;
+                ++count[p.tile];
+            }
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GE(count[0], kFrames - 1) << "the odd channel";
+        EXPECT_EQ(count[1], kFrames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, RecordedTimeJumpTest, ::testing::ValuesIn(kSpeeds),
+                         [](const auto& info) { return std::string(info.param.name); });
