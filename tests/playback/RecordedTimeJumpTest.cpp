@@ -134,16 +134,20 @@ TEST_P(RecordedTimeJumpTest, AClockSetBackPlaysEveryPictureOfBothRecordingsInSte
     }
 }
 
-// One picture of channel 1 in second 10 carries a header time a minute
-// ahead or behind (its index entry is right). Channel 1 goes on at its
+// One picture of channel 1 in second 10, or two in a row, carry a header
+// time a minute ahead or behind (their index entries are right). Channel 1 goes on at its
 // pace, no stand-still of a second, and the play clock never leaves the
 // recording; the odd picture is shown between its neighbours or left out.
 TEST_P(RecordedTimeJumpTest, AFrameStampedFarFromItsNeighboursNeitherStallsNorMovesTheClock)
 {
     constexpr int kFrames = 20 * kFps;
     constexpr int kOdd = 10 * kFps + 2;
-    for (const int32_t offsetMs : {60'000, -60'000}) {
-        SCOPED_TRACE(offsetMs);
+    struct Odd {
+        int32_t offsetMs;
+        int run;
+    };
+    for (const Odd c : {Odd{60'000, 1}, Odd{-60'000, 1}, Odd{60'000, 2}}) {
+        SCOPED_TRACE(std::to_string(c.offsetMs) + " ms on " + std::to_string(c.run));
         m_control->Pause();
         m_control->RemoveEntityAll(nullptr);
         m_groups.clear();
@@ -153,7 +157,8 @@ TEST_P(RecordedTimeJumpTest, AFrameStampedFarFromItsNeighboursNeitherStallsNorMo
         for (int i = 0; i < kFrames; ++i)
             times.push_back(60'000 + uint32_t(i * 1000 / kFps));
         std::vector<uint32_t> odd = times;
-        odd[kOdd] = uint32_t(int64_t(odd[kOdd]) + offsetMs);
+        for (int i = kOdd; i < kOdd + c.run; ++i)
+            odd[size_t(i)] = uint32_t(int64_t(odd[size_t(i)]) + c.offsetMs);
         AddChannel(1, {{.start = kT0 - 60, .gop = kFps, .times = odd}});
         AddChannel(2, {{.start = kT0 - 60, .gop = kFps, .times = times}});
         Play();
@@ -183,8 +188,10 @@ TEST_P(RecordedTimeJumpTest, AFrameStampedFarFromItsNeighboursNeitherStallsNorMo
             if (HasFailure())
                 return;
         }
-        EXPECT_GE(count[0], kFrames - 1) << "the odd channel";
-        EXPECT_EQ(count[1], kFrames);
+        // Faster than x1 the first picture may be passed over as play starts.
+        const int passed = GetParam().speed > 1 && !GetParam().slow ? 1 : 0;
+        EXPECT_GE(count[0], kFrames - passed - c.run) << "the odd channel";
+        EXPECT_EQ(count[1], kFrames - passed);
     }
 }
 
