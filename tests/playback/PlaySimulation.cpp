@@ -119,7 +119,7 @@ CKavPlayData* PlaySimulationTest::Stream(int32_t id) const
     return it == m_control->GetStreamMap().end() ? nullptr : it->second;
 }
 
-void PlaySimulationTest::Tick() { TurnWorkers(m_clock, *m_control); }
+void PlaySimulationTest::Tick(int32_t resting) { TurnWorkers(m_clock, *m_control, resting); }
 
 void PlaySimulationTest::RunTicks(int ticks)
 {

@@ -96,7 +96,8 @@ protected:
     // Channels 1 and 2 from the same clip in the given layout, inserted at
     // the clip's start, paused, the still frames taken away.
     void ShowPaused(const ClipSpec& clip, int32_t layout);
-    void Tick();
+    // resting: a channel whose decode thread takes no turn.
+    void Tick(int32_t resting = -1);
     // Ticks until n pictures more arrived or the limit passed.
     std::vector<Delivered> RunUntil(size_t n, int maxTicks = 5000);
     void RunTicks(int ticks);

@@ -61,18 +61,23 @@ protected:
     }
 
     // Plays until both tiles showed picture `last` or play has run the
-    // recording's length twice over; every picture handed to a tile.
-    std::vector<Delivered> PlayToPicture(uint8_t last, uint32_t recordedMs)
+    // recording's length twice over; every picture handed to a tile. While
+    // tile 0 shows a picture of `rest`, channel 2's decoder is busy.
+    std::vector<Delivered> PlayToPicture(uint8_t last, uint32_t recordedMs,
+                                         std::pair<int, int> rest = {-1, -1})
     {
+        int tile0 = -1;
         const uint32_t from = Now();
         const uint32_t wallMs = GetParam().slow ? recordedMs * uint32_t(GetParam().speed)
                                                 : recordedMs / uint32_t(GetParam().speed);
         std::vector<Delivered> out;
         std::map<int32_t, bool> done;
         while (Now() - from < 2 * wallMs + 2000 && done.size() < 2) {
-            Tick();
+            Tick(rest.first <= tile0 && tile0 <= rest.second ? 2 : -1);
             for (const Delivered& d : m_recorder.Take()) {
                 out.push_back(d);
+                if (d.tile == 0)
+                    tile0 = d.number;
                 if (d.number == last)
                     done[d.tile] = true;
             }
@@ -89,8 +94,13 @@ TEST_P(RecordedTimeJumpTest, AClockSetBackPlaysEveryPictureOfBothRecordingsInSte
     struct Shape {
         const char* name;
         bool twoFiles;
+        // Channel 2's decoder is busy from before the set-back until channel
+        // 1 has passed it: channel 1 goes on alone, channel 2 shows the rest
+        // of the first recording when its decoder is back, then joins it.
+        bool lateAtSetBack = false;
     };
-    for (const Shape shape : {Shape{"across two files", true}, Shape{"headers stamped back", false}}) {
+    for (const Shape shape : {Shape{"across two files", true}, Shape{"headers stamped back", false},
+                              Shape{"one decoder late at the set-back", true, true}}) {
         SCOPED_TRACE(shape.name);
         m_control->Pause();
         m_control->RemoveEntityAll(nullptr);
@@ -104,7 +114,10 @@ TEST_P(RecordedTimeJumpTest, AClockSetBackPlaysEveryPictureOfBothRecordingsInSte
                                  .risingIndex = true}});
         }
         Play();
-        const std::vector<Delivered> d = PlayToPicture(2 * kRecordingFrames - 1, 40'000);
+        const std::pair<int, int> rest =
+            shape.lateAtSetBack ? std::pair{kRecordingFrames - 5, kRecordingFrames}
+                                : std::pair{-1, -1};
+        const std::vector<Delivered> d = PlayToPicture(2 * kRecordingFrames - 1, 40'000, rest);
         std::map<int32_t, int> next;
         std::map<int32_t, int> shown;
         for (const Delivered& p : d) {
