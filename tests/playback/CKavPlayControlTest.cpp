@@ -782,7 +782,8 @@ TEST_F(PlayControlTest, ALatePictureOfAGroupAlreadyLeftBehindLeavesTheNextGroupW
     RunUntil(40);
     const uint32_t current = m_control->GetCurrentSecond();
     ASSERT_GE(current, kT0 + 3);
-    m_control->GetBufferManager()->Pause();
+    // From here on only the scheduler's and channel 2's decode turns run:
+    // nothing more is read.
     CKavPlayData* late = Stream(2);
     late->ClearQueues();
     // Channel 2 last showed a picture at 800 ms of second current - 3, due
@@ -810,7 +811,6 @@ TEST_F(PlayControlTest, ALatePictureOfAGroupAlreadyLeftBehindLeavesTheNextGroupW
         late->RunTurn();
     EXPECT_EQ(late->GetRawCount(), 0);
     EXPECT_EQ(late->GetDecodedCount(), 2) << "the frames after the key frame were left out";
-    m_control->GetBufferManager()->Resume();
 }
 
 // Fast play both ways with an all-key channel (as MJPEG is) beside one with
