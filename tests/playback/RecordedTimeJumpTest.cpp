@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "PlaySimulation.h"
@@ -58,6 +59,12 @@ protected:
         // The still shown on insertion counts as shown.
         InsertAll(kT0);
         m_control->Play(kT0, GetParam().speed, 1, 1);
+    }
+
+    // Failures recorded so far in this test: one case stops at its first.
+    static int Failures()
+    {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     }
 
     // Plays until both tiles showed picture `last` or play has run the
@@ -175,6 +182,11 @@ TEST_P(RecordedTimeJumpTest, AFrameStampedFarFromItsNeighboursNeitherStallsNorMo
         AddChannel(1, {{.start = kT0 - 60, .gop = kFps, .times = odd}});
         AddChannel(2, {{.start = kT0 - 60, .gop = kFps, .times = times}});
         Play();
+        {
+            std::lock_guard<std::mutex> lock(m_recorder.mutex);
+            m_recorder.calls.clear();
+        }
+        const int failedBefore = Failures();
         const uint32_t wallMs = GetParam().slow ? 20'000u * uint32_t(GetParam().speed)
                                                 : 20'000u / uint32_t(GetParam().speed);
         const uint32_t from = Now();
@@ -198,8 +210,17 @@ TEST_P(RecordedTimeJumpTest, AFrameStampedFarFromItsNeighboursNeitherStallsNorMo
                 last[p.tile] = p;
                 ++count[p.tile];
             }
-            if (HasFailure())
-                return;
+            if (Failures() > failedBefore)
+                break;
+        }
+        if (Failures() > failedBefore)
+            continue;
+        // No tile went blank: the play clock never left the recording.
+        {
+            std::lock_guard<std::mutex> lock(m_recorder.mutex);
+            EXPECT_EQ(std::count_if(m_recorder.calls.begin(), m_recorder.calls.end(),
+                                    [](const std::string& c) { return c.rfind("clear:", 0) == 0; }),
+                      0);
         }
         // Faster than x1 the first picture may be passed over as play starts.
         const int passed = GetParam().speed > 1 && !GetParam().slow ? 1 : 0;
