@@ -39,6 +39,10 @@ public:
     void SetSkipLevel(int32_t level) { m_skipLevel = level; }
     int32_t GetPictureValue() const { return m_pictureValue; }
     void SetPictureValue(int32_t value) { m_pictureValue = value; }
+    // The count of key frames its decoder had taken when it was fed: the
+    // group of pictures it was decoded in.
+    uint32_t GetDecodeGroup() const { return m_decodeGroup; }
+    void SetDecodeGroup(uint32_t group) { m_decodeGroup = group; }
 
     // Index 0-2; frees a plane already held there. Other indexes drop the buffer.
     void AttachPlane(int index, ByteBuffer plane, int32_t stride);
@@ -58,6 +62,7 @@ private:
     int32_t m_groupOrdinal;
     int m_forced = 0;
     int32_t m_skipLevel = 0;
+    uint32_t m_decodeGroup = 0;
     int32_t m_pictureValue = 0;
     ByteBuffer m_planes[3];
     int32_t m_strides[3] = {0, 0, 0};

@@ -23,6 +23,9 @@ constexpr uint32_t kLongGapMs = 2100;
 constexpr uint32_t kLongGapAsMs = 50;
 // Lateness of a due frame up to which play keeps to its schedule.
 constexpr int64_t kCatchUpMs = 100;
+// Lateness against its own pacing past which a channel that plays on leaves
+// a picture out and catches up from its next key frame.
+constexpr int64_t kLateMs = 1000;
 constexpr int32_t kLastCommandPlay = 3;
 constexpr int32_t kLastCommandStepForward = 6;
 
@@ -333,7 +336,7 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
     const bool jumps = CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
     auto walkHeads = [&](auto&& visit) {
         for (auto& [id, stream] : m_streams) {
-            if (CMediaFrame* head = stream->PeekDecoded()) {
+            if (CMediaFrame* head = stream->m_headOnHold ? nullptr : stream->PeekDecoded()) {
                 visit(id, stream, *head);
                 continue;
             }
@@ -345,15 +348,27 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
         return true;
     };
 
+    // Heads are ordered on the set's way through recorded time: by the
+    // set-backs of the recorded clock passed, then by second. A channel whose
+    // clock was set back waits at its first repeated picture until the
+    // others have shown what they recorded before it.
     uint32_t target = 0;
+    uint32_t targetSetBacks = 0;
+    bool targeted = false;
     const bool ready = walkHeads([&](int32_t id, CKavPlayData* stream, CMediaFrame& head) {
         if (IsAudio(head)) {
             due[id] = stream;
             return;
         }
         const uint32_t second = head.GetInfo().time;
-        if (target == 0 || (forward && second < target) || (!forward && second > target))
+        const uint32_t setBacks = SetBacksAt(*stream, head);
+        if (!targeted || setBacks < targetSetBacks ||
+            (setBacks == targetSetBacks &&
+             ((forward && second < target) || (!forward && second > target)))) {
             target = second;
+            targetSetBacks = setBacks;
+            targeted = true;
+        }
     });
     if (!ready)
         return;
@@ -366,10 +381,64 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
         return;
     walkHeads([&](int32_t id, CKavPlayData* stream, CMediaFrame& head) {
         const uint32_t second = head.GetInfo().time;
+        if (SetBacksAt(*stream, head) != targetSetBacks)
+            return;
         if (second == target || (forward && second == target + 1 &&
                                  !stream->GetGroup()->HasSegmentStartAt(target + 1)))
             due[id] = stream;
     });
+}
+
+bool CKavPlayControl::RunsBack(const CKavPlayData& stream, const CMediaFrame& frame) const
+{
+    if (stream.m_lastSentSecond == 0)
+        return false;
+    const int64_t back = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp) -
+                         MediaMs(frame.GetInfo().time, frame.GetInfo().milliseconds);
+    return (m_direction.load() ? back : -back) > kLongGapMs;
+}
+
+uint32_t CKavPlayControl::SetBacksAt(const CKavPlayData& stream, const CMediaFrame& head) const
+{
+    if (stream.m_lastSentSecond != 0)
+        return stream.m_setBacks + (RunsBack(stream, head) ? 1 : 0);
+    // A channel that starts anew joins the others where they are.
+    uint32_t most = 0;
+    for (const auto& [id, other] : m_streams) {
+        if (other != &stream && other->m_lastSentSecond != 0)
+            most = std::max(most, other->m_setBacks);
+    }
+    return most;
+}
+
+bool CKavPlayControl::HoldsOddStamp(CKavPlayData& stream, CMediaFrame& head)
+{
+    if (stream.m_lastSentSecond == 0 || CKavPlayData::ReadsKeyFramesOnly(m_viewer, m_direction))
+        return false;
+    FrameInfo& info = head.GetInfo();
+    const int64_t last = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp);
+    if (info.milliseconds == kNeverDue ||
+        std::llabs(MediaMs(info.time, info.milliseconds) - last) <= kLongGapMs)
+        return false;
+    // Only the pictures after it tell odd stamps from a jump of the recorded
+    // clock (a gap, a set-back): the first of them near the last one shown
+    // makes those before it odd, and they are spread between the two. As
+    // many as the decoded queue holds are looked at.
+    for (size_t place = 1; place < size_t(kDecodedQueueLimit); ++place) {
+        const CMediaFrame* later = stream.PeekDecodedAt(place);
+        if (!later) {
+            stream.m_headOnHold = !stream.IsDrained();
+            return stream.m_headOnHold;
+        }
+        const int64_t after = MediaMs(later->GetInfo().time, later->GetInfo().milliseconds);
+        if (std::llabs(after - last) <= kLongGapMs) {
+            const int64_t between = last + (after - last) / int64_t(place + 1);
+            info.time = uint32_t(between / 1000);
+            info.milliseconds = uint32_t(between % 1000);
+            return false;
+        }
+    }
+    return false;
 }
 
 void CKavPlayControl::TrimHeads(CKavPlayData& stream)
@@ -379,9 +448,10 @@ void CKavPlayControl::TrimHeads(CKavPlayData& stream)
     const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
     const int32_t layout = m_viewer ? m_viewer->GetLayout() : 0;
     CFileGroup* group = stream.GetGroup();
+    stream.m_headOnHold = false;
     for (;;) {
         CMediaFrame* head = stream.PeekDecoded();
-        if (!head || head->IsForced())
+        if (!head || head->IsForced() || HoldsOddStamp(stream, *head))
             return;
         const uint32_t s = head->GetInfo().time;
         if (group && (group->IsBeyondRecording(s, forward) ||
@@ -390,13 +460,14 @@ void CKavPlayControl::TrimHeads(CKavPlayData& stream)
             head->SetForced(1);
             return;
         }
-        // A channel whose decoder fell behind the others shows nothing the
-        // set has played on from: a picture a second or more behind the play
-        // clock goes, and the channel decodes again from its next key frame.
+        // A channel whose decoder fell behind shows nothing its own pacing
+        // has passed: a picture a second late against when it was due goes,
+        // and the channel decodes again from its next key frame. Lateness is
+        // never read from recorded seconds, which may run back or jump.
         if (stream.m_hasReference && !CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward) &&
-            (forward ? s + 1 < m_currentSecond.load() : s > m_currentSecond.load() + 1)) {
+            LateMs(stream) > kLateMs) {
+            stream.CatchUp(*head);
             stream.DropDecoded();
-            stream.CatchUp();
             continue;
         }
         if (m_skipLevel.load() > 0 && !IsKey(*head)) {
@@ -463,23 +534,10 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
         return false;
     }
     const uint32_t now = timeGetTime();
-    const int32_t forward = m_direction.load();
-    const uint32_t current = m_currentSecond.load();
-    const int32_t channel = stream.GetChannelId();
     const int64_t at = MediaMs(info.time, info.milliseconds);
-    const int64_t lastSent = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp);
-    const bool rebase =
-        !stream.m_hasReference || info.codec != stream.m_referenceCodec ||
-        (info.time != current && !IsSameRecording(channel, info.time, current)) ||
-        (!IsSameRecording(channel, info.time, stream.m_lastSentSecond) && info.time == current) ||
-        (forward && at < lastSent) || (!forward && at > lastSent);
-    if (!rebase) {
+    if (!StartsReference(stream, info)) {
         const int32_t elapsed = int32_t(now - stream.m_referenceClock);
-        int64_t gap = std::llabs(at - MediaMs(stream.m_referenceSecond, stream.m_referenceStamp));
-        const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
-        if (forward && speed == 1 && gap > kLongGapMs)
-            gap = kLongGapAsMs;
-        gap = WallMs(gap);
+        const int64_t gap = PacedGapMs(stream, info);
         if (elapsed < gap) {
             m_restUntilDue = uint32_t(std::min<int64_t>(m_restUntilDue, gap - elapsed));
             return false;
@@ -511,7 +569,45 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
     return true;
 }
 
-bool CKavPlayControl::SetClockDue(const CKavPlayData& stream, int64_t at, uint32_t* due) const
+bool CKavPlayControl::StartsReference(const CKavPlayData& stream, const FrameInfo& info)
+{
+    const int32_t forward = m_direction.load();
+    const uint32_t current = m_currentSecond.load();
+    const int32_t channel = stream.GetChannelId();
+    const int64_t at = MediaMs(info.time, info.milliseconds);
+    const int64_t lastSent = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp);
+    return !stream.m_hasReference || info.codec != stream.m_referenceCodec ||
+           (info.time != current && !IsSameRecording(channel, info.time, current)) ||
+           (!IsSameRecording(channel, info.time, stream.m_lastSentSecond) &&
+            info.time == current) ||
+           (forward && at < lastSent) || (!forward && at > lastSent);
+}
+
+int64_t CKavPlayControl::PacedGapMs(const CKavPlayData& stream, const FrameInfo& info) const
+{
+    int64_t gap = std::llabs(MediaMs(info.time, info.milliseconds) -
+                             MediaMs(stream.m_referenceSecond, stream.m_referenceStamp));
+    const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
+    if (m_direction.load() && speed == 1 && gap > kLongGapMs)
+        gap = kLongGapAsMs;
+    return WallMs(gap);
+}
+
+// How far the set's clock, the latest due time any other channel kept to,
+// has moved on past when the head was due: wall times of pacing, which run
+// on whatever the recorded seconds do. A set that stood still as a whole is
+// late nowhere.
+int64_t CKavPlayControl::LateMs(CKavPlayData& stream)
+{
+    const CMediaFrame* head = stream.PeekDecoded();
+    const CKavPlayData* clock = SetClockOf(stream);
+    if (!head || !clock || StartsReference(stream, head->GetInfo()))
+        return 0;
+    const uint32_t due = stream.m_referenceClock + uint32_t(PacedGapMs(stream, head->GetInfo()));
+    return int32_t(clock->m_referenceClock - due);
+}
+
+const CKavPlayData* CKavPlayControl::SetClockOf(const CKavPlayData& stream) const
 {
     // The latest reference any other channel took is the set's clock.
     const CKavPlayData* clock = nullptr;
@@ -520,6 +616,12 @@ bool CKavPlayControl::SetClockDue(const CKavPlayData& stream, int64_t at, uint32
             (!clock || int32_t(other->m_referenceClock - clock->m_referenceClock) > 0))
             clock = other;
     }
+    return clock;
+}
+
+bool CKavPlayControl::SetClockDue(const CKavPlayData& stream, int64_t at, uint32_t* due) const
+{
+    const CKavPlayData* clock = SetClockOf(stream);
     if (!clock)
         return false;
     int64_t ahead = at - MediaMs(clock->m_referenceSecond, clock->m_referenceStamp);
@@ -561,6 +663,7 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         return;
     const FrameInfo& info = frame->GetInfo();
     if (info.streamType == STREAM_TYPE_VIDEO) {
+        stream->m_setBacks = SetBacksAt(*stream, *frame);
         stream->m_lastSentStamp = info.milliseconds;
         stream->m_lastSentSecond = info.time;
         m_currentSecond = info.time;

@@ -86,9 +86,15 @@ public:
     uint32_t Turn();
     void SelectDueStreams(StreamMap& due);
     bool IsFrameDue(CKavPlayData& stream);
+    // How late the stream's head is, in wall ms: its due time by its own
+    // pacing against the set's clock; 0 for a head that starts a new pacing
+    // reference or when no other channel keeps a clock.
+    int64_t LateMs(CKavPlayData& stream);
     // When media time `at` of the stream falls due by the other channels'
     // clock; false when no other channel plays near that time.
     bool SetClockDue(const CKavPlayData& stream, int64_t at, uint32_t* due) const;
+    // The channel other than the stream that took the latest pacing reference.
+    const CKavPlayData* SetClockOf(const CKavPlayData& stream) const;
     // A stretch of media time as wall time at the viewer's speed.
     int64_t WallMs(int64_t mediaMs) const;
     void SendFrame(CKavPlayData* stream);
@@ -199,6 +205,18 @@ private:
     void LoadCheck();
     void RaiseSkipLevel(int32_t level);
     void TrimHeads(CKavPlayData& stream);
+    // A head stamped far from the picture sent before it and the one after
+    // it is retimed between them; true while the one after is still to come.
+    bool HoldsOddStamp(CKavPlayData& stream, CMediaFrame& head);
+    // The recorded clock runs back from the stream's last sent picture to
+    // this one by more than a gap.
+    bool RunsBack(const CKavPlayData& stream, const CMediaFrame& frame) const;
+    // The set-backs passed by the stream when its head is sent.
+    uint32_t SetBacksAt(const CKavPlayData& stream, const CMediaFrame& head) const;
+    // Whether the head starts a new pacing reference, not paced on the last.
+    bool StartsReference(const CKavPlayData& stream, const FrameInfo& info);
+    // The wall time from the stream's pacing reference to the frame.
+    int64_t PacedGapMs(const CKavPlayData& stream, const FrameInfo& info) const;
     void PlayAudio(CKavPlayData& stream, uint32_t target);
     CChannelRenderer* RendererOf(int32_t channelId) const;
     template <typename Change>

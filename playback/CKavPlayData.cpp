@@ -83,6 +83,22 @@ CKavPlayData::~CKavPlayData()
 
 CMediaFrame* CKavPlayData::PeekDecoded() { return PeekLocked(m_decodedLock, m_decoded); }
 
+CMediaFrame* CKavPlayData::PeekDecodedAt(size_t place)
+{
+    CAutoLock guard(m_decodedLock);
+    return place < m_decoded.size() ? m_decoded[place].get() : nullptr;
+}
+
+void CKavPlayData::CatchUp(const CMediaFrame& late)
+{
+    m_catchUpGroup = late.GetDecodeGroup();
+}
+
+bool CKavPlayData::IsDrained()
+{
+    return IsReaderExhausted() && !IsDecoding() && GetRawCount() == 0 && GetHeldCount() == 0;
+}
+
 std::unique_ptr<CMediaFrame> CKavPlayData::PopDecoded()
 {
     std::unique_ptr<CMediaFrame> frame = PopLocked(m_decodedLock, m_decoded);
@@ -151,7 +167,7 @@ void CKavPlayData::ClearQueues()
     ClearLocked(m_heldLock, m_held);
     ClearLocked(m_audioLock, m_audio);
     m_lastVideoSecond = 0;
-    m_catchUp = false;
+    m_catchUpGroup = m_keysTaken.load() - 1;
     m_groupCut = false;
     m_referencesLost = true;
     m_referencesFlushed = false;
@@ -317,7 +333,7 @@ void CKavPlayData::BufferBackward()
 
 bool CKavPlayData::IsSkipping() const
 {
-    if (m_skip.load() || m_catchUp.load())
+    if (m_skip.load() || IsCatchingUp())
         return true;
     if (!m_viewer)
         return false;
@@ -622,10 +638,11 @@ bool CKavPlayData::DecodeOne()
         took = true;
         FrameInfo& info = frame->GetInfo();
         if (info.kind == FRAME_KIND_KEY) {
-            m_catchUp = false;
+            ++m_keysTaken;
             m_groupCut = false;
             m_groupKeyMs = MediaMs(info.time, info.milliseconds);
         }
+        frame->SetDecodeGroup(m_keysTaken.load());
         int width = 0, height = 0;
         DecodeSize(info, &width, &height);
         // A stand-alone mask record is never decoded; it is freed here.

@@ -47,6 +47,8 @@ public:
     ~CKavPlayData() override;
 
     CMediaFrame* PeekDecoded();
+    // The decoded picture at this place of the queue (0: the head), or null.
+    CMediaFrame* PeekDecodedAt(size_t place);
     std::unique_ptr<CMediaFrame> PopDecoded();
     void DropDecoded();
     CMediaFrame* PeekAudio();
@@ -68,10 +70,14 @@ public:
     int32_t GetLastIndex() const { return m_lastIndex; }
     void ResetPacing();
     void SetSkip(int32_t on) { m_skip = on; }
-    // The channel fell behind the others: it decodes nothing more until its
-    // next key frame.
-    void CatchUp() { m_catchUp = true; }
-    bool IsCatchingUp() const { return m_catchUp.load(); }
+    // The channel fell behind: it decodes nothing more until its next key
+    // frame. `late` is a picture it left out: when a key frame was taken
+    // after that picture's frame, the group it starts plays whole.
+    void CatchUp(const CMediaFrame& late);
+    bool IsCatchingUp() const { return m_catchUpGroup.load() == m_keysTaken.load(); }
+    // Nothing more is on its way to the decoded queue: the reader stands at
+    // its edge and no frame waits in the raw or held queue or between them.
+    bool IsDrained();
     void SetHardwareDecode(int32_t on) { m_hardwareDecode = on; }
     int32_t GetChannelId() const { return m_channelId; }
     CFileGroup* GetGroup() const { return m_group; }
@@ -110,6 +116,13 @@ public:
     uint32_t m_referenceClock = 0;
     uint32_t m_lastAudioStamp = 0;
     uint32_t m_lastSentSecond = 0;
+    // Times the recorded clock of the pictures sent ran back against the
+    // play direction (a clock set back while recording): with the second,
+    // where a picture stands on the set's way through recorded time.
+    uint32_t m_setBacks = 0;
+    // The head waits for the picture after it, to tell a frame stamped far
+    // from its neighbours from a jump of the recorded clock.
+    bool m_headOnHold = false;
 
 protected:
     void Run() override;
@@ -169,7 +182,10 @@ private:
     std::atomic<uint32_t> m_lastVideoSecond{0};
     CYMediaDecoder* m_decoder = nullptr;
     std::atomic<int32_t> m_skip{0};
-    std::atomic<bool> m_catchUp{false};
+    // Key frames the decode thread has taken; catching up lasts while the
+    // count stands where the picture left out was fed.
+    std::atomic<uint32_t> m_keysTaken{0};
+    std::atomic<uint32_t> m_catchUpGroup{UINT32_MAX};
     std::atomic<int32_t> m_hardwareDecode{0};
     CEvent m_wake{false, false};
     std::atomic<CEvent*> m_decodedSignal{nullptr};

@@ -767,6 +767,52 @@ TEST_F(PlayControlTest, ASlowDecodingChannelLeavesPicturesOutInsteadOfSlowingThe
     }
 }
 
+// A late picture is left out after its decoder already took the next key
+// frame: the group that key frame starts was begun after the late picture
+// and plays whole, nothing of it is left out to catch up.
+TEST_F(PlayControlTest, ALatePictureOfAGroupAlreadyLeftBehindLeavesTheNextGroupWhole)
+{
+    // Long enough that the reader is not at its end (the last group of
+    // pictures is decoded whole).
+    AddChannel(1, {{.start = kT0, .frames = 200}});
+    AddChannel(2, {{.start = kT0, .frames = 200}});
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_control->Play(kT0, 1, 1, 1);
+    RunUntil(40);
+    const uint32_t current = m_control->GetCurrentSecond();
+    ASSERT_GE(current, kT0 + 3);
+    // From here on only the scheduler's and channel 2's decode turns run:
+    // nothing more is read.
+    CKavPlayData* late = Stream(2);
+    late->ClearQueues();
+    // Channel 2 last showed a picture at 800 ms of second current - 3, due
+    // 2.5 s ago; channel 1 keeps time.
+    const auto frame = [&](uint8_t n, uint8_t kind, uint32_t second, uint32_t ms) {
+        late->QueueFrame(MakeFrame(n, kind, second, ms), 0);
+    };
+    frame(101, 0, current - 2, 0);    // due 2.3 s ago: left out
+    frame(102, 1, current - 1, 800);  // due 0.5 s ago: shown at once
+    frame(103, 0, current, 0);
+    frame(104, 0, current, 200);
+    ASSERT_TRUE(late->DecodeStep());
+    ASSERT_TRUE(late->DecodeStep());
+    ASSERT_EQ(late->GetDecodedCount(), 2);
+    late->m_lastSentSecond = late->m_referenceSecond = current - 3;
+    late->m_lastSentStamp = late->m_referenceStamp = 800;
+    late->m_referenceCodec = late->PeekDecoded()->GetInfo().codec;
+    late->m_referenceClock = Now() - 2500;
+    Stream(1)->m_referenceClock = Now();
+    m_control->Turn();
+    EXPECT_EQ(late->GetDecodedCount(), 0);
+    EXPECT_EQ(late->m_lastSentSecond, current - 1) << "the key frame's picture went out";
+    EXPECT_FALSE(late->IsCatchingUp());
+    for (int i = 0; i < 2; ++i)
+        late->RunTurn();
+    EXPECT_EQ(late->GetRawCount(), 0);
+    EXPECT_EQ(late->GetDecodedCount(), 2) << "the frames after the key frame were left out";
+}
+
 // Fast play both ways with an all-key channel (as MJPEG is) beside one with
 // a key frame a second: both tiles are handed the same seconds.
 TEST_F(PlayControlTest, AnAllKeyChannelAndAGroupOfPicturesChannelShowTheSameSecondsInFastPlay)

@@ -104,6 +104,70 @@ void PlayUntil(const std::function<bool()>& done)
     EXPECT_TRUE(WaitFor(done));
 }
 
+// Two channels whose recorder's clock was set back 3 s between their two
+// files play both recordings on real threads: each tile reaches the end of
+// the second, going back once, at the set-back, and never again.
+TEST(PlayControlThreadTest, AClockSetBackPlaysBothRecordingsOnRealThreads)
+{
+    constexpr int kFrames = 25;
+    constexpr uint32_t kSetBack = 3;
+    Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    CArrivalDisplay display;
+    CViewer viewer;
+    viewer.lastCommand = 3;
+    CChannelRenderer::SetTileDisplay(&display);
+    {
+        CTempFolder folder;
+        std::vector<std::unique_ptr<CFileGroup>> groups;
+        CKavPlayControl control;
+        control.Init(&viewer);
+        for (int32_t c = 0; c < 2; ++c) {
+            groups.push_back(MakeGroup(folder,
+                                       {.files = 2, .framesPerFile = kFrames, .startSecond = kStart,
+                                        .width = 160, .height = 120, .encode = true, .hue = c * 40,
+                                        .setBackSeconds = kSetBack},
+                                       c + 1));
+            ASSERT_TRUE(groups.back());
+        }
+        const uint32_t last = kStart + 2 * kFrames / 5 - 1 - kSetBack;
+        control.SetStartTime(kStart);
+        control.SetEndTime(last);
+        for (int32_t c = 0; c < 2; ++c)
+            control.Insert(groups[size_t(c)].get(), c, kStart, 1);
+        control.Play(kStart, 1, 1, 1);
+        const auto reached = [&] {
+            std::lock_guard<std::mutex> lock(display.mutex);
+            std::set<int32_t> tiles;
+            bool back[2] = {false, false};
+            uint32_t shown[2] = {0, 0};
+            for (const CArrivalDisplay::Arrival& a : display.arrivals) {
+                const size_t t = size_t(a.tile);
+                back[t] = back[t] || a.second < shown[t];
+                shown[t] = a.second;
+                if (back[t] && a.second == last)
+                    tiles.insert(a.tile);
+            }
+            return tiles.size() == 2;
+        };
+        EXPECT_TRUE(WaitFor(reached));
+        control.Pause();
+        control.Uninit();
+        std::lock_guard<std::mutex> lock(display.mutex);
+        for (int32_t tile = 0; tile < 2; ++tile) {
+            std::vector<uint32_t> seconds;
+            for (const CArrivalDisplay::Arrival& a : display.arrivals)
+                if (a.tile == tile && (seconds.empty() || a.second != seconds.back()))
+                    seconds.push_back(a.second);
+            int backs = 0;
+            for (size_t i = 1; i < seconds.size(); ++i)
+                backs += seconds[i] < seconds[i - 1] ? 1 : 0;
+            EXPECT_EQ(backs, 1) << "tile " << tile;
+        }
+    }
+    CChannelRenderer::SetTileDisplay(nullptr);
+    Vidrune_term();
+}
+
 TEST(PlayControlThreadTest, FourChannelsPlayInStepOnRealThreads)
 {
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");

@@ -67,6 +67,16 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
                                    "</content>");
         if (clip.segmentEnd)
             writer.AddSegment(uint8_t(id), clip.start, clip.segmentEnd);
+        if (clip.risingIndex) {
+            // Index times apart from the headers: the offsets come from a
+            // first build, which the index at the file's end leaves in place.
+            writer.Build();
+            std::vector<KavIndexEntry> index;
+            for (int i = 0; i < frames; i += clip.gop)
+                index.push_back({writer.FrameOffsets()[size_t(i)],
+                                 clip.start + uint32_t(index.size())});
+            writer.SetIndex(std::move(index));
+        }
         const std::string name = "c" + std::to_string(id) + "_" + std::to_string(file) + ".kav";
         auto kav = std::make_unique<CKavFile>(m_folder.Write(name, writer.Build()), name, id, id);
         EXPECT_TRUE(kav->Open());
@@ -109,7 +119,7 @@ CKavPlayData* PlaySimulationTest::Stream(int32_t id) const
     return it == m_control->GetStreamMap().end() ? nullptr : it->second;
 }
 
-void PlaySimulationTest::Tick() { TurnWorkers(m_clock, *m_control); }
+void PlaySimulationTest::Tick(int32_t resting) { TurnWorkers(m_clock, *m_control, resting); }
 
 void PlaySimulationTest::RunTicks(int ticks)
 {

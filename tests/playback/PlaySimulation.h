@@ -77,6 +77,10 @@ struct ClipSpec {
     std::vector<uint32_t> times = {};
     // Codec code of the sound frames (0: none named).
     uint8_t audioCode = 0;
+    // The key-frame index times rise one second a key frame from start,
+    // whatever the frame headers say (a recorder whose clock was set back
+    // while its index kept counting on).
+    bool risingIndex = false;
 };
 
 constexpr uint32_t kT0 = 1'700'000'000;
@@ -92,7 +96,8 @@ protected:
     // Channels 1 and 2 from the same clip in the given layout, inserted at
     // the clip's start, paused, the still frames taken away.
     void ShowPaused(const ClipSpec& clip, int32_t layout);
-    void Tick();
+    // resting: a channel whose decode thread takes no turn.
+    void Tick(int32_t resting = -1);
     // Ticks until n pictures more arrived or the limit passed.
     std::vector<Delivered> RunUntil(size_t n, int maxTicks = 5000);
     void RunTicks(int ticks);

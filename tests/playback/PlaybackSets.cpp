@@ -140,7 +140,9 @@ std::unique_ptr<CFileGroup> MakeGroup(const CTempFolder& folder, const GroupShap
                 payload.assign(16, uint8_t(0x11));
                 payload[0] = uint8_t(n & 0xFF);
             }
-            writer.AddVideo(shape.codecCode, key ? 1 : 0, 0, shape.startSecond + uint32_t(n / fps),
+            const uint32_t second =
+                shape.startSecond + uint32_t(n / fps) - uint32_t(file) * shape.setBackSeconds;
+            writer.AddVideo(shape.codecCode, key ? 1 : 0, 0, second,
                             uint32_t(n % fps * 1000 / fps), shape.width, shape.height, std::move(payload));
             for (int k = 0; shape.sound && k < kSoundFramesPerPicture; ++k) {
                 // Codec code 2: G.711 µ-law; rate code 8: 8,000 Hz.

@@ -53,6 +53,9 @@ struct GroupShape {
     // Encoded pictures all this one (4:2:0 planes Y, U, V at width x height,
     // tightly packed) instead of the hue's pattern.
     std::vector<uint8_t> picture = {};
+    // Each file after the first stamped this many seconds earlier than the
+    // one before it (a recorder whose clock was set back between files).
+    uint32_t setBackSeconds = 0;
     // The fisheye fields the recorder writes.
     int32_t lensType = 0, mountType = 0, viewIndex = 0;
 };

@@ -10,12 +10,16 @@
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
 
-inline void TurnWorkers(platform::CManualClock& clock, CKavPlayControl& control)
+// The decode thread of channel `resting` takes no turn: its decoder is busy.
+inline void TurnWorkers(platform::CManualClock& clock, CKavPlayControl& control,
+                        int32_t resting = -1)
 {
     clock.Advance(1);
     control.GetBufferManager()->Pass();
-    for (const auto& [id, stream] : control.GetStreamMap())
-        stream->RunTurn();
+    for (const auto& [id, stream] : control.GetStreamMap()) {
+        if (id != resting)
+            stream->RunTurn();
+    }
     control.RunTurn();
     for (const auto& [id, stream] : control.GetStreamMap()) {
         CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
