@@ -381,19 +381,22 @@ uint32_t CFileGroup::GetKeyFrameTime(int32_t n) const
     return 0;
 }
 
-int32_t CFileGroup::FindKeyFrameFrom(int32_t from, uint32_t second, int forward) const
+int32_t CFileGroup::FindKeyFrameStep(int32_t from, uint32_t last, uint32_t second,
+                                     int forward) const
 {
-    // Entries are walked in reading order, so a damaged index whose times do
-    // not rise still ends the walk at the first one past the second.
+    uint32_t previous = last;
     int32_t before = 0;
     if (forward) {
         for (const auto& f : m_files) {
             const int32_t count = int32_t(KeyFrameCount(*f));
             if (from < before + count) {
                 const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
-                for (int32_t k = std::max(from - before, 0); k < count; ++k)
-                    if (entries[size_t(k)].time >= second)
+                for (int32_t k = std::max(from - before, 0); k < count; ++k) {
+                    const uint32_t time = entries[size_t(k)].time;
+                    if (time >= second || time < previous)
                         return before + k;
+                    previous = time;
+                }
             }
             before += count;
         }
@@ -405,9 +408,12 @@ int32_t CFileGroup::FindKeyFrameFrom(int32_t from, uint32_t second, int forward)
         const int32_t first = after - count;
         if (from >= first && count > 0) {
             const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
-            for (int32_t k = std::min(from - first, count - 1); k >= 0; --k)
-                if (entries[size_t(k)].time <= second)
+            for (int32_t k = std::min(from - first, count - 1); k >= 0; --k) {
+                const uint32_t time = entries[size_t(k)].time;
+                if (time <= second || time > previous)
                     return first + k;
+                previous = time;
+            }
         }
         after = first;
     }

@@ -134,6 +134,9 @@ private:
     bool BufferForward(int32_t speed);
     bool BufferBackwardStep(int32_t speed, int32_t slow);
     void QueueForcedTail();
+    // Positions the group at m_lastIndex for a backward read; a number the
+    // group had to clamp moves one more towards the start.
+    void SeekBackwardRead();
     // The key-frame number fast play reads next at this stride.
     int32_t FastStepIndex(int32_t stride) const;
     // The privacy masks a frame carries, read from its header and mask data.
