@@ -25,32 +25,37 @@ struct Shown {
     int32_t second;
 };
 
-// The recording of a picture of the set-back set: its frames are numbered
-// over the channel, recording 1 from 0 and recording 2 from `firstOfSecond`,
-// frame number = (first + (second - start) * fps + k) & 0xFF.
-int RecordingOf(const Delivered& d, const std::vector<ClipSpec>& clips)
+// A stretch of recording: frames numbered over the channel from `first`, five
+// a second from second `start` (from kT0).
+struct RecordedRun {
+    uint32_t start;
+    int first;
+    int frames;
+};
+
+// The recording (1-based run) a picture belongs to: its second lies in the
+// run and its number is one of that second's frame numbers there.
+int RecordingOf(const Delivered& d, const std::vector<RecordedRun>& runs)
 {
-    int first = 0;
-    for (size_t r = 0; r < clips.size(); ++r) {
-        const uint32_t start = clips[r].start;
-        if (d.second >= start && d.second < start + uint32_t(clips[r].frames / clips[r].fps)) {
-            const int base = first + int(d.second - start) * clips[r].fps;
-            for (int k = 0; k < clips[r].fps; ++k)
-                if (uint8_t((base + k) & 0xFF) == d.number)
-                    return int(r) + 1;
-        }
-        first += clips[r].frames;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const uint32_t start = kT0 + runs[r].start;
+        if (d.second < start || d.second >= start + uint32_t(runs[r].frames / kFps))
+            continue;
+        const int base = runs[r].first + int(d.second - start) * kFps;
+        for (int k = 0; k < kFps; ++k)
+            if (uint8_t((base + k) & 0xFF) == d.number)
+                return int(r) + 1;
     }
     return 0;
 }
 
 std::vector<Shown> OfTile(const std::vector<Delivered>& all, int32_t tile,
-                          const std::vector<ClipSpec>& clips)
+                          const std::vector<RecordedRun>& runs)
 {
     std::vector<Shown> out;
     for (const Delivered& d : all)
         if (d.tile == tile)
-            out.push_back({d.at, RecordingOf(d, clips), int32_t(d.second - kT0)});
+            out.push_back({d.at, RecordingOf(d, runs), int32_t(d.second - kT0)});
     return out;
 }
 
@@ -92,6 +97,7 @@ protected:
 // than its stride, and both channels show the same pictures.
 TEST_F(FastPlayPathTest, FastAndBackwardPlayPassThroughSecondsRepeatedAfterAClockSetBack)
 {
+    const std::vector<RecordedRun> runs = {{0, 0, 40 * kFps}, {10, 40 * kFps, 40 * kFps}};
     const std::vector<ClipSpec> clips = {{.start = kT0, .frames = 40 * kFps},
                                          {.start = kT0 + 10, .frames = 40 * kFps}};
     struct Case {
@@ -109,7 +115,7 @@ TEST_F(FastPlayPathTest, FastAndBackwardPlayPassThroughSecondsRepeatedAfterACloc
         m_control_viewer.layout = 1;
         const bool forward = c.speed > 0;
         const std::vector<Delivered> all = PlayThrough(forward ? kT0 : kT0 + 49, c.speed);
-        std::vector<Shown> tiles[2] = {OfTile(all, 0, clips), OfTile(all, 1, clips)};
+        std::vector<Shown> tiles[2] = {OfTile(all, 0, runs), OfTile(all, 1, runs)};
         for (int t = 0; t < 2; ++t) {
             SCOPED_TRACE("tile " + std::to_string(t) + Describe(tiles[t]));
             const std::vector<Shown>& shown = tiles[t];
@@ -161,17 +167,25 @@ TEST_F(FastPlayPathTest, FastAndBackwardPlayPassThroughSecondsRepeatedAfterACloc
 // before it is left out), the first second of the later recording included.
 TEST_F(FastPlayPathTest, BackwardPlayShowsEverySecondsKeyFrameFromTheEndAndAcrossAGap)
 {
-    for (const int32_t gop : {5, 1}) {
-        SCOPED_TRACE("gop " + std::to_string(gop));
+    // Seconds 0-19, a 5 s gap, seconds 25-44: in two files with their
+    // recording segments, or in one file.
+    std::vector<uint32_t> times;
+    for (const uint32_t start : {0u, 25u})
+        for (uint32_t i = 0; i < 20 * kFps; ++i)
+            times.push_back(start * 1000 + i * 1000 / kFps);
+    for (const int32_t gop : {5, 1})
+    for (const bool oneFile : {false, true}) {
+        SCOPED_TRACE("gop " + std::to_string(gop) + (oneFile ? ", one file" : ", two files"));
         m_groups.clear();
         m_control->Pause();
         m_control->RemoveEntityAll(nullptr);
         m_control_viewer.pauses = 0;
-        // Seconds 0-19, a 5 s gap, seconds 25-44.
-        const std::vector<ClipSpec> clips = {
-            {.start = kT0, .frames = 20 * kFps, .gop = gop, .segmentEnd = kT0 + 20},
-            {.start = kT0 + 25, .frames = 20 * kFps, .gop = gop, .segmentEnd = kT0 + 45}};
-        AddChannel(1, clips);
+        if (oneFile)
+            AddChannel(1, {{.start = kT0, .gop = gop, .times = times}});
+        else
+            AddChannel(1, {{.start = kT0, .frames = 20 * kFps, .gop = gop, .segmentEnd = kT0 + 20},
+                           {.start = kT0 + 25, .frames = 20 * kFps, .gop = gop,
+                            .segmentEnd = kT0 + 45}});
         const std::vector<Delivered> all = PlayThrough(kT0 + 44, -1);
         std::vector<int32_t> seconds;
         std::vector<uint32_t> firstAt;
