@@ -11,6 +11,7 @@
 #include <set>
 
 #include "PlaySimulation.h"
+#include "playback/CBufferManager.h"
 #include "playback/CKavPlayData.h"
 
 namespace {
@@ -219,6 +220,7 @@ TEST_F(FastPlayPathTest, BackwardPlayShowsEverySecondsKeyFrameFromTheEndAndAcros
 // neither runs ahead of the other.
 TEST_F(FastPlayPathTest, AnAllKeyAndAGroupOfPicturesChannelStayInStepAtFourTimes)
 {
+    constexpr uint32_t kGroupDecodeMs = 200;
     AddChannel(1, {{.start = kT0, .frames = 160 * kFps, .gop = 1}});
     AddChannel(2, {{.start = kT0, .frames = 160 * kFps, .gop = kFps}});
     m_control_viewer.layout = 1;
@@ -231,8 +233,32 @@ TEST_F(FastPlayPathTest, AnAllKeyAndAGroupOfPicturesChannelStayInStepAtFourTimes
     std::map<int32_t, std::map<int32_t, uint32_t>> firstShown;  // tile -> second -> when
     int32_t shownNow[2] = {-1, -1};
     int32_t mostAhead = 0;
+    // The group channel's decoder takes most of a picture's time at x4 (a
+    // key frame decoded alone, then drained); the all-key one is quick.
+    // (A decoder slower than that, 260 ms, still lets the all-key tile run
+    // up to 3 s ahead: not mended yet.)
+    CKavPlayData* slow = Stream(2);
+    uint32_t busyUntil = 0;
     while (Now() - playedFrom < 30'000) {
-        Tick();
+        m_clock.Advance(1);
+        m_control->GetBufferManager()->Pass();
+        for (const auto& [id, stream] : m_control->GetStreamMap()) {
+            if (stream != slow) {
+                stream->RunTurn();
+                continue;
+            }
+            if (Now() < busyUntil)
+                continue;
+            const int32_t before = slow->GetDecodedCount() + slow->GetHeldCount();
+            slow->RunTurn();
+            if (slow->GetDecodedCount() + slow->GetHeldCount() > before)
+                busyUntil = Now() + kGroupDecodeMs;
+        }
+        m_control->RunTurn();
+        for (const auto& [id, stream] : m_control->GetStreamMap())
+            if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
+                renderer->IsThreadRunning())
+                renderer->RunTurn();
         for (const Delivered& d : m_recorder.Take()) {
             const int32_t second = int32_t(d.second - kT0);
             firstShown[d.tile].emplace(second, d.at);
