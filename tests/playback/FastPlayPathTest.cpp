@@ -11,7 +11,6 @@
 #include <set>
 
 #include "PlaySimulation.h"
-#include "playback/CBufferManager.h"
 #include "playback/CKavPlayData.h"
 
 namespace {
@@ -238,27 +237,8 @@ TEST_F(FastPlayPathTest, AnAllKeyAndAGroupOfPicturesChannelStayInStepAtFourTimes
     // (A decoder slower than that, 260 ms, still lets the all-key tile run
     // up to 3 s ahead: not mended yet.)
     CKavPlayData* slow = Stream(2);
-    uint32_t busyUntil = 0;
     while (Now() - playedFrom < 30'000) {
-        m_clock.Advance(1);
-        m_control->GetBufferManager()->Pass();
-        for (const auto& [id, stream] : m_control->GetStreamMap()) {
-            if (stream != slow) {
-                stream->RunTurn();
-                continue;
-            }
-            if (Now() < busyUntil)
-                continue;
-            const int32_t before = slow->GetDecodedCount() + slow->GetHeldCount();
-            slow->RunTurn();
-            if (slow->GetDecodedCount() + slow->GetHeldCount() > before)
-                busyUntil = Now() + kGroupDecodeMs;
-        }
-        m_control->RunTurn();
-        for (const auto& [id, stream] : m_control->GetStreamMap())
-            if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
-                renderer->IsThreadRunning())
-                renderer->RunTurn();
+        TickWithSlowDecoder(slow, kGroupDecodeMs);
         for (const Delivered& d : m_recorder.Take()) {
             const int32_t second = int32_t(d.second - kT0);
             firstShown[d.tile].emplace(second, d.at);

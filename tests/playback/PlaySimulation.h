@@ -93,6 +93,9 @@ protected:
     // the clip's start, paused, the still frames taken away.
     void ShowPaused(const ClipSpec& clip, int32_t layout);
     void Tick();
+    // A tick in which `slow`'s decoder takes decodeMs for each picture: it
+    // gets no turn until that much simulated time has passed.
+    void TickWithSlowDecoder(CKavPlayData* slow, uint32_t decodeMs);
     // Ticks until n pictures more arrived or the limit passed.
     std::vector<Delivered> RunUntil(size_t n, int maxTicks = 5000);
     void RunTicks(int ticks);
@@ -104,4 +107,5 @@ protected:
     CControlViewer m_control_viewer;
     CRecordingDisplay m_recorder;
     std::unique_ptr<CKavPlayControl> m_control;
+    uint32_t m_slowBusyUntil = 0;
 };
