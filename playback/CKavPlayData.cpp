@@ -125,6 +125,12 @@ int CKavPlayData::IsReaderExhausted()
     return m_direction.load() ? m_group->IsAtEnd() : m_group->IsAtStart();
 }
 
+bool CKavPlayData::HasFramesToCome()
+{
+    // In the order a frame moves, so that one on its way is seen.
+    return !IsReaderExhausted() || GetRawCount() > 0 || IsDecoding() || GetHeldCount() > 0;
+}
+
 void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced)
 {
     if (!frame)

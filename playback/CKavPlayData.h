@@ -60,6 +60,10 @@ public:
     // 1 when the reader can read nothing more in the stream's direction:
     // forward at the end of the last file, backward at the start of the first.
     int IsReaderExhausted();
+    // More pictures may still come: the reader has more to read, or a frame
+    // waits in the raw or held queue or is being decoded. Fast play reads a
+    // channel with few key frames to the end long before it shows them.
+    bool HasFramesToCome();
     void QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced);
     void ClearQueues();
 

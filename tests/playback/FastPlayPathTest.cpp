@@ -216,10 +216,10 @@ TEST_F(FastPlayPathTest, BackwardPlayShowsEverySecondsKeyFrameFromTheEndAndAcros
 
 // An all-key channel (as MJPEG is) beside one with a key frame a second, at x4
 // for 30 s of play: each second shows on both tiles at about the same moment,
-// neither runs ahead of the other.
+// neither runs ahead of the other, also once one channel's reader has read to
+// the end while its decoder still has pictures to give.
 TEST_F(FastPlayPathTest, AnAllKeyAndAGroupOfPicturesChannelStayInStepAtFourTimes)
 {
-    constexpr uint32_t kGroupDecodeMs = 200;
     AddChannel(1, {{.start = kT0, .frames = 160 * kFps, .gop = 1}});
     AddChannel(2, {{.start = kT0, .frames = 160 * kFps, .gop = kFps}});
     m_control_viewer.layout = 1;
@@ -232,10 +232,10 @@ TEST_F(FastPlayPathTest, AnAllKeyAndAGroupOfPicturesChannelStayInStepAtFourTimes
     std::map<int32_t, std::map<int32_t, uint32_t>> firstShown;  // tile -> second -> when
     int32_t shownNow[2] = {-1, -1};
     int32_t mostAhead = 0;
-    // The group channel's decoder takes most of a picture's time at x4 (a
-    // key frame decoded alone, then drained); the all-key one is quick.
-    // (A decoder slower than that, 260 ms, still lets the all-key tile run
-    // up to 3 s ahead: not mended yet.)
+    // The group channel's decoder is a little slower than its pictures come
+    // at x4 (260 ms for 250): it sets the pace, and its reader, a key frame a
+    // second, reaches the end of the set long before its pictures do.
+    constexpr uint32_t kGroupDecodeMs = 260;
     CKavPlayData* slow = Stream(2);
     while (Now() - playedFrom < 30'000) {
         TickWithSlowDecoder(slow, kGroupDecodeMs);
@@ -247,7 +247,7 @@ TEST_F(FastPlayPathTest, AnAllKeyAndAGroupOfPicturesChannelStayInStepAtFourTimes
                 mostAhead = std::max(mostAhead, std::abs(shownNow[0] - shownNow[1]));
         }
     }
-    ASSERT_GE(firstShown[1].size(), 100u) << "x4 play should pass 100 s in 30 s";
+    ASSERT_GE(firstShown[1].size(), 100u) << "x4 play at the slow decoder's pace passes 100 s in 30 s";
     EXPECT_LE(mostAhead, 1);
     // A second of media is 250 ms of play: the tiles turn to it together.
     int checked = 0;
