@@ -393,37 +393,22 @@ uint32_t CFileGroup::GetKeyFrameTime(int32_t n) const
     return 0;
 }
 
-int32_t CFileGroup::FindKeyFrameFrom(int32_t from, uint32_t second, int forward) const
+int32_t CFileGroup::FindKeyFrameStep(int32_t from, uint32_t last, uint32_t second,
+                                     int forward) const
 {
-    // Entries are walked in reading order. Where the times fall (a recorder's
-    // clock set back, or a damaged index) the walk stops at the first key
-    // frame after the fall (backward: the last before it), so that a step
-    // never passes over the recording that goes on at an earlier time.
+    uint32_t previous = last;
     int32_t before = 0;
-    bool havePrevious = false;
-    uint32_t previous = 0;  // the time of the key frame before the one looked at
     if (forward) {
         for (const auto& f : m_files) {
             const int32_t count = int32_t(KeyFrameCount(*f));
-            if (count == 0)
-                continue;
-            const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
             if (from < before + count) {
-                const int32_t k0 = std::max(from - before, 0);
-                if (k0 > 0) {
-                    previous = entries[size_t(k0 - 1)].time;
-                    havePrevious = true;
-                }
-                for (int32_t k = k0; k < count; ++k) {
-                    const uint32_t t = entries[size_t(k)].time;
-                    if (t >= second || (havePrevious && t < previous))
+                const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
+                for (int32_t k = std::max(from - before, 0); k < count; ++k) {
+                    const uint32_t time = entries[size_t(k)].time;
+                    if (time >= second || time < previous)
                         return before + k;
-                    previous = t;
-                    havePrevious = true;
+                    previous = time;
                 }
-            } else {
-                previous = entries.back().time;
-                havePrevious = true;
             }
             before += count;
         }
@@ -432,27 +417,15 @@ int32_t CFileGroup::FindKeyFrameFrom(int32_t from, uint32_t second, int forward)
     int32_t after = GetTotalKeyFrames();
     for (size_t i = m_files.size(); i-- > 0;) {
         const int32_t count = int32_t(KeyFrameCount(*m_files[i]));
-        if (count == 0)
-            continue;
         const int32_t first = after - count;
-        const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
-        // Backward, "previous" is the key frame after the one looked at.
-        if (from >= first) {
-            const int32_t k0 = std::min(from - first, count - 1);
-            if (k0 < count - 1) {
-                previous = entries[size_t(k0 + 1)].time;
-                havePrevious = true;
-            }
-            for (int32_t k = k0; k >= 0; --k) {
-                const uint32_t t = entries[size_t(k)].time;
-                if (t <= second || (havePrevious && t > previous))
+        if (from >= first && count > 0) {
+            const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
+            for (int32_t k = std::min(from - first, count - 1); k >= 0; --k) {
+                const uint32_t time = entries[size_t(k)].time;
+                if (time <= second || time > previous)
                     return first + k;
-                previous = t;
-                havePrevious = true;
+                previous = time;
             }
-        } else {
-            previous = entries.front().time;
-            havePrevious = true;
         }
         after = first;
     }

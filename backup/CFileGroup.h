@@ -80,13 +80,14 @@ public:
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
     // The second of group-wide key frame n; 0 when there is none.
     uint32_t GetKeyFrameTime(int32_t n) const;
-    // Walks the key frames from number `from` on, forward or backward, to the
-    // first whose second is at or past `second` in that direction, or to the
-    // first after a fall of the times (backward: the last before it; a clock
-    // set back, looked at between `from` and the key frame before it, or
-    // after it backward); the total count (forward) or -1 (backward) when
-    // none is.
-    int32_t FindKeyFrameFrom(int32_t from, uint32_t second, int forward) const;
+    // Walks the key frames from number `from` on in reading order, forward or
+    // backward, to the first whose second is at or past `second` in that
+    // direction, or whose second runs against the direction from the one
+    // before it (`last` before the first one walked): past a recorder's clock
+    // set back, the recording after it starts there, and seconds already
+    // passed are recorded again. The total count (forward) or -1 (backward)
+    // when none is.
+    int32_t FindKeyFrameStep(int32_t from, uint32_t last, uint32_t second, int forward) const;
     // Where the reader stands: in the first file's first group of pictures
     // (nothing lies before it: the end of backward reading; leading files
     // without key frames do not count), at the last file's frame-data end

@@ -152,8 +152,12 @@ private:
         m_sceneDirty = 1;
         ++m_changes;
     }
-    // The OSD layer may be drawn again (at most every 90 ms).
+    // The OSD layer may be drawn again (at most every 90 ms, or at once for
+    // a tile whose picture time changed).
     bool OsdRedrawDue() const;
+    // A picture of other frame times went into the tile: its OSD time is
+    // drawn in the cycle that presents it.
+    void NoteTileFrameTimes(TileState& tile, LocalSeconds time1, FrameTime time2);
     int UploadTile(const VideoPicture* picture, bool planar);
     // The zoom source of a tile from a picture's zoom fractions (x, y,
     // width, height of the picture), over the tile's picture rectangle.
@@ -208,6 +212,8 @@ private:
     std::atomic<uint64_t> m_changes{0};
     std::atomic<uint64_t> m_presentedChanges{0};
     std::atomic<uint32_t> m_lastOsdRedraw{0};
+    // A tile's frame times changed since the OSD layer was last drawn.
+    std::atomic<int32_t> m_osdTimesChanged{0};
     std::atomic<int32_t> m_bExtMode{0};
     float m_brightness = 0.f;
     float m_contrast = 0.f;

@@ -164,6 +164,7 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
     tile.surface->UnlockRect();
     if (!placed)
         return 0;
+    NoteTileFrameTimes(tile, p.frameTime1, p.frameTime2);
     const RECT whole{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     const RECT source = tile.zoomOn ? tile.zoomSource : whole;
     const bool keep = tile.keepAspect != 0;
@@ -235,12 +236,29 @@ void CD3DRender2::InvalidateOsd(int32_t)
     MarkOsdDirty();
 }
 
-bool CD3DRender2::OsdRedrawDue() const { return GetTickCount() - m_lastOsdRedraw >= kOsdRedrawIntervalMs; }
+bool CD3DRender2::OsdRedrawDue() const
+{
+    return m_osdTimesChanged != 0 || GetTickCount() - m_lastOsdRedraw >= kOsdRedrawIntervalMs;
+}
+
+// Set before the composite is marked changed: a cycle that presents the
+// picture draws the OSD with its time, never the time before it.
+void CD3DRender2::NoteTileFrameTimes(TileState& tile, LocalSeconds time1, FrameTime time2)
+{
+    const bool same = tile.frameTime1 == time1 && tile.frameTime2 == time2;
+    tile.frameTime1 = time1;
+    tile.frameTime2 = time2;
+    if (same)
+        return;
+    m_osdTimesChanged = 1;
+    MarkOsdDirty();
+}
 
 int CD3DRender2::RedrawOsd()
 {
     if (!OsdRedrawDue())
         return 0;
+    m_osdTimesChanged = 0;
     m_lastOsdRedraw = GetTickCount();
     CAutoLock lock(m_lock);
     if (!m_pd3dDevice || !m_pOsdSurface)

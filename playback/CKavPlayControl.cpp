@@ -327,12 +327,12 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
     for (auto& [id, stream] : m_streams)
         TrimHeads(*stream);
 
-    // Walks the decoded heads. A stream without one whose reader still has
-    // frames to come holds every channel back (the selection ends empty)
-    // until it has shown its first picture since it was positioned, and
-    // throughout fast and backward play, where each read is a jump of its
-    // own. Once a channel plays on, a late decoder holds back only its own
-    // tile: the others keep time and it catches up (TrimHeads).
+    // Walks the decoded heads. A stream without one that still has frames
+    // to come (to read or to decode) holds every channel back (the selection
+    // ends empty) until it has shown its first picture since it was
+    // positioned, and throughout fast and backward play, where each read is a
+    // jump of its own. Once a channel plays on, a late decoder holds back only
+    // its own tile: the others keep time and it catches up (TrimHeads).
     const bool jumps = CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
     auto walkHeads = [&](auto&& visit) {
         for (auto& [id, stream] : m_streams) {
@@ -340,7 +340,7 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
                 visit(id, stream, *head);
                 continue;
             }
-            if (!stream->IsReaderExhausted() && (jumps || !stream->m_hasReference)) {
+            if ((jumps || !stream->m_hasReference) && stream->HasFramesToCome()) {
                 due.clear();
                 return false;
             }
@@ -379,11 +379,13 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
     }
     if (!due.empty())
         return;
+    // In fast play a channel with one key frame a second would otherwise
+    // show the next second while an all-key one still shows this one.
     walkHeads([&](int32_t id, CKavPlayData* stream, CMediaFrame& head) {
         const uint32_t second = head.GetInfo().time;
         if (SetBacksAt(*stream, head) != targetSetBacks)
             return;
-        if (second == target || (forward && second == target + 1 &&
+        if (second == target || (forward && !jumps && second == target + 1 &&
                                  !stream->GetGroup()->HasSegmentStartAt(target + 1)))
             due[id] = stream;
     });

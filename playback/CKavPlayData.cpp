@@ -141,6 +141,12 @@ int CKavPlayData::IsReaderExhausted()
     return m_direction.load() ? m_group->IsAtEnd() : m_group->IsAtStart();
 }
 
+bool CKavPlayData::HasFramesToCome()
+{
+    // In the order a frame moves, so that one on its way is seen.
+    return !IsReaderExhausted() || GetRawCount() > 0 || IsDecoding() || GetHeldCount() > 0;
+}
+
 void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced)
 {
     if (!frame)
@@ -273,7 +279,12 @@ bool CKavPlayData::BufferForward(int32_t speed)
 // key frames a second (an all-key MJPEG channel has one a picture): a stride
 // of n key frames above one is read as n seconds, and each read lands on the
 // first key frame at or past the next multiple of n seconds, so that all
-// channels show the same seconds. A stride of one reads every key frame.
+// channels show the same seconds. The stride is walked along the channel's
+// own key frames in reading order: where the recorded time runs back (a
+// clock set back), the read lands on the first key frame after the turn, so
+// the seconds recorded again are passed through as well; every channel of
+// the recorder turns at the same second. A stride of one reads every key
+// frame.
 int32_t CKavPlayData::FastStepIndex(int32_t stride) const
 {
     const int32_t total = m_group->GetTotalKeyFrames();
@@ -282,14 +293,13 @@ int32_t CKavPlayData::FastStepIndex(int32_t stride) const
     const uint32_t last = m_group->GetKeyFrameTime(std::clamp(m_lastIndex, 0, total - 1));
     const uint32_t span = uint32_t(stride > 0 ? stride : -stride);
     if (stride > 0) {
-        if (last > UINT32_MAX - span)
-            return total;
-        return m_group->FindKeyFrameFrom(std::max(m_lastIndex + 1, 0), (last / span + 1) * span, 1);
+        const uint32_t target = last > UINT32_MAX - span ? UINT32_MAX : (last / span + 1) * span;
+        return m_group->FindKeyFrameStep(std::max(m_lastIndex + 1, 0), last, target, 1);
     }
     if (last == 0)
         return -1;
-    return m_group->FindKeyFrameFrom(std::min(m_lastIndex - 1, total - 1), (last - 1) / span * span,
-                                     0);
+    return m_group->FindKeyFrameStep(std::min(m_lastIndex - 1, total - 1), last,
+                                     (last - 1) / span * span, 0);
 }
 
 void CKavPlayData::QueueForcedTail()
@@ -306,14 +316,23 @@ bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)
     if (slow)
         stride = -1;
     m_lastIndex = FastStepIndex(stride);
-    int32_t position = m_lastIndex;
-    if (m_group->SeekToFrameIndex(&position))
-        m_lastIndex -= 1;
+    SeekBackwardRead();
     std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
     if (!frame)
         return false;
     QueueFrame(std::move(frame), 0);
     return true;
+}
+
+// The group answers "clamped" at its last key frame too, which is no clamp:
+// only a number it moved counts, or backward play would step past the
+// second before the last.
+void CKavPlayData::SeekBackwardRead()
+{
+    int32_t position = m_lastIndex;
+    m_group->SeekToFrameIndex(&position);
+    if (position != m_lastIndex)
+        m_lastIndex -= 1;
 }
 
 void CKavPlayData::BufferBackward()
@@ -322,9 +341,7 @@ void CKavPlayData::BufferBackward()
         return;
     CAutoLock reading(m_rawLock);
     m_lastIndex += 1;
-    int32_t position = m_lastIndex;
-    if (m_group->SeekToFrameIndex(&position))
-        m_lastIndex -= 1;
+    SeekBackwardRead();
     if (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())
         QueueFrame(std::move(frame), 0);
 }

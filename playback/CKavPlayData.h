@@ -62,6 +62,10 @@ public:
     // 1 when the reader can read nothing more in the stream's direction:
     // forward at the end of the last file, backward at the start of the first.
     int IsReaderExhausted();
+    // More pictures may still come: the reader has more to read, or a frame
+    // waits in the raw or held queue or is being decoded. Fast play reads a
+    // channel with few key frames to the end long before it shows them.
+    bool HasFramesToCome();
     void QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced);
     void ClearQueues();
 
@@ -147,6 +151,9 @@ private:
     bool BufferForward(int32_t speed);
     bool BufferBackwardStep(int32_t speed, int32_t slow);
     void QueueForcedTail();
+    // Positions the group at m_lastIndex for a backward read; a number the
+    // group had to clamp moves one more towards the start.
+    void SeekBackwardRead();
     // The key-frame number fast play reads next at this stride.
     int32_t FastStepIndex(int32_t stride) const;
     // The privacy masks a frame carries, read from its header and mask data.

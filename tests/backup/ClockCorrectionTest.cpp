@@ -329,7 +329,12 @@ TEST(ClockCorrection, GroupSeeksAndStepsReachEveryRecording)
              Step{"backward within A", 8, T + 10, 0, 5},
              Step{"backward before everything", 4, T - 10, 0, -1},
          })
-        EXPECT_EQ(group.FindKeyFrameFrom(s.from, s.second, s.forward), s.expect) << s.what;
+        // A step starts from the key frame shown last, next to `from`.
+        EXPECT_EQ(group.FindKeyFrameStep(s.from,
+                                         group.GetKeyFrameTime(s.forward ? s.from - 1 : s.from + 1),
+                                         s.second, s.forward),
+                  s.expect)
+            << s.what;
 }
 
 // Two files of one channel, the first a day fast: a seek to a second of the

@@ -102,3 +102,37 @@ TEST_F(RendererOsd, FlashingShowsSixLitPhasesOver56Redraws)
     r.FlashTile(16);
     EXPECT_EQ(r.FlashingTile(), -1);
 }
+
+// Pictures of new seconds every 30 ms (fast play on a few tiles): each is
+// presented with the OSD layer drawn for it in the same cycle, its time
+// already the tile's; a picture of the same second waits for the usual 90 ms.
+TEST_F(RendererOsd, EachPictureOfANewTimeIsPresentedWithItsOsdDrawnInTheSameCycle)
+{
+    CD3DRender2& r = StartRenderer(4, 400, 300);
+    m_clock.Advance(1000);
+    r.RenderCycle();  // the layout's own invalidation
+    constexpr LocalSeconds kTime = 1'700'000'000;
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        m_clock.Advance(30);
+        CTestPicture p = CTestPicture::SolidYv12(64, 48, {41, 240, 110}, k % 2);
+        p->frameTime1 = kTime + LocalSeconds(4 * k);
+        p->frameTime2 = FrameTime(kTime + uint32_t(4 * k));
+        ASSERT_EQ(r.UploadFrame(&p.Get()), 0);
+        EXPECT_EQ(r.GetTileFrameTime(k % 2), p->frameTime1) << "the time goes with the picture";
+        EXPECT_EQ(r.GetTileFrameTime2(k % 2), p->frameTime2);
+        const int draws = m_log.osdDraws;
+        r.RenderCycle();
+        EXPECT_EQ(m_log.osdDraws, draws + 1);
+        EXPECT_FALSE(r.IsOsdDirty());
+    }
+    // The same second again: no redraw sooner than 90 ms after the last.
+    m_clock.Advance(30);
+    CTestPicture same = CTestPicture::SolidYv12(64, 48, {41, 240, 110}, 1);
+    same->frameTime1 = kTime + 20;
+    same->frameTime2 = FrameTime(kTime + 20);
+    ASSERT_EQ(r.UploadFrame(&same.Get()), 0);
+    const int draws = m_log.osdDraws;
+    r.RenderCycle();
+    EXPECT_EQ(m_log.osdDraws, draws);
+}

@@ -4,6 +4,7 @@
 #include "GrabProbes.h"
 #include "TileWindowSupport.h"
 
+#include "backup/TimeZone.h"
 #include "platform/d3d9/ID3DXFont.h"
 #include "platform/resource/WinResource.h"
 
@@ -355,6 +356,29 @@ TEST_F(TileWindow, TickShowsAndReportsTimesPastTheSigned32BitRange)
                                                         std::to_string(k2040) + " 11"});
     EXPECT_EQ(m_display->Panel(1)->DateTime().tm_year, 140);
     EXPECT_EQ(m_display->Panel(1)->DateTime().tm_hour, 1);
+}
+
+// In fast play a tile's picture changes several times between the window's
+// ticks: the OSD drawn over each picture carries that picture's time, without
+// waiting for the tick.
+TEST_F(TileWindow, TheOsdTimeOfATileIsThatOfThePictureItShowsBetweenTicks)
+{
+    Make(1, 600, 400);
+    m_display->StopOsdTimer();
+    m_groups.push_back(MakeChannel(m_dir, 11, ""));
+    ASSERT_NE(m_groups[0], nullptr);
+    m_display->SetTileFileGroup(1, m_groups[0].get());
+    for (int k = 0; k < 8; ++k) {
+        const int64_t shown = int64_t(kTime) + 3600 + 4 * k;
+        Show(1, LocalSeconds(shown), FrameTime(kTime + 4 * k));
+        const std::tm expected = SecondsToCalendar(shown);
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::tm drawn = m_display->Panel(1)->DateTime();
+            return drawn.tm_hour == expected.tm_hour && drawn.tm_min == expected.tm_min &&
+                   drawn.tm_sec == expected.tm_sec;
+        })) << "picture " << k << " shows :" << expected.tm_sec << ", its OSD :"
+            << m_display->Panel(1)->DateTime().tm_sec;
+    }
 }
 
 TEST_F(TileWindow, MouseWheelAndKeysReachTheViewer)

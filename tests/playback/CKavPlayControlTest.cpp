@@ -729,30 +729,10 @@ TEST_F(PlayControlTest, ASlowDecodingChannelLeavesPicturesOutInsteadOfSlowingThe
     m_control->Play(kT0, 1, 1, 1);
     const uint32_t playedFrom = Now();
     CKavPlayData* slow = Stream(kSlow);
-    uint32_t busyUntil = 0;
     std::map<int32_t, Delivered> last;
     for (const uint32_t seconds : {10u, 20u}) {
         while (Now() - playedFrom < seconds * 1000) {
-            m_clock.Advance(1);
-            m_control->GetBufferManager()->Pass();
-            for (const auto& [id, stream] : m_control->GetStreamMap()) {
-                if (stream != slow) {
-                    stream->RunTurn();
-                    continue;
-                }
-                if (Now() < busyUntil)
-                    continue;
-                const int32_t before = slow->GetDecodedCount() + slow->GetHeldCount();
-                slow->RunTurn();
-                if (slow->GetDecodedCount() + slow->GetHeldCount() > before)
-                    busyUntil = Now() + kDecodeMs;
-            }
-            m_control->RunTurn();
-            for (const auto& [id, stream] : m_control->GetStreamMap()) {
-                CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
-                if (renderer->IsThreadRunning())
-                    renderer->RunTurn();
-            }
+            TickWithSlowDecoder(slow, kDecodeMs);
             for (const Delivered& d : m_recorder.Take()) {
                 EXPECT_LE(d.second - kT0, (d.at - playedFrom) / 1000)
                     << "tile " << d.tile << " shows second " << d.second - kT0 << " "

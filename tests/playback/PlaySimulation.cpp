@@ -121,6 +121,30 @@ CKavPlayData* PlaySimulationTest::Stream(int32_t id) const
 
 void PlaySimulationTest::Tick(int32_t resting) { TurnWorkers(m_clock, *m_control, resting); }
 
+void PlaySimulationTest::TickWithSlowDecoder(CKavPlayData* slow, uint32_t decodeMs)
+{
+    m_clock.Advance(1);
+    m_control->GetBufferManager()->Pass();
+    for (const auto& [id, stream] : m_control->GetStreamMap()) {
+        if (stream != slow) {
+            stream->RunTurn();
+            continue;
+        }
+        if (Now() < m_slowBusyUntil)
+            continue;
+        const int32_t before = slow->GetDecodedCount() + slow->GetHeldCount();
+        slow->RunTurn();
+        if (slow->GetDecodedCount() + slow->GetHeldCount() > before)
+            m_slowBusyUntil = Now() + decodeMs;
+    }
+    m_control->RunTurn();
+    for (const auto& [id, stream] : m_control->GetStreamMap()) {
+        CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer();
+        if (renderer->IsThreadRunning())
+            renderer->RunTurn();
+    }
+}
+
 void PlaySimulationTest::RunTicks(int ticks)
 {
     for (int i = 0; i < ticks; ++i)

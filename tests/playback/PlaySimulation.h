@@ -98,6 +98,9 @@ protected:
     void ShowPaused(const ClipSpec& clip, int32_t layout);
     // resting: a channel whose decode thread takes no turn.
     void Tick(int32_t resting = -1);
+    // A tick in which `slow`'s decoder takes decodeMs for each picture: it
+    // gets no turn until that much simulated time has passed.
+    void TickWithSlowDecoder(CKavPlayData* slow, uint32_t decodeMs);
     // Ticks until n pictures more arrived or the limit passed.
     std::vector<Delivered> RunUntil(size_t n, int maxTicks = 5000);
     void RunTicks(int ticks);
@@ -109,4 +112,5 @@ protected:
     CControlViewer m_control_viewer;
     CRecordingDisplay m_recorder;
     std::unique_ptr<CKavPlayControl> m_control;
+    uint32_t m_slowBusyUntil = 0;
 };

@@ -183,6 +183,12 @@ void CDisplay::OnFrameRender(const OsdDrawContext* context)
         // A tile off the current page has an empty rectangle: nothing to draw.
         if (!m_panels[i] || !m_display.GetTileRect(i, &r) || IsRectEmpty(r))
             continue;
+        // The time of the picture the renderer is about to present, not of
+        // the one the window's last tick saw: in fast play the two differ.
+        // Clearing it stays the tick's (no video now, no channel): such a
+        // tile gets no pictures, so its frame time stays 0.
+        if (const LocalSeconds shown = m_display.GetTileFrameTime(i); shown != 0 && m_groups[i].load())
+            ShowDateTime(*m_panels[i], shown);
         m_panels[i]->SetRect(r);
         m_panels[i]->SetTargetSurface(context->surface);
         m_panels[i]->Update(0.f);

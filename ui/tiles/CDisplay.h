@@ -110,6 +110,7 @@ private:
     void OnKeyUp(const DisplayNotify& record);
     void SendToParent(uint32_t message, uint32_t key, uint32_t keyData);
     void RefreshTileOsd(int32_t tile, bool* reported);
+    static void ShowDateTime(CCustomOsd& panel, LocalSeconds shown);
     void ApplyZoom(int32_t tile, const ZoomRect& zoom);
     void RegisterResources();
 

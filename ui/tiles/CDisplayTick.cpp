@@ -54,6 +54,12 @@ void CDisplay::OnTimer(uint32_t id)
         RefreshTileOsd(i, &reported);
 }
 
+void CDisplay::ShowDateTime(CCustomOsd& panel, LocalSeconds shown)
+{
+    // Without a time the calendar stays empty, so no 1970 date shows.
+    panel.SetDateTime(shown != 0 ? SecondsToCalendar(shown) : std::tm{});
+}
+
 void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
 {
     CFileGroup* group = m_groups[tile].load();
@@ -92,8 +98,7 @@ void CDisplay::RefreshTileOsd(int32_t tile, bool* reported)
         m_shownTime2 = shown2;
         if (CCustomOsd* panel = m_panels[tile].get()) {
             panel->SetTitle(title);
-            // Without a time the calendar stays empty, so no 1970 date shows.
-            panel->SetDateTime(shown != 0 ? SecondsToCalendar(shown) : std::tm{});
+            ShowDateTime(*panel, shown);
             panel->SetInfoLine(info);
             panel->SetMetaLines(label, Utf8(text));
             if (m_owner && shown != 0 && !*reported) {
