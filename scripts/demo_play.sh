@@ -10,8 +10,9 @@
 # process to end with status 0.
 #
 # Settings (environment): DEMO_PASSPHRASE (default "demo"; empty: none is
-# typed), DEMO_LOADED_SECONDS (4), DEMO_PLAY_SECONDS (5), DEMO_WAIT_SECONDS (60,
-# for each window and for the exit), VANTORY_GRAB (the grab tool; default
+# typed), DEMO_LOADED_SECONDS (4), DEMO_PLAY_SECONDS (5), DEMO_GRAB_EVERY (0;
+# N > 0: a grab every N seconds of play, beside SCREENSHOT with its number),
+# DEMO_WAIT_SECONDS (60, for each window and for the exit), VANTORY_GRAB (the grab tool; default
 # build/release/tools/vantory-grab).
 #
 # Sourced, it defines demo_play; run, it calls it with its arguments.
@@ -113,7 +114,17 @@ demo_play_inside() {
   eval "$(xdotool getwindowgeometry --shell "$id")"
   timeout 10 xdotool mousemove --sync $((X + 95)) $((Y + HEIGHT - 50)) click 1
   echo "demo: pressed Play"
-  sleep "${DEMO_PLAY_SECONDS:-5}"
+  local every="${DEMO_GRAB_EVERY:-0}" played=0 n=0
+  if [ "$every" -gt 0 ]; then
+    # Grabs along the way, to follow what play shows second by second.
+    while [ "$played" -lt "${DEMO_PLAY_SECONDS:-5}" ]; do
+      sleep "$every"
+      played=$((played + every)) n=$((n + 1))
+      "$VANTORY_GRAB" "$(printf '%s-%03d.png' "${screenshot%.png}" "$n")" "$id" >/dev/null 2>&1
+    done
+  else
+    sleep "${DEMO_PLAY_SECONDS:-5}"
+  fi
   "$VANTORY_GRAB" "$screenshot" "$id" || {
     kill "$pid" 2>/dev/null
     wait "$pid"

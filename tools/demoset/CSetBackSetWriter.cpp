@@ -42,7 +42,9 @@ bool CSetBackSetWriter::WriteChannel(int channel)
     for (size_t i = 0; i < packets.size(); ++i) {
         const size_t inRecording = i % size_t(kSeconds * kFps);
         const uint32_t start = starts[i / size_t(kSeconds * kFps)];
-        writer.AddVideo(3, packets[i].key ? 1 : 0, 0, start + uint32_t(inRecording / kFps),
+        // The glitch: the eleventh picture of second 10, a minute ahead.
+        const uint32_t off = m_glitch && channel == 1 && i == size_t(10 * kFps + 10) ? 60 : 0;
+        writer.AddVideo(3, packets[i].key ? 1 : 0, 0, start + uint32_t(inRecording / kFps) + off,
                         uint32_t(inRecording % kFps) * (1000 / kFps), kWidth, kHeight,
                         packets[i].data);
     }

@@ -6,15 +6,17 @@
 // privacy mask in the trailer. Every picture carries its running number as a
 // row of blocks (bit n of the number lit in block n, top left), so a
 // screenshot tells which recording it shows. Not encrypted. Runs once on the
-// tool's main thread.
+// tool's main thread. With a glitch, one picture of the first channel's
+// eleventh second (not a key frame) carries a time a minute later in its
+// frame header, as a damaged header may; its index entry stays right.
 #pragma once
 
 #include <string>
 
 class CSetBackSetWriter {
 public:
-    CSetBackSetWriter(std::string folder, int setBackSeconds)
-        : m_folder(std::move(folder)), m_setBack(setBackSeconds)
+    CSetBackSetWriter(std::string folder, int setBackSeconds, bool glitch = false)
+        : m_folder(std::move(folder)), m_setBack(setBackSeconds), m_glitch(glitch)
     {
     }
     // False with a message on stderr when a file cannot be written.
@@ -25,4 +27,5 @@ private:
 
     std::string m_folder;
     int m_setBack;
+    bool m_glitch;
 };

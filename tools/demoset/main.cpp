@@ -1,10 +1,11 @@
 // vantory-demo-set FOLDER [--plain] [--channels N] [--full-hd] | FOLDER --bframes |
-// FOLDER --setback SECONDS: writes a demo backup set into FOLDER, encrypted
+// FOLDER --setback SECONDS [--glitch]: writes a demo backup set into FOLDER, encrypted
 // under the pass phrase "demo" unless --plain is given; --channels writes N
 // channels (1 to 16, default 4), --full-hd 1080p pictures at a recorder's bit
 // rate; --bframes writes the plain four-codec set with a B-frame channel;
 // --setback writes a plain two-channel set whose recorder's clock was set back
-// SECONDS (0 to 86400) between two recordings of 20 s.
+// SECONDS (0 to 86400) between two recordings of 20 s, with --glitch one
+// picture of it stamped a minute ahead in its frame header.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s FOLDER [--plain] [--channels N] [--full-hd]\n"
                  "       %s FOLDER --bframes\n"
-                 "       %s FOLDER --setback SECONDS\n",
+                 "       %s FOLDER --setback SECONDS [--glitch]\n",
                  program, program, program);
     return 2;
 }
@@ -42,10 +43,11 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[2], "--bframes") == 0)
         return CBFrameSetWriter(argv[1]).Write() ? 0 : 1;
     if (argc >= 3 && std::strcmp(argv[2], "--setback") == 0) {
-        const long setBack = argc == 4 ? SetBackSeconds(argv[3]) : -1;
+        const bool glitch = argc == 5 && std::strcmp(argv[4], "--glitch") == 0;
+        const long setBack = argc == 4 || glitch ? SetBackSeconds(argv[3]) : -1;
         if (setBack < 0)
             return Usage(argv[0]);
-        return CSetBackSetWriter(argv[1], int(setBack)).Write() ? 0 : 1;
+        return CSetBackSetWriter(argv[1], int(setBack), glitch).Write() ? 0 : 1;
     }
     bool plain = false;
     DemoSetShape shape;
