@@ -92,20 +92,28 @@ protected:
 };
 
 // 40 s recorded, the clock set back 30 s, 40 s more (seconds 10 to 49 are
-// recorded again), in two files. Fast play both ways passes through both
+// recorded again), in two files or in one. Fast play both ways passes through both
 // recordings in the order they were stored, its pictures no further apart
 // than its stride, and both channels show the same pictures.
 TEST_F(FastPlayPathTest, FastAndBackwardPlayPassThroughSecondsRepeatedAfterAClockSetBack)
 {
     const std::vector<RecordedRun> runs = {{0, 0, 40 * kFps}, {10, 40 * kFps, 40 * kFps}};
-    const std::vector<ClipSpec> clips = {{.start = kT0, .frames = 40 * kFps},
-                                         {.start = kT0 + 10, .frames = 40 * kFps}};
+    const std::vector<ClipSpec> twoFiles = {{.start = kT0, .frames = 40 * kFps},
+                                            {.start = kT0 + 10, .frames = 40 * kFps}};
+    // The same in one file: its key-frame index falls where the clock did.
+    std::vector<uint32_t> times;
+    for (const uint32_t start : {0u, 10'000u})
+        for (uint32_t i = 0; i < 40 * kFps; ++i)
+            times.push_back(start + i * 1000 / kFps);
+    const std::vector<ClipSpec> oneFile = {{.start = kT0, .times = times}};
     struct Case {
         int32_t speed;
         int32_t stride;
     };
+    for (const bool inOneFile : {false, true})
     for (const Case c : {Case{16, 8}, Case{8, 4}, Case{-16, 8}, Case{-8, 4}, Case{-1, 1}}) {
-        SCOPED_TRACE(c.speed);
+        SCOPED_TRACE(std::to_string(c.speed) + (inOneFile ? ", one file" : ", two files"));
+        const std::vector<ClipSpec>& clips = inOneFile ? oneFile : twoFiles;
         m_groups.clear();
         m_control->Pause();
         m_control->RemoveEntityAll(nullptr);

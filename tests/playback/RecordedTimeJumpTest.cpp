@@ -105,9 +105,12 @@ TEST_P(RecordedTimeJumpTest, AClockSetBackPlaysEveryPictureOfBothRecordingsInSte
         // 1 has passed it: channel 1 goes on alone, channel 2 shows the rest
         // of the first recording when its decoder is back, then joins it.
         bool lateAtSetBack = false;
+        // One file whose key-frame index falls with the headers.
+        bool indexFalls = false;
     };
     for (const Shape shape : {Shape{"across two files", true}, Shape{"headers stamped back", false},
-                              Shape{"one decoder late at the set-back", true, true}}) {
+                              Shape{"one decoder late at the set-back", true, true},
+                              Shape{"one file, its index falling too", false, false, true}}) {
         SCOPED_TRACE(shape.name);
         m_control->Pause();
         m_control->RemoveEntityAll(nullptr);
@@ -118,7 +121,7 @@ TEST_P(RecordedTimeJumpTest, AClockSetBackPlaysEveryPictureOfBothRecordingsInSte
                                 {.start = kT0 + 20 - kSetBackSeconds, .frames = kRecordingFrames}});
             else
                 AddChannel(id, {{.start = kT0, .gop = kFps, .times = SetBackTimes(),
-                                 .risingIndex = true}});
+                                 .risingIndex = !shape.indexFalls}});
         }
         Play();
         const std::pair<int, int> rest =
