@@ -88,6 +88,10 @@ int CD3DRender2::UploadTile(const VideoPicture* picture, bool planar)
     const auto w = static_cast<uint32_t>(p.width);
     const auto h = static_cast<uint32_t>(p.height);
     TileState& tile = m_tiles[p.tile];
+    // The render cycle samples the composite, then draws the OSD from the
+    // tiles' frame times: holding its lock here keeps a picture and its time
+    // in the same presented frame (renderer lock before tile lock).
+    CAutoLock lock(m_lock);
     CAutoLock tileLock(tile.lock);
     // A tile of the page whose cell is still empty (the window has no size
     // yet: a set opens before it is shown) keeps the picture, and the first

@@ -1,6 +1,10 @@
 // The OSD layer: redraw limit, grid, selection insets and flashing.
 #include "DisplayTestSupport.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
 using RendererOsd = RendererFixture;
 
 TEST_F(RendererOsd, RedrawsAtMostEvery90Milliseconds)
@@ -135,4 +139,76 @@ TEST_F(RendererOsd, EachPictureOfANewTimeIsPresentedWithItsOsdDrawnInTheSameCycl
     const int draws = m_log.osdDraws;
     r.RenderCycle();
     EXPECT_EQ(m_log.osdDraws, draws);
+}
+
+// A picture arriving from a decoder thread while a cycle draws the OSD layer
+// (the composite already sampled): the frame presented shows the old picture,
+// so its OSD must still carry the old picture's time, and the next cycle
+// presents the new picture with the new time.
+namespace {
+struct UploadDuringOsd {
+    CD3DRender2* renderer = nullptr;
+    const VideoPicture* picture = nullptr;
+    std::thread uploader;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool uploaded = false;
+    LocalSeconds drawnTime = 0;
+};
+UploadDuringOsd* g_duringOsd = nullptr;
+
+void UploadWhileDrawing(const OsdDrawContext*)
+{
+    UploadDuringOsd& s = *g_duringOsd;
+    if (s.uploader.joinable())
+        return;
+    s.uploader = std::thread([&s] {
+        s.renderer->UploadFrame(s.picture);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.uploaded = true;
+        s.changed.notify_all();
+    });
+    // A sound renderer holds the upload until the cycle ends, so this wait
+    // runs out; a racy one lets the new time in before the layer is drawn.
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.changed.wait_for(lock, std::chrono::milliseconds(300), [&s] { return s.uploaded; });
+    s.drawnTime = s.renderer->GetTileFrameTime(0);
+}
+}  // namespace
+
+TEST_F(RendererOsd, APictureUploadedWhileTheOsdIsDrawnWaitsForTheNextCycle)
+{
+    CD3DRender2& r = StartRenderer(4, 400, 300);
+    m_clock.Advance(1000);
+    constexpr LocalSeconds kOld = 1'700'000'000, kNew = kOld + 7;
+    CTestPicture old = CTestPicture::SolidYv12(64, 48, {41, 240, 110}, 0);
+    old->frameTime1 = kOld;
+    ASSERT_EQ(r.UploadFrame(&old.Get()), 0);
+    r.RenderCycle();
+    RECT tile{};
+    ASSERT_TRUE(r.GetTileRect(0, &tile));
+    const QPoint centre = Centre(tile);
+    const uint32_t oldColour = m_target.Frame().pixel(centre);
+
+    CTestPicture fresh = CTestPicture::SolidYv12(64, 48, {145, 54, 34}, 0);
+    fresh->frameTime1 = kNew;
+    UploadDuringOsd state;
+    state.renderer = &r;
+    state.picture = &fresh.Get();
+    g_duringOsd = &state;
+    r.SetOsdDrawCallback(&UploadWhileDrawing);
+    m_clock.Advance(100);
+    r.InvalidateOsd(-1);
+    r.RenderCycle();
+    ASSERT_TRUE(state.uploader.joinable()) << "the OSD layer was not drawn";
+    state.uploader.join();
+    g_duringOsd = nullptr;
+    r.SetOsdDrawCallback(&CCallbackLog::Osd);
+    EXPECT_EQ(m_target.Frame().pixel(centre), oldColour) << "the composite was sampled before the upload";
+    EXPECT_EQ(state.drawnTime, kOld) << "the OSD time is that of the picture the frame shows";
+
+    m_clock.Advance(100);
+    r.RenderCycle();
+    EXPECT_NE(m_target.Frame().pixel(centre), oldColour) << "the new picture is presented next";
+    EXPECT_EQ(r.GetTileFrameTime(0), kNew);
 }
