@@ -12,6 +12,7 @@
 # Settings (environment): DEMO_PASSPHRASE (default "demo"; empty: none is
 # typed), DEMO_LOADED_SECONDS (4), DEMO_PLAY_SECONDS (5), DEMO_GRAB_EVERY (0;
 # N > 0: a grab every N seconds of play, beside SCREENSHOT with its number),
+# DEMO_FAST (0; presses of fast forward after Play),
 # DEMO_WAIT_SECONDS (60, for each window and for the exit), VANTORY_GRAB (the grab tool; default
 # build/release/tools/vantory-grab).
 #
@@ -114,6 +115,13 @@ demo_play_inside() {
   eval "$(xdotool getwindowgeometry --shell "$id")"
   timeout 10 xdotool mousemove --sync $((X + 95)) $((Y + HEIGHT - 50)) click 1
   echo "demo: pressed Play"
+  local fast
+  for ((fast = 0; fast < ${DEMO_FAST:-0}; fast++)); do
+    # Fast forward sits beside Play; each press doubles the speed (presses
+    # a second apart, so that two are not one double click).
+    sleep 1
+    timeout 10 xdotool mousemove --sync $((X + 125)) $((Y + HEIGHT - 50)) click 1
+  done
   local every="${DEMO_GRAB_EVERY:-0}" played=0 n=0
   if [ "$every" -gt 0 ]; then
     # Grabs along the way, to follow what play shows second by second.
