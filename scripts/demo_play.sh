@@ -120,7 +120,13 @@ demo_play_inside() {
     # Fast forward sits beside Play; each press doubles the speed (presses
     # a second apart, so that two are not one double click).
     sleep 1
-    timeout 10 xdotool mousemove --sync $((X + 125)) $((Y + HEIGHT - 50)) click 1
+    # Without --sync: from the second press on the pointer is already there,
+    # and a --sync move that moves nothing waits out the timeout, the click
+    # never sent.
+    if ! timeout 10 xdotool mousemove $((X + 125)) $((Y + HEIGHT - 50)) click 1; then
+      demo_give_up "$pid" "$screenshot" "fast forward press $((fast + 1)) was not sent"
+      return 1
+    fi
   done
   local every="${DEMO_GRAB_EVERY:-0}" played=0 n=0
   if [ "$every" -gt 0 ]; then

@@ -35,14 +35,14 @@ struct RecordedRun {
 
 // The recording (1-based run) a picture belongs to: its second lies in the
 // run and its number is one of that second's frame numbers there.
-int RecordingOf(const Delivered& d, const std::vector<RecordedRun>& runs)
+int RecordingOf(const Delivered& d, const std::vector<RecordedRun>& runs, int fps)
 {
     for (size_t r = 0; r < runs.size(); ++r) {
         const uint32_t start = kT0 + runs[r].start;
-        if (d.second < start || d.second >= start + uint32_t(runs[r].frames / kFps))
+        if (d.second < start || d.second >= start + uint32_t(runs[r].frames / fps))
             continue;
-        const int base = runs[r].first + int(d.second - start) * kFps;
-        for (int k = 0; k < kFps; ++k)
+        const int base = runs[r].first + int(d.second - start) * fps;
+        for (int k = 0; k < fps; ++k)
             if (uint8_t((base + k) & 0xFF) == d.number)
                 return int(r) + 1;
     }
@@ -50,12 +50,12 @@ int RecordingOf(const Delivered& d, const std::vector<RecordedRun>& runs)
 }
 
 std::vector<Shown> OfTile(const std::vector<Delivered>& all, int32_t tile,
-                          const std::vector<RecordedRun>& runs)
+                          const std::vector<RecordedRun>& runs, int fps = kFps)
 {
     std::vector<Shown> out;
     for (const Delivered& d : all)
         if (d.tile == tile)
-            out.push_back({d.at, RecordingOf(d, runs), int32_t(d.second - kT0)});
+            out.push_back({d.at, RecordingOf(d, runs, fps), int32_t(d.second - kT0)});
     return out;
 }
 
@@ -269,4 +269,63 @@ TEST_F(FastPlayPathTest, AnAllKeyAndAGroupOfPicturesChannelStayInStepAtFourTimes
             << " ms, group tile at " << at - playedFrom << " ms";
     }
     EXPECT_GE(checked, 100);
+}
+
+// A recording and a second one stored after it in the same file, the clock
+// set back 10 s between them: play at x1, then x2, then x4. Each change of
+// speed goes on from the pictures shown, through the rest of the first
+// recording and then the second, passing over none of their seconds.
+TEST_F(FastPlayPathTest, SpeedChangesDuringPlayGoOnThroughAClockSetBackInOneFile)
+{
+    // 20 pictures a second, a key frame a second.
+    constexpr int kRealFps = 20;
+    const std::vector<RecordedRun> runs = {{0, 0, 20 * kRealFps}, {10, 20 * kRealFps, 20 * kRealFps}};
+    std::vector<uint32_t> times;
+    for (const uint32_t start : {0u, 10'000u})
+        for (uint32_t i = 0; i < 20 * kRealFps; ++i)
+            times.push_back(start + i * 1000 / kRealFps);
+    AddChannel(1, {{.start = kT0, .gop = kRealFps, .times = times}});
+    AddChannel(2, {{.start = kT0, .gop = kRealFps, .times = times}});
+    m_control_viewer.layout = 1;
+    m_control_viewer.speed = 1;
+    InsertAll(kT0, 1);
+    RunTicks(2);
+    m_recorder.Take();
+    m_control->Play(kT0, 1, 1, 1);
+    std::vector<Delivered> all;
+    auto playFor = [&](uint32_t ms) {
+        const uint32_t from = Now();
+        while (Now() - from < ms && m_control_viewer.pauses.load() == 0) {
+            Tick();
+            for (const Delivered& d : m_recorder.Take())
+                all.push_back(d);
+        }
+    };
+    playFor(3000);
+    for (const int32_t speed : {2, 4}) {
+        m_control_viewer.speed = speed;
+        // The viewer hands the second on show, as its speed buttons do.
+        m_control->Play(all.empty() ? kT0 : all.back().second, speed, 1, 0);
+        playFor(2000);
+    }
+    playFor(10'000);
+    for (int t = 0; t < 2; ++t) {
+        const std::vector<Shown> shown = OfTile(all, t, runs, kRealFps);
+        SCOPED_TRACE("tile " + std::to_string(t) + Describe(shown));
+        ASSERT_FALSE(shown.empty());
+        // Recording 1 from its start to its end, then recording 2, the
+        // pictures no more than a second apart.
+        EXPECT_EQ(shown.front().recording, 1);
+        for (size_t i = 1; i < shown.size(); ++i) {
+            const Shown &a = shown[i - 1], &b = shown[i];
+            if (a.recording == 1 && b.recording == 2) {
+                EXPECT_GE(a.second, 18) << "picture " << i;
+                EXPECT_LE(b.second, 11) << "picture " << i;
+                continue;
+            }
+            EXPECT_EQ(b.recording, a.recording) << "picture " << i;
+            EXPECT_GE(b.second, a.second) << "picture " << i;
+            EXPECT_LE(b.second - a.second, 1) << "picture " << i;
+        }
+    }
 }
