@@ -429,7 +429,7 @@ bool CKavPlayControl::HoldsOddStamp(CKavPlayData& stream, CMediaFrame& head)
     for (size_t place = 1; place < size_t(kDecodedQueueLimit); ++place) {
         const CMediaFrame* later = stream.PeekDecodedAt(place);
         if (!later) {
-            stream.m_headOnHold = !stream.IsDrained();
+            stream.m_headOnHold = stream.HasFramesToCome();
             return stream.m_headOnHold;
         }
         const int64_t after = MediaMs(later->GetInfo().time, later->GetInfo().milliseconds);

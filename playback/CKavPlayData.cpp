@@ -94,11 +94,6 @@ void CKavPlayData::CatchUp(const CMediaFrame& late)
     m_catchUpGroup = late.GetDecodeGroup();
 }
 
-bool CKavPlayData::IsDrained()
-{
-    return IsReaderExhausted() && !IsDecoding() && GetRawCount() == 0 && GetHeldCount() == 0;
-}
-
 std::unique_ptr<CMediaFrame> CKavPlayData::PopDecoded()
 {
     std::unique_ptr<CMediaFrame> frame = PopLocked(m_decodedLock, m_decoded);

@@ -79,9 +79,6 @@ public:
     // after that picture's frame, the group it starts plays whole.
     void CatchUp(const CMediaFrame& late);
     bool IsCatchingUp() const { return m_catchUpGroup.load() == m_keysTaken.load(); }
-    // Nothing more is on its way to the decoded queue: the reader stands at
-    // its edge and no frame waits in the raw or held queue or between them.
-    bool IsDrained();
     void SetHardwareDecode(int32_t on) { m_hardwareDecode = on; }
     int32_t GetChannelId() const { return m_channelId; }
     CFileGroup* GetGroup() const { return m_group; }
