@@ -1,7 +1,9 @@
 // The demo set reads back through the reader: encrypted, four channels of
 // decodable H.264, G.711 audio on the first, masks, segments, the time zone
-// with its daylight rule, GPS and text metadata, and the list file. The set
-// recorded across a clock set back reads whole by its tail.
+// with its daylight rule, GPS and text metadata, and the list file. The sets
+// whose recorder's clock was not orderly read back as the player will take
+// them: files in list order, their segments and key-frame times in file
+// order, and the numbers their pictures carry.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,13 +13,14 @@
 #include <string>
 
 #include "backup/CKavFile.h"
+#include "backup/CKavFileSet.h"
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
 #include "backup/CKavSegmentList.h"
 #include "backup/KavText.h"
 #include "backup/TimeZone.h"
 #include "tools/demoset/CDemoSetWriter.h"
-#include "tools/demoset/CSetBackSetWriter.h"
+#include "tools/demoset/CRecordingsSetWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -59,6 +62,81 @@ DecodeCount DecodeVideo(CKavFrameIndex* index, int width = 640, int height = 360
     av_packet_free(&packet);
     avcodec_free_context(&context);
     return count;
+}
+
+// The number a picture of the numbered sets carries in its top row of 16-pixel
+// blocks, read from the key frame of an index entry decoded on its own by
+// FFmpeg; -1 when it does not decode.
+int PictureNumber(CKavFrameIndex* index, uint32_t entry)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int number = -1;
+    index->SeekToEntry(entry);
+    auto media = index->ReadFrame();
+    if (context && media && avcodec_open2(context, codec, nullptr) >= 0) {
+        packet->data = const_cast<uint8_t*>(media->GetPayload());
+        packet->size = media->GetPayloadLength();
+        avcodec_send_packet(context, packet);
+        avcodec_send_packet(context, nullptr);
+        if (avcodec_receive_frame(context, frame) == 0) {
+            number = 0;
+            for (int bit = 0; (bit + 1) * 16 <= frame->width; ++bit) {
+                if (frame->data[0][8 * frame->linesize[0] + bit * 16 + 8] > 128)
+                    number |= 1 << bit;
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return number;
+}
+
+// A run of key frames one second apart, in seconds from the demo start, and
+// the number of the picture at its first key frame.
+struct KeyRun {
+    int64_t from;
+    int seconds;
+    int firstPicture;
+};
+
+// One file of a group as the list names it: its segments (seconds from the
+// demo start, first and last) and its key frames in file order.
+struct ListedFile {
+    std::string name;
+    std::vector<std::pair<int64_t, int64_t>> segments;
+    std::vector<KeyRun> keys;
+};
+
+struct NumberedSetCase {
+    const char* name;
+    RecordingsSetShape shape;
+    std::vector<std::vector<ListedFile>> groups;  // in list order
+};
+
+void PrintTo(const NumberedSetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Every one of the channels with the same files, by channelNN in the names.
+std::vector<std::vector<ListedFile>> EveryChannel(int channels,
+                                                  const std::vector<ListedFile>& files)
+{
+    std::vector<std::vector<ListedFile>> groups;
+    for (int channel = 1; channel <= channels; ++channel) {
+        std::vector<ListedFile> group = files;
+        for (ListedFile& file : group) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02d", channel);
+            file.name.replace(file.name.find("NN"), 2, digits);
+        }
+        groups.push_back(group);
+    }
+    return groups;
 }
 
 }  // namespace
@@ -177,7 +255,7 @@ TEST(DemoSet, SetBackSetReadsWholeWithBothRecordings)
     char pattern[] = "/tmp/vantory-demo-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
-    ASSERT_TRUE(CSetBackSetWriter(folder, 10).Write());
+    ASSERT_TRUE(CRecordingsSetWriter(folder, RecordingsSetShape::SetBack(10)).Write());
     constexpr uint32_t kStart = 1729990770;
     const char16_t* const titles[] = {u"Front door", u"Back yard"};
     for (int channel = 1; channel <= 2; ++channel) {
@@ -208,3 +286,105 @@ TEST(DemoSet, SetBackSetReadsWholeWithBothRecordings)
     }
     std::filesystem::remove_all(folder);
 }
+
+// The sets the options write, read back through the loader as the player reads
+// them. The picture numbers run on through a channel's recordings in the
+// order recorded, and a camera's drop-out leaves its numbers tied to its
+// time, so that a screenshot tells which recording and second a tile shows.
+class NumberedSets : public testing::TestWithParam<NumberedSetCase> {};
+
+TEST_P(NumberedSets, ReadBackInListAndFileOrder)
+{
+    constexpr int64_t kStart = 1729990770;
+    const NumberedSetCase& c = GetParam();
+    char pattern[] = "/tmp/vantory-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(CRecordingsSetWriter(folder, c.shape).Write());
+
+    CKavFileSet set;
+    set.SetProgramPath(folder + "/vantory");
+    ASSERT_EQ(set.Load({}), 1);
+    ASSERT_EQ(set.GetGroupCount(), int32_t(c.groups.size()));
+    const char16_t* const titles[] = {u"Front door", u"Back yard", u"Garage", u"Side gate"};
+    for (int32_t g = 0; g < set.GetGroupCount(); ++g) {
+        const CFileGroup* group = set.GetGroup(g);
+        const std::vector<ListedFile>& want = c.groups[size_t(g)];
+        ASSERT_EQ(group->GetFileCount(), int32_t(want.size())) << "group " << g + 1;
+        for (int32_t f = 0; f < group->GetFileCount(); ++f) {
+            const ListedFile& file = want[size_t(f)];
+            SCOPED_TRACE(file.name);
+            CKavFile* kav = group->GetFile(f);
+            EXPECT_EQ(kav->GetDisplayName(), file.name);
+            EXPECT_EQ(kav->GetChannelNumber(), g + 1);
+            EXPECT_EQ(kav->GetChannelTitle(), titles[g]);
+            EXPECT_EQ(kav->GetTimeZone().Bias, 300);
+
+            const CKavSegmentList* segments = kav->GetSegmentList();
+            std::vector<std::pair<int64_t, int64_t>> read;
+            for (int32_t i = 0; i < segments->GetCount(); ++i)
+                read.emplace_back(int64_t(segments->GetSegments()[i].start) - kStart,
+                                  int64_t(segments->GetSegments()[i].end) - kStart);
+            EXPECT_EQ(read, file.segments);
+
+            CKavFrameIndex* index = kav->GetFrameIndex();
+            std::vector<int64_t> times, wantTimes;
+            for (const KeyFrameEntry& entry : index->GetEntries())
+                times.push_back(int64_t(entry.time) - kStart);
+            for (const KeyRun& run : file.keys) {
+                for (int second = 0; second < run.seconds; ++second)
+                    wantTimes.push_back(run.from + second);
+            }
+            ASSERT_EQ(times, wantTimes);
+            uint32_t entry = 0;
+            for (const KeyRun& run : file.keys) {
+                EXPECT_EQ(PictureNumber(index, entry), run.firstPicture) << "key frame " << entry;
+                entry += uint32_t(run.seconds);
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoSet, NumberedSets,
+    testing::Values(
+        // Set back further than the recording before it ran: the second
+        // recording lies wholly before the first in time, behind it in the file.
+        NumberedSetCase{
+            "SetBack25", RecordingsSetShape::SetBack(25),
+            EveryChannel(2, {{"channelNN.kav", {{0, 19}, {-5, 14}}, {{0, 20, 0}, {-5, 20, 400}}}})},
+        NumberedSetCase{"SetBack300FourChannels", RecordingsSetShape::SetBack(300, 4),
+                        EveryChannel(4, {{"channelNN.kav",
+                                          {{0, 19}, {-280, -261}},
+                                          {{0, 20, 0}, {-280, 20, 400}}}})},
+        NumberedSetCase{"SetBack3600", RecordingsSetShape::SetBack(3600),
+                        EveryChannel(2, {{"channelNN.kav",
+                                          {{0, 19}, {-3580, -3561}},
+                                          {{0, 20, 0}, {-3580, 20, 400}}}})},
+        // The list names the later-stamped file, recorded second, first.
+        NumberedSetCase{"SplitFiles",
+                        [] {
+                            RecordingsSetShape shape = RecordingsSetShape::SetBack(10);
+                            shape.splitFiles = true;
+                            return shape;
+                        }(),
+                        EveryChannel(2, {{"channelNN-2.kav", {{10, 29}}, {{10, 20, 400}}},
+                                         {"channelNN-1.kav", {{0, 19}}, {{0, 20, 0}}}})},
+        // The first camera's key frames stop for 3 s inside its segment; the
+        // second's run on.
+        NumberedSetCase{"Dropout",
+                        RecordingsSetShape::Dropout(3),
+                        {{{"channel01.kav", {{0, 19}}, {{0, 8, 0}, {11, 9, 220}}}},
+                         {{"channel02.kav", {{0, 19}}, {{0, 20, 0}}}}}},
+        NumberedSetCase{"ThreeRecordings", RecordingsSetShape::ThreeRecordings(),
+                        EveryChannel(2, {{"channelNN.kav",
+                                          {{0, 9}, {40, 49}, {12, 29}},
+                                          {{0, 10, 0}, {40, 10, 200}, {12, 18, 400}}}})},
+        NumberedSetCase{"DayFast", RecordingsSetShape::DayFast(),
+                        EveryChannel(2, {{"channelNN.kav",
+                                          {{86400, 86419}, {20, 39}},
+                                          {{86400, 20, 0}, {20, 20, 400}}}})}),
+    [](const testing::TestParamInfo<NumberedSetCase>& info) {
+        return std::string(info.param.name);
+    });

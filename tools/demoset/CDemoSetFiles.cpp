@@ -25,17 +25,24 @@ bool CDemoSetFiles::WriteSet(int channels, const std::function<bool(int)>& write
     return WriteListFile(channels);
 }
 
-bool CDemoSetFiles::WriteChannel(CKavWriter& writer, int channel, const char* title) const
+std::string CDemoSetFiles::ChannelFileName(int channel)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "channel%02d.kav", channel + 1);
+    return name;
+}
+
+bool CDemoSetFiles::WriteChannel(CKavWriter& writer, int channel, const char* title,
+                                 const std::string& name) const
 {
     writer.deviceName = "Demo Recorder";
     writer.deviceType = "NVR";
     writer.channelTitle = title;
     writer.channelByte = uint8_t(channel);
     writer.viewIndex = 1;
-    char name[32];
-    std::snprintf(name, sizeof name, "/channel%02d.kav", channel + 1);
-    if (!writer.WriteFile(m_folder + name)) {
-        std::fprintf(stderr, "vantory-demo-set: cannot write %s%s\n", m_folder.c_str(), name);
+    const std::string path = m_folder + "/" + (name.empty() ? ChannelFileName(channel) : name);
+    if (!writer.WriteFile(path)) {
+        std::fprintf(stderr, "vantory-demo-set: cannot write %s\n", path.c_str());
         return false;
     }
     return true;
@@ -43,12 +50,25 @@ bool CDemoSetFiles::WriteChannel(CKavWriter& writer, int channel, const char* ti
 
 bool CDemoSetFiles::WriteListFile(int channels) const
 {
-    std::string lines = "[general]\r\ngroup=" + std::to_string(channels) + "\r\n";
-    for (int channel = 0; channel < channels; ++channel) {
-        char section[96];
-        std::snprintf(section, sizeof section, "[group%03d]\r\nnum=1\r\nkav0001=channel%02d.kav\r\n",
-                      channel + 1, channel + 1);
+    std::vector<std::vector<std::string>> groups;
+    for (int channel = 0; channel < channels; ++channel)
+        groups.push_back({ChannelFileName(channel)});
+    return WriteListFile(groups);
+}
+
+bool CDemoSetFiles::WriteListFile(const std::vector<std::vector<std::string>>& groups) const
+{
+    std::string lines = "[general]\r\ngroup=" + std::to_string(groups.size()) + "\r\n";
+    for (size_t group = 0; group < groups.size(); ++group) {
+        char section[64];
+        std::snprintf(section, sizeof section, "[group%03zu]\r\nnum=%zu\r\n", group + 1,
+                      groups[group].size());
         lines += section;
+        for (size_t file = 0; file < groups[group].size(); ++file) {
+            char key[32];
+            std::snprintf(key, sizeof key, "kav%04zu=", file + 1);
+            lines += key + groups[group][file] + "\r\n";
+        }
     }
     std::string utf16 = "\xFF\xFE";
     AppendUtf16(utf16, lines);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CKavWriter;
 
@@ -21,10 +22,17 @@ public:
     // Each channel by writeChannel, then the list file; false at the first
     // that cannot be written (with a message on stderr).
     bool WriteSet(int channels, const std::function<bool(int channel)>& writeChannel) const;
-    // channelNN.kav from the writer, labelled as the demo recorder's channel.
-    bool WriteChannel(CKavWriter& writer, int channel, const char* title) const;
+    // channelNN.kav, or the name given, from the writer, labelled as the demo
+    // recorder's channel.
+    bool WriteChannel(CKavWriter& writer, int channel, const char* title,
+                      const std::string& name = {}) const;
     // The list file naming channel01.kav .. in their own groups.
     bool WriteListFile(int channels) const;
+    // The list file: one group a channel, its files in the order given, which
+    // is the order the player takes them in.
+    bool WriteListFile(const std::vector<std::vector<std::string>>& groups) const;
+    // channelNN.kav of a channel counted from 0.
+    static std::string ChannelFileName(int channel);
 
 private:
     std::string m_folder;

@@ -1,18 +1,27 @@
 // vantory-demo-set FOLDER [--plain] [--channels N] [--full-hd] | FOLDER --bframes |
-// FOLDER --setback SECONDS [--glitch]: writes a demo backup set into FOLDER, encrypted
-// under the pass phrase "demo" unless --plain is given; --channels writes N
-// channels (1 to 16, default 4), --full-hd 1080p pictures at a recorder's bit
-// rate; --bframes writes the plain four-codec set with a B-frame channel;
-// --setback writes a plain two-channel set whose recorder's clock was set back
-// SECONDS (0 to 86400) between two recordings of 20 s, with --glitch one
-// picture of it stamped a minute ahead in its frame header.
+// FOLDER --setback SECONDS [--channels N] [--split-files] [--glitch] |
+// FOLDER --dropout SECONDS | FOLDER --three-recordings | FOLDER --day-fast:
+// writes a demo backup set into FOLDER, encrypted under the pass phrase
+// "demo" unless --plain is given; --channels writes N channels (1 to 16,
+// default 4), --full-hd 1080p pictures at a recorder's bit rate; --bframes
+// writes the plain four-codec set with a B-frame channel. The rest write
+// plain sets of numbered pictures whose recorder's clock was not orderly:
+// --setback, two recordings of 20 s with the clock set back SECONDS (0 to
+// 86400) between them, in N channels (2 or 4, default 2), with --split-files
+// each in its own file and the later-stamped file listed first, with
+// --glitch one picture stamped a minute ahead in its frame header;
+// --dropout, one recording of 20 s in which the first camera's pictures stop
+// for SECONDS (1 to 10) while the second records on; --three-recordings,
+// recordings at +0 (10 s), +40 (10 s) and +12 (18 s) in one file a channel;
+// --day-fast, 20 s stamped a day ahead, then 20 s with the clock set right.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tools/demoset/CBFrameSetWriter.h"
 #include "tools/demoset/CDemoSetWriter.h"
-#include "tools/demoset/CSetBackSetWriter.h"
+#include "tools/demoset/CRecordingsSetWriter.h"
 
 namespace {
 
@@ -21,17 +30,76 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s FOLDER [--plain] [--channels N] [--full-hd]\n"
                  "       %s FOLDER --bframes\n"
-                 "       %s FOLDER --setback SECONDS [--glitch]\n",
-                 program, program, program);
+                 "       %s FOLDER --setback SECONDS [--channels 2|4] [--split-files] [--glitch]\n"
+                 "       %s FOLDER --dropout SECONDS\n"
+                 "       %s FOLDER --three-recordings\n"
+                 "       %s FOLDER --day-fast\n",
+                 program, program, program, program, program, program);
     return 2;
 }
 
-// SECONDS of --setback, or -1 when it is not a whole number in range.
-long SetBackSeconds(const char* text)
+// A whole number from low to high, or -1.
+long Number(const char* text, long low, long high)
 {
     char* end = nullptr;
-    const long seconds = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && seconds >= 0 && seconds <= 86400 ? seconds : -1;
+    const long n = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && n >= low && n <= high ? n : -1;
+}
+
+// --setback SECONDS and what may follow it; false when the words are off.
+bool ParseSetBack(int argc, char** argv, RecordingsSetShape* shape)
+{
+    const long setBack = argc > 3 ? Number(argv[3], 0, 86400) : -1;
+    if (setBack < 0)
+        return false;
+    *shape = RecordingsSetShape::SetBack(int(setBack));
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--glitch") == 0) {
+            shape->glitch = true;
+        } else if (std::strcmp(argv[i], "--split-files") == 0) {
+            shape->splitFiles = true;
+        } else if (std::strcmp(argv[i], "--channels") == 0 && i + 1 < argc) {
+            const long n = Number(argv[++i], 2, 4);
+            if (n != 2 && n != 4)
+                return false;
+            shape->channels = int(n);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The sets of numbered pictures; 2 for words that are off.
+int WriteRecordingsSet(int argc, char** argv)
+{
+    const std::string option = argv[2];
+    RecordingsSetShape shape;
+    if (option == "--setback") {
+        if (!ParseSetBack(argc, argv, &shape))
+            return Usage(argv[0]);
+    } else if (option == "--dropout") {
+        const long seconds = argc == 4 ? Number(argv[3], 1, 10) : -1;
+        if (seconds < 0)
+            return Usage(argv[0]);
+        shape = RecordingsSetShape::Dropout(int(seconds));
+    } else if (option == "--three-recordings" && argc == 3) {
+        shape = RecordingsSetShape::ThreeRecordings();
+    } else if (option == "--day-fast" && argc == 3) {
+        shape = RecordingsSetShape::DayFast();
+    } else {
+        return Usage(argv[0]);
+    }
+    return CRecordingsSetWriter(argv[1], shape).Write() ? 0 : 1;
+}
+
+bool IsRecordingsOption(const char* option)
+{
+    for (const char* name : {"--setback", "--dropout", "--three-recordings", "--day-fast"}) {
+        if (std::strcmp(option, name) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -42,13 +110,8 @@ int main(int argc, char** argv)
         return Usage(argv[0]);
     if (argc == 3 && std::strcmp(argv[2], "--bframes") == 0)
         return CBFrameSetWriter(argv[1]).Write() ? 0 : 1;
-    if (argc >= 3 && std::strcmp(argv[2], "--setback") == 0) {
-        const bool glitch = argc == 5 && std::strcmp(argv[4], "--glitch") == 0;
-        const long setBack = argc == 4 || glitch ? SetBackSeconds(argv[3]) : -1;
-        if (setBack < 0)
-            return Usage(argv[0]);
-        return CSetBackSetWriter(argv[1], int(setBack), glitch).Write() ? 0 : 1;
-    }
+    if (argc >= 3 && IsRecordingsOption(argv[2]))
+        return WriteRecordingsSet(argc, argv);
     bool plain = false;
     DemoSetShape shape;
     for (int i = 2; i < argc; ++i) {
@@ -57,9 +120,8 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--full-hd") == 0) {
             shape.fullHd = true;
         } else if (std::strcmp(argv[i], "--channels") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (!end || *end != '\0' || n < 1 || n > DemoSetShape::kMaxChannels)
+            const long n = Number(argv[++i], 1, DemoSetShape::kMaxChannels);
+            if (n < 0)
                 return Usage(argv[0]);
             shape.channels = int(n);
         } else {
@@ -71,6 +133,7 @@ int main(int argc, char** argv)
     if (!writer.Write())
         return 1;
     if (!plain)
-        std::printf("vantory-demo-set: the set is encrypted; its pass phrase is \"%s\"\n", passPhrase);
+        std::printf("vantory-demo-set: the set is encrypted; its pass phrase is \"%s\"\n",
+                    passPhrase);
     return 0;
 }
