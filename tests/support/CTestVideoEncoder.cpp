@@ -113,11 +113,12 @@ void CTestVideoEncoder::PaintNumber(int64_t index)
 {
     constexpr int kBlock = 16;
     const int w = m_frame->width;
-    for (int bit = 0; (bit + 1) * kBlock <= w && kBlock <= m_frame->height; ++bit) {
+    const int top = m_numberTop / 2 * 2;  // on whole chroma rows
+    for (int bit = 0; (bit + 1) * kBlock <= w && top + kBlock <= m_frame->height; ++bit) {
         const uint8_t luma = (index >> bit) & 1 ? 235 : 16;
-        for (int y = 0; y < kBlock; ++y)
+        for (int y = top; y < top + kBlock; ++y)
             std::memset(m_frame->data[0] + y * m_frame->linesize[0] + bit * kBlock, luma, kBlock);
-        for (int y = 0; y < kBlock / 2; ++y) {
+        for (int y = top / 2; y < (top + kBlock) / 2; ++y) {
             std::memset(m_frame->data[1] + y * m_frame->linesize[1] + bit * kBlock / 2, 128, kBlock / 2);
             std::memset(m_frame->data[2] + y * m_frame->linesize[2] + bit * kBlock / 2, 128, kBlock / 2);
         }

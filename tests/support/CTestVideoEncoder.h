@@ -46,9 +46,14 @@ public:
     // From now on every picture is one flat colour (studio-range Y, Cb, Cr),
     // so a test can tell where a channel's pictures landed by colour alone.
     void SetFlatColour(uint8_t y, uint8_t cb, uint8_t cr);
-    // From now on every picture carries its index along its top: bit n lit
-    // (white) or not (black) in the n-th 16-pixel block from the left.
-    void SetNumberBlocks(bool on) { m_numberBlocks = on; }
+    // From now on every picture carries its index in a row of 16-pixel blocks
+    // top pixels from its top: bit n lit (white) or not (black) in the n-th
+    // block from the left.
+    void SetNumberBlocks(bool on, int top = 0)
+    {
+        m_numberBlocks = on;
+        m_numberTop = top;
+    }
     // From now on every picture is this one: 4:2:0 planes Y, U, V one after
     // the other, tightly packed at the opened size.
     void SetPicture(std::vector<uint8_t> i420) { m_picture = std::move(i420); }
@@ -75,6 +80,7 @@ private:
     int m_hue = 0;
     bool m_flat = false;
     bool m_numberBlocks = false;
+    int m_numberTop = 0;
     const char* m_encoder = "libx264";
     const char* m_preset = "ultrafast";
     int64_t m_bitRate = 0;

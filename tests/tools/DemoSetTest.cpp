@@ -64,8 +64,8 @@ DecodeCount DecodeVideo(CKavFrameIndex* index, int width = 640, int height = 360
     return count;
 }
 
-// The number a picture of the numbered sets carries in its top row of 16-pixel
-// blocks, read from the key frame of an index entry decoded on its own by
+// The number a picture of the numbered sets carries in its row of 16-pixel
+// blocks 48 pixels from its top, read from the key frame of an index entry decoded on its own by
 // FFmpeg; -1 when it does not decode.
 int PictureNumber(CKavFrameIndex* index, uint32_t entry)
 {
@@ -84,7 +84,7 @@ int PictureNumber(CKavFrameIndex* index, uint32_t entry)
         if (avcodec_receive_frame(context, frame) == 0) {
             number = 0;
             for (int bit = 0; (bit + 1) * 16 <= frame->width; ++bit) {
-                if (frame->data[0][8 * frame->linesize[0] + bit * 16 + 8] > 128)
+                if (frame->data[0][(48 + 8) * frame->linesize[0] + bit * 16 + 8] > 128)
                     number |= 1 << bit;
             }
         }
@@ -280,8 +280,7 @@ TEST(DemoSet, SetBackSetReadsWholeWithBothRecordings)
         EXPECT_EQ(segments->GetSegments()[1].end, kStart + 29);
         int frames = 0;
         index->SeekToEntry(0);
-        while (index->ReadFrame())
-            ++frames;
+        while (index->ReadFrame()) ++frames;
         EXPECT_EQ(frames, 2 * 20 * 20);
     }
     std::filesystem::remove_all(folder);

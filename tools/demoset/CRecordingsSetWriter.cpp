@@ -15,6 +15,7 @@ constexpr int kFps = 20;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kDropoutFrom = 8;  // seconds into the recording
+constexpr int kNumberTop = 48;
 
 const char* const kTitles[RecordingsSetShape::kMaxChannels] = {"Front door", "Back yard", "Garage",
                                                                "Side gate"};
@@ -76,7 +77,8 @@ bool CRecordingsSetWriter::WriteChannel(int channel)
         seconds += recording.seconds;
     // One encoding through all recordings, so that the numbers run on.
     CTestVideoEncoder video;
-    video.SetNumberBlocks(true);
+    // Below the two lines of text the player draws over a tile's top.
+    video.SetNumberBlocks(true, kNumberTop);
     std::vector<EncodedPicture> packets;
     if (!video.Open(kWidth, kHeight, kFps, kFps, channel) ||
         !video.EncodeAll(seconds * kFps, &packets)) {

@@ -7,7 +7,8 @@
 // later-stamped file first. A camera may drop out for a few seconds inside
 // its recording while the other channels record on. Every picture carries
 // its running number through all of a channel's recordings as a row of
-// blocks (bit n of the number lit in block n, top left), so a screenshot
+// 16-pixel blocks 48 pixels below its top (bit n of the number lit in block
+// n from the left, clear of the player's text over a tile), so a screenshot
 // tells which picture a tile shows. The recorder's zone lies 5 hours west of
 // UTC without daylight saving; the second channel has a privacy mask in the
 // trailer. Not encrypted. With a glitch, one picture of the second channel's
