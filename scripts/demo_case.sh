@@ -38,7 +38,7 @@ case "$case_name" in
   dropout) set_args=(--dropout 3)
     actions=(loaded play:20 pause) ;;
   steps-setback) set_args=(--setback 10)
-    actions=(loaded play:18 pause step+:30 step-:30) ;;
+    actions=(loaded play:16 pause step+:50 step-:50) ;;
   three-recordings) set_args=(--three-recordings)
     actions=(loaded zoom:9@0 click:15 click:5 click:45 click:25 next:1 next:1 next:1 prev:1 prev:1) ;;
   day-fast) set_args=(--day-fast)
