@@ -5,6 +5,31 @@
 
 namespace {
 constexpr uint32_t kNoRun = 0xFFFFFFFFu;
+constexpr int kRadixBits = 11;
+
+// Sorts values stably by key(value), 11 bits a pass over only the bits in
+// which the keys differ: an index's times span days, so two passes.
+template <class Value, class Key>
+void RadixSort(std::vector<Value>* values, Key key)
+{
+    if (values->size() < 2)
+        return;
+    uint32_t low = key(values->front()), high = low;
+    for (const Value v : *values) {
+        low = std::min(low, key(v));
+        high = std::max(high, key(v));
+    }
+    const int bits = low == high ? 0 : 32 - __builtin_clz(high - low);
+    std::vector<Value> sorted(values->size());
+    for (int shift = 0; shift < bits; shift += kRadixBits) {
+        uint32_t start[(1u << kRadixBits) + 1] = {};
+        const auto digit = [&](Value v) { return ((key(v) - low) >> shift) & ((1u << kRadixBits) - 1); };
+        for (const Value v : *values) ++start[digit(v) + 1];
+        for (size_t d = 1; d <= (1u << kRadixBits); ++d) start[d] += start[d - 1];
+        for (const Value v : *values) sorted[start[digit(v)]++] = v;
+        values->swap(sorted);
+    }
+}
 }  // namespace
 
 void CKavKeyTimeSearch::Clear()
@@ -24,29 +49,45 @@ void CKavKeyTimeSearch::Build(const std::vector<uint32_t>& times,
     if (times.empty())
         return;
     m_sortedTimes = times;
-    std::sort(m_sortedTimes.begin(), m_sortedTimes.end());
+    RadixSort(&m_sortedTimes, [](uint32_t t) { return t; });
 
     const size_t runs = falls.size() + 1;
     m_runBegin.reserve(runs + 1);
     m_runBegin.push_back(0);
     m_runBegin.insert(m_runBegin.end(), falls.begin(), falls.end());
     m_runBegin.push_back(times.size());
-    m_byFirst.reserve(runs);
-    m_byLast.reserve(runs);
-    m_points.reserve(2 * runs);
+    // (time << 32 | run) sorted stably by time: equal first times keep the
+    // runs' file order, equal last times (fed in reverse) the reverse of it.
+    std::vector<uint64_t> byFirst(runs), byLast(runs);
     for (size_t r = 0; r < runs; ++r) {
-        const uint32_t first = times[m_runBegin[r]], last = times[m_runBegin[r + 1] - 1];
-        m_byFirst.push_back({first, uint32_t(r)});
-        m_byLast.push_back({last, uint32_t(r)});
-        m_points.push_back(first);
-        m_points.push_back(last);
+        byFirst[r] = uint64_t(times[m_runBegin[r]]) << 32 | r;
+        byLast[runs - 1 - r] = uint64_t(times[m_runBegin[r + 1] - 1]) << 32 | r;
     }
-    std::sort(m_byFirst.begin(), m_byFirst.end());
-    std::sort(m_byLast.begin(), m_byLast.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-    });
-    std::sort(m_points.begin(), m_points.end());
-    m_points.erase(std::unique(m_points.begin(), m_points.end()), m_points.end());
+    const auto time = [](uint64_t v) { return uint32_t(v >> 32); };
+    RadixSort(&byFirst, time);
+    RadixSort(&byLast, time);
+    m_byFirst.resize(runs);
+    m_byLast.resize(runs);
+    for (size_t i = 0; i < runs; ++i) {
+        m_byFirst[i] = {time(byFirst[i]), uint32_t(byFirst[i])};
+        m_byLast[i] = {time(byLast[i]), uint32_t(byLast[i])};
+    }
+
+    // The distinct first and last times, merged; each run learns the slots
+    // of its two times on the way.
+    std::vector<uint32_t> firstSlot(runs), lastSlot(runs);
+    m_points.reserve(2 * runs);
+    for (size_t f = 0, l = 0; f < runs || l < runs;) {
+        const bool takeFirst = l == runs || (f < runs && m_byFirst[f].first <= m_byLast[l].first);
+        const uint32_t time = takeFirst ? m_byFirst[f].first : m_byLast[l].first;
+        if (m_points.empty() || m_points.back() != time)
+            m_points.push_back(time);
+        const uint32_t slot = uint32_t(2 * (m_points.size() - 1));
+        if (takeFirst)
+            firstSlot[m_byFirst[f++].second] = slot;
+        else
+            lastSlot[m_byLast[l++].second] = slot;
+    }
 
     // Runs in file order take the slots they span that no earlier run took;
     // next[s] leads past taken slots, so each slot is taken once.
@@ -60,13 +101,8 @@ void CKavKeyTimeSearch::Build(const std::vector<uint32_t>& times,
         while (next[s] != root) s = std::exchange(next[s], root);
         return root;
     };
-    const auto slotOf = [this](uint32_t time) {
-        return uint32_t(2 * (std::lower_bound(m_points.begin(), m_points.end(), time) -
-                             m_points.begin()));
-    };
     for (size_t r = 0; r < runs; ++r) {
-        const uint32_t last = slotOf(times[m_runBegin[r + 1] - 1]);
-        for (uint32_t s = untaken(slotOf(times[m_runBegin[r]])); s <= last; s = untaken(s)) {
+        for (uint32_t s = untaken(firstSlot[r]); s <= lastSlot[r]; s = untaken(s)) {
             m_slotRun[s] = uint32_t(r);
             next[s] = s + 1;
         }
