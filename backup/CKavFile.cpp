@@ -19,9 +19,12 @@ constexpr int kTailSize = 10;
 // costs about as much as copying tens of KB from the page cache. A short file
 // comes whole, its first frame header too.
 constexpr int64_t kTailWindow = 48 * 1024;
-// Falls of the key-frame times checked against the frames at an open (two
-// header reads each); a recorder's clock is corrected a few times a file.
-constexpr size_t kMaxCheckedFalls = 64;
+// The checks of the falls read the frames near each other in one read, up to
+// the stream's buffer, while that costs no more than this many bytes a
+// header: copying a few KB costs less than a system call.
+constexpr int64_t kConfirmWindow = 1024 * 1024;
+constexpr int64_t kConfirmBytesPerHeader = 16 * 1024;
+constexpr int kKeyHead = 11;
 
 std::u16string DefaultChannelTitle(int32_t channelNumber)
 {
@@ -66,12 +69,31 @@ int CKavFile::Open(CLoadProgress* progress)
     const int64_t indexOffset = kav::DecodeMarker(tail + 5);
     const int64_t segmentOffset = kav::DecodeMarker(tail);
 
-    if (ReadIndexBlocks(indexOffset, segmentOffset)) {
+    int64_t segmentCount = 0;
+    const TailBlocks blocks = ReadIndexBlocks(indexOffset, segmentOffset, &segmentCount);
+    if (blocks != TailBlocks::Unusable) {
         // The trailer follows the whole segment block.
-        if (m_stream.Seek(segmentOffset + 5 + int64_t(m_segmentList->GetCount()) * 11,
-                          CFileStream::FromStart))
+        if (m_stream.Seek(segmentOffset + 5 + segmentCount * 11, CFileStream::FromStart))
             ReadTrailer();
-    } else {
+    }
+    if (blocks == TailBlocks::IndexInDoubt) {
+        // Only the index is in doubt: the trailer and the segments are kept,
+        // and the key frames are found by their headers.
+        platform::DebugPrintf(1024,
+                              "\r\nCKavFile - the key-frame index of %s does not describe its "
+                              "frames; finding them by their headers",
+                              m_path.c_str());
+        if (!RebuildIndex(std::vector<KeyFrameEntry>(m_frameIndex->GetEntries().begin(),
+                                                     m_frameIndex->GetEntries().end()),
+                          progress)) {
+            platform::DebugPrintf(1024, "\r\nCKavFile - the scan of %s was cancelled",
+                                  m_path.c_str());
+            Close();
+            return 0;
+        }
+        if (m_stream.Seek(segmentOffset, CFileStream::FromStart))
+            m_segmentList->Read();
+    } else if (blocks == TailBlocks::Unusable) {
         // A copy cut short or a damaged tail: nothing built from it, but the
         // frames the file holds can still be played.
         platform::DebugPrintf(1024,
@@ -95,7 +117,7 @@ int CKavFile::Open(CLoadProgress* progress)
     if (!m_encrypted)
         BuildMetaIndex();
 
-    if (!m_scanned) {
+    if (!m_scanned || m_indexRebuilt) {
         m_channelNumber = m_segmentList->GetChannel();
         if (m_deviceType == "DVR" || m_deviceType == "NVR")
             m_channelNumber += 1;
@@ -105,12 +127,13 @@ int CKavFile::Open(CLoadProgress* progress)
     return 1;
 }
 
-bool CKavFile::ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset)
+CKavFile::TailBlocks CKavFile::ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset,
+                                               int64_t* segmentCount)
 {
     // The index block, then the segment block, then the trailer, each whole
     // before the tail.
     if (indexOffset < 0 || segmentOffset < indexOffset + 5 || segmentOffset + 5 > m_tailLimit)
-        return false;
+        return TailBlocks::Unusable;
     // Blocks larger than the tail's window (a long recording's index) come in
     // one more read, up to the stream's buffer, not a read for every piece.
     const int64_t length = m_stream.Length();
@@ -118,49 +141,69 @@ bool CKavFile::ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset)
         m_stream.Preload(indexOffset, size_t(length - indexOffset));
     uint8_t head[5];
     if (!m_stream.Seek(indexOffset, CFileStream::FromStart) || !m_stream.ReadExact(head, 5))
-        return false;
+        return TailBlocks::Unusable;
     const int64_t keyCount = kav::DecodeMarker(head) / 11;
     if (indexOffset + 5 + keyCount * 11 > segmentOffset ||
         !m_stream.Seek(segmentOffset, CFileStream::FromStart) || !m_stream.ReadExact(head, 5))
-        return false;
-    const int64_t segmentCount = kav::DecodeMarker(head) / 11;
-    if (segmentOffset + 5 + segmentCount * 11 > m_tailLimit)
-        return false;
+        return TailBlocks::Unusable;
+    *segmentCount = kav::DecodeMarker(head) / 11;
+    if (segmentOffset + 5 + *segmentCount * 11 > m_tailLimit)
+        return TailBlocks::Unusable;
 
     m_frameDataEnd = indexOffset;
     m_stream.Seek(indexOffset, CFileStream::FromStart);
     m_frameIndex->ReadIndex();
     if (int64_t(m_frameIndex->GetEntryCount()) != keyCount ||
-        !m_frameIndex->OffsetsRiseWithin(indexOffset) || !FramesConfirmFalls(indexOffset)) {
-        m_frameDataEnd = 0;
-        return false;
-    }
+        !m_frameIndex->OffsetsRiseWithin(indexOffset) || !FramesConfirmFalls(indexOffset))
+        return TailBlocks::IndexInDoubt;
     m_stream.Seek(segmentOffset, CFileStream::FromStart);
     m_segmentList->Read();
-    return m_segmentList->GetCount() == segmentCount;
+    return m_segmentList->GetCount() == *segmentCount ? TailBlocks::Sound : TailBlocks::Unusable;
+}
+
+bool CKavFile::KeyFrameAt(const KeyFrameEntry& entry, int64_t limit)
+{
+    uint8_t head[kKeyHead];
+    return entry.offset >= 0 && entry.offset + kKeyHead <= limit &&
+           m_stream.Seek(entry.offset, CFileStream::FromStart) &&
+           m_stream.ReadExact(head, sizeof head) && head[1] == STREAM_TYPE_VIDEO &&
+           head[4] == FRAME_KIND_KEY && kav::DecodeMarker(head + 6) == entry.time;
 }
 
 bool CKavFile::FramesConfirmFalls(int64_t frameDataEnd)
 {
     const std::vector<uint32_t>& falls = m_frameIndex->GetFalls();
     const KeyFrameEntries& entries = m_frameIndex->GetEntries();
-    const size_t checked = std::min(falls.size(), kMaxCheckedFalls);
-    for (size_t i = 0; i < checked; ++i) {
-        for (const size_t at : {size_t(falls[i]) - 1, size_t(falls[i])}) {
-            // The header's first bytes are alike in every form: stream type,
-            // frame kind and the time.
-            uint8_t head[11];
-            const int64_t offset = entries[at].offset;
-            if (offset + int64_t(sizeof head) > frameDataEnd ||
-                !m_stream.Seek(offset, CFileStream::FromStart) ||
-                !m_stream.ReadExact(head, sizeof head) || head[1] != STREAM_TYPE_VIDEO ||
-                head[4] != FRAME_KIND_KEY || kav::DecodeMarker(head + 6) != entries[at].time) {
-                platform::DebugPrintf(1024,
-                                      "\r\nCKavFile - the key-frame times of %s fall at entry "
-                                      "%zu, and the frame at %lld does not say so",
-                                      m_path.c_str(), size_t(falls[i]), (long long)offset);
-                return false;
+    // The entries on both sides of every fall, in file order (the offsets
+    // rise): two falls in a row share one.
+    std::vector<size_t> checked;
+    checked.reserve(2 * falls.size());
+    for (const uint32_t fall : falls) {
+        if (checked.empty() || checked.back() != fall - 1)
+            checked.push_back(fall - 1);
+        checked.push_back(fall);
+    }
+    int64_t windowEnd = -1;
+    for (size_t i = 0; i < checked.size(); ++i) {
+        const int64_t offset = entries[checked[i]].offset;
+        if (offset + kKeyHead > windowEnd) {
+            size_t j = i + 1;
+            while (j < checked.size()) {
+                const int64_t span = entries[checked[j]].offset + kKeyHead - offset;
+                if (span > kConfirmWindow || span > int64_t(j - i + 1) * kConfirmBytesPerHeader)
+                    break;
+                ++j;
             }
+            const int64_t span = entries[checked[j - 1]].offset + kKeyHead - offset;
+            m_stream.Preload(offset, size_t(std::min(span, frameDataEnd - offset)));
+            windowEnd = offset + span;
+        }
+        if (!KeyFrameAt(entries[checked[i]], frameDataEnd)) {
+            platform::DebugPrintf(1024,
+                                  "\r\nCKavFile - the key-frame times of %s fall near entry "
+                                  "%zu, and the frame at %lld does not say so",
+                                  m_path.c_str(), checked[i], (long long)offset);
+            return false;
         }
     }
     return true;

@@ -15,6 +15,7 @@
 
 #include "backup/CAesCipher.h"
 #include "backup/CFileStream.h"
+#include "backup/KavEntryBlock.h"
 #include "backup/TimeZoneInformation.h"
 
 class CKavFrameIndex;
@@ -48,6 +49,10 @@ public:
     // For a scanned file: its first frame header has the newest form (plain
     // or encrypted), so its lost trailer may have held a signature.
     bool ScanFoundVersion3() const { return m_scanFoundVersion3; }
+    // True when the trailer and segments were read from the tail but the
+    // key-frame index was found by the frames (WasScanned is true too): the
+    // index did not describe them.
+    bool IndexRebuilt() const { return m_indexRebuilt; }
     // 1 when the pass phrase (NUL-terminated) opens the file, else 0. A file
     // that is not encrypted accepts anything; an encrypted one whose check
     // block is empty accepts nothing, unless it was scanned (its trailer and
@@ -105,18 +110,37 @@ private:
     bool ReadTrailerVersion2Blocks();
     bool ReadTrailerVersion3Blocks();
     bool ReadTrailerLateBlocks();
-    // Checks that the tail's offsets and the two blocks fit the file and that
-    // the key frames' offsets rise inside the frame data; reads the index and
-    // segments when they do. Key-frame times may fall (a clock set back).
-    bool ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset);
+    // What the tail's blocks are worth: sound; in the right places but with
+    // a key-frame index the frames do not bear out (the trailer and segments
+    // are still good); or not describing the file at all.
+    enum class TailBlocks { Sound, IndexInDoubt, Unusable };
+    // Checks that the tail's offsets and the two blocks fit the file, then
+    // reads the index; and the segments when the index is sound (after the
+    // index is rebuilt otherwise). segmentCount: the segment block's entries.
+    TailBlocks ReadIndexBlocks(int64_t indexOffset, int64_t segmentOffset, int64_t* segmentCount);
     // Where the index's times fall, the key frames on both sides are video
     // key frames carrying the index's times: a fall the frames do not show
-    // is an index that does not describe them.
+    // is an index that does not describe them. Every fall is checked.
     bool FramesConfirmFalls(int64_t frameDataEnd);
+    // The frame at the entry's offset is a video key frame of the entry's
+    // time (its header's first 11 bytes, alike in every form).
+    bool KeyFrameAt(const KeyFrameEntry& entry, int64_t limit);
     // Finds the frames from the start of the file by their headers: key
     // frames, segments and the frame-data end (CKavFileScan.cpp). False when
     // cancelled through progress (which may be null).
     bool ScanFrames(CLoadProgress* progress);
+    // For a file whose trailer is sound and whose index is not: the key
+    // frames found by their headers up to the frame-data end, going on past
+    // a header that cannot be read at the next key frame that one of the
+    // doubtful entries rightly names. False when cancelled.
+    bool RebuildIndex(std::vector<KeyFrameEntry> doubtful, CLoadProgress* progress);
+    // Walks the frames by their headers from the start up to limit, giving
+    // each video frame to onVideo; past a header that cannot be read it goes
+    // on at the first of resume (offsets rising) that KeyFrameAt confirms.
+    // *end: where the walk stopped. False when cancelled.
+    template <class OnVideo>
+    bool WalkFrames(int headerSize, int64_t limit, const std::vector<KeyFrameEntry>& resume,
+                    CLoadProgress* progress, OnVideo onVideo, int64_t* end);
     int ChooseHeaderSize();
     // For a scan: one of the first frames, read in the newest form, stores
     // its payload longer than its plain length.
@@ -142,6 +166,7 @@ private:
     bool m_open = false;
     bool m_scanned = false;
     bool m_scanFoundVersion3 = false;
+    bool m_indexRebuilt = false;
     CFileStream m_stream;
     CAesCipher m_cipher;
     std::atomic<int> m_passwordAccepted{0};

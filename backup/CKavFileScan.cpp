@@ -78,6 +78,54 @@ int CKavFile::ChooseHeaderSize()
     return 0;
 }
 
+template <class OnVideo>
+bool CKavFile::WalkFrames(int headerSize, int64_t limit, const std::vector<KeyFrameEntry>& resume,
+                          CLoadProgress* progress, OnVideo onVideo, int64_t* end)
+{
+    int64_t position = 0;
+    int64_t nextStep = kScanStep;
+    size_t next = 0;  // the first of resume that may lie past the position
+    FrameInfo info;
+    if (progress)
+        progress->BeginScan(m_stream.Length(), m_path);
+    for (;;) {
+        if (!ReadHeaderAs(m_stream, position, headerSize, limit, &info, m_encrypted != 0)) {
+            // Past a header that cannot be read, at the next key frame an
+            // entry rightly names; where none does, the frames end here.
+            while (next < resume.size() && resume[next].offset <= position)
+                ++next;
+            while (next < resume.size() && !KeyFrameAt(resume[next], limit))
+                ++next;
+            if (next == resume.size())
+                break;
+            platform::DebugPrintf(600,
+                                  "\r\nCKavFile - %s: no frame header at %lld, going on at "
+                                  "the key frame at %lld",
+                                  m_path.c_str(), (long long)position,
+                                  (long long)resume[next].offset);
+            position = resume[next].offset;
+            continue;
+        }
+        if (progress && position >= nextStep) {
+            nextStep = position + kScanStep;
+            progress->ScanAdvanced(position);
+            if (progress->ScanCancelled()) {
+                progress->EndScan();
+                return false;
+            }
+        }
+        if (info.streamType == STREAM_TYPE_VIDEO)
+            onVideo(position, info);
+        position += headerSize + int64_t(info.storedLength);
+    }
+    *end = position;
+    if (progress) {
+        progress->ScanAdvanced(m_stream.Length());
+        progress->EndScan();
+    }
+    return true;
+}
+
 bool CKavFile::ScanFrames(CLoadProgress* progress)
 {
     m_scanned = true;
@@ -98,51 +146,57 @@ bool CKavFile::ScanFrames(CLoadProgress* progress)
         return true;
     }
     m_headerSize = headerSize;
-    const int64_t length = m_stream.Length();
     std::vector<KeyFrameEntry> keys;
     std::vector<Segment> segments;
     uint32_t lastTime = 0;  // of the last video frame
-    int64_t position = 0;
-    int64_t nextStep = kScanStep;
-    if (progress)
-        progress->BeginScan(length, m_path);
-    FrameInfo info;
-    while (ReadHeaderAs(m_stream, position, headerSize, length, &info, m_encrypted != 0)) {
-        if (progress && position >= nextStep) {
-            nextStep = position + kScanStep;
-            progress->ScanAdvanced(position);
-            if (progress->ScanCancelled()) {
-                progress->EndScan();
-                return false;
-            }
+    const auto onVideo = [&](int64_t position, const FrameInfo& info) {
+        // Every key frame, also where the recorder's clock went back: the
+        // index's lookups search each run of rising times.
+        if (info.kind == FRAME_KIND_KEY)
+            keys.push_back({position, info.time});
+        // A frame more than the gap after the segment's end, or before the
+        // last frame (a clock set back that far), starts a segment; one set
+        // back less far, below the segment's start, widens it.
+        if (segments.empty() ||
+            int64_t(info.time) > int64_t(segments.back().end) + kMaxFrameGapSeconds ||
+            int64_t(info.time) + kMaxFrameGapSeconds < int64_t(lastTime))
+            segments.push_back({info.time, info.time});
+        else {
+            segments.back().start = std::min(segments.back().start, info.time);
+            segments.back().end = std::max(segments.back().end, info.time);
         }
-        if (info.streamType == STREAM_TYPE_VIDEO) {
-            // Every key frame, also where the recorder's clock went back: the
-            // index's lookups search each run of rising times.
-            if (info.kind == FRAME_KIND_KEY)
-                keys.push_back({position, info.time});
-            // A frame more than the gap after the segment's end, or before
-            // the last frame (a clock set back that far), starts a segment.
-            if (segments.empty() ||
-                int64_t(info.time) > int64_t(segments.back().end) + kMaxFrameGapSeconds ||
-                int64_t(info.time) + kMaxFrameGapSeconds < int64_t(lastTime))
-                segments.push_back({info.time, info.time});
-            else
-                segments.back().end = std::max(segments.back().end, info.time);
-            lastTime = info.time;
-        }
-        position += headerSize + int64_t(info.storedLength);
-    }
+        lastTime = info.time;
+    };
+    int64_t end = 0;
+    if (!WalkFrames(headerSize, m_stream.Length(), {}, progress, onVideo, &end))
+        return false;
     // The last complete frame ends the frame data.
-    m_frameDataEnd = position;
+    m_frameDataEnd = end;
     platform::DebugPrintf(600, "\r\nCKavFile - %s: %zu key frames in %lld bytes of frames",
-                          m_path.c_str(), keys.size(), (long long)position);
+                          m_path.c_str(), keys.size(), (long long)end);
     m_frameIndex->SetEntries(std::move(keys));
     m_segmentList->SetSegments(std::move(segments));
-    if (progress) {
-        progress->ScanAdvanced(length);
-        progress->EndScan();
-    }
+    return true;
+}
+
+bool CKavFile::RebuildIndex(std::vector<KeyFrameEntry> doubtful, CLoadProgress* progress)
+{
+    m_scanned = true;
+    m_indexRebuilt = true;
+    std::sort(doubtful.begin(), doubtful.end(),
+              [](const KeyFrameEntry& a, const KeyFrameEntry& b) { return a.offset < b.offset; });
+    std::vector<KeyFrameEntry> keys;
+    const auto onVideo = [&keys](int64_t position, const FrameInfo& info) {
+        if (info.kind == FRAME_KIND_KEY)
+            keys.push_back({position, info.time});
+    };
+    // The trailer's frame-data end and header form stand.
+    int64_t end = 0;
+    if (!WalkFrames(m_headerSize, m_frameDataEnd, doubtful, progress, onVideo, &end))
+        return false;
+    platform::DebugPrintf(600, "\r\nCKavFile - %s: %zu key frames found, %zu in its index",
+                          m_path.c_str(), keys.size(), doubtful.size());
+    m_frameIndex->SetEntries(std::move(keys));
     return true;
 }
 

@@ -12,7 +12,6 @@
 namespace {
 constexpr int kMaskAreaSize = 18;
 constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
-constexpr size_t kNone = size_t(-1);
 
 bool TimeBefore(const KeyFrameEntry& e, uint32_t t) { return e.time < t; }
 }  // namespace
@@ -45,6 +44,7 @@ int CKavFrameIndex::ReadIndex()
 void CKavFrameIndex::LearnOrder(bool rising)
 {
     m_falls.clear();
+    m_timeSearch.Clear();
     m_offsetsRise = true;
     m_earliest = m_entries.empty() ? 0 : m_entries.front().time;
     m_latest = m_entries.empty() ? 0 : m_entries.back().time;
@@ -58,6 +58,11 @@ void CKavFrameIndex::LearnOrder(bool rising)
         m_earliest = std::min(m_earliest, m_entries[i].time);
         m_latest = std::max(m_latest, m_entries[i].time);
     }
+    if (m_falls.empty())
+        return;
+    std::vector<uint32_t> times(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) times[i] = m_entries[i].time;
+    m_timeSearch.Build(times, m_falls);
 }
 
 int64_t CKavFrameIndex::Tell() const
@@ -106,33 +111,38 @@ int CKavFrameIndex::CompareTime(uint32_t time) const
     return time < m_earliest ? -1 : 0;
 }
 
+size_t CKavFrameIndex::EntryInRun(size_t begin, size_t end, uint32_t time, int later) const
+{
+    const size_t at = size_t(std::lower_bound(m_entries.begin() + long(begin),
+                                              m_entries.begin() + long(end), time, TimeBefore) -
+                             m_entries.begin());
+    // at < end as the last time >= time; at > begin unless its time is the time.
+    return m_entries[at].time == time || later ? at : at - 1;
+}
+
 int64_t CKavFrameIndex::FindEntryByTime(uint32_t time, int later) const
 {
-    // The nearest entry outside every run that spans the time: the first of
-    // the run starting earliest after it, or the last of the run ending
-    // latest before it (the first run in file order of equal ones).
-    size_t nearest = kNone;
-    for (size_t r = 0; r <= m_falls.size(); ++r) {
-        const size_t begin = RunBegin(r), end = RunEnd(r);
-        if (begin == end)
-            continue;
-        const uint32_t first = m_entries[begin].time, last = m_entries[end - 1].time;
-        if (first <= time && time <= last) {
-            const auto from = m_entries.begin() + long(begin);
-            const size_t at = size_t(
-                std::lower_bound(from, m_entries.begin() + long(end), time, TimeBefore) -
-                m_entries.begin());
-            // at < end as last >= time; at > begin unless its time is the time.
-            return int64_t(m_entries[at].time == time || later ? at : at - 1);
-        }
-        if (later && first > time && (nearest == kNone || first < m_entries[nearest].time))
-            nearest = begin;
-        if (!later && last < time && (nearest == kNone || last > m_entries[nearest].time))
-            nearest = end - 1;
+    if (m_entries.empty())
+        return -1;
+    if (m_falls.empty()) {
+        // One run: the entry inside it, or its first or last.
+        if (time < m_entries.front().time)
+            return 0;
+        if (time > m_entries.back().time)
+            return later ? -1 : int64_t(m_entries.size() - 1);
+        return int64_t(EntryInRun(0, m_entries.size(), time, later));
     }
-    if (nearest == kNone)
-        return later ? -1 : FindEntryByTime(time, 1);
-    return int64_t(nearest);
+    if (const int64_t run = m_timeSearch.RunSpanning(time); run >= 0)
+        return int64_t(EntryInRun(m_timeSearch.RunBegin(size_t(run)),
+                                  m_timeSearch.RunEnd(size_t(run)), time, later));
+    // The nearest entry outside every run: the first of the run starting
+    // earliest after the time, or the last of the run ending latest before it.
+    if (later) {
+        const int64_t run = m_timeSearch.RunStartingAfter(time);
+        return run < 0 ? -1 : int64_t(m_timeSearch.RunBegin(size_t(run)));
+    }
+    const int64_t run = m_timeSearch.RunEndingBefore(time);
+    return run < 0 ? FindEntryByTime(time, 1) : int64_t(m_timeSearch.RunEnd(size_t(run)) - 1);
 }
 
 int32_t CKavFrameIndex::FindOffsetByTime(uint32_t time, int later) const
@@ -146,17 +156,13 @@ int32_t CKavFrameIndex::FindOffsetByTime(uint32_t time, int later) const
 
 bool CKavFrameIndex::FirstTimeFrom(uint32_t time, uint32_t* found) const
 {
-    bool any = false;
-    for (size_t r = 0; r <= m_falls.size(); ++r) {
-        const auto end = m_entries.begin() + long(RunEnd(r));
-        const auto key =
-            std::lower_bound(m_entries.begin() + long(RunBegin(r)), end, time, TimeBefore);
-        if (key != end && (!any || key->time < *found)) {
-            *found = key->time;
-            any = true;
-        }
-    }
-    return any;
+    if (!m_falls.empty())
+        return m_timeSearch.FirstTimeFrom(time, found);
+    const auto key = std::lower_bound(m_entries.begin(), m_entries.end(), time, TimeBefore);
+    if (key == m_entries.end())
+        return false;
+    *found = key->time;
+    return true;
 }
 
 uint32_t CKavFrameIndex::FindEntryByPosition(int64_t position) const

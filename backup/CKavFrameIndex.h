@@ -12,6 +12,7 @@
 
 #include "backup/CAesCipher.h"
 #include "backup/CFileStream.h"
+#include "backup/CKavKeyTimeSearch.h"
 #include "backup/CMediaFrame.h"
 #include "backup/FrameInfo.h"
 #include "backup/KavEntryBlock.h"
@@ -148,14 +149,16 @@ private:
     // Learns the offsets' order, the falls and the time range; rising: the
     // decoder found offsets rising and times never falling.
     void LearnOrder(bool rising);
-    // Entries [begin, end) of run r (0 .. m_falls.size()).
-    size_t RunBegin(size_t r) const { return r == 0 ? 0 : m_falls[r - 1]; }
-    size_t RunEnd(size_t r) const { return r < m_falls.size() ? m_falls[r] : m_entries.size(); }
+    // The entry for a time inside entries [begin, end), whose times rise and
+    // span it.
+    size_t EntryInRun(size_t begin, size_t end, uint32_t time, int later) const;
 
     CKavFile& m_owner;
     KeyFrameEntries m_entries;
     bool m_offsetsRise = true;
     std::vector<uint32_t> m_falls;
+    // Built only where the times fall; one rising run needs none.
+    CKavKeyTimeSearch m_timeSearch;
     uint32_t m_earliest = 0;
     uint32_t m_latest = 0;
     int32_t m_maskAreaCount = 0;

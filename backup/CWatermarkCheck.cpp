@@ -15,7 +15,7 @@ CWatermarkCheck::CWatermarkCheck(CKavFile& file) : m_file(file), m_index(file.Ge
     m_end = file.HasMetadata() ? file.GetMetadataEnd() : file.GetFrameDataEnd();
     // A scanned file is not the one the recorder exported: its index and
     // trailer are gone, and with them what the frames could be held against.
-    if (file.WasScanned())
+    if (file.WasScanned() && !file.IndexRebuilt())
         Fail("the file's tail does not describe it", 0);
     else if (!m_index || m_index->SeekToEntry(0) != 1)
         Fail("its key-frame index cannot be positioned", 0);
@@ -34,6 +34,7 @@ int64_t CWatermarkCheck::GetPosition() const
 void CWatermarkCheck::Fail(const char* why, int64_t position)
 {
     m_verdict = Verdict::Failed;
+    m_failure = why;
     platform::DebugPrintf(1024, "\r\nCWatermarkCheck - %s cannot be checked at %lld: %s",
                           m_file.GetPath().c_str(), (long long)position, why);
 }
@@ -48,10 +49,10 @@ CWatermarkCheck::Verdict CWatermarkCheck::Step(Clock::time_point deadline)
             if (position >= 0 && position < regionEnd)
                 Fail("a header cannot be read", position);
             else if (m_inMetadata || ReachedFrameDataEnd())
-                m_verdict = Verdict::Normal;
+                Finish();
             continue;
         }
-        if (!m_inMetadata && !MatchesIndex(info)) {
+        if (!m_inMetadata && !m_file.IndexRebuilt() && !MatchesIndex(info)) {
             Fail("the key-frame index does not name the key frames", position);
             continue;
         }
@@ -96,11 +97,21 @@ bool CWatermarkCheck::MatchesIndex(const FrameInfo& info)
            info.kind == FRAME_KIND_KEY && entry.time == info.time;
 }
 
+void CWatermarkCheck::Finish()
+{
+    if (m_file.IndexRebuilt())
+        Fail("every record's digest matched; its key-frame index did not describe its frames, "
+             "so the index was not checked",
+             m_end);
+    else
+        m_verdict = Verdict::Normal;
+}
+
 // True when the whole file has been checked; otherwise the metadata region
 // follows. Every index entry must have named a key frame by now.
 bool CWatermarkCheck::ReachedFrameDataEnd()
 {
-    if (m_nextEntry != m_index->GetEntryCount()) {
+    if (!m_file.IndexRebuilt() && m_nextEntry != m_index->GetEntryCount()) {
         Fail("the key-frame index names positions past the frames", m_index->Tell());
         return false;
     }

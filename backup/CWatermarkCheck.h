@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CKavFile;
@@ -21,8 +22,11 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // file: opened, and opened by its pass phrase when encrypted. A file that
-    // was not read from its own index (it was scanned), whose index cannot be
-    // positioned, or that cannot be decrypted has failed before any step.
+    // lost its tail (it was scanned), whose index cannot be positioned, or
+    // that cannot be decrypted has failed before any step. A file whose own
+    // index did not describe its frames (IndexRebuilt) has every digest
+    // checked, but fails at the end where it would read Normal: its index
+    // was not the recorder's.
     explicit CWatermarkCheck(CKavFile& file);
     CWatermarkCheck(const CWatermarkCheck&) = delete;
     CWatermarkCheck& operator=(const CWatermarkCheck&) = delete;
@@ -36,6 +40,8 @@ public:
     // Where the check stands in the bytes it checks, and where they end.
     int64_t GetPosition() const;
     int64_t GetEnd() const { return m_end; }
+    // What was checked and why the verdict is Failed; empty otherwise.
+    const std::string& GetFailure() const { return m_failure; }
 
 private:
     void Fail(const char* why, int64_t position);
@@ -43,6 +49,8 @@ private:
     // position that is no key frame with that time.
     bool MatchesIndex(const FrameInfo& info);
     bool ReachedFrameDataEnd();
+    // Every record checked: Normal, unless the file's own index was not.
+    void Finish();
     bool ReadPayload(const FrameInfo& info);
 
     CKavFile& m_file;
@@ -53,4 +61,5 @@ private:
     bool m_inMetadata = false;
     size_t m_nextEntry = 0;
     std::vector<uint8_t> m_payload;
+    std::string m_failure;
 };

@@ -9,6 +9,8 @@
 // seconds per GB of page-cached data. Rounds interleave the figures. Beside
 // the ratios, what a user waits for: the milliseconds to load the whole set,
 // from the page cache (warm) and with its files dropped from it first (cold).
+// Last, one file of 100,000 key frames whose times all fall (a segment each)
+// against one of the same size whose times rise: open at most 2 x.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -234,6 +236,60 @@ void MeasureCutFile(const std::string& path)
     PrintFigure("  ratio scan / plain read", ratio);
 }
 
+// 100,000 key frames with a picture after each and a segment each; falling:
+// every key frame's time below the one before it.
+std::string WriteKeyFrameFile(const std::string& folder, bool falling)
+{
+    constexpr int kKeys = 100'000;
+    CKavWriter w(3);
+    w.deviceName = "bench recorder";
+    for (int k = 0; k < kKeys; ++k) {
+        const uint32_t t = kStart + uint32_t(falling ? 2 * (kKeys - k) : 2 * k);
+        w.AddVideo(3, 1, 0, t, 0, 1920, 1080, std::vector<uint8_t>(96, uint8_t(k)));
+        w.AddVideo(3, 0, 0, t, 40, 1920, 1080, std::vector<uint8_t>(32, uint8_t(k)));
+        w.AddSegment(1, t, t + 1);
+    }
+    const std::vector<uint8_t> bytes = w.Build();
+    const std::string path = folder + (falling ? "/falling.kav" : "/rising.kav");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+double OpenSeconds(const std::string& path, uint32_t* keys, bool* scanned)
+{
+    const double start = WallSeconds();
+    CKavFile file(path, path, 1, 0);
+    file.Open();
+    const double seconds = WallSeconds() - start;
+    *keys = file.GetFrameIndex()->GetEntryCount();
+    *scanned = file.WasScanned();
+    return seconds;
+}
+
+void MeasureFallingKeyFrames(const std::string& folder)
+{
+    const std::string rising = WriteKeyFrameFile(folder, false);
+    const std::string falling = WriteKeyFrameFile(folder, true);
+    uint32_t keys = 0;
+    bool scanned = false;
+    OpenSeconds(rising, &keys, &scanned);
+    OpenSeconds(falling, &keys, &scanned);
+    std::vector<double> risingMs, fallingMs, ratio;
+    for (int round = 0; round < kRounds; ++round) {
+        const double r = OpenSeconds(rising, &keys, &scanned);
+        const double f = OpenSeconds(falling, &keys, &scanned);
+        risingMs.push_back(r * 1e3);
+        fallingMs.push_back(f * 1e3);
+        ratio.push_back(f / r);
+    }
+    std::printf("100,000 key frames, a segment each (%u in the falling file's index%s):\n", keys,
+                scanned ? ", scanned" : "");
+    PrintFigure("  open, times rising, ms", risingMs);
+    PrintFigure("  open, every time falling, ms", fallingMs);
+    PrintFigure("  ratio falling / rising", ratio, "(goal <= 2)");
+}
+
 }  // namespace
 
 // An argument keeps only the cases whose name contains it ("hour", "cut").
@@ -263,5 +319,7 @@ int main(int argc, char** argv)
     }
     if (std::string("file cut short").find(only) != std::string::npos)
         MeasureCutFile(WriteCutFile(root, 400));
+    if (std::string("falling key frames").find(only) != std::string::npos)
+        MeasureFallingKeyFrames(root);
     return 0;
 }

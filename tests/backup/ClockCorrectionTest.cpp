@@ -62,22 +62,6 @@ std::vector<std::pair<int64_t, uint32_t>> WrittenKeys(const CKavWriter& w, const
     return keys;
 }
 
-std::vector<std::pair<int64_t, uint32_t>> IndexKeys(const CKavFrameIndex& index)
-{
-    std::vector<std::pair<int64_t, uint32_t>> keys;
-    for (const KeyFrameEntry& e : index.GetEntries()) keys.push_back({e.offset, e.time});
-    return keys;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> Segments(CKavFile& file)
-{
-    std::vector<std::pair<uint32_t, uint32_t>> out;
-    const CKavSegmentList* list = file.GetSegmentList();
-    for (int32_t i = 0; i < list->GetCount(); ++i)
-        out.push_back({list->GetSegments()[i].start, list->GetSegments()[i].end});
-    return out;
-}
-
 using FrameId = std::pair<uint32_t, uint32_t>;  // time, milliseconds
 
 std::vector<FrameId> WrittenFrames(const Correction& c)
@@ -128,7 +112,7 @@ TEST(ClockCorrection, WholeFileKeepsItsTrailerEveryKeyFrameAndItsSegments)
             EXPECT_EQ(IndexKeys(*file->GetFrameIndex()), WrittenKeys(w, c)) << what;
             std::vector<std::pair<uint32_t, uint32_t>> stated;
             for (const KavSegmentEntry& s : c.segments) stated.push_back({s.start, s.end});
-            EXPECT_EQ(Segments(*file), stated) << what;
+            EXPECT_EQ(SegmentPairs(*file), stated) << what;
 
             if (encrypted) {
                 ASSERT_EQ(file->CheckPassword(kPass), 1) << what;
@@ -181,7 +165,7 @@ TEST(ClockCorrection, CutCopyKeepsTheKeyFramesWhoseTimesFall)
     auto file = OpenBytes(
         folder, cut(ClockCorrectedWriter(dayFast.keys, dayFast.perKey, dayFast.segments), dayFast));
     ASSERT_TRUE(file);
-    EXPECT_EQ(Segments(*file),
+    EXPECT_EQ(SegmentPairs(*file),
               (std::vector<std::pair<uint32_t, uint32_t>>{{T + kDay, T + kDay + 9}, {T, T + 9}}));
 }
 

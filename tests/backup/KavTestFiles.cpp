@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include "backup/CKavSegmentList.h"
+
 CTempFolder::CTempFolder()
 {
     char pattern[] = "/tmp/vantory-backup-XXXXXX";
@@ -68,6 +70,22 @@ std::vector<std::pair<uint32_t, uint32_t>> ReadFrameIds(CFileGroup& group)
             break;
     }
     return ids;
+}
+
+std::vector<std::pair<int64_t, uint32_t>> IndexKeys(const CKavFrameIndex& index)
+{
+    std::vector<std::pair<int64_t, uint32_t>> keys;
+    for (const KeyFrameEntry& e : index.GetEntries()) keys.push_back({e.offset, e.time});
+    return keys;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> SegmentPairs(CKavFile& file)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    const CKavSegmentList* list = file.GetSegmentList();
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+        out.push_back({list->GetSegments()[i].start, list->GetSegments()[i].end});
+    return out;
 }
 
 std::vector<KavStamp> KavStamps(uint32_t time, uint32_t milliseconds, int count, uint32_t stepMs)

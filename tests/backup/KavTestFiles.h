@@ -10,6 +10,7 @@
 
 #include "backup/CFileGroup.h"
 #include "backup/CKavFile.h"
+#include "backup/CKavFrameIndex.h"
 #include "support/CKavWriter.h"
 
 class CTempFolder {
@@ -39,6 +40,11 @@ inline std::unique_ptr<CKavFile> OpenWriter(const CTempFolder& folder, const CKa
 // Every frame the group reads to its end, as (time, milliseconds); the bound
 // only stops a reader that loops.
 std::vector<std::pair<uint32_t, uint32_t>> ReadFrameIds(CFileGroup& group);
+
+// The index's entries as (offset, time), in file order.
+std::vector<std::pair<int64_t, uint32_t>> IndexKeys(const CKavFrameIndex& index);
+// The file's segments as (start, end), in the list's order.
+std::vector<std::pair<uint32_t, uint32_t>> SegmentPairs(CKavFile& file);
 
 // A key frame's time as the recorder's clock stamped it.
 struct KavStamp {

@@ -330,6 +330,9 @@ void CVerifyDlg::CheckWatermark(Clock::time_point deadline)
         return;
     }
     SetCell(m_row, 2, verdict);
+    // A failure says what was and was not checked where the cell is pointed at.
+    if (const std::string& why = m_check->GetFailure(); !why.empty())
+        m_list->item(m_row, 2)->setToolTip(verdict + ": " + QString::fromStdString(why));
     if (isSigned) {
         m_progress->SetPos(Base() + Half());
         SetCell(m_row, 3, UiText(173));

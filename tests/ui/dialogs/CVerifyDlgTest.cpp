@@ -264,6 +264,40 @@ TEST_F(CVerifyDlgTest, FileWhoseClockWasSetBackReadsNormalWithItsSignatureChecke
     }
 }
 
+// A signed file whose key-frame index the frames do not bear out (a time
+// that falls where the frames' does not) keeps its trailer: its signature is
+// checked, its frames' digests are checked, and the verdict says that the
+// index was not, never NORMAL; a forged frame in it still reads FORGED.
+TEST_F(CVerifyDlgTest, FileWhoseIndexTheFramesDoNotBearOutNeverReadsNormal)
+{
+    InstallLibrary();
+    std::vector<std::string> paths;
+    for (const bool forge : {false, true}) {
+        CKavWriter writer(3);
+        for (int i = 0; i < 12; ++i)
+            writer.AddVideo(3, i % 4 == 0 ? 1 : 0, 0, kStart + uint32_t(i), 0, 64, 48,
+                            std::vector<uint8_t>(3000, uint8_t(i * 7 + 1)));
+        writer.signature.assign(kavsig::kBlockLength, 0);
+        writer.Build();
+        const std::vector<uint32_t> at = writer.FrameOffsets();
+        writer.SetIndex({{at[0], kStart}, {at[4], kStart - 50}, {at[8], kStart + 8}});
+        std::vector<uint8_t> bytes = writer.Build();
+        ASSERT_TRUE(SignKavImage(bytes, writer.SignatureOffset()));
+        if (forge)
+            bytes[at[6] + 53 + 5] ^= 0x20;
+        paths.push_back(folder.Write(forge ? "index-forged.kav" : "index.kav", bytes));
+    }
+    Load(paths);
+    CVerifyDlg dialog(&set, work.Path(), "", nullptr);
+    EXPECT_EQ(dialog.Cell(0, 3), "-") << "the trailer's signature flag is kept";
+    Run(dialog);
+    EXPECT_EQ(dialog.Cell(0, 2).toStdString(), "Failed");
+    const QString said = dialog.List()->item(0, 2)->toolTip();
+    EXPECT_TRUE(said.contains("digest") && said.contains("index")) << said.toStdString();
+    EXPECT_EQ(dialog.Cell(0, 3).toStdString(), "NORMAL");
+    EXPECT_EQ(dialog.Cell(1, 2).toStdString(), "FORGED-2023-11-14 22:13:26");
+}
+
 TEST_F(CVerifyDlgTest, WithoutTheLibrarySignedFilesFail)
 {
     Load({Write("signed.kav", {.sign = true})});
