@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "backup/CKavFile.h"
 #include "backup/KavCoding.h"
@@ -48,8 +49,11 @@ void CKavFrameIndex::LearnOrder(bool rising)
     m_offsetsRise = true;
     m_earliest = m_entries.empty() ? 0 : m_entries.front().time;
     m_latest = m_entries.empty() ? 0 : m_entries.back().time;
-    if (rising)
+    if (rising || m_entries.empty())
         return;
+    // The search keeps its own copy of the times, taken on the way.
+    std::vector<uint32_t> times(m_entries.size());
+    times[0] = m_entries[0].time;
     for (size_t i = 1; i < m_entries.size(); ++i) {
         if (m_entries[i].offset <= m_entries[i - 1].offset)
             m_offsetsRise = false;
@@ -57,12 +61,11 @@ void CKavFrameIndex::LearnOrder(bool rising)
             m_falls.push_back(uint32_t(i));
         m_earliest = std::min(m_earliest, m_entries[i].time);
         m_latest = std::max(m_latest, m_entries[i].time);
+        times[i] = m_entries[i].time;
     }
     if (m_falls.empty())
         return;
-    std::vector<uint32_t> times(m_entries.size());
-    for (size_t i = 0; i < m_entries.size(); ++i) times[i] = m_entries[i].time;
-    m_timeSearch.Build(times, m_falls);
+    m_timeSearch.Build(std::move(times), m_falls);
 }
 
 int64_t CKavFrameIndex::Tell() const

@@ -9,14 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class CKavKeyTimeSearch {
 public:
-    // times: the entries' times in file order; falls: where a run starts
-    // (every index whose time is below the one before it, rising).
-    void Build(const std::vector<uint32_t>& times, const std::vector<uint32_t>& falls);
+    // times: the entries' times in file order (kept, sorted, for
+    // FirstTimeFrom); falls: where a run starts (every index whose time is
+    // below the one before it, rising).
+    void Build(std::vector<uint32_t> times, const std::vector<uint32_t>& falls);
     void Clear();
 
     // The earliest key time at or after time; false when none is.
@@ -43,7 +43,8 @@ private:
     std::vector<uint32_t> m_points;
     // For each slot the first run in file order that spans it, or kNoRun.
     std::vector<uint32_t> m_slotRun;
-    // (first time, run) rising; (last time, run) rising by time, falling by run.
-    std::vector<std::pair<uint32_t, uint32_t>> m_byFirst;
-    std::vector<std::pair<uint32_t, uint32_t>> m_byLast;
+    // (first time << 32 | run) rising; (last time << 32 | run) rising by
+    // time, falling by run.
+    std::vector<uint64_t> m_byFirst;
+    std::vector<uint64_t> m_byLast;
 };
