@@ -163,11 +163,14 @@ CKavFile::TailBlocks CKavFile::ReadIndexBlocks(int64_t indexOffset, int64_t segm
 
 bool CKavFile::KeyFrameAt(const KeyFrameEntry& entry, int64_t limit)
 {
-    uint8_t head[kKeyHead];
-    return entry.offset >= 0 && entry.offset + kKeyHead <= limit &&
-           m_stream.Seek(entry.offset, CFileStream::FromStart) &&
-           m_stream.ReadExact(head, sizeof head) && head[1] == STREAM_TYPE_VIDEO &&
-           head[4] == FRAME_KIND_KEY && kav::DecodeMarker(head + 6) == entry.time;
+    if (entry.offset < 0 || entry.offset + kKeyHead > limit ||
+        !m_stream.Seek(entry.offset, CFileStream::FromStart))
+        return false;
+    // Seen where the stream holds it, not copied: the falls of some files
+    // check every key frame.
+    const uint8_t* head = m_stream.ReadView(kKeyHead);
+    return head && head[1] == STREAM_TYPE_VIDEO && head[4] == FRAME_KIND_KEY &&
+           kav::DecodeMarker(head + 6) == entry.time;
 }
 
 bool CKavFile::FramesConfirmFalls(int64_t frameDataEnd)
