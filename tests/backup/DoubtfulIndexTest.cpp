@@ -262,34 +262,64 @@ std::vector<KavStamp> TangledStamps(uint32_t seed)
     return stamps;
 }
 
+// Opens a file of the stamps and holds every lookup by time at each time
+// that probe names (given the walk and its earliest and latest times)
+// against the walk.
+void ExpectLookupsAsTheWalk(const std::vector<KavStamp>& stamps, uint32_t seed,
+                            const std::function<void(const RunWalk&, uint32_t, uint32_t,
+                                                     const std::function<void(uint32_t)>&)>& probe)
+{
+    CTempFolder folder;
+    auto file = OpenWriter(folder, ClockCorrectedWriter(stamps, 0, {{2, T - 5, T + 5}}));
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(file->WasScanned()) << seed;
+    const CKavFrameIndex& index = *file->GetFrameIndex();
+    ASSERT_GT(index.GetFalls().size(), 40u) << seed;
+    const RunWalk walk(index.GetEntries());
+    const auto [lowAt, highAt] = std::minmax_element(walk.times.begin(), walk.times.end());
+    const uint32_t low = *lowAt, high = *highAt;
+    probe(walk, low, high, [&](uint32_t t) {
+        for (const int later : {0, 1}) {
+            const int64_t expect = walk.Find(t, later);
+            EXPECT_EQ(index.FindEntryByTime(t, later), expect)
+                << "seed " << seed << ", T+" << int64_t(t) - T << ", later " << later;
+            const int32_t offset =
+                t > high || expect < 0 ? -1 : int32_t(index.GetEntries()[size_t(expect)].offset);
+            EXPECT_EQ(index.FindOffsetByTime(t, later), offset) << seed;
+        }
+        uint32_t found = 0, expectFound = 0;
+        EXPECT_EQ(index.FirstTimeFrom(t, &found), walk.FirstFrom(t, &expectFound)) << seed;
+        EXPECT_EQ(found, expectFound) << "seed " << seed << ", T+" << int64_t(t) - T;
+        EXPECT_EQ(index.CompareTime(t), t < low ? -1 : t > high ? 1 : 0) << seed;
+    });
+}
+
 }  // namespace
 
 TEST(DoubtfulIndex, LookupsOnManyFallsAnswerAsAWalkOverTheRuns)
 {
     for (const uint32_t seed : {1u, 2u, 3u}) {
-        const std::vector<KavStamp> stamps = TangledStamps(seed);
-        CTempFolder folder;
-        auto file = OpenWriter(folder, ClockCorrectedWriter(stamps, 0, {{2, T - 5, T + 5}}));
-        ASSERT_TRUE(file);
-        ASSERT_FALSE(file->WasScanned()) << seed;
-        const CKavFrameIndex& index = *file->GetFrameIndex();
-        ASSERT_GT(index.GetFalls().size(), 40u) << seed;
-        const RunWalk walk(index.GetEntries());
-        const auto [low, high] = std::minmax_element(walk.times.begin(), walk.times.end());
-        for (uint32_t t = *low - 3; t <= *high + 3; ++t) {
-            for (const int later : {0, 1}) {
-                const int64_t expect = walk.Find(t, later);
-                EXPECT_EQ(index.FindEntryByTime(t, later), expect)
-                    << "seed " << seed << ", T+" << int64_t(t) - T << ", later " << later;
-                const int32_t offset =
-                    t > *high || expect < 0 ? -1
-                                            : int32_t(index.GetEntries()[size_t(expect)].offset);
-                EXPECT_EQ(index.FindOffsetByTime(t, later), offset) << seed;
-            }
-            uint32_t found = 0, expectFound = 0;
-            EXPECT_EQ(index.FirstTimeFrom(t, &found), walk.FirstFrom(t, &expectFound)) << seed;
-            EXPECT_EQ(found, expectFound) << "seed " << seed << ", T+" << int64_t(t) - T;
-            EXPECT_EQ(index.CompareTime(t), t < *low ? -1 : t > *high ? 1 : 0) << seed;
-        }
+        ExpectLookupsAsTheWalk(TangledStamps(seed), seed,
+                               [](const RunWalk&, uint32_t low, uint32_t high, const auto& at) {
+                                   for (uint32_t t = low - 3; t <= high + 3; ++t) at(t);
+                               });
+    }
+}
+
+// The same runs with their times a thousand times further apart (a key frame
+// every quarter of an hour or more, clocks set back by hours): times spread
+// far wider than their number are sorted otherwise than close ones.
+TEST(DoubtfulIndex, LookupsOnFallsFarApartAnswerAsAWalkOverTheRuns)
+{
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        std::vector<KavStamp> stamps = TangledStamps(seed);
+        for (KavStamp& s : stamps) s.time = T + (s.time - T) * 1000;
+        // Around every key time, and between key times.
+        ExpectLookupsAsTheWalk(stamps, seed,
+                               [](const RunWalk& walk, uint32_t, uint32_t, const auto& at) {
+                                   for (const uint32_t key : walk.times)
+                                       for (const int64_t d : {-600, -2, -1, 0, 1, 2, 600})
+                                           at(uint32_t(int64_t(key) + d));
+                               });
     }
 }
