@@ -4,6 +4,7 @@
 
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
+#include "backup/CPlayOrder.h"
 #include "platform/core/DebugSink.h"
 
 namespace {
@@ -27,6 +28,7 @@ void CFileGroup::AddFile(std::unique_ptr<CKavFile> file)
     m_files.push_back(std::move(file));
     if (m_current < 0)
         m_current = 0;
+    CPlayOrder::Build({this});
 }
 
 void CFileGroup::CloseCurrent()
@@ -209,6 +211,14 @@ bool CFileGroup::SkipBadHeader(CKavFile& f)
 
 std::unique_ptr<CMediaFrame> CFileGroup::ReadNextFrame()
 {
+    std::unique_ptr<CMediaFrame> frame = ReadStoredFrame();
+    if (frame)
+        PlaceInPlayOrder(*frame);
+    return frame;
+}
+
+std::unique_ptr<CMediaFrame> CFileGroup::ReadStoredFrame()
+{
     // Every pass moves forward (to the next header, a later key frame or the
     // next file), so the loop ends.
     for (;;) {
@@ -381,57 +391,6 @@ int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
     return int32_t(n);
 }
 
-uint32_t CFileGroup::GetKeyFrameTime(int32_t n) const
-{
-    int32_t before = 0;
-    for (const auto& f : m_files) {
-        const int32_t count = int32_t(KeyFrameCount(*f));
-        if (n >= before && n < before + count)
-            return f->GetFrameIndex()->GetEntries()[size_t(n - before)].time;
-        before += count;
-    }
-    return 0;
-}
-
-int32_t CFileGroup::FindKeyFrameStep(int32_t from, uint32_t last, uint32_t second,
-                                     int forward) const
-{
-    uint32_t previous = last;
-    int32_t before = 0;
-    if (forward) {
-        for (const auto& f : m_files) {
-            const int32_t count = int32_t(KeyFrameCount(*f));
-            if (from < before + count) {
-                const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
-                for (int32_t k = std::max(from - before, 0); k < count; ++k) {
-                    const uint32_t time = entries[size_t(k)].time;
-                    if (time >= second || time < previous)
-                        return before + k;
-                    previous = time;
-                }
-            }
-            before += count;
-        }
-        return before;
-    }
-    int32_t after = GetTotalKeyFrames();
-    for (size_t i = m_files.size(); i-- > 0;) {
-        const int32_t count = int32_t(KeyFrameCount(*m_files[i]));
-        const int32_t first = after - count;
-        if (from >= first && count > 0) {
-            const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
-            for (int32_t k = std::min(from - first, count - 1); k >= 0; --k) {
-                const uint32_t time = entries[size_t(k)].time;
-                if (time <= second || time > previous)
-                    return first + k;
-                previous = time;
-            }
-        }
-        after = first;
-    }
-    return -1;
-}
-
 int CFileGroup::IsAtStart() const
 {
     CKavFile* f = GetCurrentFile();
@@ -547,4 +506,159 @@ uint32_t CFileGroup::NextRecordingTime(uint32_t second, int forward) const
         }
     }
     return edge;
+}
+
+// ---- Play order ----
+
+namespace {
+
+// How far a frame's stamp may lie outside its group of pictures before it
+// counts as odd: a clock corrected by a second or two is no odd stamp.
+constexpr int64_t kOddStampMs = 2000;
+// Past the last key frame of a leg nothing bounds a group of pictures; a
+// frame this far after its key frame is odd.
+constexpr int64_t kLastGroupMs = 10000;
+constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
+
+}  // namespace
+
+void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
+{
+    FrameInfo& info = frame.GetInfo();
+    const GroupPlayTimes& t = m_playTimes;
+    const bool video = info.streamType == STREAM_TYPE_VIDEO;
+    CKavFile* f = GetCurrentFile();
+    if (t.Empty() || !f || !f->GetFrameIndex() || info.milliseconds == kNoStamp ||
+        (!video && info.time == 0)) {
+        frame.SetPlayMs(m_lastReadPlay);
+        return;
+    }
+    int64_t before = 0;
+    for (int32_t i = 0; i < m_current; ++i)
+        before += KeyFrameCount(*m_files[size_t(i)]);
+    const CKavFrameIndex* index = f->GetFrameIndex();
+    const size_t total = t.keyPlayMs.size();
+    const size_t n = size_t(std::clamp<int64_t>(
+        before + index->FindEntryByPosition(info.headerPosition), 0, int64_t(total) - 1));
+    const int64_t keyPlay = t.keyPlayMs[n];
+    const bool hasNext = n + 1 < total;
+    const int64_t nextPlay = hasNext ? t.keyPlayMs[n + 1] : INT64_MAX;
+    const int64_t keyMs = int64_t(t.keyStamp[n]) * 1000;
+    const bool atKey = video && info.kind == FRAME_KIND_KEY && n >= size_t(before) &&
+                       index->GetEntryOffset(uint32_t(n - size_t(before))) == info.headerPosition;
+    if (atKey && std::llabs(int64_t(info.time) - t.keyStamp[n]) * 1000 > kOddStampMs) {
+        info.recorderLocalTime += int64_t(t.keyStamp[n]) - int64_t(info.time);
+        info.time = t.keyStamp[n];
+    }
+    const int64_t offset = int64_t(info.time) * 1000 + info.milliseconds - keyMs;
+    const int64_t reach = hasNext && t.keyLeg[n + 1] == t.keyLeg[n] && t.keyStamp[n + 1] >= t.keyStamp[n]
+                              ? (int64_t(t.keyStamp[n + 1]) - t.keyStamp[n]) * 1000
+                              : kLastGroupMs;
+    int64_t play;
+    if (offset < -kOddStampMs || offset > reach + kOddStampMs) {
+        // Odd: in its place after the picture read before it, and shown with
+        // the time of that place.
+        play = std::max(keyPlay, std::min(m_lastReadPlay + m_lastReadStep, nextPlay - 1));
+        const int64_t stamp = keyMs + (play - keyPlay);
+        info.recorderLocalTime += stamp / 1000 - int64_t(info.time);
+        info.time = uint32_t(stamp / 1000);
+        info.milliseconds = uint32_t(stamp % 1000);
+    } else {
+        play = std::min(keyPlay + offset, hasNext ? nextPlay : INT64_MAX);
+        if (video && play > m_lastReadPlay && play - m_lastReadPlay <= 1000)
+            m_lastReadStep = play - m_lastReadPlay;
+    }
+    frame.SetPlayMs(play);
+    if (video)
+        m_lastReadPlay = play;
+}
+
+int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    if (keys.empty())
+        return 0;
+    return keys[size_t(std::clamp<int32_t>(n, 0, int32_t(keys.size()) - 1))];
+}
+
+int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    const int32_t total = int32_t(keys.size());
+    if (forward) {
+        const int32_t start = std::clamp(from, 0, total);
+        return int32_t(std::lower_bound(keys.begin() + start, keys.end(), play) - keys.begin());
+    }
+    if (from < 0 || total == 0)
+        return -1;
+    const int32_t last = std::min(from, total - 1);
+    return int32_t(std::upper_bound(keys.begin(), keys.begin() + last + 1, play) - keys.begin()) - 1;
+}
+
+void CFileGroup::SeekToPlayMs(int64_t play, int forward)
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    if (keys.empty()) {
+        if (!m_files.empty())
+            EnterFile(0, false);
+        return;
+    }
+    m_lastReadPlay = play;
+    int32_t n;
+    if (CoversPlay(play)) {
+        n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
+    } else if (forward) {
+        n = FindKeyAtPlay(0, play, 1);
+        if (n >= int32_t(keys.size())) {
+            // Nothing after it: the group stands at its end.
+            const int32_t last = LastKeyedFile();
+            SetCurrent(last);
+            FinishFile(*m_files[size_t(last)]);
+            return;
+        }
+    } else {
+        n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
+    }
+    SeekToFrameIndex(&n);
+}
+
+int CFileGroup::CoversPlay(int64_t play) const
+{
+    return CPlayOrder::CoversPlay(m_playTimes, play) ? 1 : 0;
+}
+
+bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play) const
+{
+    return CPlayOrder::PlayOfSecond(m_playTimes, second, play);
+}
+
+bool CFileGroup::NextRecordingPlay(int64_t play, int forward, int64_t* edge) const
+{
+    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    if (forward) {
+        for (const PlaySpan& s : spans) {
+            if (s.playStart > play) {
+                *edge = s.playStart;
+                return true;
+            }
+        }
+        return false;
+    }
+    for (size_t i = spans.size(); i-- > 0;) {
+        if (spans[i].playEnd < play) {
+            *edge = spans[i].playEnd;
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t CFileGroup::GetPlayStart() const
+{
+    return m_playTimes.spans.empty() ? 0 : m_playTimes.spans.front().playStart;
+}
+
+int64_t CFileGroup::GetPlayEnd() const
+{
+    return m_playTimes.spans.empty() ? 0 : m_playTimes.spans.back().playEnd;
 }

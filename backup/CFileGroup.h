@@ -11,6 +11,7 @@
 #include "backup/CKavSegmentList.h"
 #include "backup/CMediaFrame.h"
 #include "backup/CodecFlag.h"
+#include "backup/GroupPlayTimes.h"
 #include "backup/TimeZoneInformation.h"
 
 #include <atomic>
@@ -78,16 +79,32 @@ public:
     int SeekToFrameIndex(int32_t* keyFrameNumber);
     int32_t GetTotalKeyFrames() const;
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
-    // The second of group-wide key frame n; 0 when there is none.
-    uint32_t GetKeyFrameTime(int32_t n) const;
-    // Walks the key frames from number `from` on in reading order, forward or
-    // backward, to the first whose second is at or past `second` in that
-    // direction, or whose second runs against the direction from the one
-    // before it (`last` before the first one walked): past a recorder's clock
-    // set back, the recording after it starts there, and seconds already
-    // passed are recorded again. The total count (forward) or -1 (backward)
-    // when none is.
-    int32_t FindKeyFrameStep(int32_t from, uint32_t last, uint32_t second, int forward) const;
+
+    // The group's place on the set's play time line (CPlayOrder). Set before
+    // play; until the set is laid out, the group is laid out alone.
+    void SetPlayTimes(GroupPlayTimes times) { m_playTimes = std::move(times); }
+    const GroupPlayTimes& GetPlayTimes() const { return m_playTimes; }
+    // The play time of group-wide key frame n (clamped to the key frames); 0
+    // when there is none.
+    int64_t GetKeyPlayMs(int32_t n) const;
+    // Forward: the first key frame from `from` on whose play time is at or
+    // past `play`, the total count when none is. Backward: the last one at or
+    // before `from` whose play time is at or before `play`, -1 when none is.
+    int32_t FindKeyAtPlay(int32_t from, int64_t play, int forward) const;
+    // To the key frame whose group of pictures holds the play time where the
+    // group's pictures cover it; elsewhere to the next key frame after it
+    // (forward; the end when there is none) or the last one before it.
+    void SeekToPlayMs(int64_t play, int forward);
+    int CoversPlay(int64_t play) const;
+    // The first play time in play order whose pictures show this recorder
+    // second; false when no recording of the group covers it.
+    bool PlayOfSecond(uint32_t second, int64_t* play) const;
+    // Forward: the start of the first stretch of pictures after `play`;
+    // backward: the end of the last one before it. False when there is none.
+    bool NextRecordingPlay(int64_t play, int forward, int64_t* edge) const;
+    // The first and last play times the group's pictures cover.
+    int64_t GetPlayStart() const;
+    int64_t GetPlayEnd() const;
     // Where the reader stands: in the first file's first group of pictures
     // (nothing lies before it: the end of backward reading; leading files
     // without key frames do not count), at the last file's frame-data end
@@ -112,6 +129,12 @@ public:
     uint32_t NextRecordingTime(uint32_t second, int forward) const;
 
 private:
+    std::unique_ptr<CMediaFrame> ReadStoredFrame();
+    // Gives a frame just read its play time. A frame stamped far outside its
+    // group of pictures (an odd stamp) is placed after the one read before it
+    // and its times are made those of that place; a key frame whose header
+    // disagrees with the index takes the index's second.
+    void PlaceInPlayOrder(CMediaFrame& frame);
     // Makes file i current; the file left gives back its descriptor.
     void SetCurrent(int32_t i);
     // Makes file i current at its first key frame (or its last one).
@@ -131,4 +154,9 @@ private:
     std::atomic<int32_t> m_current{-1};
     std::atomic<int32_t> m_keepAspect{1};
     std::atomic<int32_t> m_noVideoNow{0};
+    GroupPlayTimes m_playTimes;
+    // The reading thread's last video play time and the step between its
+    // last two pictures, for placing odd stamps.
+    int64_t m_lastReadPlay = 0;
+    int64_t m_lastReadStep = 40;
 };

@@ -192,11 +192,10 @@ void CKavPlayData::SetDirection(int32_t forward)
 
 void CKavPlayData::ResetPacing()
 {
-    m_hasReference = false;
-    m_referenceSecond = 0;
-    m_referenceStamp = 0;
-    m_referenceClock = 0;
+    m_shownSincePlaced = false;
     m_lastSentSecond = 0;
+    m_keptTime = false;
+    m_holding = false;
 }
 
 // ---- Read-ahead ----
@@ -270,31 +269,26 @@ bool CKavPlayData::BufferForward(int32_t speed)
     return true;
 }
 
-// Fast play moves every channel on by the same stretch of time, whatever its
-// key frames a second (an all-key MJPEG channel has one a picture): a stride
-// of n key frames above one is read as n seconds, and each read lands on the
-// first key frame at or past the next multiple of n seconds, so that all
-// channels show the same seconds. The stride is walked along the channel's
-// own key frames in reading order: where the recorded time runs back (a
-// clock set back), the read lands on the first key frame after the turn, so
-// the seconds recorded again are passed through as well; every channel of
-// the recorder turns at the same second. A stride of one reads every key
-// frame.
+// Fast play moves every channel on by the same stretch of play time,
+// whatever its key frames a second (an all-key MJPEG channel has one a
+// picture): a stride of n key frames above one is read as n seconds, and each
+// read lands on the first key frame at or past the next multiple of n seconds
+// of play time, so that all channels show the same moments, and every
+// recording is passed through in play order whatever its stamps. A stride of
+// one reads every key frame.
 int32_t CKavPlayData::FastStepIndex(int32_t stride) const
 {
     const int32_t total = m_group->GetTotalKeyFrames();
     if (stride == 1 || stride == -1 || total == 0)
         return m_lastIndex + stride;
-    const uint32_t last = m_group->GetKeyFrameTime(std::clamp(m_lastIndex, 0, total - 1));
-    const uint32_t span = uint32_t(stride > 0 ? stride : -stride);
-    if (stride > 0) {
-        const uint32_t target = last > UINT32_MAX - span ? UINT32_MAX : (last / span + 1) * span;
-        return m_group->FindKeyFrameStep(std::max(m_lastIndex + 1, 0), last, target, 1);
-    }
-    if (last == 0)
+    const int64_t last = m_group->GetKeyPlayMs(std::clamp(m_lastIndex, 0, total - 1));
+    const int64_t span = int64_t(stride > 0 ? stride : -stride) * 1000;
+    if (stride > 0)
+        return m_group->FindKeyAtPlay(std::max(m_lastIndex + 1, 0), (last / span + 1) * span, 1);
+    if (last <= 0)
         return -1;
-    return m_group->FindKeyFrameStep(std::min(m_lastIndex - 1, total - 1), last,
-                                     (last - 1) / span * span, 0);
+    return m_group->FindKeyAtPlay(std::min(m_lastIndex - 1, total - 1), (last - 1) / span * span,
+                                  0);
 }
 
 void CKavPlayData::QueueForcedTail()

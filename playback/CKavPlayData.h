@@ -104,26 +104,21 @@ public:
                            int32_t yStride, uint8_t* v, int32_t vStride, uint8_t* u,
                            int32_t uStride);
 
-    // Pacing values of the scheduler (its thread only). Whether there is a
-    // reference is kept apart from its values: a stamp of 0 ms, a clock
-    // reading of 0 and second 0 are all ordinary values.
+    // The scheduler's values (its thread, and commands under the map lock).
     // The audio codec is also read by GetStreamInfo on the command thread.
     std::atomic<CodecFlag> m_audioCodec{0};
-    bool m_hasReference = false;
-    CodecFlag m_referenceCodec = 0;
-    uint32_t m_referenceSecond = 0;
-    uint32_t m_referenceStamp = 0;
+    // A picture was shown since the stream was positioned.
+    bool m_shownSincePlaced = false;
     uint32_t m_lastSentStamp = 0;
-    uint32_t m_referenceClock = 0;
     uint32_t m_lastAudioStamp = 0;
     uint32_t m_lastSentSecond = 0;
-    // Times the recorded clock of the pictures sent ran back against the
-    // play direction (a clock set back while recording): with the second,
-    // where a picture stands on the set's way through recorded time.
-    uint32_t m_setBacks = 0;
-    // The head waits for the picture after it, to tell a frame stamped far
-    // from its neighbours from a jump of the recorded clock.
-    bool m_headOnHold = false;
+    int64_t m_lastSentPlay = 0;
+    // When the stream last showed a picture on time on the set's clock.
+    bool m_keptTime = false;
+    uint32_t m_keptTimeAt = 0;
+    // Since when the stream, with no picture ready, holds the others back.
+    bool m_holding = false;
+    uint32_t m_holdingSince = 0;
 
 protected:
     void Run() override;
