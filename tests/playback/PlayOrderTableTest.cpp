@@ -265,6 +265,14 @@ protected:
                 --lastKey;
             std::map<int, int> keysOf;
             std::set<int> shownIndex;
+            // The still shown where play opens counts as shown by it.
+            if (const std::optional<uint8_t> still = StillOf(int32_t(tile))) {
+                const int i = m_order.Index(tile, *still);
+                if (i >= 0) {
+                    ++keysOf[pictures[size_t(i)].recording];
+                    shownIndex.insert(i);
+                }
+            }
             int last = -1;
             for (const Delivered& d : shown) {
                 if (d.tile != int32_t(tile))
@@ -273,11 +281,8 @@ protected:
                 ASSERT_GE(i, 0) << "tile " << tile << " shows #" << int(d.number);
                 const Picture& p = pictures[size_t(i)];
                 seen += " " + Describe(p);
-                // The still shown where play opens counts as shown by it.
                 if (last < 0 && StillOf(int32_t(tile)) == d.number) {
                     last = i;
-                    ++keysOf[p.recording];
-                    shownIndex.insert(i);
                     continue;
                 }
                 // The picture at the set's edge handed over again as play
