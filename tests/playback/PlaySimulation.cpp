@@ -94,6 +94,11 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
     return made;
 }
 
+void PlaySimulationTest::BuildPlayOrder()
+{
+    // set-wide play order; filled in with the player's builder
+}
+
 void PlaySimulationTest::InsertAll(uint32_t t, int32_t forward)
 {
     for (size_t i = 0; i < m_groups.size(); ++i) {
