@@ -541,30 +541,44 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     const size_t n = size_t(std::clamp<int64_t>(
         before + index->FindEntryByPosition(info.headerPosition), 0, int64_t(total) - 1));
     const int64_t keyPlay = t.keyPlayMs[n];
-    const bool hasNext = n + 1 < total;
-    const int64_t nextPlay = hasNext ? t.keyPlayMs[n + 1] : INT64_MAX;
-    const int64_t keyMs = int64_t(t.keyStamp[n]) * 1000;
+    const int64_t stamp = int64_t(info.time) * 1000 + info.milliseconds;
     const bool atKey = video && info.kind == FRAME_KIND_KEY && n >= size_t(before) &&
                        index->GetEntryOffset(uint32_t(n - size_t(before))) == info.headerPosition;
-    if (atKey && std::llabs(int64_t(info.time) - t.keyStamp[n]) * 1000 > kOddStampMs) {
-        info.recorderLocalTime += int64_t(t.keyStamp[n]) - int64_t(info.time);
-        info.time = t.keyStamp[n];
+    if (atKey) {
+        // A key frame is placed by the index; its header gives the
+        // milliseconds (and the seconds, where a recorder's index counted on
+        // while its clock was set back).
+        const int64_t off = stamp - int64_t(t.keyStamp[n]) * 1000;
+        m_readKeyPlay = keyPlay + (off >= 0 && off < 1000 ? off : int64_t(info.milliseconds % 1000));
+        m_readKeyMs = stamp;
+        m_readKey = int64_t(n);
+        frame.SetPlayMs(m_readKeyPlay);
+        m_lastReadPlay = m_readKeyPlay;
+        return;
     }
-    const int64_t offset = int64_t(info.time) * 1000 + info.milliseconds - keyMs;
+    // Other frames are placed by their stamp's distance from their group's
+    // key frame as read (else as the index has it).
+    const bool keyRead = m_readKey == int64_t(n);
+    const int64_t groupMs = keyRead ? m_readKeyMs : int64_t(t.keyStamp[n]) * 1000;
+    const int64_t groupPlay = keyRead ? m_readKeyPlay : keyPlay;
+    const bool hasNext = n + 1 < total;
     const int64_t reach = hasNext && t.keyLeg[n + 1] == t.keyLeg[n] && t.keyStamp[n + 1] >= t.keyStamp[n]
-                              ? (int64_t(t.keyStamp[n + 1]) - t.keyStamp[n]) * 1000
+                              ? (int64_t(t.keyStamp[n + 1]) - t.keyStamp[n] + 1) * 1000
                               : kLastGroupMs;
+    const int64_t offset = stamp - groupMs;
     int64_t play;
     if (offset < -kOddStampMs || offset > reach + kOddStampMs) {
         // Odd: in its place after the picture read before it, and shown with
         // the time of that place.
-        play = std::max(keyPlay, std::min(m_lastReadPlay + m_lastReadStep, nextPlay - 1));
-        const int64_t stamp = keyMs + (play - keyPlay);
-        info.recorderLocalTime += stamp / 1000 - int64_t(info.time);
-        info.time = uint32_t(stamp / 1000);
-        info.milliseconds = uint32_t(stamp % 1000);
+        play = std::max(groupPlay, m_lastReadPlay + m_lastReadStep);
+        if (hasNext && t.keyPlayMs[n + 1] > groupPlay)
+            play = std::min(play, t.keyPlayMs[n + 1] + 999);
+        const int64_t placed = groupMs + (play - groupPlay);
+        info.recorderLocalTime += placed / 1000 - int64_t(info.time);
+        info.time = uint32_t(placed / 1000);
+        info.milliseconds = uint32_t(placed % 1000);
     } else {
-        play = std::min(keyPlay + offset, hasNext ? nextPlay : INT64_MAX);
+        play = groupPlay + offset;
         if (video && play > m_lastReadPlay && play - m_lastReadPlay <= 1000)
             m_lastReadStep = play - m_lastReadPlay;
     }
@@ -627,9 +641,19 @@ int CFileGroup::CoversPlay(int64_t play) const
     return CPlayOrder::CoversPlay(m_playTimes, play) ? 1 : 0;
 }
 
-bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play) const
+int32_t CFileGroup::SpanOf(int64_t play) const
 {
-    return CPlayOrder::PlayOfSecond(m_playTimes, second, play);
+    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    const auto after = std::upper_bound(spans.begin(), spans.end(), play,
+                                        [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
+    if (after == spans.begin() || play > std::prev(after)->playEnd)
+        return -1;
+    return int32_t(after - spans.begin()) - 1;
+}
+
+bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play, int first) const
+{
+    return CPlayOrder::PlayOfSecond(m_playTimes, second, play, first != 0);
 }
 
 bool CFileGroup::NextRecordingPlay(int64_t play, int forward, int64_t* edge) const

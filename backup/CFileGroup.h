@@ -96,9 +96,12 @@ public:
     // (forward; the end when there is none) or the last one before it.
     void SeekToPlayMs(int64_t play, int forward);
     int CoversPlay(int64_t play) const;
+    // The number of the stretch of pictures that covers the play time; -1
+    // where none does.
+    int32_t SpanOf(int64_t play) const;
     // The first play time in play order whose pictures show this recorder
     // second; false when no recording of the group covers it.
-    bool PlayOfSecond(uint32_t second, int64_t* play) const;
+    bool PlayOfSecond(uint32_t second, int64_t* play, int first = 1) const;
     // Forward: the start of the first stretch of pictures after `play`;
     // backward: the end of the last one before it. False when there is none.
     bool NextRecordingPlay(int64_t play, int forward, int64_t* edge) const;
@@ -159,4 +162,8 @@ private:
     // last two pictures, for placing odd stamps.
     int64_t m_lastReadPlay = 0;
     int64_t m_lastReadStep = 40;
+    // The last key frame read: its group-wide number, header stamp and play time.
+    int64_t m_readKey = -1;
+    int64_t m_readKeyMs = 0;
+    int64_t m_readKeyPlay = 0;
 };

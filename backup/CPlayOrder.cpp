@@ -153,15 +153,19 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     }
 }
 
-bool CPlayOrder::PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play)
+bool CPlayOrder::PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play,
+                              bool first)
 {
+    bool found = false;
     for (const PlaySpan& s : times.spans) {
         if (s.stampStart <= second && second <= s.stampEnd) {
             *play = s.playStart + (int64_t(second) - s.stampStart) * 1000;
-            return true;
+            found = true;
+            if (first)
+                return true;
         }
     }
-    return false;
+    return found;
 }
 
 uint32_t CPlayOrder::SecondOfPlay(const GroupPlayTimes& times, int64_t play)

@@ -28,9 +28,10 @@ public:
 
     // Lays every group of the set on one time line.
     static void Build(const std::vector<CFileGroup*>& groups);
-    // The play time of a recorder second in a group: the first place in play
-    // order whose pictures cover it. False when none does.
-    static bool PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play);
+    // The play time of a recorder second in a group: the first (or last)
+    // place in play order whose pictures cover it. False when none does.
+    static bool PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play,
+                             bool first = true);
     // The recorder second shown at a play time of a group (its leg's clock).
     static uint32_t SecondOfPlay(const GroupPlayTimes& times, int64_t play);
     static bool CoversPlay(const GroupPlayTimes& times, int64_t play);

@@ -392,6 +392,13 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
         return;
     }
     const int64_t ahead = m_clock.WallUntil(target, now);
+    // The set's first picture starts a recording of its channel (another
+    // codec, or pictures the one before shares no recording with): it is
+    // due at once, nothing of the set lies between.
+    if (ahead > 0 && StartsRecording(target)) {
+        m_clock.Anchor(target, now);
+        return;
+    }
     // A gap in every channel's recording passes in a moment at normal speed.
     if (forward && speed == 1 && !slow && ahead > kLongGapMs) {
         m_clock.Anchor(target, now + kLongGapAsMs);
@@ -401,6 +408,20 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
     // it goes on from the picture it stands at, late nowhere.
     if (ahead < -kCatchUpMs && !IsTimeKept(nullptr, now))
         m_clock.Anchor(target, now);
+}
+
+bool CKavPlayControl::StartsRecording(int64_t target) const
+{
+    for (const auto& [id, stream] : m_streams) {
+        CMediaFrame* head = stream->PeekDecoded();
+        if (!head || head->GetPlayMs() != target || !stream->m_shownSincePlaced)
+            continue;
+        CFileGroup* group = stream->GetGroup();
+        if (head->GetInfo().codec != stream->m_lastSentCodec ||
+            (group && group->SpanOf(target) != group->SpanOf(stream->m_lastSentPlay)))
+            return true;
+    }
+    return false;
 }
 
 bool CKavPlayControl::IsTimeKept(const CKavPlayData* except, uint32_t now) const
@@ -576,6 +597,7 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
     if (info.streamType == STREAM_TYPE_VIDEO) {
         stream->m_shownSincePlaced = true;
         stream->m_lastSentPlay = frame->GetPlayMs();
+        stream->m_lastSentCodec = info.codec;
         m_currentPlayMs = frame->GetPlayMs();
         stream->m_lastSentStamp = info.milliseconds;
         stream->m_lastSentSecond = info.time;

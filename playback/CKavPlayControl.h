@@ -229,6 +229,8 @@ private:
     // Anchors the set's clock at the first picture in play order, or moves it
     // over a gap of every channel or past a stall of the whole set.
     void PaceClock(int64_t target, uint32_t now);
+    // The head at the target starts a recording of its channel.
+    bool StartsRecording(int64_t target) const;
     // Some channel other than `except` showed a picture on time just now.
     bool IsTimeKept(const CKavPlayData* except, uint32_t now) const;
     void PlayAudio(CKavPlayData& stream, int64_t target, bool targeted);

@@ -188,12 +188,16 @@ int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>
 {
     if (second != 0 && second == m_currentSecond.load())
         return m_currentPlayMs;
-    // The first place in play order whose pictures show the second.
+    // The first place in play order whose pictures show the second; playing
+    // backward, the last, so that backward play from there passes through
+    // every recording that shows it, as forward play does from the first.
+    const bool forward = m_direction.load() != 0;
     bool found = false;
     int64_t best = 0;
     for (CFileGroup* g : groups) {
         int64_t play = 0;
-        if (g && g->PlayOfSecond(second, &play) && (!found || play < best)) {
+        if (g && g->PlayOfSecond(second, &play, forward) &&
+            (!found || (forward ? play < best : play > best))) {
             best = play;
             found = true;
         }
@@ -202,7 +206,6 @@ int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>
         return best;
     // Between recordings: the nearest recording in the recorder's seconds,
     // after the second (forward) or before it.
-    const bool forward = m_direction.load() != 0;
     int64_t stamp = 0;
     for (CFileGroup* g : groups) {
         if (!g)

@@ -113,6 +113,7 @@ public:
     uint32_t m_lastAudioStamp = 0;
     uint32_t m_lastSentSecond = 0;
     int64_t m_lastSentPlay = 0;
+    CodecFlag m_lastSentCodec = 0;
     // When the stream last showed a picture on time on the set's clock.
     bool m_keptTime = false;
     uint32_t m_keptTimeAt = 0;
