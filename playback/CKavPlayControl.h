@@ -208,6 +208,9 @@ private:
     // pictures show it; between recordings the nearest one in the direction.
     int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups) const;
     std::vector<CFileGroup*> StreamGroups() const;
+    // Where the viewer's current second places the set (the current place
+    // while it is the second shown).
+    int64_t ViewerPlace() const;
     int64_t SetPlayStart() const;
     int64_t SetPlayEnd() const;
     uint32_t SecondOfSetPlay(int64_t play) const;

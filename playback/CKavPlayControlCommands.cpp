@@ -226,6 +226,12 @@ int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>
     return forward ? SetPlayEnd() : SetPlayStart();
 }
 
+int64_t CKavPlayControl::ViewerPlace() const
+{
+    const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
+    return PlaceOf(now, StreamGroups());
+}
+
 std::vector<CFileGroup*> CKavPlayControl::StreamGroups() const
 {
     std::vector<CFileGroup*> groups;
@@ -556,7 +562,7 @@ void CKavPlayControl::NextRecord()
 {
     OutputDebugStringA("NextRecord--");
     CAutoLock guard(m_mapLock);
-    const int64_t play = FindRecordTime(m_currentPlayMs + kRecordJumpMs, 1);
+    const int64_t play = FindRecordTime(ViewerPlace() + kRecordJumpMs, 1);
     if (!m_streams.empty())
         PRINT_CALENDAR("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", SecondOfSetPlay(play));
     if (!m_streams.empty() && play <= SetPlayEnd())
@@ -567,7 +573,7 @@ void CKavPlayControl::PreRecord()
 {
     OutputDebugStringA("PreRecord--");
     CAutoLock guard(m_mapLock);
-    const int64_t play = FindRecordTime(m_currentPlayMs - kRecordJumpMs, 0);
+    const int64_t play = FindRecordTime(ViewerPlace() - kRecordJumpMs, 0);
     if (!m_streams.empty())
         PRINT_CALENDAR("PreRecord: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", SecondOfSetPlay(play));
     if (!m_streams.empty() && play >= SetPlayStart())
@@ -621,7 +627,7 @@ void CKavPlayControl::Step(int32_t forward)
         CBufferPause pause(m_bufferManager.get());
         // From the picture shown, along the play order: the pictures up to
         // it (forward) or from it on (backward) are passed.
-        const int64_t play = m_currentPlayMs;
+        const int64_t play = ViewerPlace();
         for (auto& [id, stream] : m_streams) {
             // EmptyStream stops the stream's thread before its queues and
             // decoder go: the thread may be decoding this very moment.
