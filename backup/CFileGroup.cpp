@@ -620,7 +620,10 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward)
     m_lastReadPlay = play;
     int32_t n;
     if (CoversPlay(play)) {
+        // Key frames are placed to the second: of those in the same second,
+        // the first one's group of pictures may hold the time.
         n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
+        n = FindKeyAtPlay(0, keys[size_t(n)], 1);
     } else if (forward) {
         n = FindKeyAtPlay(0, play, 1);
         if (n >= int32_t(keys.size())) {

@@ -30,8 +30,8 @@ constexpr int32_t kTimeKeptMs = 500;
 constexpr int64_t kEdgeMs = 3000;
 // Lateness of the set as a whole up to which play keeps to its clock.
 constexpr int64_t kCatchUpMs = 100;
-// Lateness on the set's clock past which a channel that plays on leaves a
-// picture out and catches up from its next key frame.
+// Lateness on the set's clock, in play ms, past which a channel that plays
+// on leaves a picture out and catches up from its next key frame.
 constexpr int64_t kLateMs = 1000;
 constexpr int32_t kLastCommandPlay = 3;
 constexpr int32_t kLastCommandStepForward = 6;
@@ -470,7 +470,7 @@ CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMed
     if (!m_clock.IsSet())
         return clocked ? HeadFate::Show : HeadFate::Wait;
     const int64_t until = m_clock.WallUntil(head.GetPlayMs(), now);
-    if (until < -kLateMs && stream.m_shownSincePlaced &&
+    if (m_clock.PlayBehind(head.GetPlayMs(), now) > kLateMs && stream.m_shownSincePlaced &&
         !CKavPlayData::ReadsKeyFramesOnly(m_viewer, m_direction.load()) &&
         IsTimeKept(&stream, now))
         return HeadFate::CatchUp;
@@ -522,8 +522,11 @@ void CKavPlayControl::PlayAudio(CKavPlayData& stream, int64_t target, bool targe
         const int64_t play = frame->GetPlayMs();
         // The map key is the channel id every frame of the group carries.
         const bool ours = normal && stream.GetChannelId() == m_audioChannel;
-        const bool inWindow = target - 1000 <= play && play < target + 3000;
-        const bool sameSecond = play / 1000 == target / 1000;
+        // Seconds of the play time line: from the one before the target's
+        // to two after it.
+        const int64_t second = play / 1000, targetSecond = target / 1000;
+        const bool inWindow = targetSecond - 1 <= second && second <= targetSecond + 2;
+        const bool sameSecond = second == targetSecond;
         if (ours && ((!m_audioResync && inWindow) || (m_audioResync && sameSecond))) {
             std::unique_ptr<CMediaFrame> taken = stream.PopAudio();
             stream.m_audioCodec = taken->GetInfo().codec;
@@ -532,7 +535,7 @@ void CKavPlayControl::PlayAudio(CKavPlayData& stream, int64_t target, bool targe
             m_audioResync = 0;
             continue;
         }
-        if (play < target + 1000) {
+        if (play / 1000 <= target / 1000) {
             stream.m_audioCodec = frame->GetInfo().codec;
             if (stream.GetChannelId() == m_audioChannel)
                 m_audio.CountLeftOut();
@@ -553,7 +556,7 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
     const uint32_t now = timeGetTime();
     switch (DecideHead(stream, *head, now, true)) {
     case HeadFate::Show:
-        if (m_clock.IsSet() && m_clock.WallUntil(head->GetPlayMs(), now) >= -kLateMs) {
+        if (m_clock.IsSet() && m_clock.PlayBehind(head->GetPlayMs(), now) <= kLateMs) {
             stream.m_keptTime = true;
             stream.m_keptTimeAt = now;
         }

@@ -34,6 +34,16 @@ int64_t CSetClock::PlayAt(uint32_t wall) const
 
 int64_t CSetClock::WallUntil(int64_t play, uint32_t now) const
 {
-    const int64_t ahead = m_forward ? play - PlayAt(now) : PlayAt(now) - play;
-    return ahead * m_wallPerPlay / m_playPerWall;
+    // From the anchor, exactly: rounding the play time reached instead would
+    // make a frame due up to a scale step early or late.
+    const int64_t ahead = m_forward ? play - m_anchorPlay : m_anchorPlay - play;
+    const int64_t dueWall = ahead >= 0
+                                ? (ahead * m_wallPerPlay + m_playPerWall - 1) / m_playPerWall
+                                : -((-ahead * m_wallPerPlay) / m_playPerWall);
+    return dueWall - int64_t(int32_t(now - m_anchorWall));
+}
+
+int64_t CSetClock::PlayBehind(int64_t play, uint32_t now) const
+{
+    return m_forward ? PlayAt(now) - play : play - PlayAt(now);
 }

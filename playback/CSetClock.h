@@ -21,6 +21,9 @@ public:
     // Wall ms from `now` until `play` falls due; at or below 0 it is due, and
     // late by as much.
     int64_t WallUntil(int64_t play, uint32_t now) const;
+    // How far the clock has passed `play` at `now`, in play ms (negative:
+    // not yet reached).
+    int64_t PlayBehind(int64_t play, uint32_t now) const;
 
 private:
     bool m_set = false;
