@@ -92,7 +92,13 @@ GroupLayout LayOut(const CFileGroup& group)
         }
         if (joins)
             continue;
+        // Past the last key frame, as long as one group of pictures (the
+        // step from the key frame before), within what a segment spans:
+        // segments of a file whose clock was set back overlap, and one of
+        // the next leg would reach too far.
         uint32_t end = r.ReachFrom(k.stamp);
+        if (n > first && k.stamp > out.keys[n - 1].stamp)
+            end = std::min(end, k.stamp + (k.stamp - out.keys[n - 1].stamp) - 1);
         if (!last && out.keyLeg[n + 1] == out.keyLeg[n] && out.keys[n + 1].stamp > k.stamp)
             end = std::min(end, out.keys[n + 1].stamp - 1);
         uint32_t start = out.keys[first].stamp;

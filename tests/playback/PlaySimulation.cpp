@@ -88,8 +88,13 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
     CFileGroup* made = m_groups.back().get();
     const std::vector<Segment> segments = made->GetMergedSegments();
     // The set's range is its earliest and latest second, as loading takes
-    // it: segments need not rise (a clock set back).
-    for (const Segment& s : segments) {
+    // it: segments need not rise (a clock set back). The writer's default
+    // segment runs from the first header to the last only, so the key
+    // frames' seconds count too.
+    std::vector<Segment> spans = segments;
+    for (const uint32_t key : made->GetPlayTimes().keyStamp)
+        spans.push_back({key, key});
+    for (const Segment& s : spans) {
         if (m_control->GetStartTime() == 0 || s.start < m_control->GetStartTime())
             m_control->SetStartTime(s.start);
         if (s.end > m_control->GetEndTime())
