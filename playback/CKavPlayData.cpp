@@ -186,8 +186,10 @@ void CKavPlayData::ClearQueues()
 void CKavPlayData::SetDirection(int32_t forward)
 {
     m_direction = forward;
-    if (m_group)
+    if (m_group) {
         m_lastIndex = m_group->GetCurrentKeyFrameNumber(forward);
+        m_atPlacedKey = m_group->IsAtKeyFrame() != 0;
+    }
 }
 
 void CKavPlayData::ResetPacing()
@@ -249,7 +251,7 @@ bool CKavPlayData::BufferForward(int32_t speed)
 {
     if (m_lastIndex > m_group->GetTotalKeyFrames() - 1)
         return false;
-    m_lastIndex = FastStepIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
+    m_lastIndex = NextKeyIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
     int32_t position = m_lastIndex;
     const int clamped = m_group->SeekToFrameIndex(&position);
     platform::DebugPrintf(256, "\r\nBUFFERING, m_lastIndex: %d", m_lastIndex);
@@ -276,6 +278,9 @@ bool CKavPlayData::BufferForward(int32_t speed)
 // of play time, so that all channels show the same moments, and every
 // recording is passed through in play order whatever its stamps. A stride of
 // one reads every key frame.
+// A stride never passes a recording by: it is left at its last key frame
+// and the next one entered at its first (backward, the other way round), so
+// each shows from edge to edge however short, and a gap costs no stride.
 int32_t CKavPlayData::FastStepIndex(int32_t stride) const
 {
     const int32_t total = m_group->GetTotalKeyFrames();
@@ -284,11 +289,22 @@ int32_t CKavPlayData::FastStepIndex(int32_t stride) const
     const int64_t last = m_group->GetKeyPlayMs(std::clamp(m_lastIndex, 0, total - 1));
     const int64_t span = int64_t(stride > 0 ? stride : -stride) * 1000;
     if (stride > 0)
-        return m_group->FindKeyAtPlay(std::max(m_lastIndex + 1, 0), (last / span + 1) * span, 1);
-    if (last <= 0)
+        return m_group->FindStrideKey(m_lastIndex, (last / span + 1) * span, 1);
+    if (last <= 0 || m_lastIndex <= 0)
         return -1;
-    return m_group->FindKeyAtPlay(std::min(m_lastIndex - 1, total - 1), (last - 1) / span * span,
-                                  0);
+    return m_group->FindStrideKey(std::min(m_lastIndex, total), (last - 1) / span * span, 0);
+}
+
+// Reading key frames from where the group was positioned shows that key
+// frame first, as reading every frame would: otherwise the first stride
+// passes it by, and the still of a backward step is the one before it.
+int32_t CKavPlayData::NextKeyIndex(int32_t stride)
+{
+    if (m_atPlacedKey) {
+        m_atPlacedKey = false;
+        return m_lastIndex + 1;
+    }
+    return FastStepIndex(stride);
 }
 
 void CKavPlayData::QueueForcedTail()
@@ -299,12 +315,22 @@ void CKavPlayData::QueueForcedTail()
 
 bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)
 {
-    if (m_lastIndex < 0)
+    if (m_lastIndex < 0 && !m_atPlacedKey)
         return false;
     int32_t stride = speed <= -16 ? -8 : speed <= -8 ? -4 : -1;
     if (slow)
         stride = -1;
-    m_lastIndex = FastStepIndex(stride);
+    const int32_t from = m_lastIndex;
+    m_lastIndex = NextKeyIndex(stride);
+    if (m_lastIndex < 0) {
+        // A stride past the start ends on the group's first key frame,
+        // unless that was the last read: read again, it would show twice.
+        if (from <= 0) {
+            m_lastIndex = -1;
+            return false;
+        }
+        m_lastIndex = 0;
+    }
     SeekBackwardRead();
     std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
     if (!frame)
@@ -326,9 +352,11 @@ void CKavPlayData::SeekBackwardRead()
 
 void CKavPlayData::BufferBackward()
 {
-    if (!m_group || m_lastIndex < 0)
+    if (!m_group || (m_lastIndex < 0 && !m_atPlacedKey))
         return;
     CAutoLock reading(m_rawLock);
+    // The key frame the group was positioned at; strides start from it.
+    m_atPlacedKey = false;
     m_lastIndex += 1;
     SeekBackwardRead();
     if (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())

@@ -149,6 +149,9 @@ private:
     void SeekBackwardRead();
     // The key-frame number fast play reads next at this stride.
     int32_t FastStepIndex(int32_t stride) const;
+    // The key-frame number key-frame reading reads next: the key frame the
+    // group was positioned at when nothing was read since, else a stride on.
+    int32_t NextKeyIndex(int32_t stride);
     // The privacy masks a frame carries, read from its header and mask data.
     static MaskRecord MasksOf(const CMediaFrame& frame);
     static bool HasMasks(const CMediaFrame& frame);
@@ -179,6 +182,10 @@ private:
     std::deque<std::unique_ptr<CMediaFrame>> m_raw, m_held, m_decoded, m_audio;
     std::atomic<int32_t> m_direction{1};
     int32_t m_lastIndex = 0;
+    // The group was positioned at a key frame and nothing was read since
+    // (m_lastIndex is then the number before it). Reading thread, and
+    // commands while it is paused.
+    bool m_atPlacedKey = false;
     std::atomic<uint32_t> m_lastVideoSecond{0};
     CYMediaDecoder* m_decoder = nullptr;
     std::atomic<int32_t> m_skip{0};
