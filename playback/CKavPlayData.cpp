@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "backup/CFileGroup.h"
 #include "media/engine/Vidrune.h"
@@ -140,6 +141,30 @@ bool CKavPlayData::HasFramesToCome()
 {
     // In the order a frame moves, so that one on its way is seen.
     return !IsReaderExhausted() || GetRawCount() > 0 || IsDecoding() || GetHeldCount() > 0;
+}
+
+bool CKavPlayData::NextPlayToCome(int64_t* play)
+{
+    // Against the way frames move (raw, decoding, held): a frame that moves
+    // on meanwhile is still seen where it went.
+    std::optional<int64_t> raw;
+    {
+        CAutoLock guard(m_rawLock);
+        if (!m_raw.empty())
+            raw = m_raw.front()->GetPlayMs();
+    }
+    const bool decoding = IsDecoding();
+    {
+        CAutoLock guard(m_heldLock);
+        if (!m_held.empty()) {
+            *play = m_held.front()->GetPlayMs();
+            return true;
+        }
+    }
+    if (decoding || IsDecoding() || !raw)
+        return false;
+    *play = *raw;
+    return true;
 }
 
 void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced)

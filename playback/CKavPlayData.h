@@ -66,6 +66,10 @@ public:
     // waits in the raw or held queue or is being decoded. Fast play reads a
     // channel with few key frames to the end long before it shows them.
     bool HasFramesToCome();
+    // The play time of the next picture to come, when a frame already read
+    // will give it (the oldest one fed to the decoder, else the oldest raw
+    // video frame) and none is being decoded.
+    bool NextPlayToCome(int64_t* play);
     void QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced);
     void ClearQueues();
 
