@@ -609,6 +609,59 @@ int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
     return int32_t(std::upper_bound(keys.begin(), keys.begin() + last + 1, play) - keys.begin()) - 1;
 }
 
+int32_t CFileGroup::FindStrideKey(int32_t from, int64_t play, int forward) const
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    const int32_t total = int32_t(keys.size());
+    if (from < 0 || from >= total)
+        return FindKeyAtPlay(forward ? std::max(from + 1, 0) : std::min(from - 1, total - 1), play,
+                             forward);
+    const int64_t at = keys[size_t(from)];
+    if (forward) {
+        int32_t next = FindKeyAtPlay(from + 1, play, 1);
+        // Leaving the stretch the last read lies in: its last key frame first.
+        const int32_t span = SpanOf(at);
+        if (span >= 0) {
+            const int32_t edge = FindKeyAtPlay(total - 1, spans[size_t(span)].playEnd, 0);
+            if (edge > from && next > edge)
+                return edge;
+        }
+        // Entering a later stretch: at its first key frame.
+        const auto later = std::upper_bound(spans.begin(), spans.end(), at,
+                                            [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
+        if (later != spans.end())
+            next = std::min(next, FindKeyAtPlay(from + 1, later->playStart, 1));
+        return next;
+    }
+    int32_t next = FindKeyAtPlay(from - 1, play, 0);
+    // Leaving the stretch the last read lies in: its first key frame first.
+    const int32_t span = SpanOf(at);
+    if (span >= 0) {
+        const int32_t edge = FindKeyAtPlay(0, spans[size_t(span)].playStart, 1);
+        if (edge < from && next < edge)
+            return edge;
+    }
+    // Entering an earlier stretch: at its last key frame.
+    const auto after = std::lower_bound(spans.begin(), spans.end(), at,
+                                        [](const PlaySpan& s, int64_t p) { return s.playEnd < p; });
+    if (after != spans.begin())
+        next = std::max(next, FindKeyAtPlay(from - 1, std::prev(after)->playEnd, 0));
+    return next;
+}
+
+int CFileGroup::IsAtKeyFrame() const
+{
+    CKavFile* f = GetCurrentFile();
+    if (!f || !f->GetFrameIndex())
+        return 0;
+    const CKavFrameIndex* index = f->GetFrameIndex();
+    const int64_t position = index->Tell();
+    if (index->GetEntryCount() == 0 || position >= f->GetFrameDataEnd())
+        return 0;
+    return index->GetEntryOffset(index->FindEntryByPosition(position)) == position ? 1 : 0;
+}
+
 void CFileGroup::SeekToPlayMs(int64_t play, int forward)
 {
     const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;

@@ -91,6 +91,15 @@ public:
     // past `play`, the total count when none is. Backward: the last one at or
     // before `from` whose play time is at or before `play`, -1 when none is.
     int32_t FindKeyAtPlay(int32_t from, int64_t play, int forward) const;
+    // Where a stride of fast play from key frame `from` towards `play` lands:
+    // the key frame FindKeyAtPlay finds past `from`, except that no stretch
+    // of pictures is passed by: one left is left at its far edge key frame,
+    // one entered is entered at its near edge key frame. -1 backward (the
+    // total count forward) when no key frame lies that way.
+    int32_t FindStrideKey(int32_t from, int64_t play, int forward) const;
+    // The reader stands at the start of a key frame: nothing of its group of
+    // pictures was read since the group was positioned.
+    int IsAtKeyFrame() const;
     // To the key frame whose group of pictures holds the play time where the
     // group's pictures cover it; elsewhere to the next key frame after it
     // (forward; the end when there is none) or the last one before it.

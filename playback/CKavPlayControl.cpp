@@ -340,10 +340,12 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
     // holds every channel back until it has shown its first picture since it
     // was positioned, and throughout fast and backward play, where each read
     // is a jump of its own; never longer than kMaxHoldMs, after which the
-    // others play on and it catches up.
+    // others play on and it catches up. One whose next picture is known to
+    // come after the target holds nothing: the target is due before it.
     const bool jumps = CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
     bool targeted = false;
     int64_t target = 0;
+    std::vector<CKavPlayData*> waiting;
     for (auto& [id, stream] : m_streams) {
         if (CMediaFrame* head = stream->PeekDecoded()) {
             stream->m_holding = false;
@@ -357,15 +359,20 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
             targeted = true;
             continue;
         }
-        if ((jumps || !stream->m_shownSincePlaced) && stream->HasFramesToCome()) {
-            if (!stream->m_holding) {
-                stream->m_holding = true;
-                stream->m_holdingSince = now;
-            }
-            if (int32_t(now - stream->m_holdingSince) <= kMaxHoldMs) {
-                due.clear();
-                return;
-            }
+        if ((jumps || !stream->m_shownSincePlaced) && stream->HasFramesToCome())
+            waiting.push_back(stream);
+    }
+    for (CKavPlayData* stream : waiting) {
+        int64_t next = 0;
+        if (targeted && stream->NextPlayToCome(&next) && (forward ? next > target : next < target))
+            continue;
+        if (!stream->m_holding) {
+            stream->m_holding = true;
+            stream->m_holdingSince = now;
+        }
+        if (int32_t(now - stream->m_holdingSince) <= kMaxHoldMs) {
+            due.clear();
+            return;
         }
     }
     if (m_playState.load() == PLAY_STATE_PLAYING) {

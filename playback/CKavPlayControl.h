@@ -206,7 +206,13 @@ private:
     // The place on the play time line of a recorder second: the current place
     // when it is the second shown; else the first place in play order whose
     // pictures show it; between recordings the nearest one in the direction.
-    int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups) const;
+    int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups) const
+    {
+        return PlaceOf(second, groups, m_direction.load());
+    }
+    // The same for play in the given direction (a stream inserted for it).
+    int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups,
+                    int32_t forward) const;
     std::vector<CFileGroup*> StreamGroups() const;
     // Where the viewer's current second places the set (the current place
     // while it is the second shown).

@@ -184,14 +184,15 @@ bool CKavPlayControl::SeekExact(CKavPlayData& stream, int64_t play)
     return found && (!forward || IsStill());
 }
 
-int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups) const
+int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups,
+                                 int32_t forwardFlag) const
 {
     if (second != 0 && second == m_currentSecond.load())
         return m_currentPlayMs;
     // The first place in play order whose pictures show the second; playing
     // backward, the last, so that backward play from there passes through
     // every recording that shows it, as forward play does from the first.
-    const bool forward = m_direction.load() != 0;
+    const bool forward = forwardFlag != 0;
     bool found = false;
     int64_t best = 0;
     for (CFileGroup* g : groups) {
@@ -316,7 +317,9 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     if (!stream)
         return;
     PRINT_CALENDAR("INTERT TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
-    const int64_t play = PlaceOf(second, {group});
+    // The place for play in the inserted direction: backward, the last one
+    // that shows the second.
+    const int64_t play = PlaceOf(second, {group}, forward);
     PositionStream(*stream, play, forward, BUFFER_AHEAD);
     if (!IsStill())
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "backup/CFileGroup.h"
 #include "media/engine/Vidrune.h"
@@ -142,6 +143,30 @@ bool CKavPlayData::HasFramesToCome()
     return !IsReaderExhausted() || GetRawCount() > 0 || IsDecoding() || GetHeldCount() > 0;
 }
 
+bool CKavPlayData::NextPlayToCome(int64_t* play)
+{
+    // Against the way frames move (raw, decoding, held): a frame that moves
+    // on meanwhile is still seen where it went.
+    std::optional<int64_t> raw;
+    {
+        CAutoLock guard(m_rawLock);
+        if (!m_raw.empty())
+            raw = m_raw.front()->GetPlayMs();
+    }
+    const bool decoding = IsDecoding();
+    {
+        CAutoLock guard(m_heldLock);
+        if (!m_held.empty()) {
+            *play = m_held.front()->GetPlayMs();
+            return true;
+        }
+    }
+    if (decoding || IsDecoding() || !raw)
+        return false;
+    *play = *raw;
+    return true;
+}
+
 void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced)
 {
     if (!frame)
@@ -186,8 +211,10 @@ void CKavPlayData::ClearQueues()
 void CKavPlayData::SetDirection(int32_t forward)
 {
     m_direction = forward;
-    if (m_group)
+    if (m_group) {
         m_lastIndex = m_group->GetCurrentKeyFrameNumber(forward);
+        m_atPlacedKey = m_group->IsAtKeyFrame() != 0;
+    }
 }
 
 void CKavPlayData::ResetPacing()
@@ -249,7 +276,7 @@ bool CKavPlayData::BufferForward(int32_t speed)
 {
     if (m_lastIndex > m_group->GetTotalKeyFrames() - 1)
         return false;
-    m_lastIndex = FastStepIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
+    m_lastIndex = NextKeyIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
     int32_t position = m_lastIndex;
     const int clamped = m_group->SeekToFrameIndex(&position);
     platform::DebugPrintf(256, "\r\nBUFFERING, m_lastIndex: %d", m_lastIndex);
@@ -276,6 +303,9 @@ bool CKavPlayData::BufferForward(int32_t speed)
 // of play time, so that all channels show the same moments, and every
 // recording is passed through in play order whatever its stamps. A stride of
 // one reads every key frame.
+// A stride never passes a recording by: it is left at its last key frame
+// and the next one entered at its first (backward, the other way round), so
+// each shows from edge to edge however short, and a gap costs no stride.
 int32_t CKavPlayData::FastStepIndex(int32_t stride) const
 {
     const int32_t total = m_group->GetTotalKeyFrames();
@@ -284,11 +314,22 @@ int32_t CKavPlayData::FastStepIndex(int32_t stride) const
     const int64_t last = m_group->GetKeyPlayMs(std::clamp(m_lastIndex, 0, total - 1));
     const int64_t span = int64_t(stride > 0 ? stride : -stride) * 1000;
     if (stride > 0)
-        return m_group->FindKeyAtPlay(std::max(m_lastIndex + 1, 0), (last / span + 1) * span, 1);
-    if (last <= 0)
+        return m_group->FindStrideKey(m_lastIndex, (last / span + 1) * span, 1);
+    if (last <= 0 || m_lastIndex <= 0)
         return -1;
-    return m_group->FindKeyAtPlay(std::min(m_lastIndex - 1, total - 1), (last - 1) / span * span,
-                                  0);
+    return m_group->FindStrideKey(std::min(m_lastIndex, total), (last - 1) / span * span, 0);
+}
+
+// Reading key frames from where the group was positioned shows that key
+// frame first, as reading every frame would: otherwise the first stride
+// passes it by, and the still of a backward step is the one before it.
+int32_t CKavPlayData::NextKeyIndex(int32_t stride)
+{
+    if (m_atPlacedKey) {
+        m_atPlacedKey = false;
+        return m_lastIndex + 1;
+    }
+    return FastStepIndex(stride);
 }
 
 void CKavPlayData::QueueForcedTail()
@@ -299,12 +340,22 @@ void CKavPlayData::QueueForcedTail()
 
 bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)
 {
-    if (m_lastIndex < 0)
+    if (m_lastIndex < 0 && !m_atPlacedKey)
         return false;
     int32_t stride = speed <= -16 ? -8 : speed <= -8 ? -4 : -1;
     if (slow)
         stride = -1;
-    m_lastIndex = FastStepIndex(stride);
+    const int32_t from = m_lastIndex;
+    m_lastIndex = NextKeyIndex(stride);
+    if (m_lastIndex < 0) {
+        // A stride past the start ends on the group's first key frame,
+        // unless that was the last read: read again, it would show twice.
+        if (from <= 0) {
+            m_lastIndex = -1;
+            return false;
+        }
+        m_lastIndex = 0;
+    }
     SeekBackwardRead();
     std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
     if (!frame)
@@ -326,9 +377,11 @@ void CKavPlayData::SeekBackwardRead()
 
 void CKavPlayData::BufferBackward()
 {
-    if (!m_group || m_lastIndex < 0)
+    if (!m_group || (m_lastIndex < 0 && !m_atPlacedKey))
         return;
     CAutoLock reading(m_rawLock);
+    // The key frame the group was positioned at; strides start from it.
+    m_atPlacedKey = false;
     m_lastIndex += 1;
     SeekBackwardRead();
     if (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())

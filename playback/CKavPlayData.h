@@ -66,6 +66,10 @@ public:
     // waits in the raw or held queue or is being decoded. Fast play reads a
     // channel with few key frames to the end long before it shows them.
     bool HasFramesToCome();
+    // The play time of the next picture to come, when a frame already read
+    // will give it (the oldest one fed to the decoder, else the oldest raw
+    // video frame) and none is being decoded.
+    bool NextPlayToCome(int64_t* play);
     void QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced);
     void ClearQueues();
 
@@ -149,6 +153,9 @@ private:
     void SeekBackwardRead();
     // The key-frame number fast play reads next at this stride.
     int32_t FastStepIndex(int32_t stride) const;
+    // The key-frame number key-frame reading reads next: the key frame the
+    // group was positioned at when nothing was read since, else a stride on.
+    int32_t NextKeyIndex(int32_t stride);
     // The privacy masks a frame carries, read from its header and mask data.
     static MaskRecord MasksOf(const CMediaFrame& frame);
     static bool HasMasks(const CMediaFrame& frame);
@@ -179,6 +186,10 @@ private:
     std::deque<std::unique_ptr<CMediaFrame>> m_raw, m_held, m_decoded, m_audio;
     std::atomic<int32_t> m_direction{1};
     int32_t m_lastIndex = 0;
+    // The group was positioned at a key frame and nothing was read since
+    // (m_lastIndex is then the number before it). Reading thread, and
+    // commands while it is paused.
+    bool m_atPlacedKey = false;
     std::atomic<uint32_t> m_lastVideoSecond{0};
     CYMediaDecoder* m_decoder = nullptr;
     std::atomic<int32_t> m_skip{0};

@@ -335,6 +335,19 @@ TEST(ClockCorrection, GroupSeeksAndStepsReachEveryRecording)
              Step{"backward before everything", 4, -1, 0, -1},
          })
         EXPECT_EQ(group.FindKeyAtPlay(s.from, s.play, s.forward), s.expect) << s.what;
+    // A stride of fast play passes no recording by: it leaves one at its far
+    // key frame and enters the next at its near one, whatever the stride.
+    for (const Step& s : {
+             Step{"stride within A", 2, play(4), 1, 4},
+             Step{"stride past A's end: A's last key frame first", 6, play(14), 1, 9},
+             Step{"stride from A's last key frame: B's first", 9, play(14), 1, 10},
+             Step{"stride past everything", 19, play(19) + 1, 1, 20},
+             Step{"backward stride within B", 18, play(14), 0, 14},
+             Step{"backward stride past B's start: B's first key frame first", 16, play(5), 0, 10},
+             Step{"backward stride from B's first key frame: A's last", 10, play(3), 0, 9},
+             Step{"backward stride before everything", 0, -1, 0, -1},
+         })
+        EXPECT_EQ(group.FindStrideKey(s.from, s.play, s.forward), s.expect) << s.what;
 }
 
 // Two files of one channel, the first a day fast: a seek to a second of the
