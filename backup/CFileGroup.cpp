@@ -662,7 +662,7 @@ int CFileGroup::IsAtKeyFrame() const
     return index->GetEntryOffset(index->FindEntryByPosition(position)) == position ? 1 : 0;
 }
 
-void CFileGroup::SeekToPlayMs(int64_t play, int forward)
+void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
 {
     const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
     if (keys.empty()) {
@@ -677,6 +677,11 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward)
         // the first one's group of pictures may hold the time.
         n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
         n = FindKeyAtPlay(0, keys[size_t(n)], 1);
+        // later: the key frame at or after the time, where the same stretch
+        // of pictures holds one.
+        const int32_t after = FindKeyAtPlay(0, play, 1);
+        if (later && after < int32_t(keys.size()) && SpanOf(keys[size_t(after)]) == SpanOf(play))
+            n = after;
     } else if (forward) {
         n = FindKeyAtPlay(0, play, 1);
         if (n >= int32_t(keys.size())) {

@@ -190,7 +190,10 @@ private:
     void EmptyStream(CKavPlayData& stream, int32_t hardware, bool mediaSkipOff = true);
     // Positions the group at a play time, sets the direction, buffers,
     // decodes twice and restarts the thread.
-    void PositionStream(CKavPlayData& stream, int64_t play, int32_t forward, int32_t bufferMode);
+    // later: the key frame at or after the place where the same recording
+    // holds one (CFileGroup::SeekToPlayMs).
+    void PositionStream(CKavPlayData& stream, int64_t play, int32_t forward, int32_t bufferMode,
+                        int later = 0);
     bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, int64_t play) const;
     void SendStillFrames(CKavPlayData& stream, int64_t play);
     bool SeekExact(CKavPlayData& stream, int64_t play);

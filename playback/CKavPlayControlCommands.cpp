@@ -103,10 +103,10 @@ void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool m
 }
 
 void CKavPlayControl::PositionStream(CKavPlayData& stream, int64_t play, int32_t forward,
-                                     int32_t bufferMode)
+                                     int32_t bufferMode, int later)
 {
     if (CFileGroup* group = stream.GetGroup())
-        group->SeekToPlayMs(play, forward);
+        group->SeekToPlayMs(play, forward, later);
     stream.SetDirection(forward);
     if (bufferMode == BUFFER_AHEAD)
         stream.Buffer(kBufferAhead);
@@ -506,7 +506,9 @@ bool CKavPlayControl::SeekStream(CKavPlayData& stream, int64_t play, int32_t for
         renderer->ResetTileFrameTime();
     }
     CFileGroup* group = stream.GetGroup();
-    PositionStream(stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
+    // First the key frame at or after the place: one a second away stands
+    // for it without decoding a group of pictures up to it.
+    PositionStream(stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD, forward);
     CMediaFrame* head = stream.PeekDecoded();
     if (!head)
         return false;
