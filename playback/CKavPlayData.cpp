@@ -155,9 +155,17 @@ bool CKavPlayData::NextPlayToCome(int64_t* play)
     }
     const bool decoding = IsDecoding();
     {
+        // Pictures come out of the decoder in display order, not in the order
+        // held: the nearest of them all in the direction comes next.
         CAutoLock guard(m_heldLock);
         if (!m_held.empty()) {
-            *play = m_held.front()->GetPlayMs();
+            const bool forward = m_direction.load() != 0;
+            int64_t next = m_held.front()->GetPlayMs();
+            for (const auto& f : m_held)
+                next = forward ? std::min(next, f->GetPlayMs()) : std::max(next, f->GetPlayMs());
+            if (raw)
+                next = forward ? std::min(next, *raw) : std::max(next, *raw);
+            *play = next;
             return true;
         }
     }
