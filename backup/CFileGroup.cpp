@@ -4,6 +4,7 @@
 
 #include "backup/CKavFrameIndex.h"
 #include "backup/CKavMetaIndex.h"
+#include "backup/CPlayOrder.h"
 #include "platform/core/DebugSink.h"
 
 namespace {
@@ -27,6 +28,7 @@ void CFileGroup::AddFile(std::unique_ptr<CKavFile> file)
     m_files.push_back(std::move(file));
     if (m_current < 0)
         m_current = 0;
+    CPlayOrder::Build({this});
 }
 
 void CFileGroup::CloseCurrent()
@@ -209,6 +211,14 @@ bool CFileGroup::SkipBadHeader(CKavFile& f)
 
 std::unique_ptr<CMediaFrame> CFileGroup::ReadNextFrame()
 {
+    std::unique_ptr<CMediaFrame> frame = ReadStoredFrame();
+    if (frame)
+        PlaceInPlayOrder(*frame);
+    return frame;
+}
+
+std::unique_ptr<CMediaFrame> CFileGroup::ReadStoredFrame()
+{
     // Every pass moves forward (to the next header, a later key frame or the
     // next file), so the loop ends.
     for (;;) {
@@ -381,57 +391,6 @@ int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
     return int32_t(n);
 }
 
-uint32_t CFileGroup::GetKeyFrameTime(int32_t n) const
-{
-    int32_t before = 0;
-    for (const auto& f : m_files) {
-        const int32_t count = int32_t(KeyFrameCount(*f));
-        if (n >= before && n < before + count)
-            return f->GetFrameIndex()->GetEntries()[size_t(n - before)].time;
-        before += count;
-    }
-    return 0;
-}
-
-int32_t CFileGroup::FindKeyFrameStep(int32_t from, uint32_t last, uint32_t second,
-                                     int forward) const
-{
-    uint32_t previous = last;
-    int32_t before = 0;
-    if (forward) {
-        for (const auto& f : m_files) {
-            const int32_t count = int32_t(KeyFrameCount(*f));
-            if (from < before + count) {
-                const KeyFrameEntries& entries = f->GetFrameIndex()->GetEntries();
-                for (int32_t k = std::max(from - before, 0); k < count; ++k) {
-                    const uint32_t time = entries[size_t(k)].time;
-                    if (time >= second || time < previous)
-                        return before + k;
-                    previous = time;
-                }
-            }
-            before += count;
-        }
-        return before;
-    }
-    int32_t after = GetTotalKeyFrames();
-    for (size_t i = m_files.size(); i-- > 0;) {
-        const int32_t count = int32_t(KeyFrameCount(*m_files[i]));
-        const int32_t first = after - count;
-        if (from >= first && count > 0) {
-            const KeyFrameEntries& entries = m_files[i]->GetFrameIndex()->GetEntries();
-            for (int32_t k = std::min(from - first, count - 1); k >= 0; --k) {
-                const uint32_t time = entries[size_t(k)].time;
-                if (time <= second || time > previous)
-                    return first + k;
-                previous = time;
-            }
-        }
-        after = first;
-    }
-    return -1;
-}
-
 int CFileGroup::IsAtStart() const
 {
     CKavFile* f = GetCurrentFile();
@@ -547,4 +506,244 @@ uint32_t CFileGroup::NextRecordingTime(uint32_t second, int forward) const
         }
     }
     return edge;
+}
+
+// ---- Play order ----
+
+namespace {
+
+// How far a frame's stamp may lie outside its group of pictures before it
+// counts as odd: a clock corrected by a second or two is no odd stamp.
+constexpr int64_t kOddStampMs = 2000;
+// Past the last key frame of a leg nothing bounds a group of pictures; a
+// frame this far after its key frame is odd.
+constexpr int64_t kLastGroupMs = 10000;
+constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
+
+}  // namespace
+
+void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
+{
+    FrameInfo& info = frame.GetInfo();
+    const GroupPlayTimes& t = m_playTimes;
+    const bool video = info.streamType == STREAM_TYPE_VIDEO;
+    CKavFile* f = GetCurrentFile();
+    if (t.Empty() || !f || !f->GetFrameIndex() || info.milliseconds == kNoStamp ||
+        (!video && info.time == 0)) {
+        frame.SetPlayMs(m_lastReadPlay);
+        return;
+    }
+    int64_t before = 0;
+    for (int32_t i = 0; i < m_current; ++i)
+        before += KeyFrameCount(*m_files[size_t(i)]);
+    const CKavFrameIndex* index = f->GetFrameIndex();
+    const size_t total = t.keyPlayMs.size();
+    const size_t n = size_t(std::clamp<int64_t>(
+        before + index->FindEntryByPosition(info.headerPosition), 0, int64_t(total) - 1));
+    const int64_t keyPlay = t.keyPlayMs[n];
+    const int64_t stamp = int64_t(info.time) * 1000 + info.milliseconds;
+    const bool atKey = video && info.kind == FRAME_KIND_KEY && n >= size_t(before) &&
+                       index->GetEntryOffset(uint32_t(n - size_t(before))) == info.headerPosition;
+    if (atKey) {
+        // A key frame is placed by the index; its header gives the
+        // milliseconds (and the seconds, where a recorder's index counted on
+        // while its clock was set back).
+        const int64_t off = stamp - int64_t(t.keyStamp[n]) * 1000;
+        m_readKeyPlay = keyPlay + (off >= 0 && off < 1000 ? off : int64_t(info.milliseconds % 1000));
+        m_readKeyMs = stamp;
+        m_readKey = int64_t(n);
+        frame.SetPlayMs(m_readKeyPlay);
+        m_lastReadPlay = m_readKeyPlay;
+        return;
+    }
+    // Other frames are placed by their stamp's distance from their group's
+    // key frame as read (else as the index has it).
+    const bool keyRead = m_readKey == int64_t(n);
+    const int64_t groupMs = keyRead ? m_readKeyMs : int64_t(t.keyStamp[n]) * 1000;
+    const int64_t groupPlay = keyRead ? m_readKeyPlay : keyPlay;
+    const bool hasNext = n + 1 < total;
+    const int64_t reach = hasNext && t.keyLeg[n + 1] == t.keyLeg[n] && t.keyStamp[n + 1] >= t.keyStamp[n]
+                              ? (int64_t(t.keyStamp[n + 1]) - t.keyStamp[n] + 1) * 1000
+                              : kLastGroupMs;
+    const int64_t offset = stamp - groupMs;
+    int64_t play;
+    if (offset < -kOddStampMs || offset > reach + kOddStampMs) {
+        // Odd: in its place after the picture read before it, and shown with
+        // the time of that place.
+        play = std::max(groupPlay, m_lastReadPlay + m_lastReadStep);
+        if (hasNext && t.keyPlayMs[n + 1] > groupPlay)
+            play = std::min(play, t.keyPlayMs[n + 1] + 999);
+        const int64_t placed = groupMs + (play - groupPlay);
+        info.recorderLocalTime += placed / 1000 - int64_t(info.time);
+        info.time = uint32_t(placed / 1000);
+        info.milliseconds = uint32_t(placed % 1000);
+    } else {
+        play = groupPlay + offset;
+        if (video && play > m_lastReadPlay && play - m_lastReadPlay <= 1000)
+            m_lastReadStep = play - m_lastReadPlay;
+    }
+    frame.SetPlayMs(play);
+    if (video)
+        m_lastReadPlay = play;
+}
+
+int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    if (keys.empty())
+        return 0;
+    return keys[size_t(std::clamp<int32_t>(n, 0, int32_t(keys.size()) - 1))];
+}
+
+int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    const int32_t total = int32_t(keys.size());
+    if (forward) {
+        const int32_t start = std::clamp(from, 0, total);
+        return int32_t(std::lower_bound(keys.begin() + start, keys.end(), play) - keys.begin());
+    }
+    if (from < 0 || total == 0)
+        return -1;
+    const int32_t last = std::min(from, total - 1);
+    return int32_t(std::upper_bound(keys.begin(), keys.begin() + last + 1, play) - keys.begin()) - 1;
+}
+
+int32_t CFileGroup::FindStrideKey(int32_t from, int64_t play, int forward) const
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    const int32_t total = int32_t(keys.size());
+    if (from < 0 || from >= total)
+        return FindKeyAtPlay(forward ? std::max(from + 1, 0) : std::min(from - 1, total - 1), play,
+                             forward);
+    const int64_t at = keys[size_t(from)];
+    if (forward) {
+        int32_t next = FindKeyAtPlay(from + 1, play, 1);
+        // Leaving the stretch the last read lies in: its last key frame first.
+        const int32_t span = SpanOf(at);
+        if (span >= 0) {
+            const int32_t edge = FindKeyAtPlay(total - 1, spans[size_t(span)].playEnd, 0);
+            if (edge > from && next > edge)
+                return edge;
+        }
+        // Entering a later stretch: at its first key frame.
+        const auto later = std::upper_bound(spans.begin(), spans.end(), at,
+                                            [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
+        if (later != spans.end())
+            next = std::min(next, FindKeyAtPlay(from + 1, later->playStart, 1));
+        return next;
+    }
+    int32_t next = FindKeyAtPlay(from - 1, play, 0);
+    // Leaving the stretch the last read lies in: its first key frame first.
+    const int32_t span = SpanOf(at);
+    if (span >= 0) {
+        const int32_t edge = FindKeyAtPlay(0, spans[size_t(span)].playStart, 1);
+        if (edge < from && next < edge)
+            return edge;
+    }
+    // Entering an earlier stretch: at its last key frame.
+    const auto after = std::lower_bound(spans.begin(), spans.end(), at,
+                                        [](const PlaySpan& s, int64_t p) { return s.playEnd < p; });
+    if (after != spans.begin())
+        next = std::max(next, FindKeyAtPlay(from - 1, std::prev(after)->playEnd, 0));
+    return next;
+}
+
+int CFileGroup::IsAtKeyFrame() const
+{
+    CKavFile* f = GetCurrentFile();
+    if (!f || !f->GetFrameIndex())
+        return 0;
+    const CKavFrameIndex* index = f->GetFrameIndex();
+    const int64_t position = index->Tell();
+    if (index->GetEntryCount() == 0 || position >= f->GetFrameDataEnd())
+        return 0;
+    return index->GetEntryOffset(index->FindEntryByPosition(position)) == position ? 1 : 0;
+}
+
+void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
+{
+    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    if (keys.empty()) {
+        if (!m_files.empty())
+            EnterFile(0, false);
+        return;
+    }
+    m_lastReadPlay = play;
+    int32_t n;
+    if (CoversPlay(play)) {
+        // Key frames are placed to the second: of those in the same second,
+        // the first one's group of pictures may hold the time.
+        n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
+        n = FindKeyAtPlay(0, keys[size_t(n)], 1);
+        // later: the key frame at or after the time, where the same stretch
+        // of pictures holds one.
+        const int32_t after = FindKeyAtPlay(0, play, 1);
+        if (later && after < int32_t(keys.size()) && SpanOf(keys[size_t(after)]) == SpanOf(play))
+            n = after;
+    } else if (forward) {
+        n = FindKeyAtPlay(0, play, 1);
+        if (n >= int32_t(keys.size())) {
+            // Nothing after it: the group stands at its end.
+            const int32_t last = LastKeyedFile();
+            SetCurrent(last);
+            FinishFile(*m_files[size_t(last)]);
+            return;
+        }
+    } else {
+        n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
+    }
+    SeekToFrameIndex(&n);
+}
+
+int CFileGroup::CoversPlay(int64_t play) const
+{
+    return CPlayOrder::CoversPlay(m_playTimes, play) ? 1 : 0;
+}
+
+int32_t CFileGroup::SpanOf(int64_t play) const
+{
+    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    const auto after = std::upper_bound(spans.begin(), spans.end(), play,
+                                        [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
+    if (after == spans.begin() || play > std::prev(after)->playEnd)
+        return -1;
+    return int32_t(after - spans.begin()) - 1;
+}
+
+bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play, int first) const
+{
+    return CPlayOrder::PlayOfSecond(m_playTimes, second, play, first != 0);
+}
+
+bool CFileGroup::NextRecordingPlay(int64_t play, int forward, int64_t* edge) const
+{
+    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    if (forward) {
+        for (const PlaySpan& s : spans) {
+            if (s.playStart > play) {
+                *edge = s.playStart;
+                return true;
+            }
+        }
+        return false;
+    }
+    for (size_t i = spans.size(); i-- > 0;) {
+        if (spans[i].playEnd < play) {
+            *edge = spans[i].playEnd;
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t CFileGroup::GetPlayStart() const
+{
+    return m_playTimes.spans.empty() ? 0 : m_playTimes.spans.front().playStart;
+}
+
+int64_t CFileGroup::GetPlayEnd() const
+{
+    return m_playTimes.spans.empty() ? 0 : m_playTimes.spans.back().playEnd;
 }

@@ -11,6 +11,7 @@
 #include "backup/CKavSegmentList.h"
 #include "backup/CMediaFrame.h"
 #include "backup/CodecFlag.h"
+#include "backup/GroupPlayTimes.h"
 #include "backup/TimeZoneInformation.h"
 
 #include <atomic>
@@ -78,16 +79,46 @@ public:
     int SeekToFrameIndex(int32_t* keyFrameNumber);
     int32_t GetTotalKeyFrames() const;
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
-    // The second of group-wide key frame n; 0 when there is none.
-    uint32_t GetKeyFrameTime(int32_t n) const;
-    // Walks the key frames from number `from` on in reading order, forward or
-    // backward, to the first whose second is at or past `second` in that
-    // direction, or whose second runs against the direction from the one
-    // before it (`last` before the first one walked): past a recorder's clock
-    // set back, the recording after it starts there, and seconds already
-    // passed are recorded again. The total count (forward) or -1 (backward)
-    // when none is.
-    int32_t FindKeyFrameStep(int32_t from, uint32_t last, uint32_t second, int forward) const;
+
+    // The group's place on the set's play time line (CPlayOrder). Set before
+    // play; until the set is laid out, the group is laid out alone.
+    void SetPlayTimes(GroupPlayTimes times) { m_playTimes = std::move(times); }
+    const GroupPlayTimes& GetPlayTimes() const { return m_playTimes; }
+    // The play time of group-wide key frame n (clamped to the key frames); 0
+    // when there is none.
+    int64_t GetKeyPlayMs(int32_t n) const;
+    // Forward: the first key frame from `from` on whose play time is at or
+    // past `play`, the total count when none is. Backward: the last one at or
+    // before `from` whose play time is at or before `play`, -1 when none is.
+    int32_t FindKeyAtPlay(int32_t from, int64_t play, int forward) const;
+    // Where a stride of fast play from key frame `from` towards `play` lands:
+    // the key frame FindKeyAtPlay finds past `from`, except that no stretch
+    // of pictures is passed by: one left is left at its far edge key frame,
+    // one entered is entered at its near edge key frame. -1 backward (the
+    // total count forward) when no key frame lies that way.
+    int32_t FindStrideKey(int32_t from, int64_t play, int forward) const;
+    // The reader stands at the start of a key frame: nothing of its group of
+    // pictures was read since the group was positioned.
+    int IsAtKeyFrame() const;
+    // To the key frame whose group of pictures holds the play time where the
+    // group's pictures cover it; elsewhere to the next key frame after it
+    // (forward; the end when there is none) or the last one before it.
+    // later: where the pictures cover it, the key frame at or after it when
+    // the same stretch holds one.
+    void SeekToPlayMs(int64_t play, int forward, int later = 0);
+    int CoversPlay(int64_t play) const;
+    // The number of the stretch of pictures that covers the play time; -1
+    // where none does.
+    int32_t SpanOf(int64_t play) const;
+    // The first play time in play order whose pictures show this recorder
+    // second; false when no recording of the group covers it.
+    bool PlayOfSecond(uint32_t second, int64_t* play, int first = 1) const;
+    // Forward: the start of the first stretch of pictures after `play`;
+    // backward: the end of the last one before it. False when there is none.
+    bool NextRecordingPlay(int64_t play, int forward, int64_t* edge) const;
+    // The first and last play times the group's pictures cover.
+    int64_t GetPlayStart() const;
+    int64_t GetPlayEnd() const;
     // Where the reader stands: in the first file's first group of pictures
     // (nothing lies before it: the end of backward reading; leading files
     // without key frames do not count), at the last file's frame-data end
@@ -112,6 +143,12 @@ public:
     uint32_t NextRecordingTime(uint32_t second, int forward) const;
 
 private:
+    std::unique_ptr<CMediaFrame> ReadStoredFrame();
+    // Gives a frame just read its play time. A frame stamped far outside its
+    // group of pictures (an odd stamp) is placed after the one read before it
+    // and its times are made those of that place; a key frame whose header
+    // disagrees with the index takes the index's second.
+    void PlaceInPlayOrder(CMediaFrame& frame);
     // Makes file i current; the file left gives back its descriptor.
     void SetCurrent(int32_t i);
     // Makes file i current at its first key frame (or its last one).
@@ -131,4 +168,13 @@ private:
     std::atomic<int32_t> m_current{-1};
     std::atomic<int32_t> m_keepAspect{1};
     std::atomic<int32_t> m_noVideoNow{0};
+    GroupPlayTimes m_playTimes;
+    // The reading thread's last video play time and the step between its
+    // last two pictures, for placing odd stamps.
+    int64_t m_lastReadPlay = 0;
+    int64_t m_lastReadStep = 40;
+    // The last key frame read: its group-wide number, header stamp and play time.
+    int64_t m_readKey = -1;
+    int64_t m_readKeyMs = 0;
+    int64_t m_readKeyPlay = 0;
 };

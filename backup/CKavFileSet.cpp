@@ -1,5 +1,7 @@
 #include "backup/CKavFileSet.h"
 
+#include "backup/CPlayOrder.h"
+
 #include "backup/CIniFile.h"
 #include "platform/core/DebugSink.h"
 
@@ -260,5 +262,19 @@ int CKavFileSet::Load(const std::vector<std::string>& paths)
         LoadFromPaths(paths);
     else if (!LoadFromListFile() && !LoadSingleFile())
         LoadNumberedFiles();
+    std::vector<CFileGroup*> groups;
+    for (const auto& g : m_groups)
+        groups.push_back(g.get());
+    CPlayOrder::Build(groups);
     return HasGroups();
+}
+
+uint32_t CKavFileSet::GetFirstPlaySecond() const
+{
+    for (const auto& g : m_groups) {
+        const GroupPlayTimes& times = g->GetPlayTimes();
+        if (!times.legStart.empty())
+            return times.legStart.front();
+    }
+    return 0;
 }

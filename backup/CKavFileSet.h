@@ -46,6 +46,10 @@ public:
     CFileGroup* FindGroupById(int32_t id) const;
     CFileGroup* GetGroupInSlot(int32_t slot) const;
     int HasGroups() const { return m_groups.empty() ? 0 : 1; }
+    // The recorder second the set's play order starts at: the first second
+    // of its first leg (for an orderly set, its earliest second); 0 when no
+    // group has a key frame. Load lays the groups on one time line.
+    uint32_t GetFirstPlaySecond() const;
 
     // The channel number that a single file's name carries: the two characters
     // before its last six ("Rec0102.kav" gives 1); 1 when they are no number or 00.

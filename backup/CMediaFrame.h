@@ -33,6 +33,10 @@ public:
     int HasPayload() const { return m_payload ? 1 : 0; }
     int32_t GetGroupOrdinal() const { return m_groupOrdinal; }
 
+    // Where the frame stands on the set's play time line (ms), given once
+    // when it is read.
+    int64_t GetPlayMs() const { return m_playMs; }
+    void SetPlayMs(int64_t ms) { m_playMs = ms; }
     int IsForced() const { return m_forced; }
     void SetForced(int forced) { m_forced = forced; }
     int32_t GetSkipLevel() const { return m_skipLevel; }
@@ -60,6 +64,7 @@ private:
     int32_t m_payloadLength;
     ByteBuffer m_payload;
     int32_t m_groupOrdinal;
+    int64_t m_playMs = 0;
     int m_forced = 0;
     int32_t m_skipLevel = 0;
     uint32_t m_decodeGroup = 0;

@@ -19,12 +19,19 @@ namespace {
 
 constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
 constexpr uint32_t kTurnWaitMs = 30;
-constexpr uint32_t kLongGapMs = 2100;
+// A gap of every channel longer than this passes in kLongGapAsMs at x1.
+constexpr int64_t kLongGapMs = 2100;
 constexpr uint32_t kLongGapAsMs = 50;
-// Lateness of a due frame up to which play keeps to its schedule.
+// Longest a channel without a picture ready holds the others back.
+constexpr int32_t kMaxHoldMs = 2000;
+// A channel that showed a picture on time this recently keeps the set's time.
+constexpr int32_t kTimeKeptMs = 500;
+// Play time before a channel's last picture inside which nothing is dropped.
+constexpr int64_t kEdgeMs = 3000;
+// Lateness of the set as a whole up to which play keeps to its clock.
 constexpr int64_t kCatchUpMs = 100;
-// Lateness against its own pacing past which a channel that plays on leaves
-// a picture out and catches up from its next key frame.
+// Lateness on the set's clock, in play ms, past which a channel that plays
+// on leaves a picture out and catches up from its next key frame.
 constexpr int64_t kLateMs = 1000;
 constexpr int32_t kLastCommandPlay = 3;
 constexpr int32_t kLastCommandStepForward = 6;
@@ -324,185 +331,210 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
             m_audioResync = 1;
         }
     }
+    const uint32_t now = timeGetTime();
     for (auto& [id, stream] : m_streams)
-        TrimHeads(*stream);
+        TrimHeads(*stream, now);
 
-    // Walks the decoded heads. A stream without one that still has frames
-    // to come (to read or to decode) holds every channel back (the selection
-    // ends empty) until it has shown its first picture since it was
-    // positioned, and throughout fast and backward play, where each read is a
-    // jump of its own. Once a channel plays on, a late decoder holds back only
-    // its own tile: the others keep time and it catches up (TrimHeads).
+    // The target is the head that comes first in play order. A stream
+    // without a head that still has frames to come (to read or to decode)
+    // holds every channel back until it has shown its first picture since it
+    // was positioned, and throughout fast and backward play, where each read
+    // is a jump of its own; never longer than kMaxHoldMs, after which the
+    // others play on and it catches up. One whose next picture is known to
+    // come after the target holds nothing: the target is due before it.
     const bool jumps = CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
-    auto walkHeads = [&](auto&& visit) {
-        for (auto& [id, stream] : m_streams) {
-            if (CMediaFrame* head = stream->m_headOnHold ? nullptr : stream->PeekDecoded()) {
-                visit(id, stream, *head);
+    bool targeted = false;
+    int64_t target = 0;
+    std::vector<CKavPlayData*> waiting;
+    for (auto& [id, stream] : m_streams) {
+        if (CMediaFrame* head = stream->PeekDecoded()) {
+            stream->m_holding = false;
+            if (IsAudio(*head)) {
+                due[id] = stream;
                 continue;
             }
-            if ((jumps || !stream->m_hasReference) && stream->HasFramesToCome()) {
-                due.clear();
-                return false;
-            }
+            const int64_t play = head->GetPlayMs();
+            if (!targeted || (forward ? play < target : play > target))
+                target = play;
+            targeted = true;
+            continue;
         }
-        return true;
-    };
-
-    // Heads are ordered on the set's way through recorded time: by the
-    // set-backs of the recorded clock passed, then by second. A channel whose
-    // clock was set back waits at its first repeated picture until the
-    // others have shown what they recorded before it.
-    uint32_t target = 0;
-    uint32_t targetSetBacks = 0;
-    bool targeted = false;
-    const bool ready = walkHeads([&](int32_t id, CKavPlayData* stream, CMediaFrame& head) {
-        if (IsAudio(head)) {
-            due[id] = stream;
+        if ((jumps || !stream->m_shownSincePlaced) && stream->HasFramesToCome())
+            waiting.push_back(stream);
+    }
+    for (CKavPlayData* stream : waiting) {
+        int64_t next = 0;
+        if (targeted && stream->NextPlayToCome(&next) && (forward ? next > target : next < target))
+            continue;
+        if (!stream->m_holding) {
+            stream->m_holding = true;
+            stream->m_holdingSince = now;
+        }
+        if (int32_t(now - stream->m_holdingSince) <= kMaxHoldMs) {
+            due.clear();
             return;
         }
-        const uint32_t second = head.GetInfo().time;
-        const uint32_t setBacks = SetBacksAt(*stream, head);
-        if (!targeted || setBacks < targetSetBacks ||
-            (setBacks == targetSetBacks &&
-             ((forward && second < target) || (!forward && second > target)))) {
-            target = second;
-            targetSetBacks = setBacks;
-            targeted = true;
-        }
-    });
-    if (!ready)
-        return;
-
+    }
     if (m_playState.load() == PLAY_STATE_PLAYING) {
         for (auto& [id, stream] : m_streams)
-            PlayAudio(*stream, target);
+            PlayAudio(*stream, target, targeted);
     }
-    if (!due.empty())
+    if (!due.empty() || !targeted)
         return;
-    // In fast play a channel with one key frame a second would otherwise
-    // show the next second while an all-key one still shows this one.
-    walkHeads([&](int32_t id, CKavPlayData* stream, CMediaFrame& head) {
-        const uint32_t second = head.GetInfo().time;
-        if (SetBacksAt(*stream, head) != targetSetBacks)
-            return;
-        if (second == target || (forward && !jumps && second == target + 1 &&
-                                 !stream->GetGroup()->HasSegmentStartAt(target + 1)))
+    PaceClock(target, now);
+    for (auto& [id, stream] : m_streams) {
+        if (stream->PeekDecoded())
             due[id] = stream;
-    });
-}
-
-bool CKavPlayControl::RunsBack(const CKavPlayData& stream, const CMediaFrame& frame) const
-{
-    if (stream.m_lastSentSecond == 0)
-        return false;
-    const int64_t back = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp) -
-                         MediaMs(frame.GetInfo().time, frame.GetInfo().milliseconds);
-    return (m_direction.load() ? back : -back) > kLongGapMs;
-}
-
-uint32_t CKavPlayControl::SetBacksAt(const CKavPlayData& stream, const CMediaFrame& head) const
-{
-    if (stream.m_lastSentSecond != 0)
-        return stream.m_setBacks + (RunsBack(stream, head) ? 1 : 0);
-    // A channel that starts anew joins the others where they are.
-    uint32_t most = 0;
-    for (const auto& [id, other] : m_streams) {
-        if (other != &stream && other->m_lastSentSecond != 0)
-            most = std::max(most, other->m_setBacks);
     }
-    return most;
 }
 
-bool CKavPlayControl::HoldsOddStamp(CKavPlayData& stream, CMediaFrame& head)
+void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
 {
-    if (stream.m_lastSentSecond == 0 || CKavPlayData::ReadsKeyFramesOnly(m_viewer, m_direction))
-        return false;
-    FrameInfo& info = head.GetInfo();
-    const int64_t last = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp);
-    if (info.milliseconds == kNeverDue ||
-        std::llabs(MediaMs(info.time, info.milliseconds) - last) <= kLongGapMs)
-        return false;
-    // Only the pictures after it tell odd stamps from a jump of the recorded
-    // clock (a gap, a set-back): the first of them near the last one shown
-    // makes those before it odd, and they are spread between the two. As
-    // many as the decoded queue holds are looked at.
-    for (size_t place = 1; place < size_t(kDecodedQueueLimit); ++place) {
-        const CMediaFrame* later = stream.PeekDecodedAt(place);
-        if (!later) {
-            stream.m_headOnHold = stream.HasFramesToCome();
-            return stream.m_headOnHold;
-        }
-        const int64_t after = MediaMs(later->GetInfo().time, later->GetInfo().milliseconds);
-        if (std::llabs(after - last) <= kLongGapMs) {
-            const int64_t between = last + (after - last) / int64_t(place + 1);
-            info.time = uint32_t(between / 1000);
-            info.milliseconds = uint32_t(between % 1000);
-            return false;
-        }
+    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
+    const bool slow = m_viewer && m_viewer->IsSlowMode();
+    const int32_t forward = m_direction.load();
+    m_clock.SetRate(speed, slow, forward, now);
+    if (!m_clock.IsSet()) {
+        m_clock.Anchor(target, now);
+        return;
+    }
+    const int64_t ahead = m_clock.WallUntil(target, now);
+    // The set's first picture starts a recording of its channel (another
+    // codec, or pictures the one before shares no recording with): it is
+    // due at once, nothing of the set lies between.
+    if (ahead > 0 && StartsRecording(target)) {
+        m_clock.Anchor(target, now);
+        return;
+    }
+    // A gap in every channel's recording passes in a moment at normal speed.
+    if (forward && speed == 1 && !slow && ahead > kLongGapMs) {
+        m_clock.Anchor(target, now + kLongGapAsMs);
+        return;
+    }
+    // The whole set fell behind (a stall, a channel that held the others):
+    // it goes on from the picture it stands at, late nowhere.
+    if (ahead < -kCatchUpMs && !IsTimeKept(nullptr, now))
+        m_clock.Anchor(target, now);
+}
+
+bool CKavPlayControl::StartsRecording(int64_t target) const
+{
+    for (const auto& [id, stream] : m_streams) {
+        CMediaFrame* head = stream->PeekDecoded();
+        if (!head || head->GetPlayMs() != target || !stream->m_shownSincePlaced)
+            continue;
+        CFileGroup* group = stream->GetGroup();
+        if (head->GetInfo().codec != stream->m_lastSentCodec ||
+            (group && group->SpanOf(target) != group->SpanOf(stream->m_lastSentPlay)))
+            return true;
     }
     return false;
 }
 
-void CKavPlayControl::TrimHeads(CKavPlayData& stream)
+bool CKavPlayControl::IsTimeKept(const CKavPlayData* except, uint32_t now) const
 {
-    const int32_t forward = m_direction.load();
+    for (const auto& [id, stream] : m_streams) {
+        if (stream != except && stream->m_keptTime &&
+            int32_t(now - stream->m_keptTimeAt) <= kTimeKeptMs)
+            return true;
+    }
+    return false;
+}
+
+// The one decision on a stream's head picture. In order:
+//   no stamp                                     drop: it can never fall due
+//   skipping (overload), not a key frame         drop
+//   fast play in several tiles, not a key frame  drop
+//   heavy skipping, a key frame of the second
+//     last shown                                 drop
+//   every picture read, more than kLateMs late
+//     on the set's clock while another channel
+//     keeps time                                 catch up: drop, decode again
+//                                                from the next key frame
+//   fast play in one tile, not a key frame       left for the clock
+//   not yet due on the set's clock               wait
+//   otherwise                                    show
+// Before the clock is anchored (or in the trim before the target is chosen)
+// the clock rules answer wait.
+CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMediaFrame& head,
+                                                      uint32_t now, bool clocked)
+{
+    const FrameInfo& info = head.GetInfo();
+    if (info.milliseconds == kNeverDue)
+        return HeadFate::Drop;
     const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
-    const int32_t slow = m_viewer ? m_viewer->IsSlowMode() : 0;
-    const int32_t layout = m_viewer ? m_viewer->GetLayout() : 0;
+    const bool slow = m_viewer && m_viewer->IsSlowMode();
+    const bool multiTile = m_viewer && m_viewer->GetLayout() != 0;
+    const bool key = IsKey(head);
+    if (!head.IsForced()) {
+        if (m_skipLevel.load() > 0 && !key)
+            return HeadFate::Drop;
+        if (!slow && speed != 1 && !key && multiTile)
+            return HeadFate::Drop;
+        if (m_skipLevel.load() > 1 && key && info.time == stream.m_lastSentSecond)
+            return HeadFate::Drop;
+    }
+    if (!m_clock.IsSet())
+        return clocked ? HeadFate::Show : HeadFate::Wait;
+    const int64_t until = m_clock.WallUntil(head.GetPlayMs(), now);
+    if (m_clock.PlayBehind(head.GetPlayMs(), now) > kLateMs && stream.m_shownSincePlaced &&
+        !CKavPlayData::ReadsKeyFramesOnly(m_viewer, m_direction.load()) &&
+        IsTimeKept(&stream, now))
+        return HeadFate::CatchUp;
+    return until > 0 || !clocked ? HeadFate::Wait : HeadFate::Show;
+}
+
+void CKavPlayControl::MarkEdge(CKavPlayData& stream, CMediaFrame& head) const
+{
+    // The last seconds of a channel's recordings are never dropped on the
+    // way to the screen: nothing comes after them to show instead.
     CFileGroup* group = stream.GetGroup();
-    stream.m_headOnHold = false;
+    if (!group)
+        return;
+    const int64_t play = head.GetPlayMs();
+    if (m_direction.load() ? play + kEdgeMs > group->GetPlayEnd()
+                           : play < group->GetPlayStart() + 1000)
+        head.SetForced(1);
+}
+
+void CKavPlayControl::TrimHeads(CKavPlayData& stream, uint32_t now)
+{
     for (;;) {
         CMediaFrame* head = stream.PeekDecoded();
-        if (!head || head->IsForced() || HoldsOddStamp(stream, *head))
+        if (!head)
             return;
-        const uint32_t s = head->GetInfo().time;
-        if (group && (group->IsBeyondRecording(s, forward) ||
-                      group->IsBeyondRecording(s + 1, forward) ||
-                      group->IsBeyondRecording(s + 2, forward))) {
-            head->SetForced(1);
-            return;
-        }
-        // A channel whose decoder fell behind shows nothing its own pacing
-        // has passed: a picture a second late against when it was due goes,
-        // and the channel decodes again from its next key frame. Lateness is
-        // never read from recorded seconds, which may run back or jump.
-        if (stream.m_hasReference && !CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward) &&
-            LateMs(stream) > kLateMs) {
+        MarkEdge(stream, *head);
+        switch (DecideHead(stream, *head, now, false)) {
+        case HeadFate::Drop:
+            stream.DropDecoded();
+            continue;
+        case HeadFate::CatchUp:
             stream.CatchUp(*head);
             stream.DropDecoded();
             continue;
+        default:
+            return;
         }
-        if (m_skipLevel.load() > 0 && !IsKey(*head)) {
-            stream.DropDecoded();
-            continue;
-        }
-        if (!slow && speed != 1 && !IsKey(*head)) {
-            if (layout == 0)
-                return;
-            stream.DropDecoded();
-            continue;
-        }
-        if (m_skipLevel.load() > 1 && IsKey(*head) && s == stream.m_lastSentSecond) {
-            stream.DropDecoded();
-            continue;
-        }
-        return;
     }
 }
 
-void CKavPlayControl::PlayAudio(CKavPlayData& stream, uint32_t target)
+void CKavPlayControl::PlayAudio(CKavPlayData& stream, int64_t target, bool targeted)
 {
     const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
     const bool normal = m_direction.load() && speed == 1;
     for (;;) {
         CMediaFrame* frame = stream.PeekAudio();
-        if (!frame)
+        if (!frame || !targeted)
             return;
-        const uint32_t second = frame->GetInfo().time;
+        const int64_t play = frame->GetPlayMs();
         // The map key is the channel id every frame of the group carries.
         const bool ours = normal && stream.GetChannelId() == m_audioChannel;
-        const bool inWindow = target - 1 <= second && second <= target + 2;
-        if (ours && ((!m_audioResync && inWindow) || (m_audioResync && second == target))) {
+        // Seconds of the play time line: from the one before the target's
+        // to two after it.
+        const int64_t second = play / 1000, targetSecond = target / 1000;
+        const bool inWindow = targetSecond - 1 <= second && second <= targetSecond + 2;
+        const bool sameSecond = second == targetSecond;
+        if (ours && ((!m_audioResync && inWindow) || (m_audioResync && sameSecond))) {
             std::unique_ptr<CMediaFrame> taken = stream.PopAudio();
             stream.m_audioCodec = taken->GetInfo().codec;
             stream.m_lastAudioStamp = taken->GetInfo().milliseconds;
@@ -510,7 +542,7 @@ void CKavPlayControl::PlayAudio(CKavPlayData& stream, uint32_t target)
             m_audioResync = 0;
             continue;
         }
-        if (second <= target) {
+        if (play / 1000 <= target / 1000) {
             stream.m_audioCodec = frame->GetInfo().codec;
             if (stream.GetChannelId() == m_audioChannel)
                 m_audio.CountLeftOut();
@@ -528,120 +560,28 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
     CMediaFrame* head = stream.PeekDecoded();
     if (!head)
         return false;
-    const FrameInfo& info = head->GetInfo();
-    // A frame without a stamp can never become due; leaving it at the head
-    // would hold every channel back for good.
-    if (info.milliseconds == kNeverDue) {
-        stream.DropDecoded();
-        return false;
-    }
     const uint32_t now = timeGetTime();
-    const int64_t at = MediaMs(info.time, info.milliseconds);
-    if (!StartsReference(stream, info)) {
-        const int32_t elapsed = int32_t(now - stream.m_referenceClock);
-        const int64_t gap = PacedGapMs(stream, info);
-        if (elapsed < gap) {
-            m_restUntilDue = uint32_t(std::min<int64_t>(m_restUntilDue, gap - elapsed));
-            return false;
+    switch (DecideHead(stream, *head, now, true)) {
+    case HeadFate::Show:
+        if (m_clock.IsSet() && m_clock.PlayBehind(head->GetPlayMs(), now) <= kLateMs) {
+            stream.m_keptTime = true;
+            stream.m_keptTimeAt = now;
         }
-        // The next frame is timed from when this one was due, not from when
-        // the turn came round: otherwise each turn's lateness adds up and
-        // play falls behind the clock. After a real stall, from now.
-        if (elapsed - gap <= kCatchUpMs) {
-            stream.m_referenceSecond = info.time;
-            stream.m_referenceStamp = info.milliseconds;
-            stream.m_referenceClock += uint32_t(gap);
-            return true;
-        }
-    }
-    // A new reference keeps to the set's clock where another channel plays
-    // near this frame's time: channels that start, change codec or come back
-    // from a stall show the same moment as the others, neither ahead nor
-    // behind by their own start.
-    uint32_t clock = now;
-    if (SetClockDue(stream, at, &clock) && int32_t(clock - now) > 0) {
-        m_restUntilDue = std::min(m_restUntilDue, clock - now);
+        return true;
+    case HeadFate::Wait:
+        if (m_clock.IsSet())
+            m_restUntilDue = uint32_t(std::clamp<int64_t>(
+                m_clock.WallUntil(head->GetPlayMs(), now), 1, int64_t(m_restUntilDue)));
+        return false;
+    case HeadFate::CatchUp:
+        stream.CatchUp(*head);
+        [[fallthrough]];
+    case HeadFate::Drop:
+        stream.DropDecoded();
+        m_restUntilDue = 0;
         return false;
     }
-    stream.m_hasReference = true;
-    stream.m_referenceSecond = info.time;
-    stream.m_referenceCodec = info.codec;
-    stream.m_referenceStamp = info.milliseconds;
-    stream.m_referenceClock = clock;
-    return true;
-}
-
-bool CKavPlayControl::StartsReference(const CKavPlayData& stream, const FrameInfo& info)
-{
-    const int32_t forward = m_direction.load();
-    const uint32_t current = m_currentSecond.load();
-    const int32_t channel = stream.GetChannelId();
-    const int64_t at = MediaMs(info.time, info.milliseconds);
-    const int64_t lastSent = MediaMs(stream.m_lastSentSecond, stream.m_lastSentStamp);
-    return !stream.m_hasReference || info.codec != stream.m_referenceCodec ||
-           (info.time != current && !IsSameRecording(channel, info.time, current)) ||
-           (!IsSameRecording(channel, info.time, stream.m_lastSentSecond) &&
-            info.time == current) ||
-           (forward && at < lastSent) || (!forward && at > lastSent);
-}
-
-int64_t CKavPlayControl::PacedGapMs(const CKavPlayData& stream, const FrameInfo& info) const
-{
-    int64_t gap = std::llabs(MediaMs(info.time, info.milliseconds) -
-                             MediaMs(stream.m_referenceSecond, stream.m_referenceStamp));
-    const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
-    if (m_direction.load() && speed == 1 && gap > kLongGapMs)
-        gap = kLongGapAsMs;
-    return WallMs(gap);
-}
-
-// How far the set's clock, the latest due time any other channel kept to,
-// has moved on past when the head was due: wall times of pacing, which run
-// on whatever the recorded seconds do. A set that stood still as a whole is
-// late nowhere.
-int64_t CKavPlayControl::LateMs(CKavPlayData& stream)
-{
-    const CMediaFrame* head = stream.PeekDecoded();
-    const CKavPlayData* clock = SetClockOf(stream);
-    if (!head || !clock || StartsReference(stream, head->GetInfo()))
-        return 0;
-    const uint32_t due = stream.m_referenceClock + uint32_t(PacedGapMs(stream, head->GetInfo()));
-    return int32_t(clock->m_referenceClock - due);
-}
-
-const CKavPlayData* CKavPlayControl::SetClockOf(const CKavPlayData& stream) const
-{
-    // The latest reference any other channel took is the set's clock.
-    const CKavPlayData* clock = nullptr;
-    for (const auto& [id, other] : m_streams) {
-        if (other != &stream && other->m_hasReference &&
-            (!clock || int32_t(other->m_referenceClock - clock->m_referenceClock) > 0))
-            clock = other;
-    }
-    return clock;
-}
-
-bool CKavPlayControl::SetClockDue(const CKavPlayData& stream, int64_t at, uint32_t* due) const
-{
-    const CKavPlayData* clock = SetClockOf(stream);
-    if (!clock)
-        return false;
-    int64_t ahead = at - MediaMs(clock->m_referenceSecond, clock->m_referenceStamp);
-    if (!m_direction.load())
-        ahead = -ahead;
-    // Across a recording gap the frame starts a clock of its own.
-    if (std::llabs(ahead) > kLongGapMs)
-        return false;
-    *due = clock->m_referenceClock + uint32_t(int32_t(WallMs(ahead)));
-    return true;
-}
-
-int64_t CKavPlayControl::WallMs(int64_t mediaMs) const
-{
-    const int32_t speed = m_viewer ? std::abs(m_viewer->GetSpeed()) : 1;
-    if (m_viewer && m_viewer->IsSlowMode())
-        return mediaMs * speed;
-    return speed > 1 ? mediaMs / speed : mediaMs;
+    return false;
 }
 
 bool CKavPlayControl::IsSmoothForward() const
@@ -665,7 +605,10 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         return;
     const FrameInfo& info = frame->GetInfo();
     if (info.streamType == STREAM_TYPE_VIDEO) {
-        stream->m_setBacks = SetBacksAt(*stream, *frame);
+        stream->m_shownSincePlaced = true;
+        stream->m_lastSentPlay = frame->GetPlayMs();
+        stream->m_lastSentCodec = info.codec;
+        m_currentPlayMs = frame->GetPlayMs();
         stream->m_lastSentStamp = info.milliseconds;
         stream->m_lastSentSecond = info.time;
         m_currentSecond = info.time;
@@ -701,35 +644,30 @@ void CKavPlayControl::ForwardGpsText(CKavPlayData& stream)
 
 void CKavPlayControl::ClearIdleTiles()
 {
-    const uint32_t current = m_currentSecond.load();
-    if (current == 0)
+    if (m_currentSecond.load() == 0)
         return;
+    const int64_t current = m_currentPlayMs;
     for (auto& [id, stream] : m_streams) {
         CFileGroup* group = stream->GetGroup();
         if (!group)
             continue;
-        if (group->ContainsTime(current)) {
+        if (group->CoversPlay(current)) {
             group->SetNoVideoNow(0);
             continue;
         }
         if (CChannelRenderer* renderer = stream->GetMediaStream().GetRenderer())
             renderer->ClearTile();
         group->SetNoVideoNow(1);
-        stream->ResetPacing();
     }
 }
 
-bool CKavPlayControl::IsEndOfData(int32_t direction)
+bool CKavPlayControl::IsEndOfData(int32_t)
 {
     for (auto& [id, stream] : m_streams) {
-        const uint32_t last = stream->m_lastSentSecond;
-        CFileGroup* group = stream->GetGroup();
-        // A reader with nothing more to read ends the stream too: skipping
-        // may have left out every frame of the last seconds.
-        const bool beyond = last == 0 || !group || group->IsBeyondRecording(last, direction) ||
-                            stream->IsReaderExhausted();
+        // Only a reader with nothing more to read in the play direction ends
+        // a stream: recorded seconds say nothing of what is still to come.
         // In the order a frame moves, so that one on its way is seen.
-        if (!beyond || stream->GetRawCount() > 0 || stream->IsDecoding() ||
+        if (!stream->IsReaderExhausted() || stream->GetRawCount() > 0 || stream->IsDecoding() ||
             stream->GetHeldCount() > 0 || stream->PeekDecoded())
             return false;
     }

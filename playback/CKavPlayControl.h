@@ -24,10 +24,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "backup/CodecFlag.h"
 #include "playback/CAudioOutput.h"
 #include "playback/CChannelRenderer.h"
+#include "playback/CSetClock.h"
 #include "platform/core/CLock.h"
 #include "platform/core/CThreadLauncher.h"
 #include "playback/IKavPlayControl.h"
@@ -85,18 +87,9 @@ public:
     // earliest waiting frame is due, else the 30 ms bound.
     uint32_t Turn();
     void SelectDueStreams(StreamMap& due);
+    // Whether the stream's head falls due now on the set's clock; a head
+    // the rules drop goes.
     bool IsFrameDue(CKavPlayData& stream);
-    // How late the stream's head is, in wall ms: its due time by its own
-    // pacing against the set's clock; 0 for a head that starts a new pacing
-    // reference or when no other channel keeps a clock.
-    int64_t LateMs(CKavPlayData& stream);
-    // When media time `at` of the stream falls due by the other channels'
-    // clock; false when no other channel plays near that time.
-    bool SetClockDue(const CKavPlayData& stream, int64_t at, uint32_t* due) const;
-    // The channel other than the stream that took the latest pacing reference.
-    const CKavPlayData* SetClockOf(const CKavPlayData& stream) const;
-    // A stretch of media time as wall time at the viewer's speed.
-    int64_t WallMs(int64_t mediaMs) const;
     void SendFrame(CKavPlayData* stream);
     void ClearIdleTiles();
     bool IsEndOfData(int32_t direction);
@@ -126,7 +119,12 @@ public:
     void Seek(uint32_t second, int32_t unused = 0);
     void NextRecord();
     void PreRecord();
-    uint32_t FindRecordTime(uint32_t second, int32_t forward);
+    // The play time where a recording covers `play`, else the nearest
+    // recording edge in play order in the direction; `play` when none is.
+    int64_t FindRecordTime(int64_t play, int32_t forward);
+    // To a place on the set's play time line (Seek's work once the second
+    // is placed).
+    void SeekPlay(int64_t play);
     void Step(int32_t forward);
     void SetDeinterlace(int32_t on);
     void ChangeVieweChannel(CKavFileSet* set, const int32_t shown[], const int32_t ids[],
@@ -159,6 +157,9 @@ public:
     int32_t GetSkipLevel() const { return m_skipLevel.load(); }
     const CAudioOutput& GetAudioOutput() const { return m_audio; }
     uint32_t GetCurrentSecond() const { return m_currentSecond.load(); }
+    // Where the set stands on its play time line: the last picture shown, or
+    // the place a command moved it to.
+    int64_t GetCurrentPlayMs() const { return m_currentPlayMs; }
     int32_t GetDeinterlace() const { return m_deinterlace.load(); }
     bool IsSchedulerRunning() const;
     bool IsTimerRunning() const { return m_timerStopped.load() == 0; }
@@ -187,37 +188,64 @@ private:
     // Stops a stream's thread, empties its queues and its media stream's,
     // skip flag off, pacing reset; the media stream's skip mode off when asked.
     void EmptyStream(CKavPlayData& stream, int32_t hardware, bool mediaSkipOff = true);
-    // Positions the group at t, sets the direction, buffers, decodes twice and
-    // restarts the thread.
-    void PositionStream(CKavPlayData& stream, uint32_t t, int32_t forward, int toEnd,
-                        int32_t bufferMode);
-    bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, uint32_t t) const;
-    void SendStillFrames(CKavPlayData& stream, uint32_t t);
-    bool SeekExact(CKavPlayData& stream, uint32_t t);
-    // One stream's part of a seek: emptied, positioned at t, its first
-    // pictures decoded. Answers whether its head picture is to be shown.
-    // Streams are sought side by side: it touches no other stream and sends
-    // nothing.
-    bool SeekStream(CKavPlayData& stream, uint32_t t, int32_t forward, bool still);
+    // Positions the group at a play time, sets the direction, buffers,
+    // decodes twice and restarts the thread.
+    // later: the key frame at or after the place where the same recording
+    // holds one (CFileGroup::SeekToPlayMs).
+    void PositionStream(CKavPlayData& stream, int64_t play, int32_t forward, int32_t bufferMode,
+                        int later = 0);
+    bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, int64_t play) const;
+    void SendStillFrames(CKavPlayData& stream, int64_t play);
+    bool SeekExact(CKavPlayData& stream, int64_t play);
+    // Drops decoded pictures (reading and decoding more as needed) until the
+    // head is at or past the play time in the direction (past: beyond it).
+    // False when the stream has nothing more.
+    bool PassTo(CKavPlayData& stream, int64_t play, int32_t forward, bool past);
+    // One stream's part of a seek: emptied, positioned at the play time, its
+    // first pictures decoded. Answers whether its head picture is to be
+    // shown. Streams are sought side by side: it touches no other stream and
+    // sends nothing.
+    bool SeekStream(CKavPlayData& stream, int64_t play, int32_t forward, bool still);
+    // The place on the play time line of a recorder second: the current place
+    // when it is the second shown; else the first place in play order whose
+    // pictures show it; between recordings the nearest one in the direction.
+    int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups) const
+    {
+        return PlaceOf(second, groups, m_direction.load());
+    }
+    // The same for play in the given direction (a stream inserted for it).
+    int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups,
+                    int32_t forward) const;
+    std::vector<CFileGroup*> StreamGroups() const;
+    // Where the viewer's current second places the set (the current place
+    // while it is the second shown).
+    int64_t ViewerPlace() const;
+    int64_t SetPlayStart() const;
+    int64_t SetPlayEnd() const;
+    uint32_t SecondOfSetPlay(int64_t play) const;
+    // The set now stands at the play time: current place and second, clock unset.
+    void MoveTo(int64_t play);
     void CloseLoadMonitor();
     // Hands the current second's GPS text of the stream's file on, once a second.
     void ForwardGpsText(CKavPlayData& stream);
     void LoadCheck();
     void RaiseSkipLevel(int32_t level);
-    void TrimHeads(CKavPlayData& stream);
-    // A head stamped far from the picture sent before it and the one after
-    // it is retimed between them; true while the one after is still to come.
-    bool HoldsOddStamp(CKavPlayData& stream, CMediaFrame& head);
-    // The recorded clock runs back from the stream's last sent picture to
-    // this one by more than a gap.
-    bool RunsBack(const CKavPlayData& stream, const CMediaFrame& frame) const;
-    // The set-backs passed by the stream when its head is sent.
-    uint32_t SetBacksAt(const CKavPlayData& stream, const CMediaFrame& head) const;
-    // Whether the head starts a new pacing reference, not paced on the last.
-    bool StartsReference(const CKavPlayData& stream, const FrameInfo& info);
-    // The wall time from the stream's pacing reference to the frame.
-    int64_t PacedGapMs(const CKavPlayData& stream, const FrameInfo& info) const;
-    void PlayAudio(CKavPlayData& stream, uint32_t target);
+    enum class HeadFate { Show, Wait, Drop, CatchUp };
+    // The one decision on a stream's head picture (rules in the source).
+    // clocked: the set's clock was paced for this turn.
+    HeadFate DecideHead(CKavPlayData& stream, CMediaFrame& head, uint32_t now, bool clocked);
+    // Drops the heads the rules leave out, before the target is chosen.
+    void TrimHeads(CKavPlayData& stream, uint32_t now);
+    // Marks a head in a channel's last seconds, which nothing may drop.
+    void MarkEdge(CKavPlayData& stream, CMediaFrame& head) const;
+    // Anchors the set's clock at the first picture in play order, or moves it
+    // over a gap of every channel or past a stall of the whole set.
+    void PaceClock(int64_t target, uint32_t now);
+    // The head at the target starts a recording of its channel.
+    bool StartsRecording(int64_t target) const;
+    // Some channel other than `except` showed a picture on time just now.
+    bool IsTimeKept(const CKavPlayData* except, uint32_t now) const;
+    void PlayAudio(CKavPlayData& stream, int64_t target, bool targeted);
     CChannelRenderer* RendererOf(int32_t channelId) const;
     template <typename Change>
     void ChangeView(int32_t channelId, Change change);
@@ -230,6 +258,8 @@ private:
     IViewerCore* m_viewer = nullptr;
     StreamMap m_streams;
     std::atomic<uint32_t> m_currentSecond{0};
+    std::atomic<int64_t> m_currentPlayMs{0};
+    CSetClock m_clock;
     uint32_t m_metadataSecond = 0;
     std::atomic<int32_t> m_playState{PLAY_STATE_STOPPED};
     std::atomic<int32_t> m_direction{1};

@@ -9,6 +9,7 @@
 
 #include "backup/CFileGroup.h"
 #include "backup/CKavFileSet.h"
+#include "backup/CPlayOrder.h"
 #include "backup/TimeZone.h"
 #include "platform/core/DebugSink.h"
 #include "platform/core/WinTime.h"
@@ -26,7 +27,7 @@ static_assert(sizeof(ViewPositionRecord) * kMaxViewPositions == kViewPositionByt
 static_assert(std::endian::native == std::endian::little);
 
 constexpr int32_t kBufferAhead = 60;
-constexpr uint32_t kRecordJump = 600;
+constexpr int64_t kRecordJumpMs = 600'000;
 constexpr uint32_t kSchedulerStopMs = 1000;
 
 enum BufferMode { BUFFER_NONE, BUFFER_AHEAD, BUFFER_BACKWARD };
@@ -101,11 +102,11 @@ void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool m
     stream.ResetPacing();
 }
 
-void CKavPlayControl::PositionStream(CKavPlayData& stream, uint32_t t, int32_t forward, int toEnd,
-                                     int32_t bufferMode)
+void CKavPlayControl::PositionStream(CKavPlayData& stream, int64_t play, int32_t forward,
+                                     int32_t bufferMode, int later)
 {
     if (CFileGroup* group = stream.GetGroup())
-        group->SeekToTime(t, forward, toEnd);
+        group->SeekToPlayMs(play, forward, later);
     stream.SetDirection(forward);
     if (bufferMode == BUFFER_AHEAD)
         stream.Buffer(kBufferAhead);
@@ -120,40 +121,26 @@ void CKavPlayControl::PositionStream(CKavPlayData& stream, uint32_t t, int32_t f
     StartStream(stream);
 }
 
-bool CKavPlayControl::ShowsStill(CKavPlayData& stream, const CMediaFrame& head, uint32_t t) const
+bool CKavPlayControl::ShowsStill(CKavPlayData& stream, const CMediaFrame& head, int64_t play) const
 {
-    const uint32_t s = head.GetInfo().time;
-    if (s == t)
+    const int64_t apart = std::llabs(head.GetPlayMs() - play);
+    if (head.GetPlayMs() / 1000 == play / 1000)
         return true;
     CFileGroup* group = stream.GetGroup();
-    return group && group->ContainsTime(t) && (s == t + 1 || s + 1 == t);
+    return group && group->CoversPlay(play) && apart < 2000;
 }
 
-void CKavPlayControl::SendStillFrames(CKavPlayData& stream, uint32_t t)
+void CKavPlayControl::SendStillFrames(CKavPlayData& stream, int64_t play)
 {
     CMediaFrame* head = stream.PeekDecoded();
     if (!head)
         return;
-    if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(stream, *head, t))
+    if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(stream, *head, play))
         SendFrame(&stream);
 }
 
-// Positions at the recording that holds t and moves to the first frame at or
-// after it. Leaves when nothing more can be read and decoded. Answers whether
-// the picture now at the head is to be sent (backward, or while still).
-bool CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t)
+bool CKavPlayControl::PassTo(CKavPlayData& stream, int64_t play, int32_t forward, bool past)
 {
-    const int32_t forward = m_direction.load();
-    StopStream(stream);
-    stream.ClearQueues();
-    stream.GetMediaStream().ClearQueue();
-    if (CFileGroup* group = stream.GetGroup())
-        group->SeekToTime(t, 0, 1);
-    stream.SetDirection(forward);
-    stream.Buffer(kBufferAhead);
-    stream.DecodeStep();
-    stream.DecodeStep();
-    bool send = false;
     for (;;) {
         CMediaFrame* head = stream.PeekDecoded();
         if (!head) {
@@ -163,18 +150,131 @@ bool CKavPlayControl::SeekExact(CKavPlayData& stream, uint32_t t)
             stream.DecodeStep();
             if (!read && !stream.PeekDecoded() && stream.GetRawCount() == 0 &&
                 stream.GetHeldCount() == 0)
-                break;
+                return false;
             continue;
         }
-        if (forward && head->GetInfo().time < t) {
+        const int64_t at = head->GetPlayMs();
+        const bool before = forward ? (past ? at <= play : at < play)
+                                    : (past ? at >= play : at > play);
+        if (head->GetInfo().streamType != STREAM_TYPE_VIDEO || before) {
             stream.DropDecoded();
             continue;
         }
-        send = !forward || IsStill();
-        break;
+        return true;
     }
+}
+
+// Positions at the recording that covers the play time and moves to the
+// first picture at or after it. Answers whether the picture now at the head
+// is to be sent (backward, or while still).
+bool CKavPlayControl::SeekExact(CKavPlayData& stream, int64_t play)
+{
+    const int32_t forward = m_direction.load();
+    StopStream(stream);
+    stream.ClearQueues();
+    stream.GetMediaStream().ClearQueue();
+    if (CFileGroup* group = stream.GetGroup())
+        group->SeekToPlayMs(play, forward);
+    stream.SetDirection(forward);
+    stream.Buffer(kBufferAhead);
+    stream.DecodeStep();
+    stream.DecodeStep();
+    const bool found = forward ? PassTo(stream, play, 1, false) : stream.PeekDecoded() != nullptr;
     StartStream(stream);
-    return send;
+    return found && (!forward || IsStill());
+}
+
+int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups,
+                                 int32_t forwardFlag) const
+{
+    if (second != 0 && second == m_currentSecond.load())
+        return m_currentPlayMs;
+    // The first place in play order whose pictures show the second; playing
+    // backward, the last, so that backward play from there passes through
+    // every recording that shows it, as forward play does from the first.
+    const bool forward = forwardFlag != 0;
+    bool found = false;
+    int64_t best = 0;
+    for (CFileGroup* g : groups) {
+        int64_t play = 0;
+        if (g && g->PlayOfSecond(second, &play, forward) &&
+            (!found || (forward ? play < best : play > best))) {
+            best = play;
+            found = true;
+        }
+    }
+    if (found)
+        return best;
+    // Between recordings: the nearest recording in the recorder's seconds,
+    // after the second (forward) or before it.
+    int64_t stamp = 0;
+    for (CFileGroup* g : groups) {
+        if (!g)
+            continue;
+        for (const PlaySpan& s : g->GetPlayTimes().spans) {
+            const int64_t edge = forward ? s.stampStart : s.stampEnd;
+            const bool side = forward ? edge > int64_t(second) : edge < int64_t(second);
+            const bool nearer = forward ? edge < stamp : edge > stamp;
+            if (side && (!found || nearer || (edge == stamp && s.playStart < best))) {
+                stamp = edge;
+                best = forward ? s.playStart : s.playEnd - 999;
+                found = true;
+            }
+        }
+    }
+    if (found)
+        return best;
+    return forward ? SetPlayEnd() : SetPlayStart();
+}
+
+int64_t CKavPlayControl::ViewerPlace() const
+{
+    const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
+    return PlaceOf(now, StreamGroups());
+}
+
+std::vector<CFileGroup*> CKavPlayControl::StreamGroups() const
+{
+    std::vector<CFileGroup*> groups;
+    for (const auto& [id, stream] : m_streams)
+        groups.push_back(stream->GetGroup());
+    return groups;
+}
+
+int64_t CKavPlayControl::SetPlayStart() const
+{
+    bool found = false;
+    int64_t start = 0;
+    for (const auto& [id, stream] : m_streams) {
+        const CFileGroup* g = stream->GetGroup();
+        if (g && !g->GetPlayTimes().spans.empty() && (!found || g->GetPlayStart() < start)) {
+            start = g->GetPlayStart();
+            found = true;
+        }
+    }
+    return start;
+}
+
+int64_t CKavPlayControl::SetPlayEnd() const
+{
+    int64_t end = 0;
+    for (const auto& [id, stream] : m_streams)
+        if (const CFileGroup* g = stream->GetGroup())
+            end = std::max(end, g->GetPlayEnd());
+    return end;
+}
+
+void CKavPlayControl::MoveTo(int64_t play)
+{
+    m_currentPlayMs = play;
+    m_clock.Reset();
+    for (const auto& [id, stream] : m_streams) {
+        const CFileGroup* g = stream->GetGroup();
+        if (g && !g->GetPlayTimes().Empty()) {
+            m_currentSecond = CPlayOrder::SecondOfPlay(g->GetPlayTimes(), play);
+            return;
+        }
+    }
 }
 
 // ---- Streams ----
@@ -217,7 +317,10 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     if (!stream)
         return;
     PRINT_CALENDAR("INTERT TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
-    PositionStream(*stream, second, forward, 0, BUFFER_AHEAD);
+    // The place for play in the inserted direction: backward, the last one
+    // that shows the second.
+    const int64_t play = PlaceOf(second, {group}, forward);
+    PositionStream(*stream, play, forward, BUFFER_AHEAD);
     if (!IsStill())
         return;
     CMediaFrame* head = stream->PeekDecoded();
@@ -228,7 +331,7 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     if (!head)
         return;
     const uint32_t headSecond = head->GetInfo().time;
-    if (ShowsStill(*stream, *head, second)) {
+    if (ShowsStill(*stream, *head, play)) {
         PRINT_CALENDAR("====== SendFrame TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", headSecond);
         SendFrame(stream);
     } else {
@@ -289,6 +392,7 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
         if (resetPacing) {
             for (auto& [id, stream] : m_streams)
                 stream->ResetPacing();
+            m_clock.Reset();
         }
         if (speed != 1) {
             m_audio.Start();
@@ -309,6 +413,7 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
     m_speed = speed;
     for (auto& [id, stream] : m_streams)
         stream->ResetPacing();
+    m_clock.Reset();
     if (speed == 1) {
         for (auto& [id, stream] : m_streams) {
             stream->SetSkip(0);
@@ -324,9 +429,10 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
         Seek(second);
     } else if (reposition) {
         CBufferPause pause(m_bufferManager.get());
+        const int64_t play = m_currentPlayMs;
         for (auto& [id, stream] : m_streams) {
             EmptyStream(*stream, forward ? 1 : 0, speed == 1);
-            PositionStream(*stream, second, forward, 0, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
+            PositionStream(*stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
         }
         m_skipLevel = 0;
     }
@@ -365,8 +471,8 @@ void CKavPlayControl::Pause()
     for (auto& [id, stream] : m_streams) {
         stream->GetMediaStream().ResetSkipMode();
         stream->SetSkip(0);
-        stream->m_hasReference = false;
     }
+    m_clock.Reset();
 }
 
 void CKavPlayControl::Stop()
@@ -382,16 +488,17 @@ void CKavPlayControl::Stop()
     m_speed = 1;
     m_direction = 1;
     m_playState = PLAY_STATE_STOPPED;
-    Seek(m_startTime);
+    PRINT_CALENDAR("SEEK: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", m_startTime);
+    SeekPlay(SetPlayStart());
     for (auto& [id, stream] : m_streams) {
         stream->GetMediaStream().ResetSkipMode();
-        stream->m_hasReference = false;
         stream->SetSkip(0);
     }
+    m_clock.Reset();
     m_skipLevel = 0;
 }
 
-bool CKavPlayControl::SeekStream(CKavPlayData& stream, uint32_t t, int32_t forward, bool still)
+bool CKavPlayControl::SeekStream(CKavPlayData& stream, int64_t play, int32_t forward, bool still)
 {
     EmptyStream(stream, m_playState.load() == PLAY_STATE_PLAYING && forward ? 1 : 0);
     if (CChannelRenderer* renderer = stream.GetMediaStream().GetRenderer()) {
@@ -399,37 +506,41 @@ bool CKavPlayControl::SeekStream(CKavPlayData& stream, uint32_t t, int32_t forwa
         renderer->ResetTileFrameTime();
     }
     CFileGroup* group = stream.GetGroup();
-    int toEnd = 1;
-    int32_t mode = forward ? BUFFER_AHEAD : BUFFER_BACKWARD;
-    if (forward && group && group->GetLastSegmentEnd() < t) {
-        toEnd = 0;
-        mode = BUFFER_NONE;
-    }
-    PositionStream(stream, t, forward, toEnd, mode);
+    // First the key frame at or after the place: one a second away stands
+    // for it without decoding a group of pictures up to it.
+    PositionStream(stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD, forward);
     CMediaFrame* head = stream.PeekDecoded();
     if (!head)
         return false;
-    if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(stream, *head, t))
+    if ((m_viewer && m_viewer->GetLayout() == 0) || ShowsStill(stream, *head, play))
         return still;
-    return group && group->ContainsTime(t) && SeekExact(stream, t);
+    return group && group->CoversPlay(play) && SeekExact(stream, play);
 }
 
 void CKavPlayControl::Seek(uint32_t second, int32_t)
 {
     OutputDebugStringA("Seek--");
     CAutoLock guard(m_mapLock);
-    m_audio.Flush();
     PRINT_CALENDAR("SEEK: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
+    uint32_t t = second;
+    if (second > m_endTime)
+        t = m_endTime;
+    else if (second < m_startTime)
+        t = m_startTime;
+    SeekPlay(PlaceOf(t, StreamGroups()));
+}
+
+void CKavPlayControl::SeekPlay(int64_t play)
+{
+    CAutoLock guard(m_mapLock);
+    m_audio.Flush();
     const int32_t forward = m_direction.load();
     const bool still = IsStill();
     bool sent = false;
+    MoveTo(std::clamp(play, SetPlayStart(), std::max(SetPlayStart(), SetPlayEnd())));
     {
         CBufferPause pause(m_bufferManager.get());
-        uint32_t t = second;
-        if (second > m_endTime)
-            t = m_endTime;
-        else if (second < m_startTime)
-            t = m_startTime;
+        const int64_t t = m_currentPlayMs;
         std::vector<CKavPlayData*> streams;
         for (auto& [id, stream] : m_streams)
             streams.push_back(stream);
@@ -456,36 +567,54 @@ void CKavPlayControl::NextRecord()
 {
     OutputDebugStringA("NextRecord--");
     CAutoLock guard(m_mapLock);
-    const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
-    const uint32_t t = FindRecordTime(now <= UINT32_MAX - kRecordJump ? now + kRecordJump : UINT32_MAX, 1);
-    PRINT_CALENDAR("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t);
-    if (t <= m_endTime)
-        Seek(t);
+    const int64_t play = FindRecordTime(ViewerPlace() + kRecordJumpMs, 1);
+    if (!m_streams.empty())
+        PRINT_CALENDAR("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", SecondOfSetPlay(play));
+    if (!m_streams.empty() && play <= SetPlayEnd())
+        SeekPlay(play);
 }
 
 void CKavPlayControl::PreRecord()
 {
     OutputDebugStringA("PreRecord--");
     CAutoLock guard(m_mapLock);
-    const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
-    const uint32_t t = FindRecordTime(now > kRecordJump ? now - kRecordJump : 0, 0);
-    PRINT_CALENDAR("PreRecord: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", t);
-    if (t >= m_startTime)
-        Seek(t);
+    const int64_t play = FindRecordTime(ViewerPlace() - kRecordJumpMs, 0);
+    if (!m_streams.empty())
+        PRINT_CALENDAR("PreRecord: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", SecondOfSetPlay(play));
+    if (!m_streams.empty() && play >= SetPlayStart())
+        SeekPlay(play);
 }
 
-uint32_t CKavPlayControl::FindRecordTime(uint32_t second, int32_t forward)
+int64_t CKavPlayControl::FindRecordTime(int64_t play, int32_t forward)
 {
-    uint32_t best = 0;
+    // The play time itself where a recording covers it; else the nearest
+    // recording edge in play order after it (forward) or before it.
+    bool found = false;
+    int64_t best = play;
     for (auto& [id, stream] : m_streams) {
         CFileGroup* group = stream->GetGroup();
         if (!group)
             continue;
-        const uint32_t edge = group->NextRecordingTime(second, forward);
-        if (edge != 0 && (best == 0 || edge < best))
+        if (group->CoversPlay(play))
+            return play;
+        int64_t edge = 0;
+        if (group->NextRecordingPlay(play, forward, &edge) &&
+            (!found || (forward ? edge < best : edge > best))) {
             best = edge;
+            found = true;
+        }
     }
     return best;
+}
+
+uint32_t CKavPlayControl::SecondOfSetPlay(int64_t play) const
+{
+    for (const auto& [id, stream] : m_streams) {
+        const CFileGroup* g = stream->GetGroup();
+        if (g && !g->GetPlayTimes().Empty())
+            return CPlayOrder::SecondOfPlay(g->GetPlayTimes(), play);
+    }
+    return 0;
 }
 
 void CKavPlayControl::Step(int32_t forward)
@@ -498,24 +627,20 @@ void CKavPlayControl::Step(int32_t forward)
         reposition = true;
     }
     m_direction = forward;
+    m_clock.Reset();
     if (reposition) {
         CBufferPause pause(m_bufferManager.get());
-        const uint32_t t = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
+        // From the picture shown, along the play order: the pictures up to
+        // it (forward) or from it on (backward) are passed.
+        const int64_t play = ViewerPlace();
         for (auto& [id, stream] : m_streams) {
             // EmptyStream stops the stream's thread before its queues and
             // decoder go: the thread may be decoding this very moment.
             EmptyStream(*stream, 0);
-            PositionStream(*stream, t, forward, 0, BUFFER_AHEAD);
-            if (!IsStill())
-                continue;
-            while (CMediaFrame* head = stream->PeekDecoded()) {
-                if (head->GetInfo().streamType != STREAM_TYPE_AUDIO)
-                    break;
-                stream->DropDecoded();
-            }
-            CMediaFrame* head = stream->PeekDecoded();
-            if (head && (head->GetInfo().time == t || head->GetInfo().time == t + 1))
-                SendFrame(stream);
+            PositionStream(*stream, play, forward, BUFFER_AHEAD);
+            StopStream(*stream);
+            PassTo(*stream, play, forward, true);
+            StartStream(*stream);
         }
         m_skipLevel = 0;
     } else {
@@ -526,21 +651,21 @@ void CKavPlayControl::Step(int32_t forward)
         }
     }
     bool found = false;
-    uint32_t target = 0;
+    int64_t target = 0;
     for (auto& [id, stream] : m_streams) {
         CMediaFrame* head = stream->PeekDecoded();
         if (!head)
             continue;
-        const uint32_t s = head->GetInfo().time;
-        if (!found || (forward ? s < target : s > target))
-            target = s;
+        const int64_t p = head->GetPlayMs();
+        if (!found || (forward ? p < target : p > target))
+            target = p;
         found = true;
     }
     if (!found)
         return;
     for (auto& [id, stream] : m_streams) {
         CMediaFrame* head = stream->PeekDecoded();
-        if (head && head->GetInfo().time == target)
+        if (head && head->GetPlayMs() / 1000 == target / 1000)
             SendFrame(stream);
     }
 }
@@ -574,6 +699,10 @@ void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[]
 
     CAutoLock guard(m_mapLock);
     CBufferPause pause(m_bufferManager.get());
+    std::vector<CFileGroup*> groups;
+    for (int32_t i = 0; i < set->GetGroupCount(); ++i)
+        groups.push_back(set->GetGroup(i));
+    const int64_t play = PlaceOf(second, groups);
     ClearBufer();
     m_audio.Flush();
     RemoveEntityAll(&m_savedDewarp);
@@ -603,14 +732,14 @@ void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[]
         }
         // Marked idle only where nothing was recorded at that second: the
         // mark shows the no-data icon until the scheduler next sends a frame.
-        group->SetNoVideoNow(group->ContainsTime(second) ? 0 : 1);
+        group->SetNoVideoNow(group->CoversPlay(play) ? 0 : 1);
         StopStream(*stream);
-        PositionStream(*stream, second, forward, 0, BUFFER_AHEAD);
+        PositionStream(*stream, play, forward, BUFFER_AHEAD);
     }
     m_skipLevel = 0;
     if (IsStill()) {
         for (auto& [id, stream] : m_streams)
-            SendStillFrames(*stream, second);
+            SendStillFrames(*stream, play);
     } else if (!made && m_viewer) {
         m_viewer->RequestPause();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "backup/CFileGroup.h"
 #include "media/engine/Vidrune.h"
@@ -142,6 +143,38 @@ bool CKavPlayData::HasFramesToCome()
     return !IsReaderExhausted() || GetRawCount() > 0 || IsDecoding() || GetHeldCount() > 0;
 }
 
+bool CKavPlayData::NextPlayToCome(int64_t* play)
+{
+    // Against the way frames move (raw, decoding, held): a frame that moves
+    // on meanwhile is still seen where it went.
+    std::optional<int64_t> raw;
+    {
+        CAutoLock guard(m_rawLock);
+        if (!m_raw.empty())
+            raw = m_raw.front()->GetPlayMs();
+    }
+    const bool decoding = IsDecoding();
+    {
+        // Pictures come out of the decoder in display order, not in the order
+        // held: the nearest of them all in the direction comes next.
+        CAutoLock guard(m_heldLock);
+        if (!m_held.empty()) {
+            const bool forward = m_direction.load() != 0;
+            int64_t next = m_held.front()->GetPlayMs();
+            for (const auto& f : m_held)
+                next = forward ? std::min(next, f->GetPlayMs()) : std::max(next, f->GetPlayMs());
+            if (raw)
+                next = forward ? std::min(next, *raw) : std::max(next, *raw);
+            *play = next;
+            return true;
+        }
+    }
+    if (decoding || IsDecoding() || !raw)
+        return false;
+    *play = *raw;
+    return true;
+}
+
 void CKavPlayData::QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced)
 {
     if (!frame)
@@ -186,17 +219,18 @@ void CKavPlayData::ClearQueues()
 void CKavPlayData::SetDirection(int32_t forward)
 {
     m_direction = forward;
-    if (m_group)
+    if (m_group) {
         m_lastIndex = m_group->GetCurrentKeyFrameNumber(forward);
+        m_atPlacedKey = m_group->IsAtKeyFrame() != 0;
+    }
 }
 
 void CKavPlayData::ResetPacing()
 {
-    m_hasReference = false;
-    m_referenceSecond = 0;
-    m_referenceStamp = 0;
-    m_referenceClock = 0;
+    m_shownSincePlaced = false;
     m_lastSentSecond = 0;
+    m_keptTime = false;
+    m_holding = false;
 }
 
 // ---- Read-ahead ----
@@ -250,7 +284,7 @@ bool CKavPlayData::BufferForward(int32_t speed)
 {
     if (m_lastIndex > m_group->GetTotalKeyFrames() - 1)
         return false;
-    m_lastIndex = FastStepIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
+    m_lastIndex = NextKeyIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
     int32_t position = m_lastIndex;
     const int clamped = m_group->SeekToFrameIndex(&position);
     platform::DebugPrintf(256, "\r\nBUFFERING, m_lastIndex: %d", m_lastIndex);
@@ -270,31 +304,40 @@ bool CKavPlayData::BufferForward(int32_t speed)
     return true;
 }
 
-// Fast play moves every channel on by the same stretch of time, whatever its
-// key frames a second (an all-key MJPEG channel has one a picture): a stride
-// of n key frames above one is read as n seconds, and each read lands on the
-// first key frame at or past the next multiple of n seconds, so that all
-// channels show the same seconds. The stride is walked along the channel's
-// own key frames in reading order: where the recorded time runs back (a
-// clock set back), the read lands on the first key frame after the turn, so
-// the seconds recorded again are passed through as well; every channel of
-// the recorder turns at the same second. A stride of one reads every key
-// frame.
+// Fast play moves every channel on by the same stretch of play time,
+// whatever its key frames a second (an all-key MJPEG channel has one a
+// picture): a stride of n key frames above one is read as n seconds, and each
+// read lands on the first key frame at or past the next multiple of n seconds
+// of play time, so that all channels show the same moments, and every
+// recording is passed through in play order whatever its stamps. A stride of
+// one reads every key frame.
+// A stride never passes a recording by: it is left at its last key frame
+// and the next one entered at its first (backward, the other way round), so
+// each shows from edge to edge however short, and a gap costs no stride.
 int32_t CKavPlayData::FastStepIndex(int32_t stride) const
 {
     const int32_t total = m_group->GetTotalKeyFrames();
     if (stride == 1 || stride == -1 || total == 0)
         return m_lastIndex + stride;
-    const uint32_t last = m_group->GetKeyFrameTime(std::clamp(m_lastIndex, 0, total - 1));
-    const uint32_t span = uint32_t(stride > 0 ? stride : -stride);
-    if (stride > 0) {
-        const uint32_t target = last > UINT32_MAX - span ? UINT32_MAX : (last / span + 1) * span;
-        return m_group->FindKeyFrameStep(std::max(m_lastIndex + 1, 0), last, target, 1);
-    }
-    if (last == 0)
+    const int64_t last = m_group->GetKeyPlayMs(std::clamp(m_lastIndex, 0, total - 1));
+    const int64_t span = int64_t(stride > 0 ? stride : -stride) * 1000;
+    if (stride > 0)
+        return m_group->FindStrideKey(m_lastIndex, (last / span + 1) * span, 1);
+    if (last <= 0 || m_lastIndex <= 0)
         return -1;
-    return m_group->FindKeyFrameStep(std::min(m_lastIndex - 1, total - 1), last,
-                                     (last - 1) / span * span, 0);
+    return m_group->FindStrideKey(std::min(m_lastIndex, total), (last - 1) / span * span, 0);
+}
+
+// Reading key frames from where the group was positioned shows that key
+// frame first, as reading every frame would: otherwise the first stride
+// passes it by, and the still of a backward step is the one before it.
+int32_t CKavPlayData::NextKeyIndex(int32_t stride)
+{
+    if (m_atPlacedKey) {
+        m_atPlacedKey = false;
+        return m_lastIndex + 1;
+    }
+    return FastStepIndex(stride);
 }
 
 void CKavPlayData::QueueForcedTail()
@@ -305,12 +348,22 @@ void CKavPlayData::QueueForcedTail()
 
 bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)
 {
-    if (m_lastIndex < 0)
+    if (m_lastIndex < 0 && !m_atPlacedKey)
         return false;
     int32_t stride = speed <= -16 ? -8 : speed <= -8 ? -4 : -1;
     if (slow)
         stride = -1;
-    m_lastIndex = FastStepIndex(stride);
+    const int32_t from = m_lastIndex;
+    m_lastIndex = NextKeyIndex(stride);
+    if (m_lastIndex < 0) {
+        // A stride past the start ends on the group's first key frame,
+        // unless that was the last read: read again, it would show twice.
+        if (from <= 0) {
+            m_lastIndex = -1;
+            return false;
+        }
+        m_lastIndex = 0;
+    }
     SeekBackwardRead();
     std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame();
     if (!frame)
@@ -332,9 +385,11 @@ void CKavPlayData::SeekBackwardRead()
 
 void CKavPlayData::BufferBackward()
 {
-    if (!m_group || m_lastIndex < 0)
+    if (!m_group || (m_lastIndex < 0 && !m_atPlacedKey))
         return;
     CAutoLock reading(m_rawLock);
+    // The key frame the group was positioned at; strides start from it.
+    m_atPlacedKey = false;
     m_lastIndex += 1;
     SeekBackwardRead();
     if (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())

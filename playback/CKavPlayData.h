@@ -66,6 +66,10 @@ public:
     // waits in the raw or held queue or is being decoded. Fast play reads a
     // channel with few key frames to the end long before it shows them.
     bool HasFramesToCome();
+    // The play time of the next picture to come, when a frame already read
+    // will give it (the oldest one fed to the decoder, else the oldest raw
+    // video frame) and none is being decoded.
+    bool NextPlayToCome(int64_t* play);
     void QueueFrame(std::unique_ptr<CMediaFrame> frame, int32_t forced);
     void ClearQueues();
 
@@ -104,26 +108,22 @@ public:
                            int32_t yStride, uint8_t* v, int32_t vStride, uint8_t* u,
                            int32_t uStride);
 
-    // Pacing values of the scheduler (its thread only). Whether there is a
-    // reference is kept apart from its values: a stamp of 0 ms, a clock
-    // reading of 0 and second 0 are all ordinary values.
+    // The scheduler's values (its thread, and commands under the map lock).
     // The audio codec is also read by GetStreamInfo on the command thread.
     std::atomic<CodecFlag> m_audioCodec{0};
-    bool m_hasReference = false;
-    CodecFlag m_referenceCodec = 0;
-    uint32_t m_referenceSecond = 0;
-    uint32_t m_referenceStamp = 0;
+    // A picture was shown since the stream was positioned.
+    bool m_shownSincePlaced = false;
     uint32_t m_lastSentStamp = 0;
-    uint32_t m_referenceClock = 0;
     uint32_t m_lastAudioStamp = 0;
     uint32_t m_lastSentSecond = 0;
-    // Times the recorded clock of the pictures sent ran back against the
-    // play direction (a clock set back while recording): with the second,
-    // where a picture stands on the set's way through recorded time.
-    uint32_t m_setBacks = 0;
-    // The head waits for the picture after it, to tell a frame stamped far
-    // from its neighbours from a jump of the recorded clock.
-    bool m_headOnHold = false;
+    int64_t m_lastSentPlay = 0;
+    CodecFlag m_lastSentCodec = 0;
+    // When the stream last showed a picture on time on the set's clock.
+    bool m_keptTime = false;
+    uint32_t m_keptTimeAt = 0;
+    // Since when the stream, with no picture ready, holds the others back.
+    bool m_holding = false;
+    uint32_t m_holdingSince = 0;
 
 protected:
     void Run() override;
@@ -153,6 +153,9 @@ private:
     void SeekBackwardRead();
     // The key-frame number fast play reads next at this stride.
     int32_t FastStepIndex(int32_t stride) const;
+    // The key-frame number key-frame reading reads next: the key frame the
+    // group was positioned at when nothing was read since, else a stride on.
+    int32_t NextKeyIndex(int32_t stride);
     // The privacy masks a frame carries, read from its header and mask data.
     static MaskRecord MasksOf(const CMediaFrame& frame);
     static bool HasMasks(const CMediaFrame& frame);
@@ -183,6 +186,10 @@ private:
     std::deque<std::unique_ptr<CMediaFrame>> m_raw, m_held, m_decoded, m_audio;
     std::atomic<int32_t> m_direction{1};
     int32_t m_lastIndex = 0;
+    // The group was positioned at a key frame and nothing was read since
+    // (m_lastIndex is then the number before it). Reading thread, and
+    // commands while it is paused.
+    bool m_atPlacedKey = false;
     std::atomic<uint32_t> m_lastVideoSecond{0};
     CYMediaDecoder* m_decoder = nullptr;
     std::atomic<int32_t> m_skip{0};

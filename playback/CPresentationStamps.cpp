@@ -21,7 +21,8 @@ void CPresentationStamps::Fed(const CMediaFrame& frame)
     if (info.milliseconds >= 1000)
         return;
     m_waiting.push_back(
-        {&frame, m_fedCount++, info.time, info.milliseconds, info.recorderLocalTime});
+        {&frame, m_fedCount++, info.time, info.milliseconds, info.recorderLocalTime,
+         frame.GetPlayMs()});
     // A decoder that keeps giving nothing leaves stamps no picture will take.
     if (m_waiting.size() > kMaxHeldPictures)
         m_waiting.erase(m_waiting.begin());
@@ -64,6 +65,7 @@ void CPresentationStamps::Skipped(const CMediaFrame& frame)
     slot->second = info.time;
     slot->milliseconds = info.milliseconds;
     slot->localSecond = info.recorderLocalTime;
+    slot->playMs = frame.GetPlayMs();
 }
 
 void CPresentationStamps::Restamp(CMediaFrame& owner)
@@ -96,11 +98,13 @@ void CPresentationStamps::Restamp(CMediaFrame& owner)
     info.time = earliest->second;
     info.milliseconds = earliest->milliseconds;
     info.recorderLocalTime = earliest->localSecond;
+    owner.SetPlayMs(earliest->playMs);
     if (earliest != own) {
         // The earlier frame's picture, still to come, takes the owner's stamp.
         earliest->second = own->second;
         earliest->milliseconds = own->milliseconds;
         earliest->localSecond = own->localSecond;
+        earliest->playMs = own->playMs;
     }
     m_waiting.erase(own);
 }

@@ -45,6 +45,7 @@ private:
         FrameTime second;
         uint32_t milliseconds;
         LocalSeconds localSecond;
+        int64_t playMs;  // the place on the play time line that goes with the stamp
     };
     std::vector<Waiting>::iterator Find(const CMediaFrame& frame);
 

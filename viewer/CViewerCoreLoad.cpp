@@ -75,8 +75,11 @@ int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
     LoadRange range;
     FillTimeline(&range);
     MarkDstHour(range);
+    // The set opens at the first recording in play order: for an orderly set
+    // its earliest second, after a clock set back the recording made first.
+    const uint32_t first = m_set.GetFirstPlaySecond() ? m_set.GetFirstPlaySecond() : range.earliest;
     if (ITimeline* timeline = Timeline()) {
-        timeline->SetCurrentTime(UtcToRecorderLocal(range.earliest, m_zone), 0);
+        timeline->SetCurrentTime(UtcToRecorderLocal(first, m_zone), 0);
         timeline->UpdateRowRanges();
     }
 
@@ -90,7 +93,7 @@ int32_t CViewerCore::LoadSet(IMainDialog* mainDialog, ICameraList* cameraList,
     // The live watermark check is on for each loaded set until its first
     // forged frame has been reported.
     m_watermarkCheck = 1;
-    DoCommand(VIEWER_SEEK, int8_t(GetSpeed()), range.earliest);
+    DoCommand(VIEWER_SEEK, int8_t(GetSpeed()), first);
     return 1;
 }
 

@@ -296,29 +296,42 @@ TEST(ClockCorrection, GroupSeeksAndStepsReachEveryRecording)
     const std::vector<FrameId> played = ReadAll(group);
     EXPECT_NE(std::find(played.begin(), played.end(), FrameId(T + 10, 0)), played.end());
 
+    // On the play time line B follows A: its key frames come after all of
+    // A's, so fast play's steps go on from A's end into B and back.
+    for (int32_t n = 0; n + 1 < group.GetTotalKeyFrames(); ++n)
+        EXPECT_LE(group.GetKeyPlayMs(n), group.GetKeyPlayMs(n + 1)) << n;
     struct Step {
         const char* what;
         int32_t from;
-        uint32_t second;
+        int64_t play;
         int forward;
         int32_t expect;
     };
+    auto play = [&](int32_t n) { return group.GetKeyPlayMs(n); };
     for (const Step& s : {
-             Step{"forward within A", 2, T + 9, 1, 5},
-             Step{"forward over A's end: B's first key frame", 8, T + 24, 1, 10},
-             Step{"forward within B", 11, T + 14, 1, 12},
-             Step{"forward past everything", 12, T + 40, 1, 20},
-             Step{"backward within B", 18, T + 20, 0, 15},
-             Step{"backward over B's start: A's last key frame", 11, T + 4, 0, 9},
-             Step{"backward within A", 8, T + 10, 0, 5},
-             Step{"backward before everything", 4, T - 10, 0, -1},
+             Step{"forward within A", 3, play(5), 1, 5},
+             Step{"forward over A's end: B's first key frame", 9, play(9) + 1, 1, 10},
+             Step{"forward within B", 11, play(12), 1, 12},
+             Step{"forward past everything", 12, play(19) + 1, 1, 20},
+             Step{"backward within B", 18, play(15), 0, 15},
+             Step{"backward over B's start: A's last key frame", 10, play(10) - 1, 0, 9},
+             Step{"backward within A", 8, play(5), 0, 5},
+             Step{"backward before everything", 4, -1, 0, -1},
          })
-        // A step starts from the key frame shown last, next to `from`.
-        EXPECT_EQ(group.FindKeyFrameStep(s.from,
-                                         group.GetKeyFrameTime(s.forward ? s.from - 1 : s.from + 1),
-                                         s.second, s.forward),
-                  s.expect)
-            << s.what;
+        EXPECT_EQ(group.FindKeyAtPlay(s.from, s.play, s.forward), s.expect) << s.what;
+    // A stride of fast play passes no recording by: it leaves one at its far
+    // key frame and enters the next at its near one, whatever the stride.
+    for (const Step& s : {
+             Step{"stride within A", 2, play(4), 1, 4},
+             Step{"stride past A's end: A's last key frame first", 6, play(14), 1, 9},
+             Step{"stride from A's last key frame: B's first", 9, play(14), 1, 10},
+             Step{"stride past everything", 19, play(19) + 1, 1, 20},
+             Step{"backward stride within B", 18, play(14), 0, 14},
+             Step{"backward stride past B's start: B's first key frame first", 16, play(5), 0, 10},
+             Step{"backward stride from B's first key frame: A's last", 10, play(3), 0, 9},
+             Step{"backward stride before everything", 0, -1, 0, -1},
+         })
+        EXPECT_EQ(group.FindStrideKey(s.from, s.play, s.forward), s.expect) << s.what;
 }
 
 // Two files of one channel, the first a day fast: a seek to a second of the

@@ -198,6 +198,7 @@ TEST_P(RealTimeTest, MediaTimeKeepsToTheClockAtTheSpeed)
             d.push_back(x);
     }
     ASSERT_GT(d.size(), 10u);
+    if (getenv("DBG")) { for (size_t i = 0; i < d.size(); ++i) if (i < 3 || i + 15 > d.size()) printf("%zu at %u n %d s %u\n", i, d[i].at - begin, d[i].number, d[i].second - kT0); }
     // The first payload byte numbers the frames modulo 256.
     std::vector<size_t> index{d[0].number};
     for (size_t i = 1; i < d.size(); ++i)
@@ -766,26 +767,27 @@ TEST_F(PlayControlTest, ALatePictureOfAGroupAlreadyLeftBehindLeavesTheNextGroupW
     // nothing more is read.
     CKavPlayData* late = Stream(2);
     late->ClearQueues();
-    // Channel 2 last showed a picture at 800 ms of second current - 3, due
-    // 2.5 s ago; channel 1 keeps time.
+    // Channel 2 last showed a picture of second current - 3; channel 1 keeps
+    // time on the set's clock, which stands inside second current.
     const auto frame = [&](uint8_t n, uint8_t kind, uint32_t second, uint32_t ms) {
-        late->QueueFrame(MakeFrame(n, kind, second, ms), 0);
+        auto f = MakeFrame(n, kind, second, ms);
+        f->SetPlayMs((int64_t(second) - kT0) * 1000 + ms);
+        late->QueueFrame(std::move(f), 0);
     };
-    frame(101, 0, current - 2, 0);    // due 2.3 s ago: left out
-    frame(102, 1, current - 1, 800);  // due 0.5 s ago: shown at once
-    frame(103, 0, current, 0);
-    frame(104, 0, current, 200);
+    frame(101, 0, current - 2, 0);  // due 2 s ago and more: left out
+    frame(102, 1, current, 0);      // due less than a second ago: shown at once
+    frame(103, 0, current, 200);
+    frame(104, 0, current, 400);
     ASSERT_TRUE(late->DecodeStep());
     ASSERT_TRUE(late->DecodeStep());
     ASSERT_EQ(late->GetDecodedCount(), 2);
-    late->m_lastSentSecond = late->m_referenceSecond = current - 3;
-    late->m_lastSentStamp = late->m_referenceStamp = 800;
-    late->m_referenceCodec = late->PeekDecoded()->GetInfo().codec;
-    late->m_referenceClock = Now() - 2500;
-    Stream(1)->m_referenceClock = Now();
+    late->m_lastSentSecond = current - 3;
+    late->m_shownSincePlaced = true;
+    Stream(1)->m_keptTime = true;
+    Stream(1)->m_keptTimeAt = Now();
     m_control->Turn();
     EXPECT_EQ(late->GetDecodedCount(), 0);
-    EXPECT_EQ(late->m_lastSentSecond, current - 1) << "the key frame's picture went out";
+    EXPECT_EQ(late->m_lastSentSecond, current) << "the key frame's picture went out";
     EXPECT_FALSE(late->IsCatchingUp());
     for (int i = 0; i < 2; ++i)
         late->RunTurn();

@@ -1,4 +1,6 @@
 #include "PlaySimulation.h"
+
+#include "backup/CPlayOrder.h"
 #include "TurnWorkers.h"
 
 #include "platform/core/MmTimer.h"
@@ -85,17 +87,34 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
     m_groups.push_back(std::move(group));
     CFileGroup* made = m_groups.back().get();
     const std::vector<Segment> segments = made->GetMergedSegments();
-    if (!segments.empty()) {
-        if (m_control->GetStartTime() == 0 || segments.front().start < m_control->GetStartTime())
-            m_control->SetStartTime(segments.front().start);
-        if (segments.back().end > m_control->GetEndTime())
-            m_control->SetEndTime(segments.back().end);
+    // The set's range is its earliest and latest second, as loading takes
+    // it: segments need not rise (a clock set back). The writer's default
+    // segment runs from the first header to the last only, so the key
+    // frames' seconds count too.
+    std::vector<Segment> spans = segments;
+    for (const uint32_t key : made->GetPlayTimes().keyStamp)
+        spans.push_back({key, key});
+    for (const Segment& s : spans) {
+        if (m_control->GetStartTime() == 0 || s.start < m_control->GetStartTime())
+            m_control->SetStartTime(s.start);
+        if (s.end > m_control->GetEndTime())
+            m_control->SetEndTime(s.end);
     }
     return made;
 }
 
+void PlaySimulationTest::BuildPlayOrder()
+{
+    // The channels on one play time line, as loading a set lays them.
+    std::vector<CFileGroup*> groups;
+    for (const auto& g : m_groups)
+        groups.push_back(g.get());
+    CPlayOrder::Build(groups);
+}
+
 void PlaySimulationTest::InsertAll(uint32_t t, int32_t forward)
 {
+    BuildPlayOrder();
     for (size_t i = 0; i < m_groups.size(); ++i) {
         m_control->Insert(m_groups[i].get(), int32_t(i), t, forward);
         m_control_viewer.tileChannel[i] = m_groups[i]->GetId();

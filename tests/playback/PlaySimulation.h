@@ -91,6 +91,8 @@ protected:
     void TearDown() override;
 
     CFileGroup* AddChannel(int32_t id, const std::vector<ClipSpec>& clips);
+    // Called once every channel is added and before they are inserted.
+    void BuildPlayOrder();
     // Inserts every channel made so far, channel i in tile i, at second t.
     void InsertAll(uint32_t t, int32_t forward = 1);
     // Channels 1 and 2 from the same clip in the given layout, inserted at
