@@ -50,7 +50,11 @@ struct KeyFrame {
 struct GroupLayout {
     std::vector<KeyFrame> keys;
     std::vector<int32_t> keyLeg;
-    std::vector<PlaySpan> spans;  // play fields filled later
+    std::vector<int32_t> keySpan;  // the stretch each key frame opens or continues
+    std::vector<PlaySpan> spans;   // play fields filled later
+    // Per stretch: the seconds it is moved on past the stretches before it in
+    // its leg, where the clock was put back too little to start a leg.
+    std::vector<int64_t> spanMoved;
     int32_t legs = 0;
 };
 
@@ -97,15 +101,33 @@ GroupLayout LayOut(const CFileGroup& group)
         // segments of a file whose clock was set back overlap, and one of
         // the next leg would reach too far.
         uint32_t end = r.ReachFrom(k.stamp);
+        const bool sameLeg = !last && out.keyLeg[n + 1] == out.keyLeg[n];
         if (n > first && k.stamp > out.keys[n - 1].stamp)
             end = std::min(end, k.stamp + (k.stamp - out.keys[n - 1].stamp) - 1);
-        if (!last && out.keyLeg[n + 1] == out.keyLeg[n] && out.keys[n + 1].stamp > k.stamp)
+        else if (sameLeg && out.keys[n + 1].stamp < k.stamp)
+            end = std::min(end, k.stamp);  // a lone key frame before the clock was put back
+        if (sameLeg && out.keys[n + 1].stamp > k.stamp)
             end = std::min(end, out.keys[n + 1].stamp - 1);
         uint32_t start = out.keys[first].stamp;
         for (size_t m = first; m <= n; ++m)
             start = std::min(start, out.keys[m].stamp);
+        out.keySpan.resize(n + 1, int32_t(out.spans.size()));
         out.spans.push_back({0, 0, start, std::max(end, start), out.keyLeg[n]});
         first = n + 1;
+    }
+    // A clock put back by a second or two inside a leg repeats seconds the
+    // stretch before already covers: what follows plays after that stretch,
+    // not over it (nor all at once on its last second).
+    int64_t moved = 0;
+    for (size_t j = 0; j < out.spans.size(); ++j) {
+        const PlaySpan& s = out.spans[j];
+        if (j == 0 || out.spans[j - 1].leg != s.leg) {
+            moved = 0;
+        } else {
+            const PlaySpan& before = out.spans[j - 1];
+            moved += std::max<int64_t>(0, int64_t(before.stampEnd) + 1 - int64_t(s.stampStart));
+        }
+        out.spanMoved.push_back(moved);
     }
     return out;
 }
@@ -123,9 +145,11 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     // Each leg of the set spans the seconds its channels cover in it.
     std::vector<uint32_t> legStart(size_t(legs), UINT32_MAX), legEnd(size_t(legs), 0);
     for (const GroupLayout& l : layouts) {
-        for (const PlaySpan& s : l.spans) {
+        for (size_t j = 0; j < l.spans.size(); ++j) {
+            const PlaySpan& s = l.spans[j];
             legStart[size_t(s.leg)] = std::min(legStart[size_t(s.leg)], s.stampStart);
-            legEnd[size_t(s.leg)] = std::max(legEnd[size_t(s.leg)], s.stampEnd);
+            legEnd[size_t(s.leg)] = uint32_t(std::clamp<int64_t>(
+                std::max<int64_t>(legEnd[size_t(s.leg)], s.stampEnd + l.spanMoved[j]), 0, UINT32_MAX));
         }
     }
     std::vector<int64_t> legBase(size_t(legs), 0);
@@ -145,14 +169,17 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
         int64_t floor = 0;
         for (size_t n = 0; n < l.keys.size(); ++n) {
             // Jitter of the recorded clock inside a leg never runs play back.
-            floor = std::max(floor, playOf(l.keyLeg[n], l.keys[n].stamp));
+            const int64_t moved = l.spanMoved[size_t(l.keySpan[n])] * 1000;
+            floor = std::max(floor, playOf(l.keyLeg[n], l.keys[n].stamp) + moved);
             times.keyStamp.push_back(l.keys[n].stamp);
             times.keyLeg.push_back(l.keyLeg[n]);
             times.keyPlayMs.push_back(floor);
         }
-        for (PlaySpan s : l.spans) {
-            s.playStart = playOf(s.leg, s.stampStart);
-            s.playEnd = playOf(s.leg, s.stampEnd) + 999;
+        for (size_t j = 0; j < l.spans.size(); ++j) {
+            PlaySpan s = l.spans[j];
+            const int64_t moved = l.spanMoved[j] * 1000;
+            s.playStart = playOf(s.leg, s.stampStart) + moved;
+            s.playEnd = playOf(s.leg, s.stampEnd) + 999 + moved;
             times.spans.push_back(s);
         }
         groups[i]->SetPlayTimes(std::move(times));
@@ -180,7 +207,14 @@ uint32_t CPlayOrder::SecondOfPlay(const GroupPlayTimes& times, int64_t play)
         return 0;
     const auto after = std::upper_bound(times.legBase.begin(), times.legBase.end(), play);
     const size_t leg = after == times.legBase.begin() ? 0 : size_t(after - times.legBase.begin()) - 1;
-    const int64_t second = int64_t(times.legStart[leg]) + (play - times.legBase[leg]) / 1000;
+    int64_t second = int64_t(times.legStart[leg]) + (play - times.legBase[leg]) / 1000;
+    // The stretch at or before the place, in the same leg, gives its clock:
+    // a stretch may be moved on past one whose seconds it repeats.
+    const auto span =
+        std::upper_bound(times.spans.begin(), times.spans.end(), play,
+                         [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
+    if (span != times.spans.begin() && size_t(std::prev(span)->leg) == leg)
+        second = int64_t(std::prev(span)->stampStart) + (play - std::prev(span)->playStart) / 1000;
     return uint32_t(std::clamp<int64_t>(second, 0, UINT32_MAX));
 }
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "CArrivalDisplay.h"
@@ -105,12 +107,28 @@ void PlayUntil(const std::function<bool()>& done)
 }
 
 // Two channels whose recorder's clock was set back 3 s between their two
-// files play both recordings on real threads: each tile reaches the end of
-// the second, going back once, at the set-back, and never again.
+// files play both recordings on real threads, in the order they were
+// recorded: each tile's pictures follow storage order, from the first
+// recording into the second, to the second recording's last second. Which
+// pictures are shown is not fixed: on a loaded machine a decoder or a
+// renderer that fell behind sheds pictures to keep time (a renderer shows the
+// newest of those it was handed late), and that may take all of the repeated
+// seconds. So pictures are told apart by their own luma, not by their stamps.
 TEST(PlayControlThreadTest, AClockSetBackPlaysBothRecordingsOnRealThreads)
 {
     constexpr int kFrames = 25;
     constexpr uint32_t kSetBack = 3;
+    // Picture n of a channel (counted over both files) carries this second.
+    const auto secondOf = [](int n) {
+        return kStart + uint32_t(n / 5) - (n < kFrames ? 0 : kSetBack);
+    };
+    // The picture of a channel shown with this second and luma, or -1.
+    const auto pictureOf = [&](uint32_t second, uint8_t luma) {
+        for (int n = 0; n < 2 * kFrames; ++n)
+            if (secondOf(n) == second && std::abs(int(luma) - int(FrameLuma(n))) <= 3)
+                return n;
+        return -1;
+    };
     Vidrune_init(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "");
     CArrivalDisplay display;
     CViewer viewer;
@@ -124,29 +142,24 @@ TEST(PlayControlThreadTest, AClockSetBackPlaysBothRecordingsOnRealThreads)
         for (int32_t c = 0; c < 2; ++c) {
             groups.push_back(MakeGroup(folder,
                                        {.files = 2, .framesPerFile = kFrames, .startSecond = kStart,
-                                        .width = 160, .height = 120, .encode = true, .hue = c * 40,
-                                        .setBackSeconds = kSetBack},
+                                        .width = 160, .height = 120, .encode = true,
+                                        .lumaPerFrame = true, .setBackSeconds = kSetBack},
                                        c + 1));
             ASSERT_TRUE(groups.back());
         }
-        const uint32_t last = kStart + 2 * kFrames / 5 - 1 - kSetBack;
+        const uint32_t last = secondOf(2 * kFrames - 1);
         control.SetStartTime(kStart);
         control.SetEndTime(last);
         for (int32_t c = 0; c < 2; ++c)
             control.Insert(groups[size_t(c)].get(), c, kStart, 1);
         control.Play(kStart, 1, 1, 1);
+        // Every tile shows the last picture: nothing after it to shed it for.
         const auto reached = [&] {
             std::lock_guard<std::mutex> lock(display.mutex);
             std::set<int32_t> tiles;
-            bool back[2] = {false, false};
-            uint32_t shown[2] = {0, 0};
-            for (const CArrivalDisplay::Arrival& a : display.arrivals) {
-                const size_t t = size_t(a.tile);
-                back[t] = back[t] || a.second < shown[t];
-                shown[t] = a.second;
-                if (back[t] && a.second == last)
+            for (const CArrivalDisplay::Arrival& a : display.arrivals)
+                if (pictureOf(a.second, a.luma) == 2 * kFrames - 1)
                     tiles.insert(a.tile);
-            }
             return tiles.size() == 2;
         };
         EXPECT_TRUE(WaitFor(reached));
@@ -154,14 +167,22 @@ TEST(PlayControlThreadTest, AClockSetBackPlaysBothRecordingsOnRealThreads)
         control.Uninit();
         std::lock_guard<std::mutex> lock(display.mutex);
         for (int32_t tile = 0; tile < 2; ++tile) {
-            std::vector<uint32_t> seconds;
+            std::string shown;
+            std::vector<int> pictures;
             for (const CArrivalDisplay::Arrival& a : display.arrivals)
-                if (a.tile == tile && (seconds.empty() || a.second != seconds.back()))
-                    seconds.push_back(a.second);
-            int backs = 0;
-            for (size_t i = 1; i < seconds.size(); ++i)
-                backs += seconds[i] < seconds[i - 1] ? 1 : 0;
-            EXPECT_EQ(backs, 1) << "tile " << tile;
+                if (a.tile == tile) {
+                    pictures.push_back(pictureOf(a.second, a.luma));
+                    shown += " #" + std::to_string(pictures.back()) + "@" +
+                             std::to_string(a.second - kStart);
+                }
+            ASSERT_FALSE(pictures.empty()) << "tile " << tile;
+            EXPECT_TRUE(std::find(pictures.begin(), pictures.end(), -1) == pictures.end())
+                << "tile " << tile << " showed a picture of neither recording:" << shown;
+            // The still shown on insertion may be handed over again.
+            EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end()))
+                << "tile " << tile << " left storage order:" << shown;
+            EXPECT_LT(pictures.front(), kFrames) << "tile " << tile << shown;
+            EXPECT_EQ(pictures.back(), 2 * kFrames - 1) << "tile " << tile << shown;
         }
     }
     CChannelRenderer::SetTileDisplay(nullptr);

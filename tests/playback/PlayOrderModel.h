@@ -2,7 +2,10 @@
 // writes its channels and not from the player: a channel's recordings are its
 // files in list order and, inside a file, its runs of rising key-frame times
 // (a fall of more than 2 s starts the next run); run k of every channel is
-// the set's leg k, and the legs follow one another in play time.
+// the set's leg k, and the legs follow one another in play time. A smaller
+// fall of the key-frame second inside a run (a clock put back a little)
+// moves the rest of the run on, so that its key frame follows the whole
+// second in which the pictures before it end.
 #pragma once
 
 #include <algorithm>
@@ -55,7 +58,8 @@ struct Picture {
     bool key = false;
     bool odd = false;
     int recording = 0;  // the channel's recording, which is the set's leg
-    int64_t play = 0;   // play time: the recorded time moved by its leg's shift
+    int64_t line = 0;   // the recorded time moved on past small falls in its run
+    int64_t play = 0;   // play time: that time moved by its leg's shift
     int64_t clock = 0;  // play time at x1, gaps counted 50 ms
     // The seconds an odd stamp's shown time must lie between.
     uint32_t lowSecond = 0, highSecond = 0;
@@ -115,6 +119,8 @@ inline std::vector<Picture> ChannelPictures(const ChannelDef& files)
         const ClipSpec clip = ClipOf(f);
         const std::vector<uint32_t> taken = TakenTimes(f);
         int64_t lastKey = std::numeric_limits<int64_t>::min();
+        uint32_t lastKeySecond = 0;
+        int64_t moved = 0;
         for (int i = 0; i < int(taken.size()); ++i, ++n) {
             Picture p;
             p.number = uint8_t(n & 0xFF);
@@ -123,11 +129,20 @@ inline std::vector<Picture> ChannelPictures(const ChannelDef& files)
             p.key = i % f.gop == 0;
             p.odd = IsOdd(f, i);
             if (p.key) {
-                if (lastKey != std::numeric_limits<int64_t>::min() && p.ms < lastKey - kSetBackMs)
+                const bool first = lastKey == std::numeric_limits<int64_t>::min();
+                if (!first && p.ms < lastKey - kSetBackMs) {
                     ++recording;
+                    moved = 0;
+                } else if (!first && p.second < lastKeySecond) {
+                    const int64_t end = out.back().line + kFrameMs;
+                    const int64_t wholeEnd = (end + 999) / 1000 * 1000;
+                    moved = wholeEnd - p.ms;
+                }
                 lastKey = p.ms;
+                lastKeySecond = p.second;
             }
             p.recording = recording;
+            p.line = p.ms + moved;
             out.push_back(p);
         }
     }
@@ -171,9 +186,9 @@ inline PlayOrder BuildOrder(const std::vector<ChannelDef>& channels)
     std::map<int, std::pair<int64_t, int64_t>> legs;
     for (const auto& tile : order.tiles)
         for (const Picture& p : tile) {
-            auto [it, made] = legs.try_emplace(p.recording, p.ms, p.ms + kFrameMs);
-            it->second.first = std::min(it->second.first, p.ms);
-            it->second.second = std::max(it->second.second, p.ms + kFrameMs);
+            auto [it, made] = legs.try_emplace(p.recording, p.line, p.line + kFrameMs);
+            it->second.first = std::min(it->second.first, p.line);
+            it->second.second = std::max(it->second.second, p.line + kFrameMs);
         }
     std::map<int, int64_t> shift;
     int64_t shiftNow = 0;
@@ -187,7 +202,7 @@ inline PlayOrder BuildOrder(const std::vector<ChannelDef>& channels)
     std::vector<int64_t> plays;
     for (auto& tile : order.tiles)
         for (Picture& p : tile) {
-            p.play = p.ms + shift[p.recording];
+            p.play = p.line + shift[p.recording];
             plays.push_back(p.play);
         }
     std::sort(plays.begin(), plays.end());

@@ -75,6 +75,10 @@ std::vector<Case> Cases()
         {"drop-out of 8 s", DropOut(8), kAllModes},
         {"set back 10 s in one file", Both({{.spans = {{0, 20}, {10, 20}}}}), kAllModes},
         {"set back 10 s between two files", Both({{.spans = {{0, 20}}}, {.spans = {{10, 20}}}}), kAllModes},
+        // Key frames a second apart: their second falls by 2 s only.
+        {"set back 3 s in one file", Both({{.spans = {{0, 20}, {17, 20}}}}), kAllModes},
+        {"set back 3 s between two files", Both({{.spans = {{0, 20}}}, {.spans = {{17, 20}}}}),
+         kAllModes},
         {"set back 25 s", Both({{.spans = {{0, 20}, {-5, 20}}}}), kAllModes},
         {"set back 1 h", Both({{.spans = {{0, 20}, {20 - 3600, 20}}}}), kAllModes},
         {"files listed against their stamps", Both({{.spans = {{30, 20}}}, {.spans = {{0, 20}}}}),
@@ -238,6 +242,12 @@ protected:
                 const int64_t due = pictures[n].clock - pictures[n - 1].clock;
                 EXPECT_LE(int64_t(d.at - lastAt[d.tile]), due + 500)
                     << "tile " << d.tile << " stood still before " << Describe(pictures[n]);
+                // Nothing is shown early; the first picture after a clock
+                // set back starts a recording of its own and may come at once.
+                if (pictures[n].second >= pictures[n - 1].second) {
+                    EXPECT_GE(int64_t(d.at - lastAt[d.tile]), due - 100)
+                        << "tile " << d.tile << " rushed to " << Describe(pictures[n]);
+                }
             }
             lastAt[d.tile] = d.at;
             ExpectInStep(d, at);
