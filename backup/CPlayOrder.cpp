@@ -7,6 +7,10 @@
 
 namespace {
 
+// The least fall of the key-frame second inside a leg that moves the rest of
+// the leg on.
+constexpr int64_t kMovedFall = 2;
+
 // One file's segments sorted by start, with the latest end among those that
 // start at or before each: whether a segment spans two seconds is then one
 // search, however many segments the file holds.
@@ -115,19 +119,25 @@ GroupLayout LayOut(const CFileGroup& group)
         out.spans.push_back({0, 0, start, std::max(end, start), out.keyLeg[n]});
         first = n + 1;
     }
-    // A clock put back by a second or two inside a leg repeats seconds the
+    // A clock put back by two seconds or so inside a leg repeats seconds the
     // stretch before already covers: what follows plays after that stretch,
-    // not over it (nor all at once on its last second).
+    // not over it (nor all at once on its last second). A fall of one second
+    // stays where it is: it is as often a correction of a fraction of a
+    // second seen through key frames less than a second apart, and moving a
+    // channel on by whole seconds for each would set it apart from the others.
     int64_t moved = 0;
+    size_t key = 0;  // the first key frame of stretch j
     for (size_t j = 0; j < out.spans.size(); ++j) {
         const PlaySpan& s = out.spans[j];
         if (j == 0 || out.spans[j - 1].leg != s.leg) {
             moved = 0;
-        } else {
+        } else if (int64_t(out.keys[key - 1].stamp) - int64_t(out.keys[key].stamp) >= kMovedFall) {
             const PlaySpan& before = out.spans[j - 1];
             moved += std::max<int64_t>(0, int64_t(before.stampEnd) + 1 - int64_t(s.stampStart));
         }
         out.spanMoved.push_back(moved);
+        while (key < out.keys.size() && out.keySpan[key] == int32_t(j))
+            ++key;
     }
     return out;
 }

@@ -5,7 +5,7 @@
 // of every channel is leg k of the set: a recorder sets the clock of all its
 // cameras at once. Legs follow one another on the time line, each as long as
 // the seconds its channels cover, so playing forward from anywhere reaches
-// every later recording whatever its stamps. A smaller fall inside a leg
+// every later recording whatever its stamps. A fall of 2 s inside a leg
 // moves the rest of that channel's leg on past the seconds already covered,
 // so the repeated seconds play in their turn instead of on top of them.
 // Called on the loading thread before play starts (and by a group alone when

@@ -3,9 +3,9 @@
 // files in list order and, inside a file, its runs of rising key-frame times
 // (a fall of more than 2 s starts the next run); run k of every channel is
 // the set's leg k, and the legs follow one another in play time. A smaller
-// fall of the key-frame second inside a run (a clock put back a little)
-// moves the rest of the run on, so that its key frame follows the whole
-// second in which the pictures before it end.
+// fall of the key-frame second inside a run, of 2 s (a clock put back by
+// about 2 to 3 s), moves the rest of the run on, so that its key frame
+// follows the whole second in which the pictures before it end.
 #pragma once
 
 #include <algorithm>
@@ -133,7 +133,7 @@ inline std::vector<Picture> ChannelPictures(const ChannelDef& files)
                 if (!first && p.ms < lastKey - kSetBackMs) {
                     ++recording;
                     moved = 0;
-                } else if (!first && p.second < lastKeySecond) {
+                } else if (!first && p.second + 2 <= lastKeySecond) {
                     const int64_t end = out.back().line + kFrameMs;
                     const int64_t wholeEnd = (end + 999) / 1000 * 1000;
                     moved = wholeEnd - p.ms;
