@@ -17,7 +17,10 @@
 #        end, pause, step forward and back across the set-back
 #   three-recordings  +0..+9, +40..+49, +12..+29 in one file: clicks at +15,
 #        +5, +45, +25, then Next and Previous Record
-#   day-fast      +86400..+86419, then +20..+39: clicks, Next and Previous Record
+#   day-fast      +86400..+86419, then +20..+39: the set opens on the first
+#        recorded (the day fast) and plays through both to the end (+39 of
+#        the first day, 20:00:09 local), then clicks on the first day's span
+#        at +35 and +31, Next and Previous Record
 #
 # Settings (environment): VANTORY_BUILD (the build with the player, the
 # demo-set tool and the grab tool; default build/release).
@@ -42,7 +45,7 @@ case "$case_name" in
   three-recordings) set_args=(--three-recordings)
     actions=(loaded zoom:9@0 click:15 click:5 click:45 click:25 next:1 next:1 next:1 prev:1 prev:1) ;;
   day-fast) set_args=(--day-fast)
-    actions=(loaded zoom:9@20 click:25 click:35 next:1 next:1 prev:1 prev:1) ;;
+    actions=(loaded play:45 zoom:9@39 click:35 click:31 next:1 prev:1) ;;
   *)
     echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast [OUTDIR]" >&2
     exit 2 ;;
