@@ -748,6 +748,31 @@ TEST_F(PlayControlTest, ASlowDecodingChannelLeavesPicturesOutInsteadOfSlowingThe
     }
 }
 
+// A slow channel (500 ms for each 200 ms picture) at the end of the set:
+// pictures may be left out on the way, but not its last ones, after which
+// nothing comes to show instead; its tile ends on the channel's last picture.
+TEST_F(PlayControlTest, ASlowDecodingChannelStillEndsOnItsLastPicture)
+{
+    constexpr uint32_t kDecodeMs = 500;
+    AddChannel(1, {{.start = kT0, .frames = 50}});
+    AddChannel(2, {{.start = kT0, .frames = 50}});
+    m_control_viewer.lastCommand = 3;
+    InsertAll(kT0);
+    m_recorder.Take();
+    m_control->Play(kT0, 1, 1, 1);
+    const uint32_t playedFrom = Now();
+    CKavPlayData* slow = Stream(2);
+    std::map<int32_t, Delivered> last;
+    while (Now() - playedFrom < 30'000 && m_control_viewer.pauses.load() == 0) {
+        TickWithSlowDecoder(slow, kDecodeMs);
+        for (const Delivered& d : m_recorder.Take())
+            last[d.tile] = d;
+    }
+    ASSERT_EQ(last.size(), 2u);
+    for (const auto& [tile, d] : last)
+        EXPECT_EQ(int(d.number), 49) << "tile " << tile << " ended on second " << d.second - kT0;
+}
+
 // A late picture is left out after its decoder already took the next key
 // frame: the group that key frame starts was begun after the late picture
 // and plays whole, nothing of it is left out to catch up.
