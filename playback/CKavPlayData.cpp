@@ -160,11 +160,12 @@ bool CKavPlayData::NextPlayToCome(int64_t* play)
         CAutoLock guard(m_heldLock);
         if (!m_held.empty()) {
             const bool forward = m_direction.load() != 0;
-            int64_t next = m_held.front()->GetPlayMs();
+            const auto nearer = [forward](int64_t a, int64_t b) {
+                return forward ? std::min(a, b) : std::max(a, b);
+            };
+            int64_t next = raw.value_or(m_held.front()->GetPlayMs());
             for (const auto& f : m_held)
-                next = forward ? std::min(next, f->GetPlayMs()) : std::max(next, f->GetPlayMs());
-            if (raw)
-                next = forward ? std::min(next, *raw) : std::max(next, *raw);
+                next = nearer(next, f->GetPlayMs());
             *play = next;
             return true;
         }
