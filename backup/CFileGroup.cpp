@@ -28,7 +28,33 @@ void CFileGroup::AddFile(std::unique_ptr<CKavFile> file)
     m_files.push_back(std::move(file));
     if (m_current < 0)
         m_current = 0;
-    CPlayOrder::Build({this});
+    m_laidOut = false;
+}
+
+void CFileGroup::SetPlayTimes(GroupPlayTimes times)
+{
+    m_playTimes = std::move(times);
+    m_laidOut.store(true, std::memory_order_release);
+}
+
+const GroupPlayTimes& CFileGroup::GetPlayTimes() const
+{
+    if (!m_laidOut.load(std::memory_order_acquire)) {
+        // Laid out alone: a group read without a set (tools, tests), once
+        // for all its files.
+        std::lock_guard<std::mutex> hold(m_layoutLock);
+        if (!m_laidOut.load())
+            CPlayOrder::Build({const_cast<CFileGroup*>(this)});
+    }
+    return m_playTimes;
+}
+
+void CFileGroup::ForgetReading()
+{
+    m_readPiece = -1;
+    m_readShift = 0;
+    m_readFalls.Reset();
+    m_readKey = -1;
 }
 
 void CFileGroup::CloseCurrent()
@@ -271,6 +297,7 @@ int32_t CFileGroup::LastKeyedFile() const
 
 int CFileGroup::SeekToTime(uint32_t second, int later, int toEnd)
 {
+    ForgetReading();
     // Only files with key frames can be sought in; a file with an empty index
     // (a file cut short, an empty one) is passed over.
     const int32_t firstKeyed = FirstKeyedFile();
@@ -334,6 +361,7 @@ int CFileGroup::SeekToTime(uint32_t second, int later, int toEnd)
 
 int CFileGroup::SeekToFrameIndex(int32_t* keyFrameNumber)
 {
+    ForgetReading();
     if (!keyFrameNumber || m_files.empty())
         return 1;
     const int32_t total = GetTotalKeyFrames();
@@ -525,48 +553,54 @@ constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
 void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
 {
     FrameInfo& info = frame.GetInfo();
-    const GroupPlayTimes& t = m_playTimes;
+    const GroupPlayTimes& t = GetPlayTimes();
     const bool video = info.streamType == STREAM_TYPE_VIDEO;
     CKavFile* f = GetCurrentFile();
-    if (t.Empty() || !f || !f->GetFrameIndex() || info.milliseconds == kNoStamp ||
-        (!video && info.time == 0)) {
+    const int32_t file = m_current;
+    if (t.Empty() || t.pieces.empty() || !f || !f->GetFrameIndex() || info.milliseconds == kNoStamp ||
+        (!video && info.time == 0) || file < 0 || size_t(file) >= t.fileKeyBase.size()) {
         frame.SetPlayMs(m_lastReadPlay);
         return;
     }
-    int64_t before = 0;
-    for (int32_t i = 0; i < m_current; ++i)
-        before += KeyFrameCount(*m_files[size_t(i)]);
+    // The piece gives the corrections of the clock the set knows of; the
+    // reader adds those it finds itself inside the piece.
+    const size_t piece = t.PieceAt(file, info.headerPosition);
+    if (int64_t(piece) != m_readPiece) {
+        m_readPiece = int64_t(piece);
+        m_readShift = 0;
+        m_readFalls.Reset();
+    }
+    const int64_t before = t.fileKeyBase[size_t(file)];
     const CKavFrameIndex* index = f->GetFrameIndex();
     const size_t total = t.keyPlayMs.size();
     const size_t n = size_t(std::clamp<int64_t>(
         before + index->FindEntryByPosition(info.headerPosition), 0, int64_t(total) - 1));
-    const int64_t keyPlay = t.keyPlayMs[n];
     const int64_t stamp = int64_t(info.time) * 1000 + info.milliseconds;
+    int64_t play = stamp + t.pieces[piece].offsetMs + m_readShift;
     const bool atKey = video && info.kind == FRAME_KIND_KEY && n >= size_t(before) &&
                        index->GetEntryOffset(uint32_t(n - size_t(before))) == info.headerPosition;
     if (atKey) {
-        // A key frame is placed by the index; its header gives the
-        // milliseconds (and the seconds, where a recorder's index counted on
-        // while its clock was set back).
-        const int64_t off = stamp - int64_t(t.keyStamp[n]) * 1000;
-        m_readKeyPlay = keyPlay + (off >= 0 && off < 1000 ? off : int64_t(info.milliseconds % 1000));
+        if (const int64_t fall = m_readFalls.Next(stamp)) {
+            m_readShift += fall;
+            play += fall;
+        }
+        m_readKeyPlay = play;
         m_readKeyMs = stamp;
         m_readKey = int64_t(n);
-        frame.SetPlayMs(m_readKeyPlay);
-        m_lastReadPlay = m_readKeyPlay;
+        frame.SetPlayMs(play);
+        m_lastReadPlay = play;
         return;
     }
-    // Other frames are placed by their stamp's distance from their group's
-    // key frame as read (else as the index has it).
+    // Other frames are judged by how far they lie from their group's key
+    // frame as read (else as the index has it).
     const bool keyRead = m_readKey == int64_t(n);
     const int64_t groupMs = keyRead ? m_readKeyMs : int64_t(t.keyStamp[n]) * 1000;
-    const int64_t groupPlay = keyRead ? m_readKeyPlay : keyPlay;
+    const int64_t groupPlay = keyRead ? m_readKeyPlay : t.keyPlayMs[n];
     const bool hasNext = n + 1 < total;
-    const int64_t reach = hasNext && t.keyLeg[n + 1] == t.keyLeg[n] && t.keyStamp[n + 1] >= t.keyStamp[n]
+    const int64_t reach = hasNext && t.keyPiece[n + 1] == t.keyPiece[n] && t.keyStamp[n + 1] >= t.keyStamp[n]
                               ? (int64_t(t.keyStamp[n + 1]) - t.keyStamp[n] + 1) * 1000
                               : kLastGroupMs;
-    const int64_t offset = stamp - groupMs;
-    int64_t play;
+    const int64_t offset = play - groupPlay;
     if (offset < -kOddStampMs || offset > reach + kOddStampMs) {
         // Odd: in its place after the picture read before it, and shown with
         // the time of that place.
@@ -575,11 +609,14 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
             play = std::min(play, t.keyPlayMs[n + 1] + 999);
         const int64_t placed = groupMs + (play - groupPlay);
         info.recorderLocalTime += placed / 1000 - int64_t(info.time);
-        info.time = uint32_t(placed / 1000);
+        info.time = uint32_t(std::clamp<int64_t>(placed / 1000, 0, UINT32_MAX));
         info.milliseconds = uint32_t(placed % 1000);
-    } else {
-        play = groupPlay + offset;
-        if (video && play > m_lastReadPlay && play - m_lastReadPlay <= 1000)
+    } else if (video) {
+        if (const int64_t fall = m_readFalls.Next(stamp)) {
+            m_readShift += fall;
+            play += fall;
+        }
+        if (play > m_lastReadPlay && play - m_lastReadPlay <= 1000)
             m_lastReadStep = play - m_lastReadPlay;
     }
     frame.SetPlayMs(play);
@@ -589,7 +626,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
 
 int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
 {
-    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
     if (keys.empty())
         return 0;
     return keys[size_t(std::clamp<int32_t>(n, 0, int32_t(keys.size()) - 1))];
@@ -597,7 +634,7 @@ int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
 
 int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
 {
-    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
     const int32_t total = int32_t(keys.size());
     if (forward) {
         const int32_t start = std::clamp(from, 0, total);
@@ -611,8 +648,8 @@ int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
 
 int32_t CFileGroup::FindStrideKey(int32_t from, int64_t play, int forward) const
 {
-    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
-    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
+    const std::vector<PlaySpan>& spans = GetPlayTimes().spans;
     const int32_t total = int32_t(keys.size());
     if (from < 0 || from >= total)
         return FindKeyAtPlay(forward ? std::max(from + 1, 0) : std::min(from - 1, total - 1), play,
@@ -664,12 +701,13 @@ int CFileGroup::IsAtKeyFrame() const
 
 void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
 {
-    const std::vector<int64_t>& keys = m_playTimes.keyPlayMs;
+    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
     if (keys.empty()) {
         if (!m_files.empty())
             EnterFile(0, false);
         return;
     }
+    ForgetReading();
     m_lastReadPlay = play;
     int32_t n;
     if (CoversPlay(play)) {
@@ -699,12 +737,12 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
 
 int CFileGroup::CoversPlay(int64_t play) const
 {
-    return CPlayOrder::CoversPlay(m_playTimes, play) ? 1 : 0;
+    return CPlayOrder::CoversPlay(GetPlayTimes(), play) ? 1 : 0;
 }
 
 int32_t CFileGroup::SpanOf(int64_t play) const
 {
-    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    const std::vector<PlaySpan>& spans = GetPlayTimes().spans;
     const auto after = std::upper_bound(spans.begin(), spans.end(), play,
                                         [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
     if (after == spans.begin() || play > std::prev(after)->playEnd)
@@ -714,12 +752,12 @@ int32_t CFileGroup::SpanOf(int64_t play) const
 
 bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play, int first) const
 {
-    return CPlayOrder::PlayOfSecond(m_playTimes, second, play, first != 0);
+    return CPlayOrder::PlayOfSecond(GetPlayTimes(), second, play, first != 0);
 }
 
 bool CFileGroup::NextRecordingPlay(int64_t play, int forward, int64_t* edge) const
 {
-    const std::vector<PlaySpan>& spans = m_playTimes.spans;
+    const std::vector<PlaySpan>& spans = GetPlayTimes().spans;
     if (forward) {
         for (const PlaySpan& s : spans) {
             if (s.playStart > play) {
@@ -740,10 +778,10 @@ bool CFileGroup::NextRecordingPlay(int64_t play, int forward, int64_t* edge) con
 
 int64_t CFileGroup::GetPlayStart() const
 {
-    return m_playTimes.spans.empty() ? 0 : m_playTimes.spans.front().playStart;
+    return GetPlayTimes().spans.empty() ? 0 : GetPlayTimes().spans.front().playStart;
 }
 
 int64_t CFileGroup::GetPlayEnd() const
 {
-    return m_playTimes.spans.empty() ? 0 : m_playTimes.spans.back().playEnd;
+    return GetPlayTimes().spans.empty() ? 0 : GetPlayTimes().spans.back().playEnd;
 }

@@ -7,6 +7,7 @@
 // the group leaves gives back its descriptor and read buffer.
 #pragma once
 
+#include "backup/CClockFalls.h"
 #include "backup/CKavFile.h"
 #include "backup/CKavSegmentList.h"
 #include "backup/CMediaFrame.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,9 +83,10 @@ public:
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
 
     // The group's place on the set's play time line (CPlayOrder). Set before
-    // play; until the set is laid out, the group is laid out alone.
-    void SetPlayTimes(GroupPlayTimes times) { m_playTimes = std::move(times); }
-    const GroupPlayTimes& GetPlayTimes() const { return m_playTimes; }
+    // play; a group that no set laid out lays itself out alone the first
+    // time it is asked, once for all the files added before.
+    void SetPlayTimes(GroupPlayTimes times);
+    const GroupPlayTimes& GetPlayTimes() const;
     // The play time of group-wide key frame n (clamped to the key frames); 0
     // when there is none.
     int64_t GetKeyPlayMs(int32_t n) const;
@@ -149,6 +152,8 @@ private:
     // and its times are made those of that place; a key frame whose header
     // disagrees with the index takes the index's second.
     void PlaceInPlayOrder(CMediaFrame& frame);
+    // A repositioned reader starts its own reading of the clock afresh.
+    void ForgetReading();
     // Makes file i current; the file left gives back its descriptor.
     void SetCurrent(int32_t i);
     // Makes file i current at its first key frame (or its last one).
@@ -169,6 +174,8 @@ private:
     std::atomic<int32_t> m_keepAspect{1};
     std::atomic<int32_t> m_noVideoNow{0};
     GroupPlayTimes m_playTimes;
+    mutable std::mutex m_layoutLock;
+    mutable std::atomic<bool> m_laidOut{false};
     // The reading thread's last video play time and the step between its
     // last two pictures, for placing odd stamps.
     int64_t m_lastReadPlay = 0;
@@ -177,4 +184,11 @@ private:
     int64_t m_readKey = -1;
     int64_t m_readKeyMs = 0;
     int64_t m_readKeyPlay = 0;
+    // The clock piece being read, and the falls of the clock found while
+    // reading it that the layout did not know (a correction of under a
+    // second between key frames whose seconds hid it): later frames of the
+    // piece are moved on by their sum.
+    int64_t m_readPiece = -1;
+    int64_t m_readShift = 0;
+    CClockFalls m_readFalls;
 };

@@ -271,10 +271,11 @@ int CKavFileSet::Load(const std::vector<std::string>& paths)
 
 uint32_t CKavFileSet::GetFirstPlaySecond() const
 {
+    const GroupPlayTimes* first = nullptr;
     for (const auto& g : m_groups) {
         const GroupPlayTimes& times = g->GetPlayTimes();
-        if (!times.legStart.empty())
-            return times.legStart.front();
+        if (!times.spans.empty() && (!first || times.spans.front().playStart < first->spans.front().playStart))
+            first = &times;
     }
-    return 0;
+    return first ? CPlayOrder::SecondOfPlay(*first, first->spans.front().playStart) : 0;
 }

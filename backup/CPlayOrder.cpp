@@ -1,15 +1,23 @@
 #include "backup/CPlayOrder.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
+#include "backup/CClockProbe.h"
 #include "backup/CFileGroup.h"
 #include "backup/CKavFrameIndex.h"
 
+std::atomic<int64_t> CPlayOrder::s_layouts{0};
+
 namespace {
 
-// The least fall of the key-frame second inside a leg that moves the rest of
-// the leg on.
-constexpr int64_t kMovedFall = 2;
+constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
+constexpr int64_t kTop = int64_t(UINT32_MAX);
+
+uint32_t ToSecond(int64_t s) { return uint32_t(std::clamp<int64_t>(s, 0, kTop)); }
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
 
 // One file's segments sorted by start, with the latest end among those that
 // start at or before each: whether a segment spans two seconds is then one
@@ -30,14 +38,14 @@ public:
     }
     // The latest end of a segment that starts at or before the second and
     // reaches it; `second` itself when none does.
-    uint32_t ReachFrom(uint32_t second) const
+    int64_t ReachFrom(int64_t second) const
     {
         const auto after = std::upper_bound(
             m_segments.begin(), m_segments.end(), second,
-            [](uint32_t t, const Segment& s) { return t < s.start; });
+            [](int64_t t, const Segment& s) { return t < int64_t(s.start); });
         if (after == m_segments.begin())
             return second;
-        return std::max(second, m_reach[size_t(after - m_segments.begin()) - 1]);
+        return std::max<int64_t>(second, m_reach[size_t(after - m_segments.begin()) - 1]);
     }
 
 private:
@@ -45,164 +53,365 @@ private:
     std::vector<uint32_t> m_reach;
 };
 
-struct KeyFrame {
-    uint32_t stamp;
+// One correction of the clock as one channel saw it.
+struct Seen {
+    int32_t firstKey;  // the first key frame after it
     int32_t file;
+    int64_t position;
+    int64_t beforeMs;
+    int64_t afterMs;
+    bool found;     // read to the frame from the stamps
+    bool sameFile;  // and both sides in one file
+    int32_t event = -1;
 };
 
-// A group's own legs and covered stretches, in recorder seconds.
-struct GroupLayout {
-    std::vector<KeyFrame> keys;
-    std::vector<int32_t> keyLeg;
-    std::vector<int32_t> keySpan;  // the stretch each key frame opens or continues
-    std::vector<PlaySpan> spans;   // play fields filled later
-    // Per stretch: the seconds it is moved on past the stretches before it in
-    // its leg, where the clock was put back too little to start a leg.
-    std::vector<int64_t> spanMoved;
-    int32_t legs = 0;
-};
-
-GroupLayout LayOut(const CFileGroup& group)
-{
-    GroupLayout out;
+// A channel's key frames and the corrections it saw, in reading order.
+struct Channel {
+    std::vector<CClockProbe::Key> keys;
+    std::vector<int32_t> fileKeyBase;
     std::vector<SegmentReach> reach;
+    std::vector<Seen> seen;
+    int64_t rise = 1;  // the usual step of its key frames' seconds
+    // Per piece (seen.size() + 1): the legs it may lie in and the one chosen.
+    std::vector<int32_t> low, high, leg;
+};
+
+// A correction of the set's clock, as all channels that saw it agree.
+struct Correction {
+    int64_t beforeMs = kNone;  // the latest the clock read before it
+    int64_t afterMs = kNone;   // the earliest it read after
+    int64_t foundBefore = kNone;
+    int64_t foundAfter = kNone;
+    bool sameFile = false;
+
+    void Take(const Seen& s)
+    {
+        beforeMs = beforeMs == kNone ? s.beforeMs : std::max(beforeMs, s.beforeMs);
+        afterMs = afterMs == kNone ? s.afterMs : std::min(afterMs, s.afterMs);
+        if (s.found) {
+            foundBefore = foundBefore == kNone ? s.beforeMs : std::max(foundBefore, s.beforeMs);
+            foundAfter = foundAfter == kNone ? s.afterMs : std::min(foundAfter, s.afterMs);
+        }
+        sameFile = sameFile || s.sameFile;
+    }
+    // Where a channel read it to the frame, that reading holds: the key
+    // frames' seconds only bound it.
+    int64_t Size() const
+    {
+        const int64_t d = foundBefore != kNone ? foundBefore - foundAfter : beforeMs - afterMs;
+        return std::max<int64_t>(d, 0);
+    }
+    bool Matches(const Seen& s) const
+    {
+        const int64_t tolerance = CPlayOrder::kSameCorrectionMs;
+        if (sameFile && s.sameFile)
+            return std::llabs(afterMs - s.afterMs) <= tolerance &&
+                   std::llabs(beforeMs - s.beforeMs) <= tolerance;
+        // Across files (or from seconds alone) a channel may have stopped
+        // before the correction or started after it: its stamps need only
+        // lie on the right sides of it.
+        return s.afterMs >= afterMs - tolerance && s.afterMs <= beforeMs + tolerance &&
+               s.beforeMs <= beforeMs + tolerance && s.beforeMs >= afterMs - tolerance;
+    }
+};
+
+Channel ReadChannel(const CFileGroup& group)
+{
+    Channel c;
     for (int32_t i = 0; i < group.GetFileCount(); ++i) {
         CKavFile* file = group.GetFile(i);
-        reach.emplace_back(*file);
+        c.reach.emplace_back(*file);
+        c.fileKeyBase.push_back(int32_t(c.keys.size()));
         if (const CKavFrameIndex* index = file->GetFrameIndex())
             for (const KeyFrameEntry& e : index->GetEntries())
-                out.keys.push_back({e.time, i});
+                c.keys.push_back({e.time, i, e.offset});
     }
-    if (out.keys.empty())
-        return out;
-    int32_t leg = 0;
-    for (size_t n = 0; n < out.keys.size(); ++n) {
-        if (n > 0 && int64_t(out.keys[n - 1].stamp) - int64_t(out.keys[n].stamp) >
-                         CPlayOrder::kSetBackMs / 1000)
-            ++leg;
-        out.keyLeg.push_back(leg);
+    if (c.keys.size() < 2)
+        return c;
+    std::vector<int64_t> rises;
+    for (size_t n = 1; n < c.keys.size(); ++n)
+        if (c.keys[n].stamp >= c.keys[n - 1].stamp)
+            rises.push_back(int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp);
+    if (!rises.empty()) {
+        std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
+        c.rise = std::max<int64_t>(rises[rises.size() / 2], 1);
     }
-    out.legs = leg + 1;
-    // Stretches: key frames of one leg, rising, whose gap is short or that a
-    // segment of their file spans. A stretch ends where its last segment ends
-    // (the pictures after its last key frame), short of the next key frame.
-    size_t first = 0;
-    for (size_t n = 0; n < out.keys.size(); ++n) {
-        const KeyFrame& k = out.keys[n];
-        const SegmentReach& r = reach[size_t(k.file)];
-        const bool last = n + 1 == out.keys.size();
-        bool joins = false;
+    // Where the key frames' second falls, the clock was put back; where it
+    // rises less than usual, it may have been. Too many of the latter is a
+    // camera with no steady rhythm: its small corrections are left to
+    // reading.
+    std::vector<size_t> hints;
+    size_t shortRises = 0;
+    for (size_t n = 1; n < c.keys.size(); ++n) {
+        const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
+        if (rise >= 0 && rise < c.rise)
+            ++shortRises;
+    }
+    for (size_t n = 1; n < c.keys.size(); ++n) {
+        const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
+        if (rise < 0 || (rise < c.rise && shortRises <= size_t(CPlayOrder::kMaxProbes)))
+            hints.push_back(n);
+    }
+    const CClockProbe probe(group);
+    int probes = 0;
+    for (const size_t n : hints) {
+        const CClockProbe::Key& a = c.keys[n - 1];
+        const CClockProbe::Key& b = c.keys[n];
+        ClockFall fall{};
+        bool found = false;
+        if (probes < CPlayOrder::kMaxProbes) {
+            ++probes;
+            found = probe.FindFall(c.keys, n - 1, n, &fall) &&
+                    (fall.file < b.file || (fall.file == b.file && fall.position <= b.offset));
+        }
+        if (found)
+            c.seen.push_back({int32_t(n), fall.file, fall.position, fall.beforeMs, fall.afterMs, true,
+                              fall.sameFile});
+        else if (b.stamp < a.stamp)
+            c.seen.push_back({int32_t(n), b.file, b.offset, (int64_t(a.stamp) + c.rise) * 1000,
+                              int64_t(b.stamp) * 1000, false, false});
+    }
+    return c;
+}
+
+// The stamps (ms) a piece's key frames and first frame span.
+struct Extent {
+    int64_t low;
+    int64_t high;
+};
+
+Extent PieceExtent(const Channel& c, size_t piece)
+{
+    const int32_t first = piece == 0 ? 0 : c.seen[piece - 1].firstKey;
+    const int32_t end = piece < c.seen.size() ? c.seen[piece].firstKey : int32_t(c.keys.size());
+    Extent e{std::numeric_limits<int64_t>::max(), kNone};
+    for (int32_t n = first; n < end; ++n) {
+        e.low = std::min(e.low, int64_t(c.keys[size_t(n)].stamp) * 1000);
+        e.high = std::max(e.high, int64_t(c.keys[size_t(n)].stamp) * 1000 + 999);
+    }
+    if (piece > 0)
+        e.low = std::min(e.low, c.seen[piece - 1].afterMs);
+    if (e.high == kNone)
+        e.high = e.low;
+    return e;
+}
+
+// Gives each piece of each channel its leg. A piece between two corrections
+// the channel saw, with none of the set's between them, lies in the leg
+// between them; one whose edges leave a choice goes into the first leg the
+// choice allows whose pieces cover its stamps, else the first whose clock
+// could have read them.
+void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& corrections,
+                const std::vector<int32_t>& at)
+{
+    const int32_t legs = int32_t(corrections.size()) + 1;
+    for (Channel& c : channels) {
+        const size_t pieces = c.seen.size() + 1;
+        c.low.assign(pieces, 0);
+        c.high.assign(pieces, legs - 1);
+        c.leg.assign(pieces, -1);
+        for (size_t k = 0; k < c.seen.size(); ++k) {
+            c.high[k] = at[size_t(c.seen[k].event)];
+            c.low[k + 1] = at[size_t(c.seen[k].event)] + 1;
+        }
+    }
+    std::vector<int64_t> low(size_t(legs), std::numeric_limits<int64_t>::max()), high(size_t(legs), kNone);
+    for (Channel& c : channels)
+        for (size_t k = 0; k < c.leg.size() && !c.keys.empty(); ++k)
+            if (c.low[k] == c.high[k]) {
+                c.leg[k] = c.low[k];
+                const Extent e = PieceExtent(c, k);
+                low[size_t(c.leg[k])] = std::min(low[size_t(c.leg[k])], e.low);
+                high[size_t(c.leg[k])] = std::max(high[size_t(c.leg[k])], e.high);
+            }
+    // Where the set's clock stood between its corrections.
+    std::vector<const Correction*> byLeg(size_t(legs - 1));
+    for (size_t i = 0; i < corrections.size(); ++i)
+        byLeg[size_t(at[i])] = &corrections[i];
+    const int64_t slack = 1000;
+    for (Channel& c : channels) {
+        int32_t previous = 0;
+        for (size_t k = 0; k < c.leg.size(); ++k) {
+            if (c.keys.empty()) {
+                c.leg[k] = 0;
+                continue;
+            }
+            const int32_t from = std::max(c.low[k], previous);
+            const int32_t to = std::max(c.high[k], from);
+            if (c.leg[k] < 0) {
+                const Extent e = PieceExtent(c, k);
+                int32_t chosen = -1;
+                for (int32_t l = from; l <= to && chosen < 0; ++l)
+                    if (high[size_t(l)] != kNone && e.low <= high[size_t(l)] + slack &&
+                        e.high >= low[size_t(l)] - slack)
+                        chosen = l;
+                for (int32_t l = from; l <= to && chosen < 0; ++l) {
+                    const bool afterStart = l == 0 || e.low >= byLeg[size_t(l - 1)]->afterMs - slack;
+                    const bool beforeEnd = l == legs - 1 || e.high <= byLeg[size_t(l)]->beforeMs + slack;
+                    if (afterStart && beforeEnd)
+                        chosen = l;
+                }
+                c.leg[k] = chosen < 0 ? from : chosen;
+            }
+            previous = c.leg[k];
+        }
+    }
+}
+
+// A piece's covered stretches: key frames whose gap is short or that a
+// segment of their file spans. A stretch ends one group of pictures after
+// its last key frame, within what a segment spans and short of the next key
+// frame; a piece that the clock's correction ends stops where it did.
+void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, GroupPlayTimes& times,
+                  std::vector<int32_t>& keySpan)
+{
+    const size_t first = piece == 0 ? 0 : size_t(c.seen[piece - 1].firstKey);
+    const size_t end = piece < c.seen.size() ? size_t(c.seen[piece].firstKey) : c.keys.size();
+    const int64_t stop = piece < c.seen.size() ? c.seen[piece].beforeMs - 1 : std::numeric_limits<int64_t>::max();
+    size_t open = first;
+    for (size_t n = first; n < end; ++n) {
+        const CClockProbe::Key& k = c.keys[n];
+        const SegmentReach& r = c.reach[size_t(k.file)];
+        const bool last = n + 1 == end;
+        const int64_t stamp = k.stamp;
         if (!last) {
-            const KeyFrame& next = out.keys[n + 1];
-            joins = out.keyLeg[n + 1] == out.keyLeg[n] && next.stamp >= k.stamp &&
-                    (next.stamp - k.stamp <= CPlayOrder::kCoveredGapSeconds ||
-                     (next.file == k.file && r.ReachFrom(k.stamp) >= next.stamp));
+            const CClockProbe::Key& next = c.keys[n + 1];
+            const int64_t gap = int64_t(next.stamp) - stamp;
+            if (gap >= 0 && (gap <= CPlayOrder::kCoveredGapSeconds ||
+                             (next.file == k.file && r.ReachFrom(stamp) >= next.stamp)))
+                continue;
         }
-        if (joins)
-            continue;
-        // Past the last key frame, as long as one group of pictures (the
-        // step from the key frame before), within what a segment spans:
-        // segments of a file whose clock was set back overlap, and one of
-        // the next leg would reach too far.
-        uint32_t end = r.ReachFrom(k.stamp);
-        const bool sameLeg = !last && out.keyLeg[n + 1] == out.keyLeg[n];
-        if (n > first && k.stamp > out.keys[n - 1].stamp)
-            end = std::min(end, k.stamp + (k.stamp - out.keys[n - 1].stamp) - 1);
-        else if (sameLeg && out.keys[n + 1].stamp < k.stamp)
-            end = std::min(end, k.stamp);  // a lone key frame before the clock was put back
-        if (sameLeg && out.keys[n + 1].stamp > k.stamp)
-            end = std::min(end, out.keys[n + 1].stamp - 1);
-        uint32_t start = out.keys[first].stamp;
-        for (size_t m = first; m <= n; ++m)
-            start = std::min(start, out.keys[m].stamp);
-        out.keySpan.resize(n + 1, int32_t(out.spans.size()));
-        out.spans.push_back({0, 0, start, std::max(end, start), out.keyLeg[n]});
-        first = n + 1;
+        int64_t endSecond = r.ReachFrom(stamp);
+        if (n > open && stamp > c.keys[n - 1].stamp)
+            endSecond = std::min(endSecond, stamp + (stamp - c.keys[n - 1].stamp) - 1);
+        if (!last && int64_t(c.keys[n + 1].stamp) > stamp)
+            endSecond = std::min<int64_t>(endSecond, int64_t(c.keys[n + 1].stamp) - 1);
+        int64_t startSecond = c.keys[open].stamp;
+        for (size_t m = open; m <= n; ++m)
+            startSecond = std::min<int64_t>(startSecond, c.keys[m].stamp);
+        if (open == first && piece > 0)
+            startSecond = std::min(startSecond, FloorDiv(c.seen[piece - 1].afterMs, 1000));
+        endSecond = std::max(endSecond, startSecond);
+        PlaySpan s{};
+        s.stampStart = ToSecond(startSecond);
+        s.stampEnd = ToSecond(endSecond);
+        s.leg = leg;
+        s.offsetMs = offset;
+        s.playStart = int64_t(s.stampStart) * 1000 + offset;
+        s.playEnd = int64_t(s.stampEnd) * 1000 + 999 + offset;
+        if (last && stop != std::numeric_limits<int64_t>::max())
+            s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
+        for (size_t m = open; m <= n; ++m)
+            keySpan[m] = int32_t(times.spans.size());
+        times.spans.push_back(s);
+        open = n + 1;
     }
-    // A clock put back by two seconds or so inside a leg repeats seconds the
-    // stretch before already covers: what follows plays after that stretch,
-    // not over it (nor all at once on its last second). A fall of one second
-    // stays where it is: it is as often a correction of a fraction of a
-    // second seen through key frames less than a second apart, and moving a
-    // channel on by whole seconds for each would set it apart from the others.
-    int64_t moved = 0;
-    size_t key = 0;  // the first key frame of stretch j
-    for (size_t j = 0; j < out.spans.size(); ++j) {
-        const PlaySpan& s = out.spans[j];
-        if (j == 0 || out.spans[j - 1].leg != s.leg) {
-            moved = 0;
-        } else if (int64_t(out.keys[key - 1].stamp) - int64_t(out.keys[key].stamp) >= kMovedFall) {
-            const PlaySpan& before = out.spans[j - 1];
-            moved += std::max<int64_t>(0, int64_t(before.stampEnd) + 1 - int64_t(s.stampStart));
-        }
-        out.spanMoved.push_back(moved);
-        while (key < out.keys.size() && out.keySpan[key] == int32_t(j))
-            ++key;
-    }
-    return out;
 }
 
 }  // namespace
 
 void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
 {
-    std::vector<GroupLayout> layouts;
-    int32_t legs = 0;
+    std::vector<Channel> channels;
     for (CFileGroup* g : groups) {
-        layouts.push_back(g ? LayOut(*g) : GroupLayout{});
-        legs = std::max(legs, layouts.back().legs);
+        channels.push_back(g ? ReadChannel(*g) : Channel{});
+        if (g)
+            ++s_layouts;
     }
-    // Each leg of the set spans the seconds its channels cover in it.
-    std::vector<uint32_t> legStart(size_t(legs), UINT32_MAX), legEnd(size_t(legs), 0);
-    for (const GroupLayout& l : layouts) {
-        for (size_t j = 0; j < l.spans.size(); ++j) {
-            const PlaySpan& s = l.spans[j];
-            legStart[size_t(s.leg)] = std::min(legStart[size_t(s.leg)], s.stampStart);
-            legEnd[size_t(s.leg)] = uint32_t(std::clamp<int64_t>(
-                std::max<int64_t>(legEnd[size_t(s.leg)], s.stampEnd + l.spanMoved[j]), 0, UINT32_MAX));
+    // One correction of the set for the falls channels saw at one moment, in
+    // the order each channel saw them.
+    std::vector<Correction> corrections;
+    std::vector<int32_t> order;  // correction numbers in the set's order
+    for (Channel& c : channels) {
+        int32_t last = -1;  // place in order of the last one this channel saw
+        for (Seen& s : c.seen) {
+            int32_t match = -1;
+            for (int32_t p = last + 1; p < int32_t(order.size()) && match < 0; ++p)
+                if (corrections[size_t(order[size_t(p)])].Matches(s))
+                    match = p;
+            if (match < 0) {
+                match = last + 1;
+                order.insert(order.begin() + match, int32_t(corrections.size()));
+                corrections.emplace_back();
+            }
+            s.event = order[size_t(match)];
+            corrections[size_t(s.event)].Take(s);
+            last = match;
         }
     }
-    std::vector<int64_t> legBase(size_t(legs), 0);
-    for (int32_t k = 1; k < legs; ++k)
-        legBase[size_t(k)] = legBase[size_t(k - 1)] +
-                             (int64_t(legEnd[size_t(k - 1)]) - legStart[size_t(k - 1)] + 1) * 1000;
+    std::vector<int32_t> at(corrections.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        at[size_t(order[p])] = int32_t(p);
+    ChooseLegs(channels, corrections, at);
+    // Each leg is moved on by the corrections before it.
+    std::vector<int64_t> legShift(order.size() + 1, 0);
+    for (size_t p = 0; p < order.size(); ++p)
+        legShift[p + 1] = legShift[p] + corrections[size_t(order[p])].Size();
+    // Play time 0 is the set's first picture.
+    int64_t base = std::numeric_limits<int64_t>::max();
+    for (const Channel& c : channels)
+        for (size_t k = 0; k < c.leg.size() && !c.keys.empty(); ++k)
+            base = std::min(base, PieceExtent(c, k).low + legShift[size_t(c.leg[k])]);
+    if (base == std::numeric_limits<int64_t>::max())
+        base = 0;
     for (size_t i = 0; i < groups.size(); ++i) {
         if (!groups[i])
             continue;
-        GroupLayout& l = layouts[i];
+        const Channel& c = channels[i];
         GroupPlayTimes times;
-        times.legBase = legBase;
-        times.legStart = legStart;
-        auto playOf = [&](int32_t leg, uint32_t stamp) {
-            return legBase[size_t(leg)] + (int64_t(stamp) - legStart[size_t(leg)]) * 1000;
-        };
-        int64_t floor = 0;
-        for (size_t n = 0; n < l.keys.size(); ++n) {
-            // Jitter of the recorded clock inside a leg never runs play back.
-            const int64_t moved = l.spanMoved[size_t(l.keySpan[n])] * 1000;
-            floor = std::max(floor, playOf(l.keyLeg[n], l.keys[n].stamp) + moved);
-            times.keyStamp.push_back(l.keys[n].stamp);
-            times.keyLeg.push_back(l.keyLeg[n]);
-            times.keyPlayMs.push_back(floor);
+        times.fileKeyBase = c.fileKeyBase;
+        times.keyStamp.reserve(c.keys.size());
+        for (const CClockProbe::Key& k : c.keys)
+            times.keyStamp.push_back(k.stamp);
+        if (c.keys.empty()) {
+            groups[i]->SetPlayTimes(std::move(times));
+            continue;
         }
-        for (size_t j = 0; j < l.spans.size(); ++j) {
-            PlaySpan s = l.spans[j];
-            const int64_t moved = l.spanMoved[j] * 1000;
-            s.playStart = playOf(s.leg, s.stampStart) + moved;
-            s.playEnd = playOf(s.leg, s.stampEnd) + 999 + moved;
-            times.spans.push_back(s);
+        std::vector<int32_t> keySpan(c.keys.size(), -1);
+        for (size_t k = 0; k < c.leg.size(); ++k) {
+            const int64_t offset = legShift[size_t(c.leg[k])] - base;
+            ClockPiece piece{0, 0, 0, c.leg[k], offset};
+            if (k > 0)
+                piece = {c.seen[k - 1].file, c.seen[k - 1].position, c.seen[k - 1].firstKey, c.leg[k], offset};
+            times.pieces.push_back(piece);
+            LayStretches(c, k, offset, c.leg[k], times, keySpan);
+        }
+        // Stretches do not overlap: one the clock's correction left short of
+        // the next is cut where that one starts.
+        for (size_t j = 1; j < times.spans.size(); ++j) {
+            PlaySpan& s = times.spans[j];
+            const int64_t floor = times.spans[j - 1].playEnd + 1;
+            if (s.playStart < floor) {
+                s.playStart = floor;
+                s.playEnd = std::max(s.playEnd, floor);
+            }
+        }
+        times.keyPiece.resize(c.keys.size());
+        times.keyPlayMs.resize(c.keys.size());
+        size_t piece = 0;
+        int64_t floor = kNone;
+        for (size_t n = 0; n < c.keys.size(); ++n) {
+            while (piece + 1 < times.pieces.size() && times.pieces[piece + 1].firstKey <= int32_t(n))
+                ++piece;
+            const int64_t stamp = int64_t(c.keys[n].stamp) * 1000;
+            int64_t play = stamp + times.pieces[piece].offsetMs;
+            // A stretch cut short at its start holds its key frames from there.
+            if (keySpan[n] >= 0)
+                play = std::max(play, times.spans[size_t(keySpan[n])].playStart);
+            floor = std::max(floor, play);
+            times.keyPiece[n] = int32_t(piece);
+            times.keyPlayMs[n] = floor;
         }
         groups[i]->SetPlayTimes(std::move(times));
     }
 }
 
-bool CPlayOrder::PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play,
-                              bool first)
+bool CPlayOrder::PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play, bool first)
 {
     bool found = false;
     for (const PlaySpan& s : times.spans) {
         if (s.stampStart <= second && second <= s.stampEnd) {
-            *play = s.playStart + (int64_t(second) - s.stampStart) * 1000;
+            *play = std::clamp(int64_t(second) * 1000 + s.offsetMs, s.playStart, s.playEnd);
             found = true;
             if (first)
                 return true;
@@ -213,19 +422,14 @@ bool CPlayOrder::PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int6
 
 uint32_t CPlayOrder::SecondOfPlay(const GroupPlayTimes& times, int64_t play)
 {
-    if (times.legBase.empty())
+    if (times.spans.empty())
         return 0;
-    const auto after = std::upper_bound(times.legBase.begin(), times.legBase.end(), play);
-    const size_t leg = after == times.legBase.begin() ? 0 : size_t(after - times.legBase.begin()) - 1;
-    int64_t second = int64_t(times.legStart[leg]) + (play - times.legBase[leg]) / 1000;
-    // The stretch at or before the place, in the same leg, gives its clock:
-    // a stretch may be moved on past one whose seconds it repeats.
-    const auto span =
-        std::upper_bound(times.spans.begin(), times.spans.end(), play,
-                         [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
-    if (span != times.spans.begin() && size_t(std::prev(span)->leg) == leg)
-        second = int64_t(std::prev(span)->stampStart) + (play - std::prev(span)->playStart) / 1000;
-    return uint32_t(std::clamp<int64_t>(second, 0, UINT32_MAX));
+    // The stretch at or before the place gives its clock.
+    auto span = std::upper_bound(times.spans.begin(), times.spans.end(), play,
+                                 [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
+    if (span != times.spans.begin())
+        --span;
+    return ToSecond(FloorDiv(play - span->offsetMs, 1000));
 }
 
 bool CPlayOrder::CoversPlay(const GroupPlayTimes& times, int64_t play)

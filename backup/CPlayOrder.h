@@ -1,17 +1,19 @@
-// CPlayOrder: lays a set's channels on one play time line. Each channel's key
-// frames are taken in play order (files in list order, entries in file
-// order); where a key frame's second falls more than kSetBackMs below the one
-// before it, the recorder's clock was set back and the next leg starts. Leg k
-// of every channel is leg k of the set: a recorder sets the clock of all its
-// cameras at once. Legs follow one another on the time line, each as long as
-// the seconds its channels cover, so playing forward from anywhere reaches
-// every later recording whatever its stamps. A fall of 2 s inside a leg
-// moves the rest of that channel's leg on past the seconds already covered,
-// so the repeated seconds play in their turn instead of on top of them.
-// Called on the loading thread before play starts (and by a group alone when
-// a file is added); writes each group's GroupPlayTimes.
+// CPlayOrder: lays a set's channels on one play time line, the recorder's
+// time with its clock's corrections undone. A recorder has one clock: where
+// it was put back, every channel that recorded across that moment shows its
+// stamps falling by the same amount, whatever its key frames' phase. Each
+// channel's falls are found from its key frames' seconds and, where those
+// hint at one, from the stamps of the frames around it (CClockProbe); falls
+// that channels show at the same moment are one correction of the set. The
+// set's clock stretches ("legs") lie between its corrections, and each later
+// one is moved on by the size of the correction before it. A channel's run
+// of frames that saw no correction at its edge is placed by its stamps in a
+// leg whose seconds the other channels cover. Called once per load on the
+// loading thread, before play starts (a group alone lays itself out the
+// first time it is asked); writes each group's GroupPlayTimes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,12 +23,15 @@ class CFileGroup;
 
 class CPlayOrder {
 public:
-    // A fall of the recorded clock larger than this is a set-back; smaller
-    // ones are the jitter of a clock that is corrected now and then.
-    static constexpr int64_t kSetBackMs = 2000;
     // A gap between key frames up to this long lies inside the recording even
     // where no segment spans it (files scanned or without segments).
     static constexpr uint32_t kCoveredGapSeconds = 2;
+    // Two channels saw one correction when the clock read before and after
+    // it agree this closely.
+    static constexpr int64_t kSameCorrectionMs = 1500;
+    // Groups of pictures a channel's falls are read in at most; others are
+    // taken from the key frames' seconds alone, or left to reading.
+    static constexpr int kMaxProbes = 64;
 
     // Lays every group of the set on one time line.
     static void Build(const std::vector<CFileGroup*>& groups);
@@ -34,7 +39,13 @@ public:
     // place in play order whose pictures cover it. False when none does.
     static bool PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play,
                              bool first = true);
-    // The recorder second shown at a play time of a group (its leg's clock).
+    // The recorder second shown at a play time of a group (the clock of the
+    // stretch at or before it).
     static uint32_t SecondOfPlay(const GroupPlayTimes& times, int64_t play);
     static bool CoversPlay(const GroupPlayTimes& times, int64_t play);
+    // How many groups were laid out since the process started.
+    static int64_t LayoutCount() { return s_layouts.load(); }
+
+private:
+    static std::atomic<int64_t> s_layouts;
 };

@@ -1,37 +1,60 @@
 // GroupPlayTimes: where one channel's key frames and recordings stand on the
-// set's play time line (milliseconds from the first picture of the first
-// recording in play order). Play order is the order things happened: files
-// in list order, and inside a file its key frames in file order. The
-// recorder's stamps only say what its clock read, so a clock set back starts
-// a new leg of the time line instead of going back on it. Built once by
-// CPlayOrder before play and read-only afterwards, so any thread may read it.
+// set's play time line (milliseconds from the first picture of the set). Play
+// time is the recorder's time with its clock's corrections undone: a
+// recorder has one clock, and where it was put back every channel's stamps
+// after that moment are moved on by the same amount. Built once by CPlayOrder
+// before play and read-only afterwards, so any thread may read it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-// A stretch of one leg that a channel's pictures cover, in play time and in
-// the recorder's seconds (the two run side by side inside a leg).
+// A stretch that a channel's pictures cover, in play time and in the
+// recorder's seconds. Inside it, play = stamp (ms) + offsetMs.
 struct PlaySpan {
     int64_t playStart;
     int64_t playEnd;  // the last millisecond covered
     uint32_t stampStart;
     uint32_t stampEnd;  // the last second covered
+    int32_t leg;        // the set's clock stretch (between two corrections)
+    int64_t offsetMs;
+};
+
+// A run of a channel's frames, in reading order, between two corrections of
+// the recorder's clock that the channel saw. It starts at a frame header.
+struct ClockPiece {
+    int32_t file;
+    int64_t position;  // the header of its first frame in that file
+    int32_t firstKey;  // the group-wide number of its first key frame
     int32_t leg;
+    int64_t offsetMs;  // play = stamp (ms) + offsetMs
 };
 
 struct GroupPlayTimes {
-    // Per group-wide key frame number: the index's second, the leg and the
-    // play time. Play times never fall.
+    // Per group-wide key frame number: the index's second, its piece and its
+    // play time (to the second; never falling).
     std::vector<uint32_t> keyStamp;
-    std::vector<int32_t> keyLeg;
+    std::vector<int32_t> keyPiece;
     std::vector<int64_t> keyPlayMs;
-    // Per leg: the play time of its first second and that second.
-    std::vector<int64_t> legBase;
-    std::vector<uint32_t> legStart;
-    // Covered stretches in play order: a gap between key frames that no
-    // recording segment spans covers nothing.
+    // Per file: the group-wide number of its first key frame.
+    std::vector<int32_t> fileKeyBase;
+    // In reading order; the first starts where the group does.
+    std::vector<ClockPiece> pieces;
+    // Covered stretches in play order, not overlapping: a gap between key
+    // frames that no recording segment spans covers nothing.
     std::vector<PlaySpan> spans;
 
     bool Empty() const { return keyPlayMs.empty(); }
+
+    // The piece a frame header of file `file` lies in.
+    size_t PieceAt(int32_t file, int64_t position) const
+    {
+        const auto after = std::upper_bound(
+            pieces.begin(), pieces.end(), std::make_pair(file, position),
+            [](const std::pair<int32_t, int64_t>& at, const ClockPiece& p) {
+                return at.first < p.file || (at.first == p.file && at.second < p.position);
+            });
+        return after == pieces.begin() ? 0 : size_t(after - pieces.begin()) - 1;
+    }
 };

@@ -1,0 +1,50 @@
+// CClockProbe: reads the frame headers (not the payloads) between two key
+// frames of a channel to find where, to the frame and the millisecond, its
+// recorder's clock was put back. Used on the loading thread before play
+// starts, only where the key frames' seconds hint at a correction; each file
+// read is left where it stood.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CFileGroup;
+
+struct ClockFall {
+    int32_t file;
+    int64_t position;  // the header of the first frame stamped by the corrected clock
+    int64_t beforeMs;  // what the clock would have read then, had it kept on
+    int64_t afterMs;   // what it read
+    bool sameFile;     // the frames on both sides lie in one file
+};
+
+class CClockProbe {
+public:
+    struct Key {
+        uint32_t stamp;
+        int32_t file;
+        int64_t offset;
+    };
+    // Headers read at most for one probe: a long group of pictures is read
+    // only this far.
+    static constexpr int kMaxFrames = 1500;
+
+    explicit CClockProbe(const CFileGroup& group) : m_group(group) {}
+    // The first fall of the clock from key frame a up to key frame b (and a
+    // few frames past it, to tell a short run of odd stamps from a
+    // correction); false when there is none.
+    bool FindFall(const std::vector<Key>& keys, size_t a, size_t b, ClockFall* out) const;
+
+private:
+    struct Stamp {
+        int32_t file;
+        int64_t position;
+        int64_t ms;
+    };
+    // Appends the video stamps of file i from `from` up to `to` (or `extra`
+    // frames past it); false when the probe is full.
+    bool Read(int32_t i, int64_t from, int64_t to, int extra, std::vector<Stamp>* out) const;
+
+    const CFileGroup& m_group;
+};
