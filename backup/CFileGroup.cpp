@@ -372,15 +372,15 @@ int CFileGroup::SeekToFrameIndex(int32_t* keyFrameNumber)
         return 1;
     }
     if (n < total - 1) {
-        int32_t before = 0;
-        for (int32_t i = 0; i < int32_t(m_files.size()); ++i) {
-            const int32_t c = int32_t(KeyFrameCount(*m_files[size_t(i)]));
-            if (n < before + c) {
-                SetCurrent(i);
-                m_files[size_t(i)]->GetFrameIndex()->SeekToEntry(uint32_t(n - before));
-                return 0;
-            }
-            before += c;
+        // The file holding key frame n: the last whose first key frame is at
+        // or before it (files without key frames share their number).
+        const std::vector<int32_t>& base = GetPlayTimes().fileKeyBase;
+        const auto after = std::upper_bound(base.begin(), base.end(), n);
+        if (after != base.begin()) {
+            const int32_t i = int32_t(after - base.begin()) - 1;
+            SetCurrent(i);
+            m_files[size_t(i)]->GetFrameIndex()->SeekToEntry(uint32_t(n - base[size_t(i)]));
+            return 0;
         }
     }
     // The last key frame of the last file that has any.
@@ -396,10 +396,7 @@ int CFileGroup::SeekToFrameIndex(int32_t* keyFrameNumber)
 
 int32_t CFileGroup::GetTotalKeyFrames() const
 {
-    int64_t total = 0;
-    for (const auto& f : m_files)
-        total += KeyFrameCount(*f);
-    return int32_t(std::min<int64_t>(total, INT32_MAX));
+    return int32_t(std::min<size_t>(GetPlayTimes().keyStamp.size(), INT32_MAX));
 }
 
 int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
@@ -407,9 +404,8 @@ int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
     CKavFile* f = GetCurrentFile();
     if (!f || !f->GetFrameIndex())
         return 0;
-    int64_t before = 0;
-    for (int32_t i = 0; i < m_current; ++i)
-        before += KeyFrameCount(*m_files[size_t(i)]);
+    const std::vector<int32_t>& base = GetPlayTimes().fileKeyBase;
+    const int64_t before = size_t(m_current) < base.size() ? base[size_t(m_current)] : 0;
     const int64_t position = f->GetFrameIndex()->Tell();
     int64_t n = before + f->GetFrameIndex()->FindEntryByPosition(position);
     const bool pastEnd = atEnd && m_current == int32_t(m_files.size()) - 1 &&

@@ -225,3 +225,30 @@ TEST(RecorderClock, ManyCamerasAtTheirOwnPhasesAndAClockPutForward)
     ExpectTrueTime({"put forward 3 s", {Cam({{0, 12000}}), Cam({{0, 12000}}, 500)}, {{6000, 3000}}});
     ExpectTrueTime({"set back twice", {Cam({{0, 20000}}), Cam({{0, 20000}}, 250)}, {{5000, -1000}, {12000, -3500}}});
 }
+
+TEST(RecorderClock, StampsAtEitherEndOfTheSecondRange)
+{
+    const int64_t top = int64_t(UINT32_MAX);
+    // Moved as a whole, the set's stamps end at the last second there is, or
+    // start at its first.
+    const int64_t toTop = (top - kT0 - 11) * 1000;
+    const int64_t toBottom = -kT0 * 1000;
+    ExpectTrueTime({"stamps up to the last second", {Cam({{0, 12000}}), Cam({{0, 12000}}, 500)},
+                    {{0, toTop}, {6500, -1500}}});
+    ExpectTrueTime({"stamps from the first second", {Cam({{0, 12000}}), Cam({{0, 12000}}, 500)},
+                    {{0, toBottom}, {8000, -2000}}});
+
+    // Key frames four seconds apart up to the last second: every second their
+    // pictures carry is found on the play time line and read back.
+    CTempFolder folder;
+    CKavWriter w;
+    for (int64_t s = top - 8; s <= top; ++s)
+        w.AddVideo(3, (top - s) % 4 == 0 ? 1 : 0, 0, uint32_t(s), 0, 32, 16, std::vector<uint8_t>(24, 1));
+    CFileGroup group(1, 0);
+    group.AddFile(OpenBytes(folder, w.Build()));
+    for (int64_t s = top - 8; s <= top; ++s) {
+        int64_t play = -1;
+        ASSERT_TRUE(group.PlayOfSecond(uint32_t(s), &play)) << "second " << s;
+        EXPECT_EQ(int64_t(CPlayOrder::SecondOfPlay(group.GetPlayTimes(), play)), s);
+    }
+}
