@@ -547,8 +547,9 @@ protected:
         std::vector<int> at(tiles, -1);
         std::vector<bool> stepped(tiles, false);
         for (size_t tile = 0; tile < tiles; ++tile) at[tile] = StillOf(tile);
+        // At worst each step shows one picture of one tile.
         size_t most = 0;
-        for (size_t tile = 0; tile < tiles; ++tile) most = std::max(most, Set().Tile(tile).size());
+        for (size_t tile = 0; tile < tiles; ++tile) most += Set().Tile(tile).size();
         if (!forward) {
             // Forward to the end first, as a user would step there.
             for (size_t i = 0; i < most + 5; ++i) {
