@@ -1,21 +1,28 @@
-// Every way of moving through a set, on sets whose recorders' clocks were not
-// orderly: gaps, camera drop-outs, clocks set back or a day fast, files listed
-// against their stamps, single frames stamped a minute off. Each case names
-// its channels' files; what each tile must show in each mode comes from the
-// play order worked out in PlayOrderModel.h, never from the player.
+// Every way of moving through a set, on sets whose recorder's clock was
+// corrected (back by 0.2 s to an hour, forward, a day fast set right), with
+// cameras whose key frames lie at their own phase or that record only before,
+// after or within the repeated seconds of a correction, gaps, drop-outs,
+// files listed against their stamps and single frames stamped a minute off.
+// The set writer (TrueTimeSets.h) knows the moment each picture was taken:
+// what each tile must show, in which order and how far apart, comes from
+// those moments, never from the player's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
-#include "PlayOrderModel.h"
 #include "PlaySimulation.h"
+#include "TrueTimeSets.h"
 
-using namespace playorder;
+using namespace truetime;
 
 namespace {
 
@@ -31,82 +38,191 @@ enum Mode : unsigned {
     kRecords = 1 << 8,
     kAllModes = (1 << 9) - 1,
 };
+const unsigned kSteps = kStepForward | kStepBack;
+// Where a correction makes a difference: every mode but Next and Previous
+// Record, which move 600 s.
+const unsigned kAround = kAllModes & ~kRecords;
 
 struct Case {
-    const char* name;
-    std::vector<ChannelDef> channels;
+    std::string name;
+    SetSpec set;
     unsigned modes;
 };
 
-// Both channels of one recorder: the same files.
-std::vector<ChannelDef> Both(const ChannelDef& files) { return {files, files}; }
-
-// Channel 1's camera drops out for `gap` s at second 8 (its frames stop, its
-// segment spans the gap); channel 2 records on.
-std::vector<ChannelDef> DropOut(int32_t gap)
+FileSpec File(std::vector<Stretch> stretches, bool segment = false)
 {
-    return {{FileDef{.spans = {{0, 8}, {8 + gap, 12 - gap}}, .segment = true}},
-            {FileDef{.spans = {{0, 20}}, .segment = true}}};
+    return {stretches, segment};
 }
 
-// A frame run a minute off, from frame 52 (inside second 10, between the key
-// frames of seconds 10 and 12).
-std::vector<ChannelDef> OddStamps(int count, int32_t ms)
+ChannelSpec Channel(std::vector<FileSpec> files)
 {
-    return {{FileDef{.spans = {{0, 20}}, .gop = 2 * kFps, .oddFirst = 52, .oddCount = count,
-                     .oddMs = ms}},
-            {FileDef{.spans = {{0, 20}}, .gop = 2 * kFps}}};
+    return {.files = std::move(files)};
 }
 
-const unsigned kSteps = kStepForward | kStepBack;
+// Two channels of one recorder, the same files.
+SetSpec Both(std::vector<FileSpec> files, std::vector<Correction> corrections = {},
+             uint32_t origin = kT0)
+{
+    return {origin, std::move(corrections), {Channel(files), Channel(files)}};
+}
+
+// Between two pictures of the grid.
+constexpr int64_t kCorrectionMs = 6525;
+constexpr int64_t kRecordingEndMs = 12000;
+
+// Channel 1 with its key frames at phase 0, channel 2 at `phase` (its camera
+// starts there); one recording to 12 s, the clock moved by `by` at 6.525 s,
+// in one file or in two split there (each file starting with a key frame).
+SetSpec CorrectedAtPhase(int64_t by, int64_t phase, bool twoFiles)
+{
+    auto files = [&](int64_t from) {
+        if (!twoFiles)
+            return std::vector<FileSpec>{File({{from, kRecordingEndMs}})};
+        const int64_t split = kCorrectionMs + kStepMs / 2;
+        return std::vector<FileSpec>{File({{from, split}}), File({{split, kRecordingEndMs}})};
+    };
+    return {kT0, {{kCorrectionMs, by}}, {Channel(files(0)), Channel(files(phase))}};
+}
+
+// "0.25 s", "10 s", "1 h".
+std::string Amount(int64_t ms)
+{
+    if (ms != 0 && ms % 3'600'000 == 0)
+        return std::to_string(ms / 3'600'000) + " h";
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    return std::to_string(ms / 1000) + (fraction.empty() ? "" : "." + fraction) + " s";
+}
+
+// Channel 1 camera drops out for `gap` ms at 8 s (its segment spans the gap);
+// channel 2 records on.
+SetSpec DropOut(int64_t gap)
+{
+    return {kT0,
+            {},
+            {Channel({File({{0, 8000}, {8000 + gap, 20000}}, true)}),
+             Channel({File({{0, 20000}}, true)})}};
+}
+
+// Channel 1's pictures from 6.4 s stamped `ms` off, inside a group of
+// pictures (key frames every 2 s).
+SetSpec OddStamps(int count, int64_t ms)
+{
+    ChannelSpec odd = Channel({File({{0, kRecordingEndMs}})});
+    odd.gop = 2 * kGop;
+    odd.oddFirst = 128;
+    odd.oddCount = count;
+    odd.oddMs = ms;
+    ChannelSpec plain = Channel({File({{0, kRecordingEndMs}})});
+    plain.gop = 2 * kGop;
+    return {kT0, {}, {odd, plain}};
+}
+
+// A camera recording only in `late`, beside one recording from 0 to `end`.
+SetSpec LateCamera(std::vector<Correction> corrections, int64_t end, Stretch late)
+{
+    return {kT0, std::move(corrections), {Channel({File({{0, end}})}), Channel({File({late})})}};
+}
 
 std::vector<Case> Cases()
 {
-    std::vector<Case> cases = {
-        {"orderly", Both({{.spans = {{0, 20}}, .segment = true}, {.spans = {{20, 20}}, .segment = true}}),
-         kAllModes},
-        {"gap between recordings",
-         Both({{.spans = {{0, 20}}, .segment = true}, {.spans = {{25, 20}}, .segment = true}}), kAllModes},
-        {"long gap between recordings",
-         Both({{.spans = {{0, 20}}, .segment = true}, {.spans = {{1000, 20}}, .segment = true}}),
-         kX1 | kX16 | kBack16 | kSeeks | kRecords},
-        {"drop-out of 2 s", DropOut(2), kX1},
-        {"drop-out of 3 s", DropOut(3), kX1},
-        {"drop-out of 8 s", DropOut(8), kAllModes},
-        {"set back 10 s in one file", Both({{.spans = {{0, 20}, {10, 20}}}}), kAllModes},
-        {"set back 10 s between two files", Both({{.spans = {{0, 20}}}, {.spans = {{10, 20}}}}), kAllModes},
-        // Key frames a second apart: their second falls by 2 s only.
-        {"set back 3 s in one file", Both({{.spans = {{0, 20}, {17, 20}}}}), kAllModes},
-        {"set back 3 s between two files", Both({{.spans = {{0, 20}}}, {.spans = {{17, 20}}}}),
-         kAllModes},
-        {"set back 25 s", Both({{.spans = {{0, 20}, {-5, 20}}}}), kAllModes},
-        {"set back 1 h", Both({{.spans = {{0, 20}, {20 - 3600, 20}}}}), kAllModes},
-        {"files listed against their stamps", Both({{.spans = {{30, 20}}}, {.spans = {{0, 20}}}}),
-         kAllModes},
-        {"a day fast then set right", Both({{.spans = {{86400, 20}, {20, 20}}}}), kAllModes},
-        // The second recording's seconds all lie in the first one's gap.
-        {"set back into a gap", Both({{.spans = {{0, 10}, {20, 10}, {12, 6}}}}),
-         kX1 | kBack1 | kSteps | kSeeks},
-    };
+    std::vector<Case> cases;
+    for (const int64_t back : {200, 1000, 1500, 2000, 2500, 3000, 3500, 5000, 10'000, 3'600'000})
+        for (const int64_t phase : {0, 250, 500, 750})
+            cases.push_back({"set back " + Amount(back) + ", phase " + Amount(phase) + ", one file",
+                             CorrectedAtPhase(-back, phase, false),
+                             phase == 500 ? kAround : kAround & ~(kX16 | kBack16)});
+    for (const int64_t back : {200, 1000, 1500, 2000, 2500, 3000, 3500, 5000, 10'000, 3'600'000})
+        cases.push_back({"set back " + Amount(back) + ", phase 0.5 s, two files",
+                         CorrectedAtPhase(-back, 500, true), kX1 | kX2 | kBack1 | kSeeks});
+    cases.push_back(
+        {"set back 1 h, phase 0.5 s, records", CorrectedAtPhase(-3'600'000, 500, false), kRecords});
+    for (const int64_t forward : {1000, 10'000})
+        cases.push_back({"forward " + Amount(forward) + ", phase 0.5 s",
+                         CorrectedAtPhase(forward, 500, false), kAround});
+    // Channel 1 records 10 s, the clock is set back 50 s, 10 s more; channel 2
+    // only those last 10 s, or only the first.
+    cases.push_back({"a camera only after a set-back of 50 s",
+                     LateCamera({{9975, -50'000}}, 20'000, {10'000, 20'000}), kAround});
+    cases.push_back({"a camera only before a set-back of 50 s",
+                     LateCamera({{9975, -50'000}}, 20'000, {0, 10'000}), kAround});
+    // Set back 5 s at 6.525 s: the seconds 1 to 6 repeat. Channel 2 records
+    // 2 s to 5 s of the clock once, after or before the correction.
+    cases.push_back({"a camera only within repeated seconds, after",
+                     LateCamera({{kCorrectionMs, -5000}}, kRecordingEndMs, {7000, 10'000}),
+                     kAround});
+    cases.push_back({"a camera only within repeated seconds, before",
+                     LateCamera({{kCorrectionMs, -5000}}, kRecordingEndMs, {2000, 5000}), kAround});
+    {
+        SetSpec sixteen{kT0, {{kCorrectionMs, -3500}}, {}};
+        std::mt19937 random(67);
+        for (int i = 0; i < 16; ++i)
+            sixteen.channels.push_back(
+                Channel({File({{int64_t(random() % 20) * kStepMs, kRecordingEndMs}})}));
+        cases.push_back({"16 channels at random phases, set back 3.5 s", sixteen, kAround});
+    }
+    for (const int64_t back : {0, 1000}) {
+        SetSpec b = CorrectedAtPhase(-back, 500, false);
+        if (!back)
+            b.corrections.clear();
+        b.channels[1].bFrames = true;
+        cases.push_back({back ? "B-frames, set back 1 s" : "B-frames, orderly", b, kAround});
+    }
+    cases.push_back({"stamps from second 1", Both({File({{0, 20'000}}, true)}, {}, 1), kAround});
+    cases.push_back({"stamps up to second 4294967294",
+                     Both({File({{0, 20'000}}, true)}, {}, 4'294'967'295u - 21), kAround});
+
+    // The cases of the table before.
+    cases.push_back(
+        {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
+    cases.push_back({"gap between recordings",
+                     Both({File({{0, 20'000}}, true), File({{25'000, 45'000}}, true)}), kAllModes});
+    cases.push_back({"long gap between recordings",
+                     Both({File({{0, 20'000}}, true), File({{1'000'000, 1'020'000}}, true)}),
+                     kX1 | kX16 | kBack16 | kSeeks | kRecords});
+    cases.push_back({"drop-out of 2 s", DropOut(2000), kX1});
+    cases.push_back({"drop-out of 3 s", DropOut(3000), kX1});
+    cases.push_back({"drop-out of 8 s", DropOut(8000), kAllModes});
+    const std::vector<FileSpec> oneFile = {File({{0, 40'000}})};
+    const std::vector<FileSpec> twoFiles = {File({{0, 20'000}}), File({{20'000, 40'000}})};
+    cases.push_back({"set back 10 s in one file", Both(oneFile, {{19'975, -10'000}}), kAllModes});
+    cases.push_back(
+        {"set back 10 s between two files", Both(twoFiles, {{19'975, -10'000}}), kAllModes});
+    cases.push_back({"set back 3 s in one file", Both(oneFile, {{19'975, -3000}}), kAllModes});
+    cases.push_back(
+        {"set back 3 s between two files", Both(twoFiles, {{19'975, -3000}}), kAllModes});
+    cases.push_back({"set back 25 s", Both(oneFile, {{19'975, -25'000}}), kAllModes});
+    cases.push_back({"set back 1 h", Both(oneFile, {{19'975, -3'600'000}}), kAllModes});
+    // The first file stamped 30 s to 50 s, the second 0 s to 20 s.
+    cases.push_back({"files listed against their stamps",
+                     Both(twoFiles, {{19'975, -50'000}}, kT0 + 30), kAllModes});
+    cases.push_back({"a day fast then set right",
+                     Both(oneFile, {{19'975, -86'380'000}}, kT0 + 86'400), kAllModes});
+    // Stamps 0 to 10 s, 20 to 30 s, then 12 to 18 s: the last stretch lies
+    // in the first one's gap.
+    cases.push_back({"set back into a gap",
+                     Both({File({{0, 10'000}, {20'000, 36'000}})}, {{29'975, -18'000}}),
+                     kX1 | kBack1 | kSteps | kSeeks});
     for (const int count : {1, 2, 3, 5})
-        for (const int32_t ms : {60'000, -60'000})
-            cases.push_back({nullptr, OddStamps(count, ms), kX1 | kStepForward});
+        for (const int64_t ms : {60'000, -60'000})
+            cases.push_back({std::to_string(count) + " odd stamps " + (ms > 0 ? "ahead" : "behind"),
+                             OddStamps(count, ms), kX1 | kStepForward});
     return cases;
 }
 
-std::string CaseName(const Case& c)
+const std::vector<Case>& AllCases()
 {
-    if (c.name)
-        return c.name;
-    const FileDef& f = c.channels[0][0];
-    return std::to_string(f.oddCount) + " odd stamps " + (f.oddMs > 0 ? "ahead" : "behind");
+    static const std::vector<Case> cases = Cases();
+    return cases;
 }
 
-// Failures recorded so far in this test.
-int Failures()
-{
-    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-}
+// Which picture of a tile each delivery showed, and when.
+struct Shown {
+    int index;
+    uint32_t at;
+    uint32_t second;
+    bool still;
+};
 
 }  // namespace
 
@@ -114,35 +230,28 @@ class PlayOrderTableTest : public PlaySimulationTest {
 protected:
     void Load(const Case& c)
     {
+        m_set.emplace(c.set);
+        ASSERT_EQ(m_set->Ambiguity(), "") << "the case's pictures cannot be told apart";
         m_control_viewer.layout = 1;
-        m_order = BuildOrder(c.channels);
-        for (size_t i = 0; i < c.channels.size(); ++i)
-            AddChannel(int32_t(i + 1), ClipsOf(c.channels[i]));
+        if (m_set->HasBFrames()) {
+            // A decoder that holds two pictures back and gives them in
+            // showing order.
+            std::lock_guard<std::mutex> lock(FakeEngineLock());
+            FakeEngine().delay = 2;
+            FakeEngine().showingOrder = true;
+        }
+        for (size_t i = 0; i < m_set->Tiles(); ++i) AddChannel(int32_t(i + 1), m_set->Clips(i));
         BuildPlayOrder();
     }
 
-    const Picture& First() const
-    {
-        const Picture* first = &m_order.tiles[0].front();
-        for (const auto& tile : m_order.tiles)
-            if (tile.front().play < first->play)
-                first = &tile.front();
-        return *first;
-    }
-    const Picture& Last() const
-    {
-        const Picture* last = &m_order.tiles[0].back();
-        for (const auto& tile : m_order.tiles)
-            if (tile.back().play > last->play)
-                last = &tile.back();
-        return *last;
-    }
-    int64_t ClockSpan() const { return Last().clock - First().clock; }
+    const TrueSet& Set() const { return *m_set; }
+    const Picture& At(size_t tile, int index) const { return Set().Tile(tile)[size_t(index)]; }
+    std::string D(size_t tile, int index) const { return Set().Describe(tile, index); }
 
     // Inserted where play in that direction begins, the still taken away.
     void Open(int32_t forward, bool paused = true)
     {
-        m_control_viewer.currentTime = forward ? First().second : Last().second;
+        m_control_viewer.currentTime = forward ? Set().First().second : Set().Last().second;
         InsertAll(m_control_viewer.currentTime, forward);
         if (paused)
             m_control->Pause();
@@ -158,13 +267,78 @@ protected:
             m_control_viewer.currentTime = shown.back().second;
     }
 
-    std::optional<uint8_t> StillOf(int32_t tile) const
+    int IndexOf(const Delivered& d) const { return Set().Find(size_t(d.tile), d.number, d.second); }
+
+    int StillOf(size_t tile) const
     {
-        std::optional<uint8_t> still;
+        int still = -1;
         for (const Delivered& d : m_still)
-            if (d.tile == tile)
-                still = d.number;
+            if (d.tile == int32_t(tile))
+                still = IndexOf(d);
         return still;
+    }
+
+    // A tile's deliveries, the still first; a picture the tile does not hold
+    // fails the run.
+    std::vector<Shown> TileShows(size_t tile, const std::vector<Delivered>& delivered,
+                                 bool withStill)
+    {
+        std::vector<Shown> out;
+        if (withStill && StillOf(tile) >= 0)
+            out.push_back({StillOf(tile), 0, 0, true});
+        for (const Delivered& d : delivered) {
+            if (d.tile != int32_t(tile))
+                continue;
+            const int i = IndexOf(d);
+            if (i < 0) {
+                ADD_FAILURE() << "tile " << tile << " shows #" << int(d.number)
+                              << " under the clock's second " << SecondName(d.second)
+                              << ", a picture it does not hold";
+                continue;
+            }
+            out.push_back({i, d.at, d.second, false});
+        }
+        return out;
+    }
+
+    std::string List(size_t tile, const std::vector<Shown>& shown) const
+    {
+        std::string s;
+        for (size_t k = 0; k < shown.size() && k < 40; ++k)
+            s += " " + Seconds(At(tile, shown[k].index).trueMs);
+        return s + (shown.size() > 40 ? " ..." : "");
+    }
+
+    // The tile showed exactly `want`, in that order.
+    void ExpectSequence(size_t tile, const std::vector<Shown>& shown, const std::vector<int>& want,
+                        const std::string& what)
+    {
+        std::map<int, int> times;
+        for (const Shown& s : shown) ++times[s.index];
+        size_t k = 0;
+        while (k < shown.size() && k < want.size() && shown[k].index == want[k]) ++k;
+        int missing = 0, twice = 0, first = -1;
+        for (const int w : want) {
+            if (times[w] == 0 && ++missing == 1)
+                first = w;
+            twice += times[w] > 1;
+        }
+        if (k == shown.size() && k == want.size() && twice == 0)
+            return;
+        std::ostringstream out;
+        out << what << ", tile " << tile << ": ";
+        if (k < shown.size() && k < want.size())
+            out << "shows " << D(tile, shown[k].index) << " where " << D(tile, want[k])
+                << " was due";
+        else if (k < want.size())
+            out << "stops " << (k ? "after " + D(tile, want[k - 1]) : std::string("at once"))
+                << ", " << D(tile, want[k]) << " was due";
+        else
+            out << "shows " << D(tile, shown[k].index) << " after its last";
+        out << "; " << missing << " of " << want.size() << " never shown"
+            << (first >= 0 ? " (first " + D(tile, first) + ")" : "") << ", " << twice
+            << " more than once";
+        ADD_FAILURE() << out.str();
     }
 
     // Plays from where the set opens in that direction until play asks for
@@ -175,12 +349,17 @@ protected:
         m_control_viewer.lastCommand = 3;
         m_control_viewer.speed = speed;
         Open(forward, false);
-        m_control->Play(forward ? First().second : Last().second, std::abs(speed), forward, 1);
+        m_control->Play(forward ? Set().First().second : Set().Last().second, std::abs(speed),
+                        forward, 1);
         const uint32_t from = Now();
-        const int64_t limit = 2 * ClockSpan() / std::abs(speed) + 5000;
+        const int64_t span = Set().WallMs(Set().Last().trueMs) - Set().WallMs(Set().First().trueMs);
+        const int64_t limit = 2 * span / std::abs(speed) + 5000;
         std::vector<Delivered> out;
+        m_tickMs = 0;
         while (Now() - from < limit && m_control_viewer.pauses.load() == 0) {
+            const uint32_t before = Now();
             Tick();
+            m_tickMs = std::max<int64_t>(m_tickMs, Now() - before);
             const std::vector<Delivered> shown = m_recorder.Take();
             Follow(shown);
             out.insert(out.end(), shown.begin(), shown.end());
@@ -188,169 +367,192 @@ protected:
         return out;
     }
 
-    // At the moment tile d.tile shows its picture, the other tiles show one
-    // less than ~1 s of play time away and none has one overdue.
-    void ExpectInStep(const Delivered& d, std::map<int32_t, int>& at)
-    {
-        at[d.tile] = m_order.Index(size_t(d.tile), d.number);
-        const Picture& p = m_order.tiles[size_t(d.tile)][size_t(at[d.tile])];
-        for (const auto& [tile, index] : at) {
-            if (tile == d.tile || index < 0)
-                continue;
-            const auto& pictures = m_order.tiles[size_t(tile)];
-            const Picture& q = pictures[size_t(index)];
-            EXPECT_LE(q.clock, p.clock + 1200) << "tile " << tile << " shows " << Describe(q)
-                                               << " while tile " << d.tile << " shows " << Describe(p);
-            if (size_t(index) + 1 < pictures.size()) {
-                const Picture& next = pictures[size_t(index) + 1];
-                EXPECT_GE(next.clock, p.clock - 1200)
-                    << "tile " << tile << " still shows " << Describe(q) << " while tile " << d.tile
-                    << " shows " << Describe(p);
-            }
-        }
-    }
-
-    // The shown picture is the one due next on its tile, under its own time.
-    void ExpectNext(const Delivered& d, const Picture& due)
-    {
-        EXPECT_EQ(int(d.number), int(due.number))
-            << "tile " << d.tile << " shows #" << int(d.number) << "@"
-            << int64_t(d.second) - int64_t(kT0) << " where " << Describe(due) << " was due";
-        EXPECT_GE(d.second, due.lowSecond) << "tile " << d.tile << " " << Describe(due);
-        EXPECT_LE(d.second, due.highSecond) << "tile " << d.tile << " " << Describe(due);
-    }
-
+    // At x1: every picture once in true order, each after the one before as
+    // long as they were taken apart (a gap of the whole set passed at once,
+    // the last picture before it shown for its time), under its own second
+    // (an odd stamp under one between its neighbours'); pictures taken at the
+    // same moment shown within one picture interval of each other.
     void CheckX1()
     {
-        const std::vector<Delivered> shown = PlayAt(1);
-        std::map<int32_t, size_t> next;
-        std::map<int32_t, uint32_t> lastAt;
-        std::map<int32_t, int> at;
-        const int failed = Failures();
-        for (const Delivered& d : shown) {
-            const auto& pictures = m_order.tiles[size_t(d.tile)];
-            size_t& n = next[d.tile];
-            // The still shown on insertion may be handed over again.
-            if (n <= 1 && StillOf(d.tile) == d.number && d.number == pictures[0].number) {
-                n = 1;
-                continue;
-            }
-            ASSERT_LT(n, pictures.size()) << "tile " << d.tile << " shows #" << int(d.number)
-                                          << " after its last picture";
-            ExpectNext(d, pictures[n]);
-            if (n > 0 && lastAt.count(d.tile)) {
-                const int64_t due = pictures[n].clock - pictures[n - 1].clock;
-                EXPECT_LE(int64_t(d.at - lastAt[d.tile]), due + 500)
-                    << "tile " << d.tile << " stood still before " << Describe(pictures[n]);
-                // Nothing is shown early; the first picture after a clock
-                // set back starts a recording of its own and may come at once.
-                if (pictures[n].second >= pictures[n - 1].second) {
-                    EXPECT_GE(int64_t(d.at - lastAt[d.tile]), due - 100)
-                        << "tile " << d.tile << " rushed to " << Describe(pictures[n]);
-                }
-            }
-            lastAt[d.tile] = d.at;
-            ExpectInStep(d, at);
-            ++n;
-            if (Failures() > failed)
-                return;
+        const std::vector<Delivered> delivered = PlayAt(1);
+        std::map<int64_t, std::vector<std::pair<size_t, uint32_t>>> byMoment;
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
+            std::vector<Shown> shown = TileShows(tile, delivered, true);
+            // The still handed over at insertion may be handed again.
+            if (shown.size() > 1 && shown[0].still && shown[1].index == shown[0].index)
+                shown.erase(shown.begin());
+            std::vector<int> all;
+            for (const Picture& p : Set().Tile(tile)) all.push_back(p.index);
+            ExpectSequence(tile, shown, all, "x1");
+            ExpectPaced(tile, shown);
+            ExpectShownSeconds(tile, shown, "x1");
+            std::set<int> seen;
+            for (const Shown& s : shown)
+                if (!s.still && seen.insert(s.index).second)
+                    byMoment[At(tile, s.index).trueMs].push_back({tile, s.at});
         }
-        for (size_t tile = 0; tile < m_order.tiles.size(); ++tile)
-            EXPECT_EQ(next[int32_t(tile)], m_order.tiles[tile].size())
-                << "tile " << tile << " stopped before " << Describe(m_order.tiles[tile][next[int32_t(tile)]]);
+        int apart = 0, shared = 0;
+        std::string first;
+        for (const auto& [moment, shows] : byMoment) {
+            if (shows.size() < 2)
+                continue;
+            ++shared;
+            const auto [low, high] = std::minmax_element(
+                shows.begin(), shows.end(),
+                [](const auto& a, const auto& b) { return a.second < b.second; });
+            if (int64_t(high->second) - int64_t(low->second) <= kStepMs + m_tickMs)
+                continue;
+            if (++apart == 1)
+                first = "taken at " + Seconds(moment) + ": tile " + std::to_string(low->first) +
+                        " shows its picture at " + std::to_string(low->second) + " ms, tile " +
+                        std::to_string(high->first) + " at " + std::to_string(high->second) + " ms";
+        }
+        EXPECT_EQ(apart, 0) << "x1: pictures of one moment shown apart at " << apart << " of "
+                            << shared << " moments; first " << first;
     }
 
-    // Fast and backward play: key frames only, each further on in play order
-    // in the direction of play, every recording reached.
+    void ExpectPaced(size_t tile, const std::vector<Shown>& shown)
+    {
+        for (size_t k = 1; k < shown.size(); ++k) {
+            const Shown& a = shown[k - 1];
+            const Shown& b = shown[k];
+            if (a.still || b.index != a.index + 1)
+                continue;
+            const int64_t ta = At(tile, a.index).trueMs, tb = At(tile, b.index).trueMs;
+            const int64_t wall = int64_t(b.at) - int64_t(a.at);
+            int64_t low, high;
+            const bool gap = Set().SetGapBetween(ta, tb);
+            if (gap) {
+                // The last picture for its time, then the gap passed at once.
+                low = kStepMs - m_tickMs;
+                high = kStepMs + kGapPassMs + m_tickMs;
+            } else {
+                const int64_t due = Set().WallMs(tb) - Set().WallMs(ta);
+                low = due - m_tickMs;
+                high = due + m_tickMs;
+            }
+            if (wall < low || wall > high) {
+                ADD_FAILURE() << "x1, tile " << tile << ": " << D(tile, b.index) << " came " << wall
+                              << " ms after " << D(tile, a.index) << ", due " << low << " to "
+                              << high << " ms"
+                              << (gap ? " (the last picture before a gap of the whole set for its "
+                                        "time, then the gap passed)"
+                                      : "");
+                return;
+            }
+        }
+    }
+
+    void ExpectShownSeconds(size_t tile, const std::vector<Shown>& shown, const std::string& what)
+    {
+        for (const Shown& s : shown) {
+            const Picture& p = At(tile, s.index);
+            if (s.still || (s.second >= p.lowSecond && s.second <= p.highSecond))
+                continue;
+            ADD_FAILURE() << what << ", tile " << tile << ": " << D(tile, s.index)
+                          << " shown under second " << int64_t(s.second) - int64_t(p.second)
+                          << " from its stamp, not between its neighbours'";
+            return;
+        }
+    }
+
+    // Fast and backward play: key frames only, each further on in true time
+    // in the direction of play (play that reaches the end of the set shows
+    // its last group whole). At x2 and -1 every key frame passed is shown; at
+    // x16 and -16 every stretch of a tile between gaps and corrections shows
+    // one, two if it lasts 16 s.
     void CheckFast(int32_t speed)
     {
-        const std::vector<Delivered> shown = PlayAt(speed);
+        const std::vector<Delivered> delivered = PlayAt(speed);
         const bool forward = speed > 0;
-        const int failed = Failures();
-        for (size_t tile = 0; tile < m_order.tiles.size(); ++tile) {
-            const auto& pictures = m_order.tiles[tile];
-            std::string seen;
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
+            const auto& pictures = Set().Tile(tile);
+            const std::vector<Shown> shown = TileShows(tile, delivered, true);
             int lastKey = int(pictures.size()) - 1;
-            while (lastKey > 0 && !pictures[size_t(lastKey)].key)
-                --lastKey;
-            std::map<int, int> keysOf;
-            std::set<int> shownIndex;
-            // The still shown where play opens counts as shown by it.
-            if (const std::optional<uint8_t> still = StillOf(int32_t(tile))) {
-                const int i = m_order.Index(tile, *still);
-                if (i >= 0) {
-                    ++keysOf[pictures[size_t(i)].recording];
-                    shownIndex.insert(i);
-                }
-            }
-            int last = -1;
-            for (const Delivered& d : shown) {
-                if (d.tile != int32_t(tile))
-                    continue;
-                const int i = m_order.Index(tile, d.number);
-                ASSERT_GE(i, 0) << "tile " << tile << " shows #" << int(d.number);
+            while (lastKey > 0 && !pictures[size_t(lastKey)].key) --lastKey;
+            const int edge = forward ? int(pictures.size()) - 1 : 0;
+            std::set<int> keys;
+            int prev = -1;
+            for (size_t k = 0; k < shown.size(); ++k) {
+                const int i = shown[k].index;
                 const Picture& p = pictures[size_t(i)];
-                seen += " " + Describe(p);
-                if (last < 0 && StillOf(int32_t(tile)) == d.number) {
-                    last = i;
+                if (shown[k].still) {
+                    prev = i;
+                    if (p.key)
+                        keys.insert(i);
                     continue;
                 }
-                // The picture at the set's edge handed over again as play
-                // ends there shows nothing new.
-                const int edge = forward ? int(pictures.size()) - 1 : 0;
-                if (i == last && (i == edge || (forward && i >= lastKey)))
+                // The still, or the picture at the set's edge, handed again.
+                if (i == prev && (k == 1 || i == edge || (forward && i >= lastKey)))
                     continue;
-                // Play that reaches the end of the set shows its last group whole.
-                EXPECT_TRUE(p.key || (forward && i >= lastKey))
-                    << "tile " << tile << ": " << Describe(p) << seen;
-                EXPECT_EQ(d.second, p.second) << "tile " << tile << ": " << Describe(p);
-                if (last >= 0) {
-                    EXPECT_TRUE(forward ? i > last : i < last)
-                        << "tile " << tile << ": " << Describe(p) << " after "
-                        << Describe(pictures[size_t(last)]) << seen;
+                if (!p.key && !(forward && i > lastKey)) {
+                    ADD_FAILURE() << "x" << speed << ", tile " << tile << ": shows " << D(tile, i)
+                                  << ", not a key frame; shown:" << List(tile, shown);
+                    break;
                 }
-                last = i;
-                ++keysOf[p.recording];
-                shownIndex.insert(i);
-                if (Failures() > failed)
-                    return;
+                if (prev >= 0 && !(forward ? i > prev : i < prev)) {
+                    ADD_FAILURE() << "x" << speed << ", tile " << tile << ": shows " << D(tile, i)
+                                  << " after " << D(tile, prev) << "; shown:" << List(tile, shown);
+                    break;
+                }
+                prev = i;
+                if (p.key)
+                    keys.insert(i);
             }
-            for (int r = 0; r < m_order.Recordings(tile); ++r) {
-                int64_t from = std::numeric_limits<int64_t>::max(), to = 0;
+            if (std::abs(speed) < 16) {
+                std::vector<int> missing;
                 for (const Picture& p : pictures)
-                    if (p.recording == r) {
-                        from = std::min(from, p.play);
-                        to = std::max(to, p.play);
-                    }
-                const int least = std::abs(speed) == 16 && to - from >= 16'000 ? 2 : 1;
-                EXPECT_GE(keysOf[r], least) << "tile " << tile << " recording " << r << ":" << seen;
+                    if (p.key && !keys.count(p.index))
+                        missing.push_back(p.index);
+                if (!missing.empty()) {
+                    std::string list;
+                    for (size_t k = 0; k < missing.size() && k < 8; ++k)
+                        list += " " + Seconds(pictures[size_t(missing[k])].trueMs);
+                    ADD_FAILURE() << "x" << speed << ", tile " << tile << ": " << missing.size()
+                                  << " of its key frames never shown, taken at" << list
+                                  << (missing.size() > 8 ? " ..." : "")
+                                  << "; shown:" << List(tile, shown);
+                }
+                continue;
             }
-            // Backward, the first key frame of a recording that follows a gap.
-            for (size_t i = 1; !forward && i < pictures.size(); ++i) {
-                if (pictures[i].recording == pictures[i - 1].recording ||
-                    pictures[i].play - pictures[i - 1].play <= kGapMs)
-                    continue;
-                EXPECT_TRUE(shownIndex.count(int(i)))
-                    << "tile " << tile << " never showed " << Describe(pictures[i]) << ":" << seen;
+            for (const auto& [from, to] : Set().Pieces(tile)) {
+                int have = 0, got = 0;
+                for (int i = from; i <= to; ++i) {
+                    have += pictures[size_t(i)].key;
+                    got += pictures[size_t(i)].key && keys.count(i);
+                }
+                const bool long16 =
+                    pictures[size_t(to)].trueMs - pictures[size_t(from)].trueMs >= 16'000;
+                const int least = std::min(have, long16 ? 2 : 1);
+                if (got < least) {
+                    ADD_FAILURE() << "x" << speed << ", tile " << tile << ": " << got
+                                  << " key frames shown of its pictures taken from "
+                                  << Seconds(pictures[size_t(from)].trueMs) << " to "
+                                  << Seconds(pictures[size_t(to)].trueMs)
+                                  << "; shown:" << List(tile, shown);
+                    break;
+                }
             }
-            if (Failures() > failed)
-                return;
         }
     }
 
-    // Paused, one step at a time in one direction until the steps show
-    // nothing more: forward, every picture in play order; backward, every key
-    // frame before the picture shown, in falling play order.
+    // Steps forward from the start show every picture in true order, the
+    // tiles beside each other (none with a picture left unshown more than one
+    // interval before what another shows); steps back from the end show every
+    // key frame before the picture shown, in falling true order.
     void CheckSteps(bool forward)
     {
         Open(1);
-        std::map<int32_t, std::vector<int>> expected, got;
-        std::map<int32_t, int> at;
-        for (const Delivered& d : m_still)
-            at[d.tile] = m_order.Index(size_t(d.tile), d.number);
+        const size_t tiles = Set().Tiles();
+        std::vector<int> at(tiles, -1);
+        std::vector<bool> stepped(tiles, false);
+        for (size_t tile = 0; tile < tiles; ++tile) at[tile] = StillOf(tile);
+        // At worst each step shows one picture of one tile.
+        size_t most = 0;
+        for (size_t tile = 0; tile < tiles; ++tile) most += Set().Tile(tile).size();
         if (!forward) {
             // Forward to the end first, as a user would step there.
-            for (size_t i = 0; i < 2 * m_order.tiles[0].size() + 5; ++i) {
+            for (size_t i = 0; i < most + 5; ++i) {
                 m_control->Step(1);
                 RunTicks(3);
                 const std::vector<Delivered> shown = m_recorder.Take();
@@ -358,26 +560,24 @@ protected:
                     break;
                 Follow(shown);
                 for (const Delivered& d : shown)
-                    at[d.tile] = m_order.Index(size_t(d.tile), d.number);
+                    if (IndexOf(d) >= 0)
+                        at[size_t(d.tile)] = IndexOf(d);
             }
         }
-        for (size_t tile = 0; tile < m_order.tiles.size(); ++tile) {
-            const auto& pictures = m_order.tiles[tile];
-            const int from = at.count(int32_t(tile)) ? at[int32_t(tile)] : -1;
+        std::vector<std::vector<int>> want(tiles);
+        for (size_t tile = 0; tile < tiles; ++tile) {
+            const auto& pictures = Set().Tile(tile);
             if (forward) {
-                for (int i = from + 1; i < int(pictures.size()); ++i)
-                    expected[int32_t(tile)].push_back(i);
+                for (int i = at[tile] + 1; i < int(pictures.size()); ++i) want[tile].push_back(i);
             } else {
-                const int end = from < 0 ? int(pictures.size()) : from;
-                for (int i = end - 1; i >= 0; --i)
+                for (int i = (at[tile] < 0 ? int(pictures.size()) : at[tile]) - 1; i >= 0; --i)
                     if (pictures[size_t(i)].key)
-                        expected[int32_t(tile)].push_back(i);
+                        want[tile].push_back(i);
             }
         }
-        const int failed = Failures();
-        size_t most = 0;
-        for (const auto& [tile, list] : expected)
-            most = std::max(most, list.size());
+        const std::string what = forward ? "stepping forward" : "stepping back";
+        std::vector<Delivered> all;
+        bool apart = false;
         for (size_t step = 0; step < most + 5; ++step) {
             m_control->Step(forward ? 1 : 0);
             RunTicks(3);
@@ -386,123 +586,176 @@ protected:
                 break;
             Follow(shown);
             for (const Delivered& d : shown) {
-                auto& list = got[d.tile];
-                const auto& want = expected[d.tile];
-                const auto& pictures = m_order.tiles[size_t(d.tile)];
-                ASSERT_LT(list.size(), want.size()) << "step " << step << ": tile " << d.tile
-                                                    << " shows #" << int(d.number) << " after its last";
-                ExpectNext(d, pictures[size_t(want[list.size()])]);
-                list.push_back(m_order.Index(size_t(d.tile), d.number));
-                if (forward)
-                    ExpectInStep(d, at);
-                if (Failures() > failed)
-                    return;
+                const int i = IndexOf(d);
+                // The picture a tile already shows, handed again, shows nothing new.
+                if (i >= 0 && i == at[size_t(d.tile)])
+                    continue;
+                all.push_back(d);
+                if (i < 0)
+                    continue;
+                at[size_t(d.tile)] = i;
+                stepped[size_t(d.tile)] = true;
             }
+            for (size_t a = 0; forward && !apart && a < tiles; ++a)
+                for (size_t b = 0; stepped[a] && !apart && b < tiles; ++b) {
+                    if (b == a || at[b] + 1 >= int(Set().Tile(b).size()))
+                        continue;
+                    const int next = at[b] + 1;
+                    if (At(b, next).trueMs > At(a, at[a]).trueMs - kStepMs)
+                        continue;
+                    apart = true;
+                    ADD_FAILURE() << what << ", step " << step + 1 << ": tile " << a << " shows "
+                                  << D(a, at[a]) << " while tile " << b << " has not shown "
+                                  << D(b, next);
+                }
         }
-        for (const auto& [tile, want] : expected)
-            EXPECT_EQ(got[tile].size(), want.size())
-                << "tile " << tile << (forward ? " stepped" : " stepped back") << " no further than "
-                << (got[tile].empty() ? std::string("its start")
-                                      : Describe(m_order.tiles[size_t(tile)][size_t(got[tile].back())]));
+        for (size_t tile = 0; tile < tiles; ++tile) {
+            const std::vector<Shown> shown = TileShows(tile, all, false);
+            ExpectSequence(tile, shown, want[tile], what);
+            ExpectShownSeconds(tile, shown, what);
+        }
     }
 
-    // The recording a second s belongs to: the first in play order whose
-    // pictures carry it.
-    std::optional<Picture> Covering(uint32_t s) const
+    // Where a command lands: each tile with pictures in the landing
+    // occurrence of a second shows its first there; any other tile shows
+    // nothing new or its picture nearest that place in true time.
+    struct Landing {
+        int64_t at = 0;
+        std::vector<int> must;
+    };
+
+    // The tiles' first orderly pictures of `second` in the stretch of true
+    // time where the clock shows it around `moment`, from `notBefore` on.
+    Landing LandingAt(uint32_t second, int64_t moment, int64_t notBefore) const
     {
-        std::optional<Picture> found;
-        for (const auto& tile : m_order.tiles)
-            for (const Picture& p : tile)
-                if (!p.odd && p.second == s && (!found || p.play < found->play))
-                    found = p;
-        return found;
+        Landing landing{std::numeric_limits<int64_t>::max(), std::vector<int>(Set().Tiles(), -1)};
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile)
+            for (const Picture& p : Set().Tile(tile))
+                if (!p.odd && p.second == second && p.trueMs >= notBefore &&
+                    Set().SameOccurrence(p.trueMs, moment)) {
+                    landing.must[tile] = p.index;
+                    landing.at = std::min(landing.at, p.trueMs);
+                    break;
+                }
+        return landing;
     }
 
-    // Each tile whose channel carries `second` in `recording` shows its first
-    // picture of that second there; any other tile stays in that recording.
-    void ExpectShownAt(const std::vector<Delivered>& shown, int recording, uint32_t second,
+    // The first moment in true order whose picture carries the second.
+    std::optional<int64_t> FirstCarrying(uint32_t second) const
+    {
+        std::optional<int64_t> first;
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile)
+            for (const Picture& p : Set().Tile(tile))
+                if (!p.odd && p.second == second && (!first || p.trueMs < *first))
+                    first = p.trueMs;
+        return first;
+    }
+
+    void ExpectLanding(const std::vector<Delivered>& shown, const Landing& landing,
                        const std::string& what)
     {
-        for (size_t tile = 0; tile < m_order.tiles.size(); ++tile) {
-            std::optional<Picture> want;
-            for (const Picture& p : m_order.tiles[tile])
-                if (!want && !p.odd && p.recording == recording && p.second == second)
-                    want = p;
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
             std::optional<Delivered> got;
             for (const Delivered& d : shown)
                 if (d.tile == int32_t(tile))
                     got = d;
-            if (want) {
-                ASSERT_TRUE(got) << what << ": tile " << tile << " showed nothing, " << Describe(*want)
-                                 << " was due";
-                ExpectNext(*got, *want);
-            } else if (got) {
-                const int i = m_order.Index(tile, got->number);
-                ASSERT_GE(i, 0);
-                EXPECT_EQ(m_order.tiles[tile][size_t(i)].recording, recording)
-                    << what << ": tile " << tile << " shows " << Describe(m_order.tiles[tile][size_t(i)]);
+            const int gotIndex = got ? IndexOf(*got) : -1;
+            const int must = landing.must[tile];
+            if (must >= 0) {
+                if (!got)
+                    ADD_FAILURE() << what << ", tile " << tile << ": shows nothing, "
+                                  << D(tile, must) << " was due";
+                else if (gotIndex != must)
+                    ADD_FAILURE() << what << ", tile " << tile << ": shows "
+                                  << (gotIndex >= 0
+                                          ? D(tile, gotIndex)
+                                          : "#" + std::to_string(got->number) + " (not its own)")
+                                  << " where " << D(tile, must) << " was due";
+                continue;
             }
+            if (!got)
+                continue;
+            int before = -1, after = -1;
+            for (const Picture& p : Set().Tile(tile)) {
+                if (p.odd)
+                    continue;
+                if (p.trueMs < landing.at)
+                    before = p.index;
+                else if (after < 0)
+                    after = p.index;
+            }
+            if (gotIndex < 0 || (gotIndex != before && gotIndex != after))
+                ADD_FAILURE() << what << ", tile " << tile << ": shows "
+                              << (gotIndex >= 0 ? D(tile, gotIndex)
+                                                : std::string("a picture not its own"))
+                              << "; it holds nothing there, its nearest are " << D(tile, before)
+                              << " and " << D(tile, after);
         }
     }
 
-    // The seconds to seek to: a second of every recording of every channel
-    // that no recording before it in play order carries.
+    // The seconds to seek to: the middle one of each stretch of each tile,
+    // and every second the clock showed twice.
     std::vector<uint32_t> SeekSeconds() const
     {
         std::set<uint32_t> out;
-        for (const auto& tile : m_order.tiles)
-            for (int r = 0; r <= tile.back().recording; ++r) {
-                std::vector<uint32_t> own;
-                for (const Picture& p : tile)
-                    if (p.recording == r && !p.odd && Covering(p.second)->recording == r &&
-                        (own.empty() || own.back() != p.second))
-                        own.push_back(p.second);
-                if (!own.empty())
-                    out.insert(own[own.size() / 2]);
+        std::map<uint32_t, std::vector<int64_t>> carriers;
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
+            const auto& pictures = Set().Tile(tile);
+            for (const auto& [from, to] : Set().Pieces(tile)) {
+                int middle = (from + to) / 2;
+                while (middle < to && pictures[size_t(middle)].odd) ++middle;
+                out.insert(pictures[size_t(middle)].second);
             }
+            for (const Picture& p : pictures)
+                if (!p.odd)
+                    carriers[p.second].push_back(p.trueMs);
+        }
+        for (auto& [second, moments] : carriers) {
+            std::sort(moments.begin(), moments.end());
+            if (!Set().SameOccurrence(moments.front(), moments.back()))
+                out.insert(second);
+        }
         return {out.begin(), out.end()};
     }
 
+    std::string SecondName(uint32_t s) const
+    {
+        return std::to_string(int64_t(s) - Set().StampBase());
+    }
+
+    // A seek to a second lands on the first picture in true order carrying
+    // it: a second the clock showed twice plays from its first showing.
     void CheckSeeks()
     {
         Open(1);
         for (const uint32_t s : SeekSeconds()) {
-            const std::string what = "seek to " + std::to_string(int64_t(s) - int64_t(kT0));
             m_control->Seek(s);
             RunTicks(3);
             const std::vector<Delivered> shown = m_recorder.Take();
             Follow(shown);
-            ExpectShownAt(shown, Covering(s)->recording, s, what);
+            const int64_t first = *FirstCarrying(s);
+            ExpectLanding(shown, LandingAt(s, first, first),
+                          "seek to the clock's second " + SecondName(s));
         }
     }
 
-    // From each recording, Next Record and Previous Record move 600 s of play
-    // time: into the recording that covers that place, else to the start of
-    // the next recording (the end of the previous one backward), else nowhere.
+    // From the landing of a seek, Next Record and Previous Record move 600 s
+    // of true time: into a recording there (no case has one), else to the
+    // first picture after that place (the first of the last second before it,
+    // backward), else nowhere.
     void CheckRecords()
     {
         Open(1);
+        const std::vector<int64_t>& moments = Set().Moments();
         for (const uint32_t s : SeekSeconds()) {
             for (const bool next : {true, false}) {
-                const std::string what = std::string(next ? "next" : "previous") + " record from " +
-                                         std::to_string(int64_t(s) - int64_t(kT0));
+                const std::string what = std::string(next ? "next" : "previous") +
+                                         " record from the clock's second " + SecondName(s);
                 m_control->Seek(s);
                 RunTicks(3);
                 Follow(m_recorder.Take());
                 m_control_viewer.currentTime = s;
-                const int64_t place = Covering(s)->play + (next ? 600'000 : -600'000);
-                std::optional<Picture> there, edge;
-                for (const auto& tile : m_order.tiles)
-                    for (const Picture& p : tile) {
-                        if (p.odd)
-                            continue;
-                        if (p.play / 1000 == place / 1000 && (!there || p.play < there->play))
-                            there = p;
-                        if (next && p.play > place && (!edge || p.play < edge->play))
-                            edge = p;
-                        if (!next && p.play < place && (!edge || p.play > edge->play))
-                            edge = p;
-                    }
+                const int64_t place = *FirstCarrying(s) + (next ? 600'000 : -600'000);
                 if (next)
                     m_control->NextRecord();
                 else
@@ -510,18 +763,36 @@ protected:
                 RunTicks(3);
                 const std::vector<Delivered> shown = m_recorder.Take();
                 Follow(shown);
-                const std::optional<Picture> target = there ? there : edge;
-                if (!target) {
-                    EXPECT_TRUE(shown.empty()) << what << ": moved though no recording lies that way";
+                const auto after = std::upper_bound(moments.begin(), moments.end(), place);
+                const bool beyond = next ? after == moments.end() : after == moments.begin();
+                if (beyond) {
+                    EXPECT_TRUE(shown.empty())
+                        << what << ": moved though the set holds nothing that way";
                     continue;
                 }
-                ExpectShownAt(shown, target->recording, target->second, what);
+                ASSERT_TRUE(after == moments.begin() || after == moments.end() ||
+                            *after - *(after - 1) > kSetGapMs)
+                    << what << ": the case puts the place inside a recording";
+                const int64_t target = next ? *after : *(after - 1);
+                std::optional<uint32_t> second;
+                for (size_t tile = 0; tile < Set().Tiles() && !second; ++tile)
+                    for (const Picture& p : Set().Tile(tile))
+                        if (!p.odd && p.trueMs == target)
+                            second = p.second;
+                ExpectLanding(shown, LandingAt(*second, target, next ? target : 0), what);
             }
         }
     }
 
-    PlayOrder m_order;
+    std::optional<TrueSet> m_set;
     std::vector<Delivered> m_still;
+    // The longest tick of the last play, measured as it runs. Simulated time
+    // moves by whole ticks: a picture goes out on the first tick at or after
+    // it falls due, so two shown pictures' distance on the wall is off their
+    // due distance by less than the longest tick. A tick is the 1 ms timer
+    // step plus the workers' own rests (the scheduler's, each decode and
+    // render worker's): 6 ms with two channels, 34 ms with sixteen.
+    int64_t m_tickMs = 0;
 };
 
 struct ModeRun {
@@ -544,40 +815,62 @@ struct TableEntry {
     ModeRun run;
 };
 
-void PrintTo(const TableEntry& e, std::ostream* os) { *os << CaseName(Cases()[e.caseIndex]) << ", " << e.run.name; }
+void PrintTo(const TableEntry& e, std::ostream* os)
+{
+    *os << AllCases()[e.caseIndex].name << ", " << e.run.name;
+}
 
 std::vector<TableEntry> Table()
 {
     std::vector<TableEntry> out;
-    const std::vector<Case> cases = Cases();
-    for (size_t i = 0; i < cases.size(); ++i)
+    for (size_t i = 0; i < AllCases().size(); ++i)
         for (const ModeRun& run : kModeRuns)
-            if (cases[i].modes & run.mode)
+            if (AllCases()[i].modes & run.mode)
                 out.push_back({i, run});
     return out;
 }
 
-class PlayOrderTable : public PlayOrderTableTest, public ::testing::WithParamInterface<TableEntry> {};
+class PlayOrderTable : public PlayOrderTableTest,
+                       public ::testing::WithParamInterface<TableEntry> {};
 
-TEST_P(PlayOrderTable, MovesAlongThePlayOrderOfTheSet)
+TEST_P(PlayOrderTable, ShowsEveryPictureInTheOrderItWasTaken)
 {
-    Load(Cases()[GetParam().caseIndex]);
+    Load(AllCases()[GetParam().caseIndex]);
     switch (GetParam().run.mode) {
-    case kX1: CheckX1(); break;
-    case kX2: CheckFast(2); break;
-    case kX16: CheckFast(16); break;
-    case kBack1: CheckFast(-1); break;
-    case kBack16: CheckFast(-16); break;
-    case kStepForward: CheckSteps(true); break;
-    case kStepBack: CheckSteps(false); break;
-    case kSeeks: CheckSeeks(); break;
-    case kRecords: CheckRecords(); break;
-    default: break;
+        case kX1:
+            CheckX1();
+            break;
+        case kX2:
+            CheckFast(2);
+            break;
+        case kX16:
+            CheckFast(16);
+            break;
+        case kBack1:
+            CheckFast(-1);
+            break;
+        case kBack16:
+            CheckFast(-16);
+            break;
+        case kStepForward:
+            CheckSteps(true);
+            break;
+        case kStepBack:
+            CheckSteps(false);
+            break;
+        case kSeeks:
+            CheckSeeks();
+            break;
+        case kRecords:
+            CheckRecords();
+            break;
+        default:
+            break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayOrderTable, ::testing::ValuesIn(Table()), [](const auto& info) {
-    std::string name = CaseName(Cases()[info.param.caseIndex]) + "_" + info.param.run.name;
+    std::string name = AllCases()[info.param.caseIndex].name + "_" + info.param.run.name;
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch)))
             ch = '_';

@@ -47,7 +47,11 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
     for (size_t file = 0; file < clips.size(); ++file) {
         const ClipSpec& clip = clips[file];
         CKavWriter writer(3);
-        const int frames = clip.times.empty() ? clip.frames : int(clip.times.size());
+        for (const KavWriterFrame& frame : clip.stored)
+            writer.AddFrame(frame);
+        const int frames = !clip.stored.empty() ? 0
+                           : clip.times.empty() ? clip.frames
+                                                : int(clip.times.size());
         for (int i = 0; i < frames; ++i, ++n) {
             uint32_t second = clip.start + uint32_t(i / clip.fps);
             uint32_t ms = clip.msOffset + uint32_t(i % clip.fps) * uint32_t(1000 / clip.fps);

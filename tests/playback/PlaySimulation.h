@@ -81,6 +81,9 @@ struct ClipSpec {
     // whatever the frame headers say (a recorder whose clock was set back
     // while its index kept counting on).
     bool risingIndex = false;
+    // When not empty, the file's video frames exactly as given, in stored
+    // order (frames, fps, gop, msOffset and times are then unused).
+    std::vector<KavWriterFrame> stored = {};
 };
 
 constexpr uint32_t kT0 = 1'700'000'000;
