@@ -736,15 +736,25 @@ int CFileGroup::CoversPlay(int64_t play) const
     return CPlayOrder::CoversPlay(GetPlayTimes(), play) ? 1 : 0;
 }
 
-int32_t CFileGroup::SpanOf(int64_t play) const
+namespace {
+
+// The stretch in play order (sorted, not overlapping) that covers the play
+// time; -1 where none does.
+template <class Range>
+int32_t RangeOf(const std::vector<Range>& ranges, int64_t play)
 {
-    const std::vector<PlaySpan>& spans = GetPlayTimes().spans;
-    const auto after = std::upper_bound(spans.begin(), spans.end(), play,
-                                        [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
-    if (after == spans.begin() || play > std::prev(after)->playEnd)
+    const auto after = std::upper_bound(ranges.begin(), ranges.end(), play,
+                                        [](int64_t p, const Range& s) { return p < s.playStart; });
+    if (after == ranges.begin() || play > std::prev(after)->playEnd)
         return -1;
-    return int32_t(after - spans.begin()) - 1;
+    return int32_t(after - ranges.begin()) - 1;
 }
+
+}  // namespace
+
+int32_t CFileGroup::SpanOf(int64_t play) const { return RangeOf(GetPlayTimes().spans, play); }
+
+int32_t CFileGroup::RecordingOf(int64_t play) const { return RangeOf(GetPlayTimes().recordings, play); }
 
 bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play, int first) const
 {
@@ -753,9 +763,9 @@ bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play, int first) const
 
 bool CFileGroup::NextRecordingPlay(int64_t play, int forward, int64_t* edge) const
 {
-    const std::vector<PlaySpan>& spans = GetPlayTimes().spans;
+    const std::vector<PlayRange>& spans = GetPlayTimes().recordings;
     if (forward) {
-        for (const PlaySpan& s : spans) {
+        for (const PlayRange& s : spans) {
             if (s.playStart > play) {
                 *edge = s.playStart;
                 return true;

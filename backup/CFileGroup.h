@@ -111,8 +111,12 @@ public:
     void SeekToPlayMs(int64_t play, int forward, int later = 0);
     int CoversPlay(int64_t play) const;
     // The number of the stretch of pictures that covers the play time; -1
-    // where none does.
+    // where none does. A correction of the clock ends a stretch.
     int32_t SpanOf(int64_t play) const;
+    // The number of the recording that covers the play time: stretches
+    // joined across corrections of the clock that the camera recorded
+    // through; -1 where none does.
+    int32_t RecordingOf(int64_t play) const;
     // The first play time in play order whose pictures show this recorder
     // second; false when no recording of the group covers it.
     bool PlayOfSecond(uint32_t second, int64_t* play, int first = 1) const;

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
 constexpr int64_t kTop = int64_t(UINT32_MAX);
+// Stretches on both sides of a correction of the clock this close in play
+// time are one recording: the camera recorded through the correction.
+constexpr int64_t kJoinedGapMs = 1000;
 
 uint32_t ToSecond(int64_t s) { return uint32_t(std::clamp<int64_t>(s, 0, kTop)); }
 
@@ -282,8 +285,10 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
                 continue;
         }
         int64_t endSecond = r.ReachFrom(stamp);
+        // The key frame's own milliseconds are not known here: its group
+        // may reach into the second after the step from the one before.
         if (n > open && stamp > c.keys[n - 1].stamp)
-            endSecond = std::min(endSecond, stamp + (stamp - c.keys[n - 1].stamp) - 1);
+            endSecond = std::min(endSecond, stamp + (stamp - c.keys[n - 1].stamp));
         if (!last && int64_t(c.keys[n + 1].stamp) > stamp)
             endSecond = std::min<int64_t>(endSecond, int64_t(c.keys[n + 1].stamp) - 1);
         int64_t startSecond = c.keys[open].stamp;
@@ -368,7 +373,9 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
             continue;
         }
         std::vector<int32_t> keySpan(c.keys.size(), -1);
+        std::vector<size_t> pieceStart;
         for (size_t k = 0; k < c.leg.size(); ++k) {
+            pieceStart.push_back(times.spans.size());
             const int64_t offset = legShift[size_t(c.leg[k])] - base;
             ClockPiece piece{0, 0, 0, c.leg[k], offset};
             if (k > 0)
@@ -385,6 +392,20 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
                 s.playStart = floor;
                 s.playEnd = std::max(s.playEnd, floor);
             }
+        }
+        // A recording goes on across a correction its pictures run through.
+        for (size_t j = 0, k = 0; j < times.spans.size(); ++j) {
+            const PlaySpan& s = times.spans[j];
+            bool newPiece = false;
+            while (k + 1 < pieceStart.size() && pieceStart[k + 1] <= j) {
+                newPiece = newPiece || pieceStart[k + 1] == j;
+                ++k;
+            }
+            if (!times.recordings.empty() && newPiece &&
+                s.playStart - times.recordings.back().playEnd <= kJoinedGapMs)
+                times.recordings.back().playEnd = s.playEnd;
+            else
+                times.recordings.push_back({s.playStart, s.playEnd});
         }
         times.keyPiece.resize(c.keys.size());
         times.keyPlayMs.resize(c.keys.size());

@@ -21,6 +21,13 @@ struct PlaySpan {
     int64_t offsetMs;
 };
 
+// A recording in play time: stretches that follow one another across a
+// correction of the clock are one recording.
+struct PlayRange {
+    int64_t playStart;
+    int64_t playEnd;  // the last millisecond covered
+};
+
 // A run of a channel's frames, in reading order, between two corrections of
 // the recorder's clock that the channel saw. It starts at a frame header.
 struct ClockPiece {
@@ -44,6 +51,7 @@ struct GroupPlayTimes {
     // Covered stretches in play order, not overlapping: a gap between key
     // frames that no recording segment spans covers nothing.
     std::vector<PlaySpan> spans;
+    std::vector<PlayRange> recordings;
 
     bool Empty() const { return keyPlayMs.empty(); }
 

@@ -425,7 +425,7 @@ bool CKavPlayControl::StartsRecording(int64_t target) const
             continue;
         CFileGroup* group = stream->GetGroup();
         if (head->GetInfo().codec != stream->m_lastSentCodec ||
-            (group && group->SpanOf(target) != group->SpanOf(stream->m_lastSentPlay)))
+            (group && group->RecordingOf(target) != group->RecordingOf(stream->m_lastSentPlay)))
             return true;
     }
     return false;
