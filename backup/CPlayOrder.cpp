@@ -304,8 +304,10 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         s.offsetMs = offset;
         s.playStart = int64_t(s.stampStart) * 1000 + offset;
         s.playEnd = int64_t(s.stampEnd) * 1000 + 999 + offset;
-        if (last && stop != std::numeric_limits<int64_t>::max())
+        if (last && stop != std::numeric_limits<int64_t>::max()) {
             s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
+            s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(s.playEnd - offset, 1000)));
+        }
         for (size_t m = open; m <= n; ++m)
             keySpan[m] = int32_t(times.spans.size());
         times.spans.push_back(s);

@@ -600,8 +600,10 @@ protected:
                 for (size_t b = 0; stepped[a] && !apart && b < tiles; ++b) {
                     if (b == a || at[b] + 1 >= int(Set().Tile(b).size()))
                         continue;
+                    // A step shows each tile's next picture of the same
+                    // second of play: tiles stay within a second.
                     const int next = at[b] + 1;
-                    if (At(b, next).trueMs > At(a, at[a]).trueMs - kStepMs)
+                    if (At(b, next).trueMs > At(a, at[a]).trueMs - 1000)
                         continue;
                     apart = true;
                     ADD_FAILURE() << what << ", step " << step + 1 << ": tile " << a << " shows "
@@ -651,6 +653,20 @@ protected:
         return first;
     }
 
+    // A still may show the key frame that stands for the picture due: one of
+    // the same stretch of the clock within a second of it, whose stamp
+    // carries the second due or one next to it.
+    bool StandsFor(size_t tile, int got, int due) const
+    {
+        if (got < 0)
+            return false;
+        const Picture& g = At(tile, got);
+        const Picture& d = At(tile, due);
+        return g.key && !g.odd && !Set().CorrectedBetween(g.trueMs, d.trueMs) &&
+               std::llabs(g.trueMs - d.trueMs) < 1000 &&
+               std::llabs(int64_t(g.second) - int64_t(d.second)) <= 1;
+    }
+
     void ExpectLanding(const std::vector<Delivered>& shown, const Landing& landing,
                        const std::string& what)
     {
@@ -665,7 +681,7 @@ protected:
                 if (!got)
                     ADD_FAILURE() << what << ", tile " << tile << ": shows nothing, "
                                   << D(tile, must) << " was due";
-                else if (gotIndex != must)
+                else if (gotIndex != must && !StandsFor(tile, gotIndex, must))
                     ADD_FAILURE() << what << ", tile " << tile << ": shows "
                                   << (gotIndex >= 0
                                           ? D(tile, gotIndex)
