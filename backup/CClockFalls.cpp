@@ -37,8 +37,12 @@ int64_t CClockFalls::Next(int64_t stampMs)
             above = std::min(above, t);
     }
     const int64_t step = Step();
-    const bool fillsHole = below != std::numeric_limits<int64_t>::min() && above - below >= step * 3 / 2 &&
-                           stampMs - below >= step / 2 && above - stampMs >= step / 2;
+    // Below every stamp kept (just after the window was emptied): a B-frame
+    // lies at most a few pictures before the reference read before it.
+    const bool fillsHole = below == std::numeric_limits<int64_t>::min()
+                               ? highest - stampMs <= kReorderSteps * step && above - stampMs >= step / 2
+                               : above - below >= step * 3 / 2 && stampMs - below >= step / 2 &&
+                                     above - stampMs >= step / 2;
     if (fillsHole) {
         Push(stampMs);
         return 0;

@@ -25,6 +25,7 @@ public:
 private:
     static constexpr int64_t kDefaultStepMs = 40;
     static constexpr int kWindow = 8;
+    static constexpr int64_t kReorderSteps = 4;
     void Push(int64_t stampMs);
 
     std::array<int64_t, kWindow> m_recent{};
