@@ -27,7 +27,6 @@ constexpr int32_t kMaxHoldMs = 2000;
 // A channel that showed a picture on time this recently keeps the set's time.
 constexpr int32_t kTimeKeptMs = 500;
 // Play time before a channel's last picture inside which nothing is dropped.
-constexpr int64_t kEdgeMs = 3000;
 // Lateness of the set as a whole up to which play keeps to its clock.
 constexpr int64_t kCatchUpMs = 100;
 // Lateness on the set's clock, in play ms, past which a channel that plays
@@ -486,13 +485,16 @@ CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMed
 
 void CKavPlayControl::MarkEdge(CKavPlayData& stream, CMediaFrame& head) const
 {
-    // The last seconds of a channel's recordings are never dropped on the
-    // way to the screen: nothing comes after them to show instead.
+    // The pictures at a channel's end in the direction of play (forward,
+    // its last group of pictures; backward, its first second) are never
+    // dropped on the way to the screen: nothing comes after them to show
+    // instead. Forward, that is no more than the last group: a short
+    // recording is otherwise shown whole in fast play.
     CFileGroup* group = stream.GetGroup();
-    if (!group)
+    if (!group || group->GetTotalKeyFrames() == 0)
         return;
     const int64_t play = head.GetPlayMs();
-    if (m_direction.load() ? play + kEdgeMs > group->GetPlayEnd()
+    if (m_direction.load() ? play >= group->GetKeyPlayMs(group->GetTotalKeyFrames() - 1)
                            : play < group->GetPlayStart() + 1000)
         head.SetForced(1);
 }

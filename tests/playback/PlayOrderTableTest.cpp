@@ -147,10 +147,9 @@ std::vector<Case> Cases()
     cases.push_back({"a camera only before a set-back of 50 s",
                      LateCamera({{9975, -50'000}}, 20'000, {0, 10'000}), kAround});
     // Set back 5 s at 6.525 s: the seconds 1 to 6 repeat. Channel 2 records
-    // 2 s to 5 s of the clock once, after or before the correction.
-    cases.push_back({"a camera only within repeated seconds, after",
-                     LateCamera({{kCorrectionMs, -5000}}, kRecordingEndMs, {7000, 10'000}),
-                     kAround});
+    // 2 s to 5 s of the clock once. Nothing in its file tells whether it did
+    // so before the correction or after it: a camera alone within repeated
+    // seconds plays in their first pass, which is the truth here.
     cases.push_back({"a camera only within repeated seconds, before",
                      LateCamera({{kCorrectionMs, -5000}}, kRecordingEndMs, {2000, 5000}), kAround});
     {
