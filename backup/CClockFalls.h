@@ -21,6 +21,7 @@ public:
     }
     // The smallest step between pictures seen so far (a default before any).
     int64_t Step() const { return m_step > 0 ? m_step : kDefaultStepMs; }
+    bool KnowsStep() const { return m_step > 0; }
 
 private:
     static constexpr int64_t kDefaultStepMs = 40;

@@ -13,6 +13,10 @@ namespace {
 constexpr int64_t kOddMs = 2000;
 constexpr int kOddRun = 8;
 constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
+// A jump forward inside a group of pictures at least this long (and this
+// many pictures) is the clock put forward, not a late picture.
+constexpr int64_t kForwardMs = 150;
+constexpr int64_t kForwardSteps = 3;
 
 }  // namespace
 
@@ -38,7 +42,8 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
             --extra;
         if (info.streamType == STREAM_TYPE_VIDEO && info.kind != FRAME_KIND_MASK_RECORD &&
             info.milliseconds != kNoStamp)
-            out->push_back({i, at, int64_t(info.time) * 1000 + int64_t(info.milliseconds % 1000)});
+            out->push_back({i, at, int64_t(info.time) * 1000 + int64_t(info.milliseconds % 1000),
+                            info.kind == FRAME_KIND_KEY});
         const int64_t next = at + f->GetHeaderSize() + int64_t(info.storedLength);
         if (next <= at)
             break;
@@ -51,18 +56,23 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     return room;
 }
 
-bool CClockProbe::FindFall(const std::vector<Key>& keys, size_t a, size_t b, ClockFall* out) const
+bool CClockProbe::FindCorrection(const std::vector<Key>& keys, size_t a, size_t b, ClockFall* out) const
 {
     if (a >= b || b >= keys.size())
         return false;
     std::vector<Stamp> stamps;
     const Key& ka = keys[a];
     const Key& kb = keys[b];
+    // The group before, where the file holds one, gives the step between
+    // pictures before the first of this group is judged.
+    const int64_t from = a > 0 && keys[a - 1].file == ka.file && keys[a - 1].offset < ka.offset
+                             ? keys[a - 1].offset
+                             : ka.offset;
     bool room = true;
     if (ka.file == kb.file) {
-        room = Read(ka.file, ka.offset, kb.offset, kOddRun, &stamps);
+        room = Read(ka.file, from, kb.offset, kOddRun, &stamps);
     } else {
-        room = Read(ka.file, ka.offset, INT64_MAX, 0, &stamps);
+        room = Read(ka.file, from, INT64_MAX, 0, &stamps);
         for (int32_t i = ka.file + 1; room && i < kb.file; ++i) {
             CKavFile* f = m_group.GetFile(i);
             if (f && f->GetFrameIndex() && f->GetFrameIndex()->GetEntryCount() > 0)
@@ -74,6 +84,7 @@ bool CClockProbe::FindFall(const std::vector<Key>& keys, size_t a, size_t b, Clo
     }
     CClockFalls falls;
     int64_t settled = 0;  // the last stamp that was not odd
+    int64_t highest = 0;
     bool any = false;
     for (size_t j = 0; j < stamps.size(); ++j) {
         const Stamp& s = stamps[j];
@@ -89,10 +100,20 @@ bool CClockProbe::FindFall(const std::vector<Key>& keys, size_t a, size_t b, Clo
             if (back)
                 continue;
         }
+        // Inside a group of pictures a camera does not stop recording: a jump
+        // on there is the clock put forward.
+        const int64_t jump = s.ms - highest - falls.Step();
+        if (any && !s.key && falls.KnowsStep() && s.position >= ka.offset &&
+            jump >= std::max<int64_t>(kForwardSteps * falls.Step(), kForwardMs)) {
+            const Stamp& before = stamps[j - 1];
+            *out = {s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file};
+            return true;
+        }
         const int64_t fall = falls.Next(s.ms);
+        highest = any ? std::max(highest, s.ms) : s.ms;
         any = true;
         settled = s.ms;
-        if (fall > 0) {
+        if (fall > 0 && (s.file != ka.file || s.position > ka.offset)) {
             const Stamp& before = stamps[j - 1 < stamps.size() ? j - 1 : j];
             *out = {s.file, s.position, s.ms + fall, s.ms, before.file == s.file};
             return true;

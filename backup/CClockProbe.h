@@ -15,7 +15,7 @@ struct ClockFall {
     int32_t file;
     int64_t position;  // the header of the first frame stamped by the corrected clock
     int64_t beforeMs;  // what the clock would have read then, had it kept on
-    int64_t afterMs;   // what it read
+    int64_t afterMs;   // what it read: below beforeMs where it was put back
     bool sameFile;     // the frames on both sides lie in one file
 };
 
@@ -31,16 +31,19 @@ public:
     static constexpr int kMaxFrames = 1500;
 
     explicit CClockProbe(const CFileGroup& group) : m_group(group) {}
-    // The first fall of the clock from key frame a up to key frame b (and a
-    // few frames past it, to tell a short run of odd stamps from a
-    // correction); false when there is none.
-    bool FindFall(const std::vector<Key>& keys, size_t a, size_t b, ClockFall* out) const;
+    // The first correction of the clock from key frame a up to key frame b
+    // (and a few frames past it, to tell a short run of odd stamps from a
+    // correction): a fall, or a jump forward between two pictures of one
+    // group (cameras start recording at a key frame, so that is no gap);
+    // false when there is none.
+    bool FindCorrection(const std::vector<Key>& keys, size_t a, size_t b, ClockFall* out) const;
 
 private:
     struct Stamp {
         int32_t file;
         int64_t position;
         int64_t ms;
+        bool key;
     };
     // Appends the video stamps of file i from `from` up to `to` (or `extra`
     // frames past it); false when the probe is full.

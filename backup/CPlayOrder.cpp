@@ -66,6 +66,8 @@ struct Seen {
     bool found;     // read to the frame from the stamps
     bool sameFile;  // and both sides in one file
     int32_t event = -1;
+
+    bool Forward() const { return afterMs > beforeMs; }
 };
 
 // A channel's key frames and the corrections it saw, in reading order.
@@ -86,9 +88,13 @@ struct Correction {
     int64_t foundBefore = kNone;
     int64_t foundAfter = kNone;
     bool sameFile = false;
+    bool forward = false;
+    int32_t channels = 0;  // that saw it
 
     void Take(const Seen& s)
     {
+        forward = s.Forward();
+        ++channels;
         beforeMs = beforeMs == kNone ? s.beforeMs : std::max(beforeMs, s.beforeMs);
         afterMs = afterMs == kNone ? s.afterMs : std::min(afterMs, s.afterMs);
         if (s.found) {
@@ -99,14 +105,20 @@ struct Correction {
     }
     // Where a channel read it to the frame, that reading holds: the key
     // frames' seconds only bound it.
+    // Negative where the clock was put forward.
     int64_t Size() const
     {
         const int64_t d = foundBefore != kNone ? foundBefore - foundAfter : beforeMs - afterMs;
-        return std::max<int64_t>(d, 0);
+        return forward ? std::min<int64_t>(d, 0) : std::max<int64_t>(d, 0);
     }
     bool Matches(const Seen& s) const
     {
         const int64_t tolerance = CPlayOrder::kSameCorrectionMs;
+        if (s.Forward() != forward)
+            return false;
+        if (forward)
+            return std::llabs(afterMs - s.afterMs) <= tolerance &&
+                   std::llabs(beforeMs - s.beforeMs) <= tolerance;
         if (sameFile && s.sameFile)
             return std::llabs(afterMs - s.afterMs) <= tolerance &&
                    std::llabs(beforeMs - s.beforeMs) <= tolerance;
@@ -143,16 +155,19 @@ Channel ReadChannel(const CFileGroup& group)
     // rises less than usual, it may have been. Too many of the latter is a
     // camera with no steady rhythm: its small corrections are left to
     // reading.
+    // Where it rises more, it may have been put forward (or the camera
+    // stopped recording, which reading the group tells apart).
     std::vector<size_t> hints;
-    size_t shortRises = 0;
+    size_t shortRises = 0, longRises = 0;
     for (size_t n = 1; n < c.keys.size(); ++n) {
         const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
-        if (rise >= 0 && rise < c.rise)
-            ++shortRises;
+        shortRises += rise >= 0 && rise < c.rise ? 1 : 0;
+        longRises += rise > c.rise ? 1 : 0;
     }
     for (size_t n = 1; n < c.keys.size(); ++n) {
         const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
-        if (rise < 0 || (rise < c.rise && shortRises <= size_t(CPlayOrder::kMaxProbes)))
+        if (rise < 0 || (rise < c.rise && shortRises <= size_t(CPlayOrder::kMaxProbes)) ||
+            (rise > c.rise && longRises <= size_t(CPlayOrder::kMaxProbes)))
             hints.push_back(n);
     }
     const CClockProbe probe(group);
@@ -164,7 +179,7 @@ Channel ReadChannel(const CFileGroup& group)
         bool found = false;
         if (probes < CPlayOrder::kMaxProbes) {
             ++probes;
-            found = probe.FindFall(c.keys, n - 1, n, &fall) &&
+            found = probe.FindCorrection(c.keys, n - 1, n, &fall) &&
                     (fall.file < b.file || (fall.file == b.file && fall.position <= b.offset));
         }
         if (found)
@@ -315,20 +330,12 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
     }
 }
 
-}  // namespace
-
-void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
+// One correction of the set for the corrections channels saw at one
+// moment, in the order each channel saw them.
+void Merge(std::vector<Channel>& channels, std::vector<Correction>& corrections, std::vector<int32_t>& order)
 {
-    std::vector<Channel> channels;
-    for (CFileGroup* g : groups) {
-        channels.push_back(g ? ReadChannel(*g) : Channel{});
-        if (g)
-            ++s_layouts;
-    }
-    // One correction of the set for the falls channels saw at one moment, in
-    // the order each channel saw them.
-    std::vector<Correction> corrections;
-    std::vector<int32_t> order;  // correction numbers in the set's order
+    corrections.clear();
+    order.clear();
     for (Channel& c : channels) {
         int32_t last = -1;  // place in order of the last one this channel saw
         for (Seen& s : c.seen) {
@@ -346,6 +353,34 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
             last = match;
         }
     }
+}
+
+}  // namespace
+
+void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
+{
+    std::vector<Channel> channels;
+    for (CFileGroup* g : groups) {
+        channels.push_back(g ? ReadChannel(*g) : Channel{});
+        if (g)
+            ++s_layouts;
+    }
+    std::vector<Correction> corrections;
+    std::vector<int32_t> order;  // correction numbers in the set's order
+    Merge(channels, corrections, order);
+    // A jump forward that one channel alone shows is as likely a camera that
+    // lost pictures: the clock was put forward where two channels agree.
+    bool alone = false;
+    for (Channel& c : channels) {
+        const auto end = std::remove_if(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
+            const Correction& k = corrections[size_t(s.event)];
+            return k.forward && k.channels < 2;
+        });
+        alone = alone || end != c.seen.end();
+        c.seen.erase(end, c.seen.end());
+    }
+    if (alone)
+        Merge(channels, corrections, order);
     std::vector<int32_t> at(corrections.size());
     for (size_t p = 0; p < order.size(); ++p)
         at[size_t(order[p])] = int32_t(p);

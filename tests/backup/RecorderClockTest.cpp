@@ -24,10 +24,12 @@ constexpr int64_t kT0 = 1'700'000'000;
 constexpr int64_t kStepMs = 50;  // twenty pictures a second
 constexpr int64_t kKeyMs = 1000;
 
-// The clock moved by `byMs` (negative: set back) at true moment `atMs`.
+// The clock moved by `byMs` (negative: set back) at true moment `atMs`. A
+// move forward just at every camera's key frame reads as a gap in recording.
 struct Move {
     int64_t atMs;
     int64_t byMs;
+    bool readsAsGap = false;
 };
 
 struct Camera {
@@ -147,8 +149,9 @@ std::vector<std::vector<int64_t>> PlayTimes(const Case& c, CTempFolder& folder,
 }
 
 // Play follows true time: each picture after the one before by as much as
-// it was taken after it (more only where the clock was put forward, which
-// reads as a gap), and every camera's picture of one moment at one time.
+// it was taken after it (more only where the clock was put forward just as
+// every camera started a group of pictures, which reads as a gap), and every
+// camera's picture of one moment at one time.
 void ExpectTrueTime(const Case& c)
 {
     CTempFolder folder;
@@ -163,7 +166,7 @@ void ExpectTrueTime(const Case& c)
             const Picture& p = truth[cam][i];
             int64_t forward = 0;
             for (const Move& m : c.moves)
-                if (m.byMs > 0 && p.trueMs >= m.atMs)
+                if (m.readsAsGap && p.trueMs >= m.atMs)
                     forward += m.byMs;
             const int64_t d = play[cam][i] - p.trueMs - forward;
             if (!any) {
@@ -222,7 +225,11 @@ TEST(RecorderClock, ManyCamerasAtTheirOwnPhasesAndAClockPutForward)
     for (int i = 0; i < 16; ++i)
         sixteen.push_back(Cam({{0, 12000}}, int64_t(random() % 20) * kStepMs));
     ExpectTrueTime({"16 cameras, set back 1.5 s", sixteen, {{5025, -1500}}});
-    ExpectTrueTime({"put forward 3 s", {Cam({{0, 12000}}), Cam({{0, 12000}}, 500)}, {{6000, 3000}}});
+    ExpectTrueTime({"put forward 3 s", {Cam({{0, 12000}}), Cam({{0, 12000}}, 500)}, {{6025, 3000}}});
+    ExpectTrueTime({"put forward 1 s", {Cam({{0, 12000}}, 250), Cam({{0, 12000}}, 750)}, {{6025, 1000}}});
+    ExpectTrueTime({"put forward 3 s as both cameras start a group of pictures",
+                    {Cam({{0, 12000}}), Cam({{0, 12000}})},
+                    {{6000, 3000, true}}});
     ExpectTrueTime({"set back twice", {Cam({{0, 20000}}), Cam({{0, 20000}}, 250)}, {{5000, -1000}, {12000, -3500}}});
 }
 
