@@ -4,8 +4,13 @@
 # player, drives the player through it (scripts/demo_drive.sh) and leaves the
 # grabs in OUTDIR (default /tmp/demo-case/CASE), with OUTDIR/actions.txt
 # saying what each grab followed. The pictures carry their number as a row
-# of blocks along their top (bit n lit in block n); picture p of a channel is
-# second p / 20 of the recordings in the order recorded.
+# of blocks along their top (bit n lit in block n); picture p of any channel
+# was taken at second p / 20 of the recordings in the order recorded (true
+# time, whatever the clock said), so one number on two tiles is one moment.
+# scripts/demo_numbers.sh OUTDIR prints the number each tile shows in each
+# grab and every picture a capture (50 frames a second of play) shows, and
+# whether the tiles are in step:
+#   scripts/demo_case.sh correction-1 /tmp/x && scripts/demo_numbers.sh /tmp/x
 #
 # Cases (seconds from the demo start, in the recorder's time):
 #   setback-3600-2ch, setback-3600-4ch  two recordings of 20 s, the second
@@ -21,15 +26,32 @@
 #        recorded (the day fast) and plays through both to the end (+39 of
 #        the first day, 20:00:09 local), then clicks on the first day's span
 #        at +35 and +31, Next and Previous Record
+#   correction-1, correction-2  one recording of 15 s in 2 channels, the
+#        clock set back 1 s (2 s) at 6.5 s: pictures 130.. (6.5 s on) are
+#        stamped 5.50.. (4.50..). Plays through, captured 50 times a second,
+#        then clicks at +5 and steps forward 60 pictures across the correction
+#   phase-3.5     one recording of 30 s in 2 channels, the clock set back
+#        3.5 s at 9.75 s, the second camera taking its pictures and key
+#        frames 0.5 s after the first's (its numbers 10..609, the first's
+#        0..599): the first's key frames' seconds fall 9 -> 6, the second's
+#        9 -> 7. Plays through, captured, then clicks at +8 and steps forward
+#        60 pictures across the correction
+#   late-camera   the first camera records 10 s (pictures 0..199, stamped
+#        +0..+9), the clock is set back 50 s and both record 10 s more
+#        (200..399, stamped -40..-31): the second camera has only those.
+#        Plays through, captured, clicks at -35 and at +5, then Next and
+#        Previous Record
 #
 # Settings (environment): VANTORY_BUILD (the build with the player, the
-# demo-set tool and the grab tool; default build/release).
+# demo-set tool and the grab tool; default build/release), DEMO_IDLE_LOAD
+# (default 1 here: the player sees the machine idle, see demo_drive.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 case_name="${1:-}"
 outdir="${2:-/tmp/demo-case/$case_name}"
 build="${VANTORY_BUILD:-$root/build/release}"
 export VANTORY_GRAB="${VANTORY_GRAB:-$build/tools/vantory-grab}"
+export DEMO_IDLE_LOAD="${DEMO_IDLE_LOAD:-1}"
 
 case "$case_name" in
   setback-3600-2ch) set_args=(--setback 3600 --channels 2)
@@ -46,8 +68,15 @@ case "$case_name" in
     actions=(loaded zoom:9@0 click:15 click:5 click:45 click:25 next:1 next:1 next:1 prev:1 prev:1) ;;
   day-fast) set_args=(--day-fast)
     actions=(loaded play:45 zoom:9@39 click:35 click:31 next:1 prev:1) ;;
+  correction-1 | correction-2) set_args=(--correction "${case_name#correction-}" --correction-at 6.5
+    --seconds 15 --channels 2)
+    actions=(loaded capture:16 zoom:11@5 click:5 step+:60) ;;
+  phase-3.5) set_args=(--correction 3.5 --correction-at 9.75 --seconds 30 --channels 2 --phase 0.5)
+    actions=(loaded capture:34 zoom:11@8 click:8 step+:60) ;;
+  late-camera) set_args=(--correction 50 --correction-at 10 --seconds 20 --channels 2 --late-camera)
+    actions=(loaded capture:32 zoom:10@0 click:-35 click:5 next:1 prev:1) ;;
   *)
-    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast [OUTDIR]" >&2
+    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|late-camera [OUTDIR]" >&2
     exit 2 ;;
 esac
 

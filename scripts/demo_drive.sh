@@ -8,8 +8,14 @@
 #
 # Actions:
 #   loaded      a grab of the set as loaded, once the window stops changing
-#   play:N      press Play and let it play N seconds, a grab every
-#               DEMO_GRAB_EVERY seconds (default 2) and one at the end
+#   play:N[@E]  press Play and let it play N seconds, a grab every E seconds
+#               (fractions too; default DEMO_GRAB_EVERY, else 2) and one at
+#               the end; a grab is due E after the one before was due, or at
+#               once when the grab before ran late (a grab takes about 0.3 s),
+#               and actions.txt says when each began and ended after Play
+#   capture:N   press Play and record the window for N seconds, 50 frames a
+#               second, losslessly (ffmpeg's x11grab) into NNN-capture-Ns.mkv,
+#               so that every picture shown can be read (demo_numbers.sh)
 #   pause       press Pause (the same button as Play)
 #   step+:K     press step forward K times, step-:K step backward
 #   next:K      press Next Record K times, prev:K Previous Record
@@ -24,7 +30,10 @@
 #
 # Settings (environment): DEMO_ZONE_BIAS (300: the recorder's zone in minutes
 # west of UTC, as the numbered sets have it), DEMO_WAIT_SECONDS (60),
-# VANTORY_GRAB (default build/release/tools/vantory-grab).
+# VANTORY_GRAB (default build/release/tools/vantory-grab), DEMO_IDLE_LOAD (0;
+# 1: the player sees the machine idle, so that other work on a shared
+# machine does not make it show key frames only; needs root for a mount
+# namespace, else the player reads the machine's load as it is).
 #
 # Sourced, it defines demo_drive; run, it calls it with its arguments.
 
@@ -56,6 +65,21 @@ demo_drive() {
   mkdir -p "$outdir"
   XVFB_SCREEN=1280x1024x24 bash "$root/scripts/with_xvfb" \
     bash "$self" --inside-display "$(readlink -f "$folder")" "$(readlink -f "$outdir")" "$@"
+}
+
+# Milliseconds since 1970.
+drive_now() {
+  echo $(($(date +%s%N) / 1000000))
+}
+
+# Seconds (fractions too) as whole milliseconds.
+drive_ms() {
+  awk -v s="$1" 'BEGIN { printf "%d", s * 1000 + 0.5 }'
+}
+
+# Milliseconds as seconds with two decimals.
+drive_seconds() {
+  printf '%d.%02d' $(($1 / 1000)) $(($1 % 1000 / 10))
 }
 
 # Grabs the window to a file; false when the grab fails.
@@ -161,9 +185,21 @@ drive_inside() {
   if [ "$(id -u)" = 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
   fi
-  (cd "$folder" && exec ./vantory) &
-  local pid=$! id n=0 log="$outdir/actions.txt"
+  local pid id n=0 log="$outdir/actions.txt"
   : >"$log"
+  if [ "${DEMO_IDLE_LOAD:-0}" = 1 ] && unshare -m true 2>/dev/null; then
+    # The player sheds load (key frames only) by the whole machine's load:
+    # other work on a shared machine would decide what it shows. In a mount
+    # namespace of its own it reads a copy of /proc/stat that never moves.
+    cp /proc/stat "$outdir/.idle-stat"
+    (cd "$folder" && exec unshare -m sh -c 'mount --bind "$1" /proc/stat && exec ./vantory' \
+      sh "$outdir/.idle-stat") &
+    echo "demo: the player reads an idle machine's load (DEMO_IDLE_LOAD=1)"
+  else
+    [ "${DEMO_IDLE_LOAD:-0}" = 1 ] && echo "demo: no mount namespace; the player reads the machine's load" >&2
+    (cd "$folder" && exec ./vantory) &
+  fi
+  pid=$!
   if ! id=$(demo_wait_window '^Vantory v2\.0$' "$pid"); then
     demo_give_up "$pid" "$outdir/drive.png" "the main window did not appear"
     return 1
@@ -178,25 +214,57 @@ drive_inside() {
     [ "$count" = "$action" ] && count=1
     case "$what" in
       loaded)
-        n=$((n + 1)) shot=$(printf '%s/%02d-loaded.png' "$outdir" "$n")
+        n=$((n + 1)) shot=$(printf '%s/%03d-loaded.png' "$outdir" "$n")
         # The set opens paused on its first pictures: wait for them to hold still.
         DEMO_SETTLE_SECONDS=${DEMO_WAIT_SECONDS:-60} drive_settle "$id" "" "$shot" >/dev/null
         echo "$(basename "$shot"): as loaded" >>"$log"
         ;;
       play)
+        local every=${DEMO_GRAB_EVERY:-2} seconds=$count
+        if [ "${count#*@}" != "$count" ]; then
+          every=${count#*@} seconds=${count%@*}
+        fi
+        local every_ms end_ms due=0 began ended wait_ms
+        every_ms=$(drive_ms "$every") end_ms=$(drive_ms "$seconds")
+        [ "$every_ms" -gt 0 ] || every_ms=2000
+        read -r -a spot <<<"$(drive_spot "$id" play)"
+        drive_click "$id" "${spot[@]}"
+        local pressed
+        pressed=$(drive_now)
+        drive_park "$id"
+        while [ "$due" -lt "$end_ms" ]; do
+          due=$((due + every_ms))
+          [ "$due" -le "$end_ms" ] || due=$end_ms
+          # Play runs on the clock: these waits are the time being played.
+          wait_ms=$((pressed + due - $(drive_now)))
+          [ "$wait_ms" -le 0 ] || sleep "$(drive_seconds "$wait_ms")"
+          n=$((n + 1))
+          shot=$(printf '%s/%03d-play-%03d.%02ds.png' "$outdir" "$n" $((due / 1000)) $((due % 1000 / 10)))
+          began=$(($(drive_now) - pressed))
+          drive_grab "$id" "$shot"
+          ended=$(($(drive_now) - pressed))
+          echo "$(basename "$shot"): $(drive_seconds "$began")-$(drive_seconds "$ended") s after Play" >>"$log"
+        done
+        ;;
+      capture)
+        if ! command -v ffmpeg >/dev/null; then
+          demo_give_up "$pid" "$outdir/drive.png" "ffmpeg is missing (scripts/setup installs it)"
+          return 1
+        fi
+        n=$((n + 1)) shot=$(printf '%s/%03d-capture-%ss.mkv' "$outdir" "$n" "$count")
+        ffmpeg -nostdin -loglevel error -f x11grab -framerate 50 -draw_mouse 0 -window_id "$id" \
+          -i "$DISPLAY" -t $((count + 1)) -c:v libx264rgb -preset ultrafast -qp 0 -y "$shot" &
+        local recorder=$!
+        # Play is pressed a second into the recording, which shows the picture before it.
+        sleep 1
         read -r -a spot <<<"$(drive_spot "$id" play)"
         drive_click "$id" "${spot[@]}"
         drive_park "$id"
-        local every=${DEMO_GRAB_EVERY:-2} played=0
-        [ "$every" -gt 0 ] || every=2
-        while [ "$played" -lt "$count" ]; do
-          # Play runs on the clock: these waits are the time being played.
-          sleep "$every"
-          played=$((played + every)) n=$((n + 1))
-          shot=$(printf '%s/%02d-play-%03ds.png' "$outdir" "$n" "$played")
-          drive_grab "$id" "$shot"
-          echo "$(basename "$shot"): $played s after Play" >>"$log"
-        done
+        if ! wait "$recorder"; then
+          demo_give_up "$pid" "$outdir/drive.png" "the capture failed"
+          return 1
+        fi
+        echo "$(basename "$shot"): Play pressed about 1 s into $((count + 1)) s captured 50 times a second" >>"$log"
         ;;
       pause | step+ | step- | next | prev)
         read -r -a spot <<<"$(drive_spot "$id" "${what/pause/play}")"
@@ -205,7 +273,7 @@ drive_inside() {
           drive_grab "$id" "$before"
           drive_click "$id" "${spot[@]}"
           drive_park "$id"
-          n=$((n + 1)) shot=$(printf '%s/%02d-%s-%d.png' "$outdir" "$n" "$what" "$k")
+          n=$((n + 1)) shot=$(printf '%s/%03d-%s-%d.png' "$outdir" "$n" "$what" "$k")
           how=$(drive_settle "$id" "$before" "$shot")
           echo "$(basename "$shot"): $what press $k ($how)" >>"$log"
         done
@@ -224,7 +292,7 @@ drive_inside() {
         rm -f "$outdir/.before.png" "$outdir/.zoom.png"
         DRIVE_LEVEL=$level
         DRIVE_WINDOW=$(drive_window_start $((DRIVE_START + anchor - ${DEMO_ZONE_BIAS:-300} * 60)) "$level")
-        n=$((n + 1)) shot=$(printf '%s/%02d-zoom-%d.png' "$outdir" "$n" "$level")
+        n=$((n + 1)) shot=$(printf '%s/%03d-zoom-%d.png' "$outdir" "$n" "$level")
         drive_grab "$id" "$shot"
         echo "$(basename "$shot"): time line at level $level, window from $(date -u -d "@$DRIVE_WINDOW" +%T) (recorder's time)" >>"$log"
         ;;
@@ -240,7 +308,7 @@ drive_inside() {
         # Channel 1's row: 14 pixels below the time line's top, 12 high.
         drive_click "$id" "$x" $((HEIGHT - 73 + 18 + 20))
         drive_park "$id"
-        n=$((n + 1)) shot=$(printf '%s/%02d-click-%ss.png' "$outdir" "$n" "$count")
+        n=$((n + 1)) shot=$(printf '%s/%03d-click-%ss.png' "$outdir" "$n" "$count")
         how=$(drive_settle "$id" "$before" "$shot")
         rm -f "$before"
         echo "$(basename "$shot"): clicked the time line at $count s, x=$x ($how)" >>"$log"
@@ -252,6 +320,7 @@ drive_inside() {
     esac
   done
   demo_close "$pid" "$id" "$outdir/drive.png" || return 1
+  rm -f "$outdir/.idle-stat"
   echo "demo: the player closed cleanly; grabs in $outdir (see actions.txt)"
 }
 

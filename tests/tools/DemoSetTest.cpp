@@ -64,8 +64,19 @@ DecodeCount DecodeVideo(CKavFrameIndex* index, int width = 640, int height = 360
     return count;
 }
 
-// The number a picture of the numbered sets carries in its row of 16-pixel
-// blocks 48 pixels from its top, read from the key frame of an index entry decoded on its own by
+// The number a decoded picture of the numbered sets carries in its row of
+// 16-pixel blocks 48 pixels from its top.
+int BlockNumber(const AVFrame* frame)
+{
+    int number = 0;
+    for (int bit = 0; (bit + 1) * 16 <= frame->width; ++bit) {
+        if (frame->data[0][(48 + 8) * frame->linesize[0] + bit * 16 + 8] > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+// The number of the key frame of an index entry decoded on its own by
 // FFmpeg; -1 when it does not decode.
 int PictureNumber(CKavFrameIndex* index, uint32_t entry)
 {
@@ -81,18 +92,49 @@ int PictureNumber(CKavFrameIndex* index, uint32_t entry)
         packet->size = media->GetPayloadLength();
         avcodec_send_packet(context, packet);
         avcodec_send_packet(context, nullptr);
-        if (avcodec_receive_frame(context, frame) == 0) {
-            number = 0;
-            for (int bit = 0; (bit + 1) * 16 <= frame->width; ++bit) {
-                if (frame->data[0][(48 + 8) * frame->linesize[0] + bit * 16 + 8] > 128)
-                    number |= 1 << bit;
-            }
-        }
+        if (avcodec_receive_frame(context, frame) == 0)
+            number = BlockNumber(frame);
     }
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
     return number;
+}
+
+// Every video picture of a file in file order: its stamp (ms since 1970, as
+// the frame header has it) and the number it shows, decoded in sequence.
+// A picture that does not decode breaks the pairing and shows as -1.
+std::vector<std::pair<int64_t, int>> StampsAndNumbers(CKavFrameIndex* index)
+{
+    std::vector<std::pair<int64_t, int>> pictures;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (!context || avcodec_open2(context, codec, nullptr) < 0)
+        return pictures;
+    size_t decoded = 0;
+    auto receive = [&] {
+        while (avcodec_receive_frame(context, frame) == 0 && decoded < pictures.size())
+            pictures[decoded++].second = BlockNumber(frame);
+    };
+    index->SeekToEntry(0);
+    while (auto media = index->ReadFrame()) {
+        const FrameInfo& info = media->GetInfo();
+        if (info.streamType != STREAM_TYPE_VIDEO)
+            continue;
+        pictures.emplace_back(int64_t(info.time) * 1000 + info.milliseconds, -1);
+        packet->data = const_cast<uint8_t*>(media->GetPayload());
+        packet->size = media->GetPayloadLength();
+        avcodec_send_packet(context, packet);
+        receive();
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return pictures;
 }
 
 // A run of key frames one second apart, in seconds from the demo start, and
@@ -383,7 +425,116 @@ INSTANTIATE_TEST_SUITE_P(
         NumberedSetCase{"DayFast", RecordingsSetShape::DayFast(),
                         EveryChannel(2, {{"channelNN.kav",
                                           {{86400, 86419}, {20, 39}},
-                                          {{86400, 20, 0}, {20, 20, 400}}}})}),
+                                          {{86400, 20, 0}, {20, 20, 400}}}})},
+        // Set back 1 s at 6.5 s: the key frame taken at 7 s is stamped 6.0,
+        // beside the one taken at 6 s; the pictures from 6.5 s on (6.5 to
+        // 14.95 s, stamped 5.5 to 13.95) are a segment of their own.
+        NumberedSetCase{"Correction1", RecordingsSetShape::Corrected(1000, 6500, 15),
+                        EveryChannel(2, {{"channelNN.kav",
+                                          {{0, 6}, {5, 13}},
+                                          {{0, 7, 0}, {6, 8, 140}}}})},
+        // Set back 3.5 s at 9.75 s, the second camera half a second behind
+        // the first: its key frames are taken at 0.5, 1.5 .. 29.5 s, the one
+        // at 10.5 s stamped 7.0 where the first camera's at 10 s is 6.5.
+        NumberedSetCase{"CorrectionPhase",
+                        [] {
+                            RecordingsSetShape shape =
+                                RecordingsSetShape::Corrected(3500, 9750, 30);
+                            shape.phaseMs = 500;
+                            return shape;
+                        }(),
+                        {{{"channel01.kav", {{0, 9}, {6, 26}}, {{0, 10, 0}, {6, 20, 200}}}},
+                         {{"channel02.kav", {{0, 9}, {6, 26}}, {{0, 10, 10}, {7, 20, 210}}}}}},
+        // The second camera records only the 10 s after the clock was set
+        // back 50 s, taken at the same moments as the first's (10 to 19.95 s).
+        NumberedSetCase{"LateCamera",
+                        [] {
+                            RecordingsSetShape shape =
+                                RecordingsSetShape::Corrected(50000, 10000, 20);
+                            shape.lateCamera = true;
+                            return shape;
+                        }(),
+                        {{{"channel01.kav", {{0, 9}, {-40, -31}}, {{0, 10, 0}, {-40, 10, 200}}}},
+                         {{"channel02.kav", {{-40, -31}}, {{-40, 10, 200}}}}}}),
     [](const testing::TestParamInfo<NumberedSetCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// A clock corrected inside a recording, as the options write it: each
+// camera's pictures, read in file order, show every moment it took from its
+// first to its last in the order taken, stamped with the moment less the
+// correction where they were taken at or after it.
+struct CorrectedSetCase {
+    const char* name;
+    RecordingsSetShape shape;
+    int64_t atMs, backMs;                           // the correction, in true time
+    std::vector<std::pair<int, int>> firstAndLast;  // numbers taken, a channel
+};
+
+void PrintTo(const CorrectedSetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CorrectedSets : public testing::TestWithParam<CorrectedSetCase> {};
+
+TEST_P(CorrectedSets, EveryPictureStampedAtItsMomentLessTheCorrection)
+{
+    constexpr int64_t kStartMs = 1729990770LL * 1000;
+    const CorrectedSetCase& c = GetParam();
+    char pattern[] = "/tmp/vantory-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(CRecordingsSetWriter(folder, c.shape).Write());
+    ASSERT_EQ(c.shape.channels, int(c.firstAndLast.size()));
+    for (int channel = 1; channel <= c.shape.channels; ++channel) {
+        SCOPED_TRACE(channel);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/channel%02d.kav", folder.c_str(), channel);
+        CKavFile kav(name, name, 0, channel - 1);
+        ASSERT_EQ(kav.Open(), 1);
+        std::vector<std::pair<int64_t, int>> want;
+        const auto [first, last] = c.firstAndLast[size_t(channel - 1)];
+        for (int number = first; number <= last; ++number) {
+            const int64_t takenMs = int64_t(number) * 50;  // 20 pictures a second
+            want.emplace_back(kStartMs + takenMs - (takenMs >= c.atMs ? c.backMs : 0), number);
+        }
+        EXPECT_EQ(StampsAndNumbers(kav.GetFrameIndex()), want);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoSet, CorrectedSets,
+    testing::Values(
+        CorrectedSetCase{"Back1", RecordingsSetShape::Corrected(1000, 6500, 15), 6500, 1000,
+                         {{0, 299}, {0, 299}}},
+        // Not a whole number of pictures; set forward.
+        CorrectedSetCase{"Back0_23", RecordingsSetShape::Corrected(230, 5000, 8), 5000, 230,
+                         {{0, 159}, {0, 159}}},
+        CorrectedSetCase{"Forward2", RecordingsSetShape::Corrected(-2000, 4000, 8, 1), 4000,
+                         -2000, {{0, 159}}},
+        // Cameras at phases 0, 0.25, 0.5 and 0.75 s.
+        CorrectedSetCase{"Phases",
+                         [] {
+                             RecordingsSetShape shape =
+                                 RecordingsSetShape::Corrected(3500, 9750, 12, 4);
+                             shape.phaseMs = 250;
+                             return shape;
+                         }(),
+                         9750,
+                         3500,
+                         {{0, 239}, {5, 244}, {10, 249}, {15, 254}}},
+        CorrectedSetCase{"LateCamera",
+                         [] {
+                             RecordingsSetShape shape =
+                                 RecordingsSetShape::Corrected(50000, 10000, 20, 3);
+                             shape.lateCamera = true;
+                             return shape;
+                         }(),
+                         10000,
+                         50000,
+                         {{0, 399}, {200, 399}, {200, 399}}}),
+    [](const testing::TestParamInfo<CorrectedSetCase>& info) {
         return std::string(info.param.name);
     });

@@ -1,21 +1,21 @@
 #include "tools/demoset/CRecordingsSetWriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <numeric>
 
 #include "support/CKavWriter.h"
 #include "support/CTestVideoEncoder.h"
 #include "tools/demoset/CDemoSetFiles.h"
+#include "tools/demoset/CNumberedVideo.h"
 
 namespace {
 
 constexpr uint32_t kStart = CDemoSetFiles::kStart;
-constexpr int kFps = 20;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kFps = CNumberedVideo::kFps;
+constexpr int kPictureMs = 1000 / kFps;
 constexpr int kDropoutFrom = 8;  // seconds into the recording
-constexpr int kNumberTop = 48;
 
 const char* const kTitles[RecordingsSetShape::kMaxChannels] = {"Front door", "Back yard", "Garage",
                                                                "Side gate"};
@@ -52,7 +52,17 @@ RecordingsSetShape RecordingsSetShape::Dropout(int seconds)
     return shape;
 }
 
-bool CRecordingsSetWriter::Write()
+RecordingsSetShape RecordingsSetShape::Corrected(int64_t backMs, int64_t atMs, int seconds,
+                                                 int channels)
+{
+    RecordingsSetShape shape;
+    shape.channels = channels;
+    shape.recordings = {{kStart, seconds}};
+    shape.corrections = {{atMs, backMs}};
+    return shape;
+}
+
+bool CRecordingsSetWriter::Check() const
 {
     if (m_shape.channels < 1 || m_shape.channels > RecordingsSetShape::kMaxChannels ||
         m_shape.recordings.empty()) {
@@ -60,6 +70,22 @@ bool CRecordingsSetWriter::Write()
                      RecordingsSetShape::kMaxChannels, m_shape.channels);
         return false;
     }
+    if (m_shape.phaseMs < 0 || m_shape.phaseMs >= 1000 || m_shape.phaseMs % kPictureMs != 0) {
+        std::fprintf(stderr,
+                     "vantory-demo-set: a phase is a multiple of 0.05 s (one picture) below 1 s\n");
+        return false;
+    }
+    if (m_shape.lateCamera && m_shape.corrections.empty()) {
+        std::fprintf(stderr, "vantory-demo-set: a late camera starts at a correction\n");
+        return false;
+    }
+    return true;
+}
+
+bool CRecordingsSetWriter::Write()
+{
+    if (!Check())
+        return false;
     for (int channel = 0; channel < m_shape.channels; ++channel) {
         if (!WriteChannel(channel))
             return false;
@@ -70,21 +96,54 @@ bool CRecordingsSetWriter::Write()
     return CDemoSetFiles(m_folder).WriteListFile(groups);
 }
 
+std::vector<CRecordingsSetWriter::Picture> CRecordingsSetWriter::Pictures(int channel) const
+{
+    std::vector<Picture> pictures;
+    const int64_t lateFromMs =
+        m_shape.lateCamera && channel > 0 ? m_shape.corrections.front().atMs : INT64_MIN;
+    int64_t recordingMs = 0;  // true time of the recording's start
+    for (size_t r = 0; r < m_shape.recordings.size(); ++r) {
+        const RecordingsSetShape::Recording& recording = m_shape.recordings[r];
+        const int64_t lengthMs = int64_t(recording.seconds) * 1000;
+        for (int i = 0; i < recording.seconds * kFps; ++i) {
+            const int64_t offsetMs = int64_t(i) * kPictureMs + int64_t(channel) * m_shape.phaseMs;
+            const int64_t trueMs = recordingMs + offsetMs;
+            if (trueMs < lateFromMs)
+                continue;
+            // A recording's start is stated by the clock as it stood; the
+            // corrections inside it move the stamps from their moment on.
+            int stretch = 0;
+            int64_t backMs = 0;
+            for (const RecordingsSetShape::Correction& c : m_shape.corrections) {
+                if (c.atMs > recordingMs && c.atMs < recordingMs + lengthMs && c.atMs <= trueMs) {
+                    ++stretch;
+                    backMs += c.backMs;
+                }
+            }
+            // Whole seconds drop out, key frame and all.
+            const int second = i / kFps;
+            const bool dropped = channel == 0 && r == 0 && second >= kDropoutFrom &&
+                                 second < kDropoutFrom + m_shape.dropoutSeconds;
+            pictures.push_back({int(trueMs / kPictureMs),
+                                int64_t(recording.start) * 1000 + offsetMs - backMs, r, stretch,
+                                !dropped});
+        }
+        recordingMs += lengthMs;
+    }
+    return pictures;
+}
+
 bool CRecordingsSetWriter::WriteChannel(int channel)
 {
-    int seconds = 0;
-    for (const RecordingsSetShape::Recording& recording : m_shape.recordings)
-        seconds += recording.seconds;
-    // One encoding through all recordings, so that the numbers run on.
-    CTestVideoEncoder video;
-    // Below the two lines of text the player draws over a tile's top.
-    video.SetNumberBlocks(true, kNumberTop);
-    std::vector<EncodedPicture> packets;
-    if (!video.Open(kWidth, kHeight, kFps, kFps, channel) ||
-        !video.EncodeAll(seconds * kFps, &packets)) {
-        std::fprintf(stderr, "vantory-demo-set: FFmpeg's libx264 encoder is missing\n");
-        return false;
+    const std::vector<Picture> pictures = Pictures(channel);
+    std::vector<int> numbers;
+    for (const Picture& picture : pictures) {
+        if (picture.stored)
+            numbers.push_back(picture.number);
     }
+    std::vector<EncodedPicture> packets;
+    if (!CNumberedVideo(channel).Encode(numbers, &packets))
+        return false;
     const CDemoSetFiles files(m_folder);
     auto finish = [&](CKavWriter& writer, const std::string& name) {
         writer.timeZone.bias = 300;
@@ -92,16 +151,15 @@ bool CRecordingsSetWriter::WriteChannel(int channel)
             writer.maskAreas.push_back({1, 0, 0, 0, 200, 20, 300, 100});
         return files.WriteChannel(writer, channel, kTitles[channel], name);
     };
-    size_t packet = 0;
     if (!m_shape.splitFiles) {
         CKavWriter writer(3);
         for (size_t recording = 0; recording < m_shape.recordings.size(); ++recording)
-            AddRecording(writer, channel, recording, packets, &packet);
+            AddRecording(writer, channel, recording, pictures, packets);
         return finish(writer, FileName(channel, 0));
     }
     for (size_t recording = 0; recording < m_shape.recordings.size(); ++recording) {
         CKavWriter writer(3);
-        AddRecording(writer, channel, recording, packets, &packet);
+        AddRecording(writer, channel, recording, pictures, packets);
         if (!finish(writer, FileName(channel, recording)))
             return false;
     }
@@ -109,25 +167,35 @@ bool CRecordingsSetWriter::WriteChannel(int channel)
 }
 
 void CRecordingsSetWriter::AddRecording(CKavWriter& writer, int channel, size_t recording,
-                                        const std::vector<EncodedPicture>& packets,
-                                        size_t* next) const
+                                        const std::vector<Picture>& pictures,
+                                        const std::vector<EncodedPicture>& packets) const
 {
-    const RecordingsSetShape::Recording& r = m_shape.recordings[recording];
-    const size_t count = size_t(r.seconds * kFps);
-    for (size_t i = 0; i < count; ++i, ++*next) {
-        const int second = int(i / kFps);
-        // Whole seconds drop out, key frame and all, so that the pictures
-        // after the gap decode from their own key frame.
-        if (channel == 0 && recording == 0 && second >= kDropoutFrom &&
-            second < kDropoutFrom + m_shape.dropoutSeconds)
+    // Each stretch of the clock: its first and last stamp seconds.
+    std::vector<std::pair<int64_t, int64_t>> stretches;
+    size_t packet = 0;
+    for (const Picture& picture : pictures) {
+        if (picture.recording != recording) {
+            packet += picture.stored && picture.recording < recording;
+            continue;
+        }
+        const int64_t second = picture.stampMs / 1000;
+        if (stretches.size() <= size_t(picture.stretch))
+            stretches.resize(size_t(picture.stretch) + 1, {INT64_MAX, INT64_MIN});
+        std::pair<int64_t, int64_t>& stretch = stretches[size_t(picture.stretch)];
+        stretch = {std::min(stretch.first, second), std::max(stretch.second, second)};
+        if (!picture.stored)
             continue;
         const uint32_t off =
-            m_shape.glitch && channel == 1 && *next == size_t(10 * kFps + 10) ? 60 : 0;
-        const EncodedPicture& p = packets[*next];
-        writer.AddVideo(3, p.key ? 1 : 0, 0, r.start + uint32_t(second) + off,
-                        uint32_t(i % kFps) * (1000 / kFps), kWidth, kHeight, p.data);
+            m_shape.glitch && channel == 1 && picture.number == 10 * kFps + 10 ? 60 : 0;
+        const EncodedPicture& p = packets[packet++];
+        writer.AddVideo(3, p.key ? 1 : 0, 0, uint32_t(second) + off,
+                        uint32_t(picture.stampMs % 1000), CNumberedVideo::kWidth,
+                        CNumberedVideo::kHeight, p.data);
     }
-    writer.AddSegment(uint8_t(channel), r.start, r.start + uint32_t(r.seconds) - 1);
+    for (const auto& [first, last] : stretches) {
+        if (first <= last)
+            writer.AddSegment(uint8_t(channel), uint32_t(first), uint32_t(last));
+    }
 }
 
 std::string CRecordingsSetWriter::FileName(int channel, size_t recording) const

@@ -1,15 +1,21 @@
 // Writes small sets whose recorders' clocks were not orderly: each channel
-// holds recordings of 320x240 H.264 (20 pictures a second, a key frame every
-// second), each stated as a segment, stamped by the recorder's clock as it
-// stood: set back by some seconds, by an hour, jumped ahead, a day fast and
-// then set right. The recordings lie in one file per channel in the order
-// recorded, or each in its own file with the list file naming the
-// later-stamped file first. A camera may drop out for a few seconds inside
-// its recording while the other channels record on. Every picture carries
-// its running number through all of a channel's recordings as a row of
-// 16-pixel blocks 48 pixels below its top (bit n of the number lit in block
-// n from the left, clear of the player's text over a tile), so a screenshot
-// tells which picture a tile shows. The recorder's zone lies 5 hours west of
+// holds recordings of numbered pictures (CNumberedVideo: 20 a second, a key
+// frame every second from the camera's first picture), each stated as a
+// segment, stamped by the recorder's clock as it stood: set back by some
+// seconds, by an hour, jumped ahead, a day fast and then set right. The
+// recordings lie in one file per channel in the order recorded, or each in
+// its own file with the list file naming the later-stamped file first. The
+// clock may also be corrected inside a recording, by any number of
+// milliseconds: the pictures after it carry the corrected stamps and the
+// channel's segment ends there, a new one starting. A camera may drop out
+// for a few seconds inside its recording while the other channels record
+// on, may take its pictures (and key frames) a phase after the first
+// camera's, or may start recording only at the first correction. A picture's
+// number is the moment it was taken, in twentieths of a second from the
+// first recording's start, recordings following one another in true time:
+// numbers rise in the order taken on every channel and one number is one
+// moment on all of them, so a screenshot tells which picture a tile shows
+// and whether the tiles are in step. The recorder's zone lies 5 hours west of
 // UTC without daylight saving; the second channel has a privacy mask in the
 // trailer. Not encrypted. With a glitch, one picture of the second channel's
 // eleventh second (not a key frame) carries a time a minute later in its
@@ -27,7 +33,7 @@ struct EncodedPicture;
 struct RecordingsSetShape {
     static constexpr int kMaxChannels = 4;
     struct Recording {
-        uint32_t start;  // the clock's time of its first picture
+        uint32_t start;  // the clock's time of the first camera's first picture
         int seconds;
     };
     int channels = 2;                   // 1 to kMaxChannels
@@ -37,6 +43,19 @@ struct RecordingsSetShape {
     // recording's ninth second on; its segment spans the gap.
     int dropoutSeconds = 0;
     bool glitch = false;
+    // A correction of the recorder's clock inside a recording: the pictures
+    // taken from atMs on (true time from the first recording's start) are
+    // stamped backMs earlier than before it (negative: later).
+    struct Correction {
+        int64_t atMs;
+        int64_t backMs;
+    };
+    std::vector<Correction> corrections;  // in the order made
+    // Channel n (from 0) takes its pictures n * phaseMs after the first
+    // camera's: a multiple of 50 ms, so that numbers stay moments.
+    int phaseMs = 0;
+    // The channels after the first record only from the first correction on.
+    bool lateCamera = false;
 
     // Two recordings of 20 s, the second starting when the clock, set back
     // by seconds, says so.
@@ -48,6 +67,9 @@ struct RecordingsSetShape {
     static RecordingsSetShape DayFast();
     // One recording of 20 s with the first channel dropping out.
     static RecordingsSetShape Dropout(int seconds);
+    // One recording of seconds with the clock set back by backMs at atMs.
+    static RecordingsSetShape Corrected(int64_t backMs, int64_t atMs, int seconds,
+                                        int channels = 2);
 };
 
 class CRecordingsSetWriter {
@@ -61,11 +83,25 @@ public:
     bool Write();
 
 private:
+    // A picture a camera took inside a recording.
+    struct Picture {
+        int number;        // the moment taken, in 1/20 s (see above)
+        int64_t stampMs;   // the recorder's clock, ms since 1970
+        size_t recording;  // in the order recorded
+        int stretch;       // corrections inside the recording before it
+        bool stored;       // false inside a drop-out
+    };
+
+    // False with a message on stderr when the shape cannot be written.
+    bool Check() const;
+    // The channel's pictures in the order taken.
+    std::vector<Picture> Pictures(int channel) const;
     bool WriteChannel(int channel);
-    // The recording's pictures from the next of the channel's packets on,
-    // and its segment.
+    // The recording's stored pictures, each with its packet, and its
+    // segments: one for each stretch of the clock between corrections.
     void AddRecording(CKavWriter& writer, int channel, size_t recording,
-                      const std::vector<EncodedPicture>& packets, size_t* next) const;
+                      const std::vector<Picture>& pictures,
+                      const std::vector<EncodedPicture>& packets) const;
     // The file a recording of a channel lies in.
     std::string FileName(int channel, size_t recording) const;
     // Files of a channel in the order the list file names them.

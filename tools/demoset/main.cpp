@@ -1,6 +1,8 @@
 // vantory-demo-set FOLDER [--plain] [--channels N] [--full-hd] | FOLDER --bframes |
 // FOLDER --setback SECONDS [--channels N] [--split-files] [--glitch] |
-// FOLDER --dropout SECONDS | FOLDER --three-recordings | FOLDER --day-fast:
+// FOLDER --dropout SECONDS | FOLDER --three-recordings | FOLDER --day-fast |
+// FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]
+// [--channels N] [--phase SECONDS] [--late-camera]:
 // writes a demo backup set into FOLDER, encrypted under the pass phrase
 // "demo" unless --plain is given; --channels writes N channels (1 to 16,
 // default 4), --full-hd 1080p pictures at a recorder's bit rate; --bframes
@@ -13,7 +15,15 @@
 // --dropout, one recording of 20 s in which the first camera's pictures stop
 // for SECONDS (1 to 10) while the second records on; --three-recordings,
 // recordings at +0 (10 s), +40 (10 s) and +12 (18 s) in one file a channel;
-// --day-fast, 20 s stamped a day ahead, then 20 s with the clock set right.
+// --day-fast, 20 s stamped a day ahead, then 20 s with the clock set right;
+// --correction, one recording of N seconds (1 to 180, default 15) in N
+// channels (1 to 4, default 2) with the clock set back by SECONDS (to the
+// millisecond, negative: set forward) at --correction-at (true seconds from
+// the start, default 6.5), channel n (from 0) taking its pictures and key
+// frames n times --phase seconds (a multiple of 0.05 below 1) after the
+// first's, with --late-camera the channels after the first recording only
+// from the correction on.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +43,10 @@ int Usage(const char* program)
                  "       %s FOLDER --setback SECONDS [--channels 2|4] [--split-files] [--glitch]\n"
                  "       %s FOLDER --dropout SECONDS\n"
                  "       %s FOLDER --three-recordings\n"
-                 "       %s FOLDER --day-fast\n",
-                 program, program, program, program, program, program);
+                 "       %s FOLDER --day-fast\n"
+                 "       %s FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]\n"
+                 "           [--channels 1-4] [--phase SECONDS] [--late-camera]\n",
+                 program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -44,6 +56,60 @@ long Number(const char* text, long low, long high)
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
     return end != text && *end == '\0' && n >= low && n <= high ? n : -1;
+}
+
+// Seconds to the millisecond from low to high, as milliseconds; false when
+// the text is none.
+bool Millis(const char* text, double low, double high, int64_t* ms)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds >= low && seconds <= high))
+        return false;
+    *ms = std::llround(seconds * 1000);
+    return true;
+}
+
+// --correction SECONDS and what may follow it; false when the words are off.
+bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
+{
+    int64_t backMs = 0;
+    if (argc < 4 || !Millis(argv[3], -86400, 86400, &backMs))
+        return false;
+    int64_t atMs = 6500;
+    long seconds = 15;
+    int channels = 2;
+    int64_t phaseMs = 0;
+    bool late = false;
+    for (int i = 4; i < argc; ++i) {
+        const std::string word = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        if (word == "--late-camera") {
+            late = true;
+            continue;
+        }
+        bool ok = false;
+        if (word == "--correction-at") {
+            ok = Millis(value, 0, 180, &atMs);
+        } else if (word == "--seconds") {
+            seconds = Number(value, 1, 180);
+            ok = seconds > 0;
+        } else if (word == "--channels") {
+            channels = int(Number(value, 1, RecordingsSetShape::kMaxChannels));
+            ok = channels > 0;
+        } else if (word == "--phase") {
+            ok = Millis(value, 0, 0.95, &phaseMs);
+        }
+        if (!ok)
+            return false;
+        ++i;
+    }
+    if (atMs <= 0 || atMs >= seconds * 1000)
+        return false;
+    *shape = RecordingsSetShape::Corrected(backMs, atMs, int(seconds), channels);
+    shape->phaseMs = int(phaseMs);
+    shape->lateCamera = late;
+    return true;
 }
 
 // --setback SECONDS and what may follow it; false when the words are off.
@@ -78,6 +144,9 @@ int WriteRecordingsSet(int argc, char** argv)
     if (option == "--setback") {
         if (!ParseSetBack(argc, argv, &shape))
             return Usage(argv[0]);
+    } else if (option == "--correction") {
+        if (!ParseCorrection(argc, argv, &shape))
+            return Usage(argv[0]);
     } else if (option == "--dropout") {
         const long seconds = argc == 4 ? Number(argv[3], 1, 10) : -1;
         if (seconds < 0)
@@ -95,7 +164,8 @@ int WriteRecordingsSet(int argc, char** argv)
 
 bool IsRecordingsOption(const char* option)
 {
-    for (const char* name : {"--setback", "--dropout", "--three-recordings", "--day-fast"}) {
+    for (const char* name :
+         {"--setback", "--dropout", "--three-recordings", "--day-fast", "--correction"}) {
         if (std::strcmp(option, name) == 0)
             return true;
     }
