@@ -152,11 +152,10 @@ Channel ReadChannel(const CFileGroup& group)
         c.rise = std::max<int64_t>(rises[rises.size() / 2], 1);
     }
     // Where the key frames' second falls, the clock was put back; where it
-    // rises less than usual, it may have been. Too many of the latter is a
-    // camera with no steady rhythm: its small corrections are left to
-    // reading.
-    // Where it rises more, it may have been put forward (or the camera
-    // stopped recording, which reading the group tells apart).
+    // rises less than usual, it may have been, and where it rises more, put
+    // forward (or the camera stopped recording, which reading the group
+    // tells apart). Too many uneven rises is a camera with no steady rhythm:
+    // its small corrections are left to reading. Falls are read first.
     std::vector<size_t> hints;
     size_t shortRises = 0, longRises = 0;
     for (size_t n = 1; n < c.keys.size(); ++n) {
@@ -164,12 +163,14 @@ Channel ReadChannel(const CFileGroup& group)
         shortRises += rise >= 0 && rise < c.rise ? 1 : 0;
         longRises += rise > c.rise ? 1 : 0;
     }
-    for (size_t n = 1; n < c.keys.size(); ++n) {
-        const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
-        if (rise < 0 || (rise < c.rise && shortRises <= size_t(CPlayOrder::kMaxProbes)) ||
-            (rise > c.rise && longRises <= size_t(CPlayOrder::kMaxProbes)))
-            hints.push_back(n);
-    }
+    for (const bool falls : {true, false})
+        for (size_t n = 1; n < c.keys.size(); ++n) {
+            const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
+            if (falls ? rise < 0
+                      : (rise >= 0 && rise < c.rise && shortRises <= size_t(CPlayOrder::kMaxProbes)) ||
+                            (rise > c.rise && longRises <= size_t(CPlayOrder::kMaxProbes)))
+                hints.push_back(n);
+        }
     const CClockProbe probe(group);
     int probes = 0;
     for (const size_t n : hints) {
@@ -189,6 +190,7 @@ Channel ReadChannel(const CFileGroup& group)
             c.seen.push_back({int32_t(n), b.file, b.offset, (int64_t(a.stamp) + c.rise) * 1000,
                               int64_t(b.stamp) * 1000, false, false});
     }
+    std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) { return x.firstKey < y.firstKey; });
     return c;
 }
 
