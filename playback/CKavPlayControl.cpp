@@ -399,22 +399,35 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
         return;
     }
     const int64_t ahead = m_clock.WallUntil(target, now);
+    // The last pictures shown keep their time, never longer than the clock
+    // would give it: a recording's last picture is not passed over at once.
+    const int64_t shown = std::min(ahead, ShownTimeLeft(now));
     // The set's first picture starts a recording of its channel (another
     // codec, or pictures the one before shares no recording with): it is
-    // due at once, nothing of the set lies between.
+    // due once the pictures shown had their time, nothing of the set lies
+    // between.
     if (ahead > 0 && StartsRecording(target)) {
-        m_clock.Anchor(target, now);
+        m_clock.Anchor(target, now + uint32_t(std::max<int64_t>(shown, 0)));
         return;
     }
     // A gap in every channel's recording passes in a moment at normal speed.
     if (forward && speed == 1 && !slow && ahead > kLongGapMs) {
-        m_clock.Anchor(target, now + kLongGapAsMs);
+        m_clock.Anchor(target, now + uint32_t(std::min(ahead, shown + kLongGapAsMs)));
         return;
     }
     // The whole set fell behind (a stall, a channel that held the others):
     // it goes on from the picture it stands at, late nowhere.
     if (ahead < -kCatchUpMs && !IsTimeKept(nullptr, now))
         m_clock.Anchor(target, now);
+}
+
+int64_t CKavPlayControl::ShownTimeLeft(uint32_t now) const
+{
+    int64_t left = 0;
+    for (const auto& [id, stream] : m_streams)
+        if (stream->m_shownSincePlaced)
+            left = std::max<int64_t>(left, int32_t(stream->m_shownUntil - now));
+    return left;
 }
 
 bool CKavPlayControl::StartsRecording(int64_t target) const
@@ -605,6 +618,7 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         return;
     const FrameInfo& info = frame->GetInfo();
     if (info.streamType == STREAM_TYPE_VIDEO) {
+        NoteShownTime(*stream, frame->GetPlayMs());
         stream->m_shownSincePlaced = true;
         stream->m_lastSentPlay = frame->GetPlayMs();
         stream->m_lastSentCodec = info.codec;
@@ -624,6 +638,24 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         stream->m_lastAudioStamp = info.milliseconds;
         m_audio.PlayFrame(std::move(frame));
     }
+}
+
+void CKavPlayControl::NoteShownTime(CKavPlayData& stream, int64_t play)
+{
+    // The step from the picture before, inside one stretch of pictures and
+    // short of a gap, is the picture's time; a repeated place keeps the last.
+    CFileGroup* group = stream.GetGroup();
+    const int64_t step = std::llabs(play - stream.m_lastSentPlay);
+    if (!stream.m_shownSincePlaced || !group || step > kLongGapMs ||
+        group->SpanOf(play) != group->SpanOf(stream.m_lastSentPlay))
+        stream.m_lastSentStep = 0;
+    else if (step > 0)
+        stream.m_lastSentStep = step;
+    const uint32_t now = timeGetTime();
+    const int64_t end = m_direction.load() ? play + stream.m_lastSentStep
+                                           : play - stream.m_lastSentStep;
+    const int64_t left = m_clock.IsSet() ? m_clock.WallUntil(end, now) : 0;
+    stream.m_shownUntil = now + uint32_t(std::clamp<int64_t>(left, 0, kLongGapMs));
 }
 
 void CKavPlayControl::ForwardGpsText(CKavPlayData& stream)

@@ -241,6 +241,12 @@ private:
     // Anchors the set's clock at the first picture in play order, or moves it
     // over a gap of every channel or past a stall of the whole set.
     void PaceClock(int64_t target, uint32_t now);
+    // Wall ms from now until every channel's last picture shown has had its
+    // time on the set's clock (0 when all have).
+    int64_t ShownTimeLeft(uint32_t now) const;
+    // Notes the picture about to be shown at `play`: its step from the one
+    // before and until when it is shown for that long.
+    void NoteShownTime(CKavPlayData& stream, int64_t play);
     // The head at the target starts a recording of its channel.
     bool StartsRecording(int64_t target) const;
     // Some channel other than `except` showed a picture on time just now.
