@@ -622,10 +622,14 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         stream->m_shownSincePlaced = true;
         stream->m_lastSentPlay = frame->GetPlayMs();
         stream->m_lastSentCodec = info.codec;
-        m_currentPlayMs = frame->GetPlayMs();
         stream->m_lastSentStamp = info.milliseconds;
         stream->m_lastSentSecond = info.time;
-        m_currentSecond = info.time;
+        // The still of a channel put in apart leaves the set where it stands.
+        if (!stream->m_apart || !IsStill()) {
+            stream->m_apart = false;
+            m_currentPlayMs = frame->GetPlayMs();
+            m_currentSecond = info.time;
+        }
         if (stream->GetChannelId() == m_audioChannel)
             m_audio.ShowPicture(info.time, info.milliseconds);
         frame->SetSkipLevel(m_skipLevel.load());
@@ -681,7 +685,8 @@ void CKavPlayControl::ClearIdleTiles()
     const int64_t current = m_currentPlayMs;
     for (auto& [id, stream] : m_streams) {
         CFileGroup* group = stream->GetGroup();
-        if (!group)
+        // A channel put in apart keeps its still until it plays.
+        if (!group || stream->m_apart)
             continue;
         if (group->CoversPlay(current)) {
             group->SetNoVideoNow(0);

@@ -216,6 +216,11 @@ private:
     // The same for play in the given direction (a stream inserted for it).
     int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups,
                     int32_t forward) const;
+    // Where a channel put in beside the others starts: where the set stands
+    // when its pictures cover that place, or when it has none of the second;
+    // else the first place in play order (the last, backward) where its own
+    // pictures show the second.
+    int64_t ChannelPlace(uint32_t second, CFileGroup* group, int32_t forward) const;
     std::vector<CFileGroup*> StreamGroups() const;
     // Where the viewer's current second places the set (the current place
     // while it is the second shown).

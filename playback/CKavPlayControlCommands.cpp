@@ -100,6 +100,7 @@ void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool m
     stream.SetSkip(0);
     stream.SetHardwareDecode(hardware);
     stream.ResetPacing();
+    stream.m_apart = false;
 }
 
 void CKavPlayControl::PositionStream(CKavPlayData& stream, int64_t play, int32_t forward,
@@ -227,6 +228,18 @@ int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>
     return forward ? SetPlayEnd() : SetPlayStart();
 }
 
+int64_t CKavPlayControl::ChannelPlace(uint32_t second, CFileGroup* group, int32_t forward) const
+{
+    // The second shown may lie elsewhere in the channel's play order (its
+    // recordings paired with other legs of the set): the current place would
+    // then show nothing of it.
+    int64_t play = 0;
+    const bool shown = second != 0 && second == m_currentSecond.load();
+    if ((shown && group->CoversPlay(m_currentPlayMs)) || !group->PlayOfSecond(second, &play, forward))
+        return PlaceOf(second, {group}, forward);
+    return play;
+}
+
 int64_t CKavPlayControl::ViewerPlace() const
 {
     const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
@@ -319,8 +332,10 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     PRINT_CALENDAR("INTERT TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
     // The place for play in the inserted direction: backward, the last one
     // that shows the second.
-    const int64_t play = PlaceOf(second, {group}, forward);
+    const int64_t play = ChannelPlace(second, group, forward);
     PositionStream(*stream, play, forward, BUFFER_AHEAD);
+    stream->m_apart = m_currentSecond.load() != 0 && play != m_currentPlayMs;
+    stream->m_apartPlay = play;
     if (!IsStill())
         return;
     CMediaFrame* head = stream->PeekDecoded();
@@ -429,10 +444,13 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
         Seek(second);
     } else if (reposition) {
         CBufferPause pause(m_bufferManager.get());
-        const int64_t play = m_currentPlayMs;
         for (auto& [id, stream] : m_streams) {
+            // A channel just put in apart from the set's place stays at its own.
+            const bool apart = stream->m_apart;
+            const int64_t play = apart ? stream->m_apartPlay : int64_t(m_currentPlayMs);
             EmptyStream(*stream, forward ? 1 : 0, speed == 1);
             PositionStream(*stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
+            stream->m_apart = apart;
         }
         m_skipLevel = 0;
     }
