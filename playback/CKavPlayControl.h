@@ -221,6 +221,8 @@ private:
     // else the first place in play order (the last, backward) where its own
     // pictures show the second.
     int64_t ChannelPlace(uint32_t second, CFileGroup* group, int32_t forward) const;
+    // The place of a second from the viewer, kept inside the set's range.
+    int64_t SetPlaceOf(uint32_t second) const;
     std::vector<CFileGroup*> StreamGroups() const;
     // Where the viewer's current second places the set (the current place
     // while it is the second shown).

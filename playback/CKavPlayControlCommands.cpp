@@ -440,7 +440,9 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
         m_direction = forward;
         reposition = true;
     }
-    if (m_currentSecond.load() != second) {
+    // The viewer's second is placed on the play order: play goes on from
+    // where the set stands unless that second lies elsewhere.
+    if (SetPlaceOf(second) != m_currentPlayMs) {
         Seek(second);
     } else if (reposition) {
         CBufferPause pause(m_bufferManager.get());
@@ -475,15 +477,17 @@ void CKavPlayControl::Pause()
     m_audio.Reset();
     m_audio.Flush();
     m_playState = PLAY_STATE_PAUSED;
-    // Channels fall due a few ms apart: a picture of the play clock's second
-    // that was decoded but not yet due when play stopped is shown, so that
-    // every tile stands at the clock (in fast play the one before may be
-    // seconds older).
-    const uint32_t clock = m_currentSecond.load();
+    // Channels fall due a few ms apart: a picture of the second of play time
+    // the set stands in that was decoded but not yet due when play stopped is
+    // shown, so that every tile stands at the clock (in fast play the one
+    // before may be seconds older). Play seconds, not stamps: a picture with
+    // the same stamp may lie elsewhere in play order (a clock set back).
+    const int64_t second = m_currentPlayMs / 1000;
     for (auto& [id, stream] : m_streams) {
         CMediaFrame* head = stream->PeekDecoded();
-        if (clock != 0 && head && head->GetInfo().streamType == STREAM_TYPE_VIDEO &&
-            head->GetInfo().time == clock && stream->m_lastSentSecond != clock)
+        const bool shownThere = stream->m_shownSincePlaced && stream->m_lastSentPlay / 1000 == second;
+        if (m_currentSecond.load() != 0 && head && head->GetInfo().streamType == STREAM_TYPE_VIDEO &&
+            head->GetPlayMs() / 1000 == second && !shownThere)
             SendFrame(stream);
     }
     for (auto& [id, stream] : m_streams) {
@@ -540,12 +544,17 @@ void CKavPlayControl::Seek(uint32_t second, int32_t)
     OutputDebugStringA("Seek--");
     CAutoLock guard(m_mapLock);
     PRINT_CALENDAR("SEEK: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
+    SeekPlay(SetPlaceOf(second));
+}
+
+int64_t CKavPlayControl::SetPlaceOf(uint32_t second) const
+{
     uint32_t t = second;
     if (second > m_endTime)
         t = m_endTime;
     else if (second < m_startTime)
         t = m_startTime;
-    SeekPlay(PlaceOf(t, StreamGroups()));
+    return PlaceOf(t, StreamGroups());
 }
 
 void CKavPlayControl::SeekPlay(int64_t play)
