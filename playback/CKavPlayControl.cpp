@@ -459,7 +459,7 @@ bool CKavPlayControl::IsTimeKept(const CKavPlayData* except, uint32_t now) const
 //   skipping (overload), not a key frame         drop
 //   fast play in several tiles, not a key frame  drop
 //   heavy skipping, a key frame of the second
-//     last shown                                 drop
+//     of play time last shown                    drop
 //   every picture read, more than kLateMs late
 //     on the set's clock while another channel
 //     keeps time                                 catch up: drop, decode again
@@ -484,7 +484,8 @@ CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMed
             return HeadFate::Drop;
         if (!slow && speed != 1 && !key && multiTile)
             return HeadFate::Drop;
-        if (m_skipLevel.load() > 1 && key && info.time == stream.m_lastSentSecond)
+        if (m_skipLevel.load() > 1 && key && stream.m_shownSincePlaced &&
+            head.GetPlayMs() / 1000 == stream.m_lastSentPlay / 1000)
             return HeadFate::Drop;
     }
     if (!m_clock.IsSet())
@@ -543,7 +544,8 @@ void CKavPlayControl::PlayAudio(CKavPlayData& stream, int64_t target, bool targe
         // The map key is the channel id every frame of the group carries.
         const bool ours = normal && stream.GetChannelId() == m_audioChannel;
         // Seconds of the play time line: from the one before the target's
-        // to two after it.
+        // to two after it. A bound on what the port is handed, in play time;
+        // the port keeps the sound to the picture shown (ShowPicture).
         const int64_t second = play / 1000, targetSecond = target / 1000;
         const bool inWindow = targetSecond - 1 <= second && second <= targetSecond + 2;
         const bool sameSecond = second == targetSecond;
@@ -625,6 +627,10 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         stream->m_lastSentStamp = info.milliseconds;
         stream->m_lastSentSecond = info.time;
         // The still of a channel put in apart leaves the set where it stands.
+        // The current second stays the picture's own stamp, not the second
+        // the play order gives its place: the viewer reports that stamp back
+        // as its time (PlaceOf matches it to the current place) and the GPS
+        // texts are kept by it; the leg's clock differs where a fall was clamped.
         if (!stream->m_apart || !IsStill()) {
             stream->m_apart = false;
             m_currentPlayMs = frame->GetPlayMs();
