@@ -662,8 +662,8 @@ void CKavPlayControl::NoteShownTime(CKavPlayData& stream, int64_t play)
     else if (step > 0)
         stream.m_lastSentStep = step;
     const uint32_t now = timeGetTime();
-    const int64_t end = m_direction.load() ? play + stream.m_lastSentStep
-                                           : play - stream.m_lastSentStep;
+    const int64_t end =
+        m_direction.load() ? play + stream.m_lastSentStep : play - stream.m_lastSentStep;
     const int64_t left = m_clock.IsSet() ? m_clock.WallUntil(end, now) : 0;
     stream.m_shownUntil = now + uint32_t(std::clamp<int64_t>(left, 0, kLongGapMs));
 }

@@ -235,7 +235,8 @@ int64_t CKavPlayControl::ChannelPlace(uint32_t second, CFileGroup* group, int32_
     // then show nothing of it.
     int64_t play = 0;
     const bool shown = second != 0 && second == m_currentSecond.load();
-    if ((shown && group->CoversPlay(m_currentPlayMs)) || !group->PlayOfSecond(second, &play, forward))
+    if ((shown && group->CoversPlay(m_currentPlayMs)) ||
+        !group->PlayOfSecond(second, &play, forward))
         return PlaceOf(second, {group}, forward);
     return play;
 }
@@ -334,7 +335,9 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     // that shows the second.
     const int64_t play = ChannelPlace(second, group, forward);
     PositionStream(*stream, play, forward, BUFFER_AHEAD);
-    stream->m_apart = m_currentSecond.load() != 0 && play != m_currentPlayMs;
+    // Apart only from a set that stands somewhere with other channels.
+    stream->m_apart =
+        m_currentSecond.load() != 0 && m_streams.size() > 1 && play != m_currentPlayMs;
     stream->m_apartPlay = play;
     if (!IsStill())
         return;
@@ -485,9 +488,11 @@ void CKavPlayControl::Pause()
     const int64_t second = m_currentPlayMs / 1000;
     for (auto& [id, stream] : m_streams) {
         CMediaFrame* head = stream->PeekDecoded();
-        const bool shownThere = stream->m_shownSincePlaced && stream->m_lastSentPlay / 1000 == second;
-        if (m_currentSecond.load() != 0 && head && head->GetInfo().streamType == STREAM_TYPE_VIDEO &&
-            head->GetPlayMs() / 1000 == second && !shownThere)
+        const bool shownThere =
+            stream->m_shownSincePlaced && stream->m_lastSentPlay / 1000 == second;
+        if (m_currentSecond.load() != 0 && head &&
+            head->GetInfo().streamType == STREAM_TYPE_VIDEO && head->GetPlayMs() / 1000 == second &&
+            !shownThere)
             SendFrame(stream);
     }
     for (auto& [id, stream] : m_streams) {

@@ -33,7 +33,10 @@ const EdgeCase kEdges[] = {
     {"back to back", kSeconds, kSeconds},
 };
 
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EdgeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // One picture as recorded: its number, when it was taken, whether it is a key frame.
 struct Truth {
@@ -44,7 +47,8 @@ struct Truth {
 
 }  // namespace
 
-class RecordingEdgeTest : public PlaySimulationTest, public ::testing::WithParamInterface<EdgeCase> {
+class RecordingEdgeTest : public PlaySimulationTest,
+                          public ::testing::WithParamInterface<EdgeCase> {
 protected:
     // Two channels of the same recorder: two files, one recording each.
     void SetUp() override
@@ -52,10 +56,16 @@ protected:
         PlaySimulationTest::SetUp();
         const EdgeCase& c = GetParam();
         for (int32_t id = 1; id <= 2; ++id)
-            AddChannel(id, {{.start = kT0, .frames = kFrames, .fps = kFps, .gop = kFps,
+            AddChannel(id, {{.start = kT0,
+                             .frames = kFrames,
+                             .fps = kFps,
+                             .gop = kFps,
                              .segmentEnd = kT0 + kSeconds},
-                            {.start = kT0 + c.laterStamp, .frames = kFrames, .fps = kFps,
-                             .gop = kFps, .segmentEnd = kT0 + c.laterStamp + kSeconds}});
+                            {.start = kT0 + c.laterStamp,
+                             .frames = kFrames,
+                             .fps = kFps,
+                             .gop = kFps,
+                             .segmentEnd = kT0 + c.laterStamp + kSeconds}});
         for (int n = 0; n < 2 * kFrames; ++n) {
             const int64_t base = n < kFrames ? 0 : int64_t(c.laterTaken) * 1000;
             m_truth.push_back({uint8_t(n), base + (n % kFrames) * kStepMs, n % kFps == 0});

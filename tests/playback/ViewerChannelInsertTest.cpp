@@ -55,8 +55,7 @@ protected:
     std::string Seen(int32_t tile)
     {
         std::string text;
-        for (const int n : m_shown[tile])
-            text += " #" + std::to_string(n);
+        for (const int n : m_shown[tile]) text += " #" + std::to_string(n);
         return text;
     }
 
@@ -105,19 +104,16 @@ TEST_F(ViewerChannelInsertTest, AChannelTickedOnShowsItsPicturesFromTheMomentSho
         }
         m_core->ShowChannel(1, 0);
         ASSERT_EQ(m_core->GetTileChannel(1), 1);
-        for (int i = 0; i < 60000 && m_ui->bar.pauses.load() == 0; ++i)
-            Tick();
+        for (int i = 0; i < 60000 && m_ui->bar.pauses.load() == 0; ++i) Tick();
 
         // A still handed over again as play starts shows nothing new.
         for (auto& [tile, shown] : m_shown)
             shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
         std::vector<int> expected;
-        for (int n = 5 * kFps; n < kFrames; ++n)
-            expected.push_back(n);
+        for (int n = 5 * kFps; n < kFrames; ++n) expected.push_back(n);
         EXPECT_EQ(m_shown[1], expected) << "the channel ticked on showed" << Seen(1);
         expected.clear();
-        for (int n = 0; n < 2 * kFrames; ++n)
-            expected.push_back(n);
+        for (int n = 0; n < 2 * kFrames; ++n) expected.push_back(n);
         EXPECT_EQ(m_shown[0], expected) << "the channel already shown showed" << Seen(0);
     }
 }
