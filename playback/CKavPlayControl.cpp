@@ -410,8 +410,9 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
         m_clock.Anchor(target, now + uint32_t(std::max<int64_t>(shown, 0)));
         return;
     }
-    // A gap in every channel's recording passes in a moment at normal speed.
-    if (forward && speed == 1 && !slow && ahead > kLongGapMs) {
+    // A gap in every channel's recording passes in a moment at normal speed,
+    // either way.
+    if (std::abs(speed) == 1 && !slow && ahead > kLongGapMs) {
         m_clock.Anchor(target, now + uint32_t(std::min(ahead, shown + kLongGapAsMs)));
         return;
     }

@@ -24,12 +24,17 @@ struct EdgeCase {
     // seconds after the earlier recording's start.
     uint32_t laterStamp;
     uint32_t laterTaken;
+    // Both recordings in one file, with no segments: the stamps alone tell
+    // them apart.
+    bool oneFile = false;
 };
 
 const EdgeCase kEdges[] = {
     {"clock set back 10 s", kSeconds - 10, kSeconds},
+    {"clock set back 10 s in one file", kSeconds - 10, kSeconds, true},
     {"clock set back 5 s", kSeconds - 5, kSeconds},
     {"gap of 5 s", kSeconds + 5, kSeconds + 5},
+    {"gap of 5 s in one file", kSeconds + 5, kSeconds + 5, true},
     {"back to back", kSeconds, kSeconds},
 };
 
@@ -55,7 +60,15 @@ protected:
     {
         PlaySimulationTest::SetUp();
         const EdgeCase& c = GetParam();
-        for (int32_t id = 1; id <= 2; ++id)
+        std::vector<uint32_t> times;
+        for (int n = 0; n < 2 * kFrames; ++n)
+            times.push_back(uint32_t(n < kFrames ? 0 : c.laterStamp * 1000) +
+                            uint32_t((n % kFrames) * kStepMs));
+        for (int32_t id = 1; id <= 2; ++id) {
+            if (c.oneFile) {
+                AddChannel(id, {{.start = kT0, .gop = kFps, .times = times}});
+                continue;
+            }
             AddChannel(id, {{.start = kT0,
                              .frames = kFrames,
                              .fps = kFps,
@@ -66,6 +79,7 @@ protected:
                              .fps = kFps,
                              .gop = kFps,
                              .segmentEnd = kT0 + c.laterStamp + kSeconds}});
+        }
         for (int n = 0; n < 2 * kFrames; ++n) {
             const int64_t base = n < kFrames ? 0 : int64_t(c.laterTaken) * 1000;
             m_truth.push_back({uint8_t(n), base + (n % kFrames) * kStepMs, n % kFps == 0});
