@@ -402,6 +402,16 @@ void CKavPlayControl::RemoveEntityAll(SavedDewarpTable* table)
 void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int32_t resetPacing)
 {
     OutputDebugStringA("Play--");
+    // Per channel, the last picture it showed since it was placed: play from
+    // the same place goes on from it (shown again, as a still is) instead of
+    // from its group's key frame, which showed the group's pictures twice.
+    std::vector<std::pair<CKavPlayData*, int64_t>> shown;
+    {
+        CAutoLock guard(m_mapLock);
+        for (auto& [id, stream] : m_streams)
+            if (stream->m_shownSincePlaced)
+                shown.push_back({stream, stream->m_lastSentPlay});
+    }
     if (m_playState.load() == PLAY_STATE_PLAYING && forward == m_direction.load() && forward) {
         CAutoLock guard(m_mapLock);
         m_speed = speed;
@@ -455,6 +465,13 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
             const int64_t play = apart ? stream->m_apartPlay : int64_t(m_currentPlayMs);
             EmptyStream(*stream, forward ? 1 : 0, speed == 1);
             PositionStream(*stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
+            const auto last = std::find_if(shown.begin(), shown.end(),
+                                           [&](const auto& s) { return s.first == stream; });
+            if (last != shown.end()) {
+                StopStream(*stream);
+                PassTo(*stream, last->second, forward, false);
+                StartStream(*stream);
+            }
             stream->m_apart = apart;
         }
         m_skipLevel = 0;

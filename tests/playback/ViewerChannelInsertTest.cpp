@@ -67,10 +67,11 @@ protected:
 // Channel 0 records 10 s, its recorder's clock is set back 50 s, and it
 // records 10 s more; channel 1's camera records only those last 10 s, at the
 // same moments. While channel 0 plays (or stands paused) at the picture of its
-// second recording taken 5 s in, channel 1 is ticked on: from then on it shows
-// its pictures of that moment on, each once and in order, and channel 0 plays
-// on undisturbed.
-TEST_F(ViewerChannelInsertTest, AChannelTickedOnShowsItsPicturesFromTheMomentShown)
+// second recording taken 5.4 s in, channel 1 is ticked on: the viewer gives
+// the second shown, and from that second's first picture on channel 1 shows
+// its pictures, each once and in order; channel 0 plays on undisturbed, none
+// of its pictures twice.
+TEST_F(ViewerChannelInsertTest, AChannelTickedOnShowsItsPicturesFromTheSecondShown)
 {
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "while paused" : "during play");
@@ -91,9 +92,9 @@ TEST_F(ViewerChannelInsertTest, AChannelTickedOnShowsItsPicturesFromTheMomentSho
         m_core->SelectTile(0, 1);
         m_core->Play();
 
-        // Channel 0's picture taken 5 s into its second recording; channel
-        // 1's picture of that moment is its number 25.
-        const int moment = kFrames + 5 * kFps;
+        // Channel 0's picture taken 5.4 s into its second recording; channel
+        // 1's first picture of that second is its number 25.
+        const int moment = kFrames + 5 * kFps + 2;
         for (int i = 0; i < 60000 && (m_shown[0].empty() || m_shown[0].back() != moment); ++i)
             Tick();
         ASSERT_FALSE(m_shown[0].empty());
@@ -104,16 +105,19 @@ TEST_F(ViewerChannelInsertTest, AChannelTickedOnShowsItsPicturesFromTheMomentSho
         }
         m_core->ShowChannel(1, 0);
         ASSERT_EQ(m_core->GetTileChannel(1), 1);
-        for (int i = 0; i < 60000 && m_ui->bar.pauses.load() == 0; ++i) Tick();
+        for (int i = 0; i < 60000 && m_ui->bar.pauses.load() == 0; ++i)
+            Tick();
 
         // A still handed over again as play starts shows nothing new.
         for (auto& [tile, shown] : m_shown)
             shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
         std::vector<int> expected;
-        for (int n = 5 * kFps; n < kFrames; ++n) expected.push_back(n);
+        for (int n = 5 * kFps; n < kFrames; ++n)
+            expected.push_back(n);
         EXPECT_EQ(m_shown[1], expected) << "the channel ticked on showed" << Seen(1);
         expected.clear();
-        for (int n = 0; n < 2 * kFrames; ++n) expected.push_back(n);
+        for (int n = 0; n < 2 * kFrames; ++n)
+            expected.push_back(n);
         EXPECT_EQ(m_shown[0], expected) << "the channel already shown showed" << Seen(0);
     }
 }
