@@ -398,22 +398,36 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
         return;
     }
     const int64_t ahead = m_clock.WallUntil(target, now);
+    // The last pictures shown keep their time, never longer than the clock
+    // would give it: a recording's last picture is not passed over at once.
+    const int64_t shown = std::min(ahead, ShownTimeLeft(now));
     // The set's first picture starts a recording of its channel (another
     // codec, or pictures the one before shares no recording with): it is
-    // due at once, nothing of the set lies between.
+    // due once the pictures shown had their time, nothing of the set lies
+    // between.
     if (ahead > 0 && StartsRecording(target)) {
-        m_clock.Anchor(target, now);
+        m_clock.Anchor(target, now + uint32_t(std::max<int64_t>(shown, 0)));
         return;
     }
-    // A gap in every channel's recording passes in a moment at normal speed.
-    if (forward && speed == 1 && !slow && ahead > kLongGapMs) {
-        m_clock.Anchor(target, now + kLongGapAsMs);
+    // A gap in every channel's recording passes in a moment at normal speed,
+    // either way.
+    if (std::abs(speed) == 1 && !slow && ahead > kLongGapMs) {
+        m_clock.Anchor(target, now + uint32_t(std::min(ahead, shown + kLongGapAsMs)));
         return;
     }
     // The whole set fell behind (a stall, a channel that held the others):
     // it goes on from the picture it stands at, late nowhere.
     if (ahead < -kCatchUpMs && !IsTimeKept(nullptr, now))
         m_clock.Anchor(target, now);
+}
+
+int64_t CKavPlayControl::ShownTimeLeft(uint32_t now) const
+{
+    int64_t left = 0;
+    for (const auto& [id, stream] : m_streams)
+        if (stream->m_shownSincePlaced)
+            left = std::max<int64_t>(left, int32_t(stream->m_shownUntil - now));
+    return left;
 }
 
 bool CKavPlayControl::StartsRecording(int64_t target) const
@@ -445,7 +459,7 @@ bool CKavPlayControl::IsTimeKept(const CKavPlayData* except, uint32_t now) const
 //   skipping (overload), not a key frame         drop
 //   fast play in several tiles, not a key frame  drop
 //   heavy skipping, a key frame of the second
-//     last shown                                 drop
+//     of play time last shown                    drop
 //   every picture read, more than kLateMs late
 //     on the set's clock while another channel
 //     keeps time                                 catch up: drop, decode again
@@ -470,7 +484,8 @@ CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMed
             return HeadFate::Drop;
         if (!slow && speed != 1 && !key && multiTile)
             return HeadFate::Drop;
-        if (m_skipLevel.load() > 1 && key && info.time == stream.m_lastSentSecond)
+        if (m_skipLevel.load() > 1 && key && stream.m_shownSincePlaced &&
+            head.GetPlayMs() / 1000 == stream.m_lastSentPlay / 1000)
             return HeadFate::Drop;
     }
     if (!m_clock.IsSet())
@@ -532,7 +547,8 @@ void CKavPlayControl::PlayAudio(CKavPlayData& stream, int64_t target, bool targe
         // The map key is the channel id every frame of the group carries.
         const bool ours = normal && stream.GetChannelId() == m_audioChannel;
         // Seconds of the play time line: from the one before the target's
-        // to two after it.
+        // to two after it. A bound on what the port is handed, in play time;
+        // the port keeps the sound to the picture shown (ShowPicture).
         const int64_t second = play / 1000, targetSecond = target / 1000;
         const bool inWindow = targetSecond - 1 <= second && second <= targetSecond + 2;
         const bool sameSecond = second == targetSecond;
@@ -607,13 +623,22 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         return;
     const FrameInfo& info = frame->GetInfo();
     if (info.streamType == STREAM_TYPE_VIDEO) {
+        NoteShownTime(*stream, frame->GetPlayMs());
         stream->m_shownSincePlaced = true;
         stream->m_lastSentPlay = frame->GetPlayMs();
         stream->m_lastSentCodec = info.codec;
-        m_currentPlayMs = frame->GetPlayMs();
         stream->m_lastSentStamp = info.milliseconds;
         stream->m_lastSentSecond = info.time;
-        m_currentSecond = info.time;
+        // The still of a channel put in apart leaves the set where it stands.
+        // The current second stays the picture's own stamp, not the second
+        // the play order gives its place: the viewer reports that stamp back
+        // as its time (PlaceOf matches it to the current place) and the GPS
+        // texts are kept by it; the leg's clock differs where a fall was clamped.
+        if (!stream->m_apart || !IsStill()) {
+            stream->m_apart = false;
+            m_currentPlayMs = frame->GetPlayMs();
+            m_currentSecond = info.time;
+        }
         if (stream->GetChannelId() == m_audioChannel)
             m_audio.ShowPicture(info.time, info.milliseconds);
         frame->SetSkipLevel(m_skipLevel.load());
@@ -626,6 +651,24 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         stream->m_lastAudioStamp = info.milliseconds;
         m_audio.PlayFrame(std::move(frame));
     }
+}
+
+void CKavPlayControl::NoteShownTime(CKavPlayData& stream, int64_t play)
+{
+    // The step from the picture before, inside one stretch of pictures and
+    // short of a gap, is the picture's time; a repeated place keeps the last.
+    CFileGroup* group = stream.GetGroup();
+    const int64_t step = std::llabs(play - stream.m_lastSentPlay);
+    if (!stream.m_shownSincePlaced || !group || step > kLongGapMs ||
+        group->SpanOf(play) != group->SpanOf(stream.m_lastSentPlay))
+        stream.m_lastSentStep = 0;
+    else if (step > 0)
+        stream.m_lastSentStep = step;
+    const uint32_t now = timeGetTime();
+    const int64_t end =
+        m_direction.load() ? play + stream.m_lastSentStep : play - stream.m_lastSentStep;
+    const int64_t left = m_clock.IsSet() ? m_clock.WallUntil(end, now) : 0;
+    stream.m_shownUntil = now + uint32_t(std::clamp<int64_t>(left, 0, kLongGapMs));
 }
 
 void CKavPlayControl::ForwardGpsText(CKavPlayData& stream)
@@ -651,7 +694,8 @@ void CKavPlayControl::ClearIdleTiles()
     const int64_t current = m_currentPlayMs;
     for (auto& [id, stream] : m_streams) {
         CFileGroup* group = stream->GetGroup();
-        if (!group)
+        // A channel put in apart keeps its still until it plays.
+        if (!group || stream->m_apart)
             continue;
         if (group->CoversPlay(current)) {
             group->SetNoVideoNow(0);

@@ -216,6 +216,13 @@ private:
     // The same for play in the given direction (a stream inserted for it).
     int64_t PlaceOf(uint32_t second, const std::vector<CFileGroup*>& groups,
                     int32_t forward) const;
+    // Where a channel put in beside the others starts: where the set stands
+    // when its pictures cover that place, or when it has none of the second;
+    // else the first place in play order (the last, backward) where its own
+    // pictures show the second.
+    int64_t ChannelPlace(uint32_t second, CFileGroup* group, int32_t forward) const;
+    // The place of a second from the viewer, kept inside the set's range.
+    int64_t SetPlaceOf(uint32_t second) const;
     std::vector<CFileGroup*> StreamGroups() const;
     // Where the viewer's current second places the set (the current place
     // while it is the second shown).
@@ -241,6 +248,12 @@ private:
     // Anchors the set's clock at the first picture in play order, or moves it
     // over a gap of every channel or past a stall of the whole set.
     void PaceClock(int64_t target, uint32_t now);
+    // Wall ms from now until every channel's last picture shown has had its
+    // time on the set's clock (0 when all have).
+    int64_t ShownTimeLeft(uint32_t now) const;
+    // Notes the picture about to be shown at `play`: its step from the one
+    // before and until when it is shown for that long.
+    void NoteShownTime(CKavPlayData& stream, int64_t play);
     // The head at the target starts a recording of its channel.
     bool StartsRecording(int64_t target) const;
     // Some channel other than `except` showed a picture on time just now.

@@ -100,6 +100,7 @@ void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool m
     stream.SetSkip(0);
     stream.SetHardwareDecode(hardware);
     stream.ResetPacing();
+    stream.m_apart = false;
 }
 
 void CKavPlayControl::PositionStream(CKavPlayData& stream, int64_t play, int32_t forward,
@@ -227,6 +228,19 @@ int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>
     return forward ? SetPlayEnd() : SetPlayStart();
 }
 
+int64_t CKavPlayControl::ChannelPlace(uint32_t second, CFileGroup* group, int32_t forward) const
+{
+    // The second shown may lie elsewhere in the channel's play order (its
+    // recordings paired with other legs of the set): the current place would
+    // then show nothing of it.
+    int64_t play = 0;
+    const bool shown = second != 0 && second == m_currentSecond.load();
+    if ((shown && group->CoversPlay(m_currentPlayMs)) ||
+        !group->PlayOfSecond(second, &play, forward))
+        return PlaceOf(second, {group}, forward);
+    return play;
+}
+
 int64_t CKavPlayControl::ViewerPlace() const
 {
     const uint32_t now = m_viewer ? m_viewer->GetCurrentTime() : m_currentSecond.load();
@@ -319,8 +333,12 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     PRINT_CALENDAR("INTERT TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
     // The place for play in the inserted direction: backward, the last one
     // that shows the second.
-    const int64_t play = PlaceOf(second, {group}, forward);
+    const int64_t play = ChannelPlace(second, group, forward);
     PositionStream(*stream, play, forward, BUFFER_AHEAD);
+    // Apart only from a set that stands somewhere with other channels.
+    stream->m_apart =
+        m_currentSecond.load() != 0 && m_streams.size() > 1 && play != m_currentPlayMs;
+    stream->m_apartPlay = play;
     if (!IsStill())
         return;
     CMediaFrame* head = stream->PeekDecoded();
@@ -384,6 +402,16 @@ void CKavPlayControl::RemoveEntityAll(SavedDewarpTable* table)
 void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int32_t resetPacing)
 {
     OutputDebugStringA("Play--");
+    // Per channel, the last picture it showed since it was placed: play from
+    // the same place goes on from it (shown again, as a still is) instead of
+    // from its group's key frame, which showed the group's pictures twice.
+    std::vector<std::pair<CKavPlayData*, int64_t>> shown;
+    {
+        CAutoLock guard(m_mapLock);
+        for (auto& [id, stream] : m_streams)
+            if (stream->m_shownSincePlaced)
+                shown.push_back({stream, stream->m_lastSentPlay});
+    }
     if (m_playState.load() == PLAY_STATE_PLAYING && forward == m_direction.load() && forward) {
         CAutoLock guard(m_mapLock);
         m_speed = speed;
@@ -425,14 +453,26 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
         m_direction = forward;
         reposition = true;
     }
-    if (m_currentSecond.load() != second) {
+    // The viewer's second is placed on the play order: play goes on from
+    // where the set stands unless that second lies elsewhere.
+    if (SetPlaceOf(second) != m_currentPlayMs) {
         Seek(second);
     } else if (reposition) {
         CBufferPause pause(m_bufferManager.get());
-        const int64_t play = m_currentPlayMs;
         for (auto& [id, stream] : m_streams) {
+            // A channel just put in apart from the set's place stays at its own.
+            const bool apart = stream->m_apart;
+            const int64_t play = apart ? stream->m_apartPlay : int64_t(m_currentPlayMs);
             EmptyStream(*stream, forward ? 1 : 0, speed == 1);
             PositionStream(*stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
+            const auto last = std::find_if(shown.begin(), shown.end(),
+                                           [&](const auto& s) { return s.first == stream; });
+            if (last != shown.end()) {
+                StopStream(*stream);
+                PassTo(*stream, last->second, forward, false);
+                StartStream(*stream);
+            }
+            stream->m_apart = apart;
         }
         m_skipLevel = 0;
     }
@@ -457,15 +497,19 @@ void CKavPlayControl::Pause()
     m_audio.Reset();
     m_audio.Flush();
     m_playState = PLAY_STATE_PAUSED;
-    // Channels fall due a few ms apart: a picture of the play clock's second
-    // that was decoded but not yet due when play stopped is shown, so that
-    // every tile stands at the clock (in fast play the one before may be
-    // seconds older).
-    const uint32_t clock = m_currentSecond.load();
+    // Channels fall due a few ms apart: a picture of the second of play time
+    // the set stands in that was decoded but not yet due when play stopped is
+    // shown, so that every tile stands at the clock (in fast play the one
+    // before may be seconds older). Play seconds, not stamps: a picture with
+    // the same stamp may lie elsewhere in play order (a clock set back).
+    const int64_t second = m_currentPlayMs / 1000;
     for (auto& [id, stream] : m_streams) {
         CMediaFrame* head = stream->PeekDecoded();
-        if (clock != 0 && head && head->GetInfo().streamType == STREAM_TYPE_VIDEO &&
-            head->GetInfo().time == clock && stream->m_lastSentSecond != clock)
+        const bool shownThere =
+            stream->m_shownSincePlaced && stream->m_lastSentPlay / 1000 == second;
+        if (m_currentSecond.load() != 0 && head &&
+            head->GetInfo().streamType == STREAM_TYPE_VIDEO && head->GetPlayMs() / 1000 == second &&
+            !shownThere)
             SendFrame(stream);
     }
     for (auto& [id, stream] : m_streams) {
@@ -522,12 +566,17 @@ void CKavPlayControl::Seek(uint32_t second, int32_t)
     OutputDebugStringA("Seek--");
     CAutoLock guard(m_mapLock);
     PRINT_CALENDAR("SEEK: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
+    SeekPlay(SetPlaceOf(second));
+}
+
+int64_t CKavPlayControl::SetPlaceOf(uint32_t second) const
+{
     uint32_t t = second;
     if (second > m_endTime)
         t = m_endTime;
     else if (second < m_startTime)
         t = m_startTime;
-    SeekPlay(PlaceOf(t, StreamGroups()));
+    return PlaceOf(t, StreamGroups());
 }
 
 void CKavPlayControl::SeekPlay(int64_t play)

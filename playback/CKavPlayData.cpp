@@ -230,6 +230,8 @@ void CKavPlayData::ResetPacing()
 {
     m_shownSincePlaced = false;
     m_lastSentSecond = 0;
+    m_lastSentStep = 0;
+    m_shownUntil = 0;
     m_keptTime = false;
     m_holding = false;
 }

@@ -117,7 +117,19 @@ public:
     uint32_t m_lastAudioStamp = 0;
     uint32_t m_lastSentSecond = 0;
     int64_t m_lastSentPlay = 0;
+    // The play time from the picture shown before the last one to the last
+    // one, inside one stretch of pictures (0 when unknown), and the wall
+    // time until which the last one is shown for as long on the set's clock:
+    // the last picture of a recording stays on its tile for its time.
+    int64_t m_lastSentStep = 0;
+    uint32_t m_shownUntil = 0;
     CodecFlag m_lastSentCodec = 0;
+    // Insert placed the stream by its own pictures of the second asked for,
+    // apart from where the set stands: until it shows a picture in play,
+    // its still does not move the set and Play repositions it there. Every
+    // repositioning of the set ends it.
+    bool m_apart = false;
+    int64_t m_apartPlay = 0;
     // When the stream last showed a picture on time on the set's clock.
     bool m_keptTime = false;
     uint32_t m_keptTimeAt = 0;

@@ -290,15 +290,16 @@ INSTANTIATE_TEST_SUITE_P(Scales, SchedulerRestTest,
                                            RestCase{"SlowQuarter", 4, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlayControlTest, ACodecChangeOrARecordingGapStartsANewReferenceAtOnce)
+TEST_F(PlayControlTest, ACodecChangeOrARecordingGapStartsANewReferenceOnceTheLastPictureHadItsTime)
 {
     struct Case {
         const char* name;
         uint32_t secondStart;
         uint8_t codec;
     };
-    // The second file's first stamp (600) lies 400 ms after the first file's
-    // last (200): without a new reference it would wait.
+    // The second file's first picture lies 1.4 s (codec change) or 8.4 s (gap)
+    // after the first file's last in play time: without a new reference it
+    // would wait that long. The last picture still stays for its time, 200 ms.
     for (const Case& c : {Case{"codec change", kT0 + 2, 10}, Case{"recording gap", kT0 + 9, 3}}) {
         SCOPED_TRACE(c.name);
         m_groups.clear();
@@ -311,7 +312,8 @@ TEST_F(PlayControlTest, ACodecChangeOrARecordingGapStartsANewReferenceAtOnce)
         ASSERT_GE(d.size(), 9u);
         ASSERT_EQ(d[6].number, 6);
         ASSERT_EQ(d[7].number, 7);
-        EXPECT_LE(d[7].at - d[6].at, 8u);
+        EXPECT_GE(d[7].at - d[6].at, 200u);
+        EXPECT_LE(d[7].at - d[6].at, 208u);
         // Inside the new file pacing goes on from its first frame.
         EXPECT_GE(d[8].at - d[7].at, 200u);
         m_control->Pause();
