@@ -1,11 +1,14 @@
 #include "backup/CPlayOrder.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "backup/CFileGroup.h"
 #include "backup/CKavFrameIndex.h"
 
 namespace {
+
+std::atomic<uint64_t> g_builds{0};
 
 // The least fall of the key-frame second inside a leg that moves the rest of
 // the leg on.
@@ -144,8 +147,11 @@ GroupLayout LayOut(const CFileGroup& group)
 
 }  // namespace
 
+uint64_t CPlayOrder::BuildCount() { return g_builds.load(std::memory_order_relaxed); }
+
 void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
 {
+    g_builds.fetch_add(1, std::memory_order_relaxed);
     std::vector<GroupLayout> layouts;
     int32_t legs = 0;
     for (CFileGroup* g : groups) {

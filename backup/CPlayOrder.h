@@ -30,6 +30,9 @@ public:
 
     // Lays every group of the set on one time line.
     static void Build(const std::vector<CFileGroup*>& groups);
+    // The calls of Build so far, in this process: loading a set should lay
+    // it out once, however many files it holds (read by the tests).
+    static uint64_t BuildCount();
     // The play time of a recorder second in a group: the first (or last)
     // place in play order whose pictures cover it. False when none does.
     static bool PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play,
