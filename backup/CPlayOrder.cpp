@@ -1,6 +1,7 @@
 #include "backup/CPlayOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 
@@ -8,9 +9,9 @@
 #include "backup/CFileGroup.h"
 #include "backup/CKavFrameIndex.h"
 
-std::atomic<int64_t> CPlayOrder::s_layouts{0};
-
 namespace {
+
+std::atomic<uint64_t> g_builds{0};
 
 constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
 constexpr int64_t kTop = int64_t(UINT32_MAX);
@@ -359,13 +360,14 @@ void Merge(std::vector<Channel>& channels, std::vector<Correction>& corrections,
 
 }  // namespace
 
+uint64_t CPlayOrder::BuildCount() { return g_builds.load(std::memory_order_relaxed); }
+
 void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
 {
+    g_builds.fetch_add(1, std::memory_order_relaxed);
     std::vector<Channel> channels;
     for (CFileGroup* g : groups) {
         channels.push_back(g ? ReadChannel(*g) : Channel{});
-        if (g)
-            ++s_layouts;
     }
     std::vector<Correction> corrections;
     std::vector<int32_t> order;  // correction numbers in the set's order

@@ -13,7 +13,6 @@
 // first time it is asked); writes each group's GroupPlayTimes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +34,9 @@ public:
 
     // Lays every group of the set on one time line.
     static void Build(const std::vector<CFileGroup*>& groups);
+    // The calls of Build so far, in this process: loading a set should lay
+    // it out once, however many files it holds (read by the tests).
+    static uint64_t BuildCount();
     // The play time of a recorder second in a group: the first (or last)
     // place in play order whose pictures cover it. False when none does.
     static bool PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play,
@@ -43,9 +45,4 @@ public:
     // stretch at or before it).
     static uint32_t SecondOfPlay(const GroupPlayTimes& times, int64_t play);
     static bool CoversPlay(const GroupPlayTimes& times, int64_t play);
-    // How many groups were laid out since the process started.
-    static int64_t LayoutCount() { return s_layouts.load(); }
-
-private:
-    static std::atomic<int64_t> s_layouts;
 };

@@ -2,15 +2,20 @@
 // the least any loader must read: for every file its tail and the bytes from
 // its key-frame index block to the end (index, segments and trailer), read
 // with plain system calls and not parsed. 16 channels of 1, 50 and 500
-// one-minute files a channel, and of one one-hour file a channel; the goal is
-// the load at most 2 x the reference at every size, and a time per file that
-// does not grow with the number of files. Then a file cut short (no tail) of
-// a few hundred MB, found by its frame headers, against a plain read of it:
-// seconds per GB of page-cached data. Rounds interleave the figures. Beside
-// the ratios, what a user waits for: the milliseconds to load the whole set,
-// from the page cache (warm) and with its files dropped from it first (cold).
-// Last, one file of 100,000 key frames whose times all fall (a segment each)
-// against one of the same size whose times rise: open at most 2 x.
+// one-minute files a channel, and of one one-hour file a channel; with
+// --large also 2,000 one-minute files a channel (32,000 files: a recorder
+// that writes a file for each motion event), written once into a folder
+// beside this program and reused while it matches what would be written now.
+// The goal is the load at most 2 x the reference at every size, and a time
+// per file that does not grow with the number of files: the one-minute sets'
+// times a file are printed side by side at the end. Then a file cut short (no
+// tail) of a few hundred MB, found by its frame headers, against a plain read
+// of it: seconds per GB of page-cached data. Rounds interleave the figures.
+// Beside the ratios, what a user waits for: the milliseconds to load the
+// whole set, from the page cache (warm) and with its files dropped from it
+// first (cold). Last, one file of 100,000 key frames whose times all fall (a
+// segment each) against one of the same size whose times rise: open at most
+// 2 x. Each set's case prints how long it took to write and to measure.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,27 +65,48 @@ struct SetOnDisk {
     std::vector<std::string> files;
 };
 
+std::string FileName(int channel, int k)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "ch%02d_%04d.kav", channel, k);
+    return name;
+}
+
+std::vector<uint8_t> SetFile(int channel, int k, int secondsPerFile)
+{
+    return RecorderFile(channel, kStart + uint32_t((k - 1) * secondsPerFile), secondsPerFile);
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The set's paths, written or not.
+SetOnDisk NameSet(const std::string& folder, int filesPerChannel)
+{
+    SetOnDisk set;
+    set.program = folder + "/vantory";
+    for (int c = 1; c <= kChannels; ++c)
+        for (int k = 1; k <= filesPerChannel; ++k)
+            set.files.push_back(folder + "/" + FileName(c, k));
+    return set;
+}
+
 SetOnDisk WriteSet(const std::string& folder, int filesPerChannel, int secondsPerFile)
 {
     std::filesystem::create_directories(folder);
-    SetOnDisk set;
-    set.program = folder + "/vantory";
+    const SetOnDisk set = NameSet(folder, filesPerChannel);
     std::string list = "[general]\r\ngroup=" + std::to_string(kChannels) + "\r\n";
     for (int c = 1; c <= kChannels; ++c) {
         char line[64];
         std::snprintf(line, sizeof line, "[group%03d]\r\nnum=%d\r\n", c, filesPerChannel);
         list += line;
         for (int k = 1; k <= filesPerChannel; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "ch%02d_%04d.kav", c, k);
-            std::snprintf(line, sizeof line, "kav%04d=%s\r\n", k, name);
+            std::snprintf(line, sizeof line, "kav%04d=%s\r\n", k, FileName(c, k).c_str());
             list += line;
-            const std::vector<uint8_t> bytes =
-                RecorderFile(c, kStart + uint32_t((k - 1) * secondsPerFile), secondsPerFile);
-            const std::string path = folder + "/" + name;
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            set.files.push_back(path);
+            WriteBytes(folder + "/" + FileName(c, k), SetFile(c, k, secondsPerFile));
         }
     }
     // UTF-16LE with its byte-order mark, as recorders write it.
@@ -91,6 +117,37 @@ SetOnDisk WriteSet(const std::string& folder, int filesPerChannel, int secondsPe
         out.put('\0');
     }
     return set;
+}
+
+// A set kept between runs: reused while its mark of completeness is there
+// and its first and last files are what the writer makes now; else written
+// anew (the mark last, so an interrupted write is not taken).
+SetOnDisk KeptSet(const std::string& folder, int filesPerChannel, int secondsPerFile,
+                  bool* written)
+{
+    const std::string mark = folder + "/complete";
+    auto same = [&](int channel, int k) {
+        const std::vector<uint8_t> bytes = SetFile(channel, k, secondsPerFile);
+        return ReadWholeFile(folder + "/" + FileName(channel, k)) ==
+               std::string(bytes.begin(), bytes.end());
+    };
+    *written = !(std::filesystem::exists(mark) && std::filesystem::exists(folder + "/vantory.kavlist") &&
+                 same(1, 1) && same(kChannels, filesPerChannel));
+    if (!*written)
+        return NameSet(folder, filesPerChannel);
+    std::filesystem::remove_all(folder);
+    const SetOnDisk set = WriteSet(folder, filesPerChannel, secondsPerFile);
+    std::ofstream(mark) << filesPerChannel << " x " << secondsPerFile << " s\n";
+    return set;
+}
+
+// The folder this program lies in (in the build folder), for sets kept
+// between runs.
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path().string() : self.parent_path().string();
 }
 
 // The tail, then everything from the index block to the end. Bytes read.
@@ -145,14 +202,16 @@ int LoadSet(const SetOnDisk& set, int* filesLoaded)
     return ok;
 }
 
-void MeasureSet(const char* name, const SetOnDisk& set)
+// The median load time a file, in microseconds.
+double MeasureSet(const char* name, const SetOnDisk& set)
 {
     int loaded = 0;
     LoadSet(set, &loaded);  // into the page cache
     ReadIndexBlocks(set.files);
     std::vector<double> ratio, loadPerFile, referencePerFile, warmMs, coldMs;
     // Small sets are loaded many times a round, so that every round counts
-    // thousands of files.
+    // thousands of files; a set loaded once a round gives its warm figure
+    // from that load.
     const int repeats = std::max<int>(1, 8000 / int(set.files.size()));
     const double files = double(set.files.size()) * repeats;
     for (int round = 0; round < kRounds; ++round) {
@@ -167,9 +226,13 @@ void MeasureSet(const char* name, const SetOnDisk& set)
         ratio.push_back(load / reference);
         loadPerFile.push_back(load * 1e6 / files);
         referencePerFile.push_back(reference * 1e6 / files);
-        start = WallSeconds();
-        LoadSet(set, &loaded);
-        warmMs.push_back((WallSeconds() - start) * 1e3);
+        if (repeats > 1) {
+            start = WallSeconds();
+            LoadSet(set, &loaded);
+            warmMs.push_back((WallSeconds() - start) * 1e3);
+        } else {
+            warmMs.push_back(load * 1e3);
+        }
         DropFromPageCache(set);
         start = WallSeconds();
         LoadSet(set, &loaded);
@@ -181,6 +244,7 @@ void MeasureSet(const char* name, const SetOnDisk& set)
     PrintFigure("  ratio load / index blocks", ratio, "(goal <= 2)");
     PrintFigure("  whole set loaded, ms (warm)", warmMs);
     PrintFigure("  whole set loaded, ms (cold: dropped from the page cache first)", coldMs);
+    return Summarise(loadPerFile).median;
 }
 
 // A recorder-like file of about megabytes MB (20 KB pictures, a 150 KB key
@@ -292,10 +356,18 @@ void MeasureFallingKeyFrames(const std::string& folder)
 
 }  // namespace
 
-// An argument keeps only the cases whose name contains it ("hour", "cut").
+// --large adds the set of 2,000 files a channel; an argument keeps only the
+// cases whose name contains it ("hour", "cut", "2,000").
 int main(int argc, char** argv)
 {
-    const std::string only = argc > 1 ? argv[1] : "";
+    bool large = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--large")
+            large = true;
+        else
+            only = argv[i];
+    }
     ScratchFolder scratch;
     const std::string root = scratch.path.string();
     std::printf("16 channels, loaded through the list file; medians of %d rounds\n", kRounds);
@@ -303,19 +375,41 @@ int main(int argc, char** argv)
         const char* name;
         int files;
         int seconds;
+        bool kept;  // large: only with --large, written once beside the program
     } sets[] = {
-        {"1 one-minute file a channel", 1, 60},
-        {"50 one-minute files a channel", 50, 60},
-        {"500 one-minute files a channel", 500, 60},
-        {"1 one-hour file a channel", 1, 3600},
+        {"1 one-minute file a channel", 1, 60, false},
+        {"50 one-minute files a channel", 50, 60, false},
+        {"500 one-minute files a channel", 500, 60, false},
+        {"2,000 one-minute files a channel", 2000, 60, true},
+        {"1 one-hour file a channel", 1, 3600, false},
     };
+    std::vector<std::pair<int, double>> perFile;  // one-minute sets: files a channel, us a file
     for (const auto& s : sets) {
-        if (std::string(s.name).find(only) == std::string::npos)
+        if (std::string(s.name).find(only) == std::string::npos || (s.kept && !large))
             continue;
-        const std::string folder = root + "/set" + std::to_string(s.files) + "x" +
-                                   std::to_string(s.seconds);
-        MeasureSet(s.name, WriteSet(folder, s.files, s.seconds));
-        std::filesystem::remove_all(folder);
+        const std::string folder = (s.kept ? ProgramFolder() + "/bench_load_sets" : root) + "/set" +
+                                   std::to_string(s.files) + "x" + std::to_string(s.seconds);
+        double start = WallSeconds();
+        bool written = true;
+        const SetOnDisk set = s.kept ? KeptSet(folder, s.files, s.seconds, &written)
+                                     : WriteSet(folder, s.files, s.seconds);
+        const double writing = WallSeconds() - start;
+        start = WallSeconds();
+        const double usAFile = MeasureSet(s.name, set);
+        std::printf("  (%s %.1f s, measured in %.1f s)\n",
+                    written ? "written in" : "kept from an earlier run, checked in", writing,
+                    WallSeconds() - start);
+        if (s.seconds == 60)
+            perFile.emplace_back(s.files, usAFile);
+        if (!s.kept)
+            std::filesystem::remove_all(folder);
+    }
+    if (perFile.size() > 1) {
+        // The time a file should not grow with the files of a channel.
+        std::printf("load a file, x the first one-minute set (goal: not growing):");
+        for (const auto& [files, us] : perFile)
+            std::printf(" %d a channel %.2f (%.1f us);", files, us / perFile.front().second, us);
+        std::printf("\n");
     }
     if (std::string("file cut short").find(only) != std::string::npos)
         MeasureCutFile(WriteCutFile(root, 400));
