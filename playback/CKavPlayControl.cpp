@@ -633,7 +633,8 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         // The current second stays the picture's own stamp, not the second
         // the play order gives its place: the viewer reports that stamp back
         // as its time (PlaceOf matches it to the current place) and the GPS
-        // texts are kept by it; the leg's clock differs where a fall was clamped.
+        // texts are kept by it; the play order's second differs from it for an
+        // odd stamp and where the reader found a fall the layout did not know.
         if (!stream->m_apart || !IsStill()) {
             stream->m_apart = false;
             m_currentPlayMs = frame->GetPlayMs();
@@ -660,7 +661,7 @@ void CKavPlayControl::NoteShownTime(CKavPlayData& stream, int64_t play)
     CFileGroup* group = stream.GetGroup();
     const int64_t step = std::llabs(play - stream.m_lastSentPlay);
     if (!stream.m_shownSincePlaced || !group || step > kLongGapMs ||
-        group->SpanOf(play) != group->SpanOf(stream.m_lastSentPlay))
+        group->RecordingOf(play) != group->RecordingOf(stream.m_lastSentPlay))
         stream.m_lastSentStep = 0;
     else if (step > 0)
         stream.m_lastSentStep = step;
