@@ -230,9 +230,9 @@ int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>
 
 int64_t CKavPlayControl::ChannelPlace(uint32_t second, CFileGroup* group, int32_t forward) const
 {
-    // The second shown may lie elsewhere in the channel's play order (its
-    // recordings paired with other legs of the set): the current place would
-    // then show nothing of it.
+    // The second shown may lie elsewhere in the channel's play order (a
+    // second the clock repeated, which this channel recorded only in the
+    // other pass): the current place would then show nothing of it.
     int64_t play = 0;
     const bool shown = second != 0 && second == m_currentSecond.load();
     if ((shown && group->CoversPlay(m_currentPlayMs)) ||
