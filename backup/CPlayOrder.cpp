@@ -1,9 +1,11 @@
 #include "backup/CPlayOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "backup/CClockProbe.h"
 #include "backup/CFileGroup.h"
@@ -71,12 +73,21 @@ struct Seen {
     bool Forward() const { return afterMs > beforeMs; }
 };
 
+// The stamps (ms) a piece's key frames and first frame span.
+struct Extent {
+    int64_t low;
+    int64_t high;
+};
+
 // A channel's key frames and the corrections it saw, in reading order.
 struct Channel {
+    const CFileGroup* group = nullptr;
     std::vector<CClockProbe::Key> keys;
     std::vector<int32_t> fileKeyBase;
-    std::vector<SegmentReach> reach;
+    // A file's segments are sorted only when a stretch asks for them.
+    mutable std::vector<std::optional<SegmentReach>> reach;
     std::vector<Seen> seen;
+    std::vector<Extent> extents;  // per piece
     int64_t rise = 1;  // the usual step of its key frames' seconds
     // Per piece (seen.size() + 1): the legs it may lie in and the one chosen.
     std::vector<int32_t> low, high, leg;
@@ -131,47 +142,99 @@ struct Correction {
     }
 };
 
+const SegmentReach& ReachOf(const Channel& c, int32_t file)
+{
+    std::optional<SegmentReach>& r = c.reach[size_t(file)];
+    if (!r)
+        r.emplace(*c.group->GetFile(file));
+    return *r;
+}
+
+// Per piece, the stamps its key frames span, in one pass.
+void MeasurePieces(Channel& c)
+{
+    c.extents.assign(c.seen.size() + 1, {std::numeric_limits<int64_t>::max(), kNone});
+    for (size_t k = 0; k < c.extents.size(); ++k) {
+        const size_t first = k == 0 ? 0 : size_t(c.seen[k - 1].firstKey);
+        const size_t end = k < c.seen.size() ? size_t(c.seen[k].firstKey) : c.keys.size();
+        uint32_t low = UINT32_MAX, high = 0;
+        for (size_t n = first; n < end; ++n) {
+            low = std::min(low, c.keys[n].stamp);
+            high = std::max(high, c.keys[n].stamp);
+        }
+        Extent& e = c.extents[k];
+        if (end > first)
+            e = {int64_t(low) * 1000, int64_t(high) * 1000 + 999};
+        if (k > 0)
+            e.low = std::min(e.low, c.seen[k - 1].afterMs);
+        if (e.high == kNone)
+            e.high = e.low;
+    }
+}
+
 Channel ReadChannel(const CFileGroup& group)
 {
     Channel c;
+    c.group = &group;
+    size_t total = 0;
+    for (int32_t i = 0; i < group.GetFileCount(); ++i)
+        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
+            total += index->GetEntries().size();
+    c.keys.reserve(total);
+    c.reach.resize(size_t(group.GetFileCount()));
     for (int32_t i = 0; i < group.GetFileCount(); ++i) {
-        CKavFile* file = group.GetFile(i);
-        c.reach.emplace_back(*file);
         c.fileKeyBase.push_back(int32_t(c.keys.size()));
-        if (const CKavFrameIndex* index = file->GetFrameIndex())
+        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
             for (const KeyFrameEntry& e : index->GetEntries())
                 c.keys.push_back({e.time, i, e.offset});
     }
-    if (c.keys.size() < 2)
+    if (c.keys.size() < 2) {
+        MeasurePieces(c);
         return c;
-    std::vector<int64_t> rises;
-    for (size_t n = 1; n < c.keys.size(); ++n)
-        if (c.keys[n].stamp >= c.keys[n - 1].stamp)
-            rises.push_back(int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp);
-    if (!rises.empty()) {
-        std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
-        c.rise = std::max<int64_t>(rises[rises.size() / 2], 1);
+    }
+    // The usual rise of the key frames' second: the median, from a count of
+    // each rise (longer ones counted together).
+    constexpr size_t kCounted = 64;
+    std::array<size_t, kCounted + 1> counts{};
+    size_t rising = 0, falls = 0;
+    for (size_t n = 1; n < c.keys.size(); ++n) {
+        const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
+        if (rise < 0) {
+            ++falls;
+            continue;
+        }
+        ++counts[size_t(std::min<int64_t>(rise, kCounted))];
+        ++rising;
+    }
+    for (size_t r = 0, seen = 0; r <= kCounted && rising > 0; ++r) {
+        seen += counts[r];
+        if (seen > rising / 2) {
+            c.rise = std::max<int64_t>(int64_t(r), 1);
+            break;
+        }
     }
     // Where the key frames' second falls, the clock was put back; where it
     // rises less than usual, it may have been, and where it rises more, put
     // forward (or the camera stopped recording, which reading the group
     // tells apart). Too many uneven rises is a camera with no steady rhythm:
     // its small corrections are left to reading. Falls are read first.
-    std::vector<size_t> hints;
     size_t shortRises = 0, longRises = 0;
-    for (size_t n = 1; n < c.keys.size(); ++n) {
-        const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
-        shortRises += rise >= 0 && rise < c.rise ? 1 : 0;
-        longRises += rise > c.rise ? 1 : 0;
+    for (size_t r = 0; r <= kCounted; ++r) {
+        shortRises += int64_t(r) < c.rise ? counts[r] : 0;
+        longRises += int64_t(r) > c.rise ? counts[r] : 0;
     }
-    for (const bool falls : {true, false})
+    const bool readShort = shortRises > 0 && shortRises <= size_t(CPlayOrder::kMaxProbes);
+    const bool readLong = longRises > 0 && longRises <= size_t(CPlayOrder::kMaxProbes);
+    std::vector<size_t> hints, uneven;
+    if (falls > 0 || readShort || readLong)
         for (size_t n = 1; n < c.keys.size(); ++n) {
             const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
-            if (falls ? rise < 0
-                      : (rise >= 0 && rise < c.rise && shortRises <= size_t(CPlayOrder::kMaxProbes)) ||
-                            (rise > c.rise && longRises <= size_t(CPlayOrder::kMaxProbes)))
+            if (rise < 0)
                 hints.push_back(n);
+            else if ((readShort && rise < c.rise) || (readLong && rise > c.rise))
+                uneven.push_back(n);
         }
+    hints.insert(hints.end(), uneven.begin(), uneven.end());
     const CClockProbe probe(group);
     int probes = 0;
     for (const size_t n : hints) {
@@ -192,29 +255,8 @@ Channel ReadChannel(const CFileGroup& group)
                               int64_t(b.stamp) * 1000, false, false});
     }
     std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) { return x.firstKey < y.firstKey; });
+    MeasurePieces(c);
     return c;
-}
-
-// The stamps (ms) a piece's key frames and first frame span.
-struct Extent {
-    int64_t low;
-    int64_t high;
-};
-
-Extent PieceExtent(const Channel& c, size_t piece)
-{
-    const int32_t first = piece == 0 ? 0 : c.seen[piece - 1].firstKey;
-    const int32_t end = piece < c.seen.size() ? c.seen[piece].firstKey : int32_t(c.keys.size());
-    Extent e{std::numeric_limits<int64_t>::max(), kNone};
-    for (int32_t n = first; n < end; ++n) {
-        e.low = std::min(e.low, int64_t(c.keys[size_t(n)].stamp) * 1000);
-        e.high = std::max(e.high, int64_t(c.keys[size_t(n)].stamp) * 1000 + 999);
-    }
-    if (piece > 0)
-        e.low = std::min(e.low, c.seen[piece - 1].afterMs);
-    if (e.high == kNone)
-        e.high = e.low;
-    return e;
 }
 
 // Gives each piece of each channel its leg. A piece between two corrections
@@ -241,7 +283,7 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
         for (size_t k = 0; k < c.leg.size() && !c.keys.empty(); ++k)
             if (c.low[k] == c.high[k]) {
                 c.leg[k] = c.low[k];
-                const Extent e = PieceExtent(c, k);
+                const Extent e = c.extents[k];
                 low[size_t(c.leg[k])] = std::min(low[size_t(c.leg[k])], e.low);
                 high[size_t(c.leg[k])] = std::max(high[size_t(c.leg[k])], e.high);
             }
@@ -260,7 +302,7 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
             const int32_t from = std::max(c.low[k], previous);
             const int32_t to = std::max(c.high[k], from);
             if (c.leg[k] < 0) {
-                const Extent e = PieceExtent(c, k);
+                const Extent e = c.extents[k];
                 int32_t chosen = -1;
                 for (int32_t l = from; l <= to && chosen < 0; ++l)
                     if (high[size_t(l)] != kNone && e.low <= high[size_t(l)] + slack &&
@@ -292,17 +334,16 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
     size_t open = first;
     for (size_t n = first; n < end; ++n) {
         const CClockProbe::Key& k = c.keys[n];
-        const SegmentReach& r = c.reach[size_t(k.file)];
         const bool last = n + 1 == end;
         const int64_t stamp = k.stamp;
         if (!last) {
             const CClockProbe::Key& next = c.keys[n + 1];
             const int64_t gap = int64_t(next.stamp) - stamp;
             if (gap >= 0 && (gap <= CPlayOrder::kCoveredGapSeconds ||
-                             (next.file == k.file && r.ReachFrom(stamp) >= next.stamp)))
+                             (next.file == k.file && ReachOf(c, k.file).ReachFrom(stamp) >= next.stamp)))
                 continue;
         }
-        int64_t endSecond = r.ReachFrom(stamp);
+        int64_t endSecond = ReachOf(c, k.file).ReachFrom(stamp);
         // The key frame's own milliseconds are not known here: its group
         // may reach into the second after the step from the one before.
         if (n > open && stamp > c.keys[n - 1].stamp)
@@ -397,7 +438,7 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     int64_t base = std::numeric_limits<int64_t>::max();
     for (const Channel& c : channels)
         for (size_t k = 0; k < c.leg.size() && !c.keys.empty(); ++k)
-            base = std::min(base, PieceExtent(c, k).low + legShift[size_t(c.leg[k])]);
+            base = std::min(base, c.extents[k].low + legShift[size_t(c.leg[k])]);
     if (base == std::numeric_limits<int64_t>::max())
         base = 0;
     for (size_t i = 0; i < groups.size(); ++i) {
@@ -406,9 +447,9 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
         const Channel& c = channels[i];
         GroupPlayTimes times;
         times.fileKeyBase = c.fileKeyBase;
-        times.keyStamp.reserve(c.keys.size());
-        for (const CClockProbe::Key& k : c.keys)
-            times.keyStamp.push_back(k.stamp);
+        times.keyStamp.resize(c.keys.size());
+        for (size_t n = 0; n < c.keys.size(); ++n)
+            times.keyStamp[n] = c.keys[n].stamp;
         if (c.keys.empty()) {
             groups[i]->SetPlayTimes(std::move(times));
             continue;
@@ -450,19 +491,20 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
         }
         times.keyPiece.resize(c.keys.size());
         times.keyPlayMs.resize(c.keys.size());
-        size_t piece = 0;
         int64_t floor = kNone;
-        for (size_t n = 0; n < c.keys.size(); ++n) {
-            while (piece + 1 < times.pieces.size() && times.pieces[piece + 1].firstKey <= int32_t(n))
-                ++piece;
-            const int64_t stamp = int64_t(c.keys[n].stamp) * 1000;
-            int64_t play = stamp + times.pieces[piece].offsetMs;
-            // A stretch cut short at its start holds its key frames from there.
-            if (keySpan[n] >= 0)
-                play = std::max(play, times.spans[size_t(keySpan[n])].playStart);
-            floor = std::max(floor, play);
-            times.keyPiece[n] = int32_t(piece);
-            times.keyPlayMs[n] = floor;
+        for (size_t piece = 0; piece < times.pieces.size(); ++piece) {
+            const size_t first = size_t(times.pieces[piece].firstKey);
+            const size_t end =
+                piece + 1 < times.pieces.size() ? size_t(times.pieces[piece + 1].firstKey) : c.keys.size();
+            const int64_t offset = times.pieces[piece].offsetMs;
+            for (size_t n = first; n < end; ++n) {
+                // A stretch cut short at its start holds its key frames from there.
+                const int64_t play = std::max(int64_t(c.keys[n].stamp) * 1000 + offset,
+                                              times.spans[size_t(keySpan[n])].playStart);
+                floor = std::max(floor, play);
+                times.keyPiece[n] = int32_t(piece);
+                times.keyPlayMs[n] = floor;
+            }
         }
         groups[i]->SetPlayTimes(std::move(times));
     }
