@@ -56,17 +56,15 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     return room;
 }
 
-bool CClockProbe::FindCorrection(const std::vector<Key>& keys, size_t a, size_t b, ClockFall* out) const
+bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& kb, ClockFall* out) const
 {
-    if (a >= b || b >= keys.size())
+    if (kb.file < ka.file || (kb.file == ka.file && kb.offset <= ka.offset))
         return false;
     std::vector<Stamp> stamps;
-    const Key& ka = keys[a];
-    const Key& kb = keys[b];
     // The group before, where the file holds one, gives the step between
     // pictures before the first of this group is judged.
-    const int64_t from = a > 0 && keys[a - 1].file == ka.file && keys[a - 1].offset < ka.offset
-                             ? keys[a - 1].offset
+    const int64_t from = previous && previous->file == ka.file && previous->offset < ka.offset
+                             ? previous->offset
                              : ka.offset;
     bool room = true;
     if (ka.file == kb.file) {

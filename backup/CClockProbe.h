@@ -35,8 +35,10 @@ public:
     // (and a few frames past it, to tell a short run of odd stamps from a
     // correction): a fall, or a jump forward between two pictures of one
     // group (cameras start recording at a key frame, so that is no gap);
-    // false when there is none.
-    bool FindCorrection(const std::vector<Key>& keys, size_t a, size_t b, ClockFall* out) const;
+    // false when there is none. `previous`, the key frame before a (null
+    // when a is the first), gives the step between pictures where the same
+    // file holds it.
+    bool FindCorrection(const Key* previous, const Key& a, const Key& b, ClockFall* out) const;
 
 private:
     struct Stamp {

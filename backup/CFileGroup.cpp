@@ -593,7 +593,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     const int64_t groupMs = keyRead ? m_readKeyMs : int64_t(t.keyStamp[n]) * 1000;
     const int64_t groupPlay = keyRead ? m_readKeyPlay : t.keyPlayMs[n];
     const bool hasNext = n + 1 < total;
-    const int64_t reach = hasNext && t.keyPiece[n + 1] == t.keyPiece[n] && t.keyStamp[n + 1] >= t.keyStamp[n]
+    const int64_t reach = hasNext && !t.PieceStartsAt(int32_t(n + 1)) && t.keyStamp[n + 1] >= t.keyStamp[n]
                               ? (int64_t(t.keyStamp[n + 1]) - t.keyStamp[n] + 1) * 1000
                               : kLastGroupMs;
     const int64_t offset = play - groupPlay;
@@ -622,7 +622,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
 
 int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
 {
-    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
+    const auto& keys = GetPlayTimes().keyPlayMs;
     if (keys.empty())
         return 0;
     return keys[size_t(std::clamp<int32_t>(n, 0, int32_t(keys.size()) - 1))];
@@ -630,7 +630,7 @@ int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
 
 int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
 {
-    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
+    const auto& keys = GetPlayTimes().keyPlayMs;
     const int32_t total = int32_t(keys.size());
     if (forward) {
         const int32_t start = std::clamp(from, 0, total);
@@ -644,7 +644,7 @@ int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
 
 int32_t CFileGroup::FindStrideKey(int32_t from, int64_t play, int forward) const
 {
-    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
+    const auto& keys = GetPlayTimes().keyPlayMs;
     const std::vector<PlaySpan>& spans = GetPlayTimes().spans;
     const int32_t total = int32_t(keys.size());
     if (from < 0 || from >= total)
@@ -697,7 +697,7 @@ int CFileGroup::IsAtKeyFrame() const
 
 void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
 {
-    const std::vector<int64_t>& keys = GetPlayTimes().keyPlayMs;
+    const auto& keys = GetPlayTimes().keyPlayMs;
     if (keys.empty()) {
         if (!m_files.empty())
             EnterFile(0, false);

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -16,32 +15,11 @@
 #include "backup/CMediaFrame.h"
 #include "backup/FrameInfo.h"
 #include "backup/KavEntryBlock.h"
+#include "backup/UninitialisedAllocator.h"
 
 class CKavFile;
 
 // Entries are written whole when decoded, so the vector does not zero them first.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* at) noexcept
-    {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args)
-    {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
 using KeyFrameEntries = std::vector<KeyFrameEntry, UninitialisedAllocator<KeyFrameEntry>>;
 
 struct MaskAreaEntry {

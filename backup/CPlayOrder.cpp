@@ -80,17 +80,36 @@ struct Extent {
 };
 
 // A channel's key frames and the corrections it saw, in reading order.
+// Only the key frames' seconds are copied out of the files' indexes (an hour
+// holds 3,600 a channel, and the layout is on the loading path); a key
+// frame's file and place are looked up where a stretch or a probe needs them.
 struct Channel {
     const CFileGroup* group = nullptr;
-    std::vector<CClockProbe::Key> keys;
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> stamps;
     std::vector<int32_t> fileKeyBase;
     // A file's segments are sorted only when a stretch asks for them.
     mutable std::vector<std::optional<SegmentReach>> reach;
     std::vector<Seen> seen;
     std::vector<Extent> extents;  // per piece
     int64_t rise = 1;  // the usual step of its key frames' seconds
+    bool falls = false;  // whether they ever fall
     // Per piece (seen.size() + 1): the legs it may lie in and the one chosen.
     std::vector<int32_t> low, high, leg;
+
+    // The file holding key frame n: the last whose first key frame is at or
+    // before it (files without key frames share their number).
+    int32_t FileOf(size_t n) const
+    {
+        const auto after = std::upper_bound(fileKeyBase.begin(), fileKeyBase.end(), int32_t(n));
+        return int32_t(after - fileKeyBase.begin()) - 1;
+    }
+    CClockProbe::Key KeyAt(size_t n) const
+    {
+        const int32_t file = FileOf(n);
+        const KeyFrameEntries& entries = group->GetFile(file)->GetFrameIndex()->GetEntries();
+        const KeyFrameEntry& e = entries[n - size_t(fileKeyBase[size_t(file)])];
+        return {e.time, file, e.offset};
+    }
 };
 
 // A correction of the set's clock, as all channels that saw it agree.
@@ -156,11 +175,15 @@ void MeasurePieces(Channel& c)
     c.extents.assign(c.seen.size() + 1, {std::numeric_limits<int64_t>::max(), kNone});
     for (size_t k = 0; k < c.extents.size(); ++k) {
         const size_t first = k == 0 ? 0 : size_t(c.seen[k - 1].firstKey);
-        const size_t end = k < c.seen.size() ? size_t(c.seen[k].firstKey) : c.keys.size();
+        const size_t end = k < c.seen.size() ? size_t(c.seen[k].firstKey) : c.stamps.size();
         uint32_t low = UINT32_MAX, high = 0;
-        for (size_t n = first; n < end; ++n) {
-            low = std::min(low, c.keys[n].stamp);
-            high = std::max(high, c.keys[n].stamp);
+        if (!c.falls && end > first) {
+            low = c.stamps[first];
+            high = c.stamps[end - 1];
+        }
+        for (size_t n = first; n < end && c.falls; ++n) {
+            low = std::min(low, c.stamps[n]);
+            high = std::max(high, c.stamps[n]);
         }
         Extent& e = c.extents[k];
         if (end > first)
@@ -180,32 +203,53 @@ Channel ReadChannel(const CFileGroup& group)
     for (int32_t i = 0; i < group.GetFileCount(); ++i)
         if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
             total += index->GetEntries().size();
-    c.keys.reserve(total);
+    c.stamps.resize(total);
     c.reach.resize(size_t(group.GetFileCount()));
-    for (int32_t i = 0; i < group.GetFileCount(); ++i) {
-        c.fileKeyBase.push_back(int32_t(c.keys.size()));
-        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
-            for (const KeyFrameEntry& e : index->GetEntries())
-                c.keys.push_back({e.time, i, e.offset});
-    }
-    if (c.keys.size() < 2) {
-        MeasurePieces(c);
-        return c;
-    }
-    // The usual rise of the key frames' second: the median, from a count of
-    // each rise (longer ones counted together).
+    c.fileKeyBase.reserve(size_t(group.GetFileCount()));
+    // The key frames' seconds are copied and their rises counted in one
+    // pass: a steady camera's rise by one step for long runs.
     constexpr size_t kCounted = 64;
     std::array<size_t, kCounted + 1> counts{};
     size_t rising = 0, falls = 0;
-    for (size_t n = 1; n < c.keys.size(); ++n) {
-        const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
-        if (rise < 0) {
-            ++falls;
-            continue;
+    int64_t runRise = 0;
+    size_t runLength = 0;
+    const auto countRun = [&] {
+        if (runRise < 0)
+            falls += runLength;
+        else {
+            counts[size_t(std::min<int64_t>(runRise, kCounted))] += runLength;
+            rising += runLength;
         }
-        ++counts[size_t(std::min<int64_t>(rise, kCounted))];
-        ++rising;
+    };
+    uint32_t* stamps = c.stamps.data();
+    size_t filled = 0;
+    for (int32_t i = 0; i < group.GetFileCount(); ++i) {
+        c.fileKeyBase.push_back(int32_t(filled));
+        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
+            for (const KeyFrameEntry& e : index->GetEntries()) {
+                if (filled == 0) {
+                    stamps[filled++] = e.time;
+                    continue;
+                }
+                const int64_t rise = int64_t(e.time) - stamps[filled - 1];
+                stamps[filled++] = e.time;
+                if (rise == runRise) {
+                    ++runLength;
+                } else {
+                    countRun();
+                    runRise = rise;
+                    runLength = 1;
+                }
+            }
     }
+    countRun();
+    c.falls = falls > 0;
+    if (c.stamps.size() < 2) {
+        MeasurePieces(c);
+        return c;
+    }
+    // The usual rise of the key frames' second: the median, from the count
+    // of each rise (longer ones counted together).
     for (size_t r = 0, seen = 0; r <= kCounted && rising > 0; ++r) {
         seen += counts[r];
         if (seen > rising / 2) {
@@ -227,8 +271,8 @@ Channel ReadChannel(const CFileGroup& group)
     const bool readLong = longRises > 0 && longRises <= size_t(CPlayOrder::kMaxProbes);
     std::vector<size_t> hints, uneven;
     if (falls > 0 || readShort || readLong)
-        for (size_t n = 1; n < c.keys.size(); ++n) {
-            const int64_t rise = int64_t(c.keys[n].stamp) - c.keys[n - 1].stamp;
+        for (size_t n = 1; n < c.stamps.size(); ++n) {
+            const int64_t rise = int64_t(c.stamps[n]) - c.stamps[n - 1];
             if (rise < 0)
                 hints.push_back(n);
             else if ((readShort && rise < c.rise) || (readLong && rise > c.rise))
@@ -238,13 +282,15 @@ Channel ReadChannel(const CFileGroup& group)
     const CClockProbe probe(group);
     int probes = 0;
     for (const size_t n : hints) {
-        const CClockProbe::Key& a = c.keys[n - 1];
-        const CClockProbe::Key& b = c.keys[n];
+        const CClockProbe::Key a = c.KeyAt(n - 1);
+        const CClockProbe::Key b = c.KeyAt(n);
         ClockFall fall{};
         bool found = false;
         if (probes < CPlayOrder::kMaxProbes) {
             ++probes;
-            found = probe.FindCorrection(c.keys, n - 1, n, &fall) &&
+            const std::optional<CClockProbe::Key> previous =
+                n >= 2 ? std::optional<CClockProbe::Key>(c.KeyAt(n - 2)) : std::nullopt;
+            found = probe.FindCorrection(previous ? &*previous : nullptr, a, b, &fall) &&
                     (fall.file < b.file || (fall.file == b.file && fall.position <= b.offset));
         }
         if (found)
@@ -280,7 +326,7 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
     }
     std::vector<int64_t> low(size_t(legs), std::numeric_limits<int64_t>::max()), high(size_t(legs), kNone);
     for (Channel& c : channels)
-        for (size_t k = 0; k < c.leg.size() && !c.keys.empty(); ++k)
+        for (size_t k = 0; k < c.leg.size() && !c.stamps.empty(); ++k)
             if (c.low[k] == c.high[k]) {
                 c.leg[k] = c.low[k];
                 const Extent e = c.extents[k];
@@ -295,7 +341,7 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
     for (Channel& c : channels) {
         int32_t previous = 0;
         for (size_t k = 0; k < c.leg.size(); ++k) {
-            if (c.keys.empty()) {
+            if (c.stamps.empty()) {
                 c.leg[k] = 0;
                 continue;
             }
@@ -324,37 +370,55 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
 // A piece's covered stretches: key frames whose gap is short or that a
 // segment of their file spans. A stretch ends one group of pictures after
 // its last key frame, within what a segment spans and short of the next key
-// frame; a piece that the clock's correction ends stops where it did.
+// frame; a piece that the clock's correction ends stops where it did. A
+// stretch that the one before reaches into is cut where that one ends, so
+// stretches do not overlap. The piece's key frames get their play times in
+// the same pass: each its stretch's clock, from where the stretch starts,
+// never before the key frame before it (`floor`).
 void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, GroupPlayTimes& times,
-                  std::vector<int32_t>& keySpan)
+                  int64_t& floor)
 {
+    const uint32_t* stamps = c.stamps.data();
     const size_t first = piece == 0 ? 0 : size_t(c.seen[piece - 1].firstKey);
-    const size_t end = piece < c.seen.size() ? size_t(c.seen[piece].firstKey) : c.keys.size();
+    const size_t end = piece < c.seen.size() ? size_t(c.seen[piece].firstKey) : c.stamps.size();
     const int64_t stop = piece < c.seen.size() ? c.seen[piece].beforeMs - 1 : std::numeric_limits<int64_t>::max();
+    int64_t* play = times.keyPlayMs.data();
     size_t open = first;
+    int64_t startSecond = 0, from = 0;
     for (size_t n = first; n < end; ++n) {
-        const CClockProbe::Key& k = c.keys[n];
+        if (n == open) {
+            // A stretch's key frames never fall: its first is its lowest.
+            startSecond = stamps[open];
+            if (open == first && piece > 0)
+                startSecond = std::min(startSecond, FloorDiv(c.seen[piece - 1].afterMs, 1000));
+            // Where it starts in play time, past the stretch before (see
+            // below), and so where its key frames' play times start.
+            int64_t playStart = int64_t(ToSecond(startSecond)) * 1000 + offset;
+            if (!times.spans.empty())
+                playStart = std::max(playStart, times.spans.back().playEnd + 1);
+            from = std::max(floor, playStart);
+        }
+        play[n] = std::max(from, int64_t(stamps[n]) * 1000 + offset);
+        // Key frames whose seconds rise by no more than a covered gap lie in
+        // one stretch (a fall wraps to a large rise here).
+        while (n + 1 < end && stamps[n + 1] - stamps[n] <= CPlayOrder::kCoveredGapSeconds) {
+            ++n;
+            play[n] = std::max(from, int64_t(stamps[n]) * 1000 + offset);
+        }
         const bool last = n + 1 == end;
-        const int64_t stamp = k.stamp;
-        if (!last) {
-            const CClockProbe::Key& next = c.keys[n + 1];
-            const int64_t gap = int64_t(next.stamp) - stamp;
-            if (gap >= 0 && (gap <= CPlayOrder::kCoveredGapSeconds ||
-                             (next.file == k.file && ReachOf(c, k.file).ReachFrom(stamp) >= next.stamp)))
+        const int64_t stamp = stamps[n];
+        if (!last && stamps[n + 1] >= stamps[n]) {
+            const int32_t file = c.FileOf(n);
+            if (c.FileOf(n + 1) == file && ReachOf(c, file).ReachFrom(stamp) >= stamps[n + 1])
                 continue;
         }
-        int64_t endSecond = ReachOf(c, k.file).ReachFrom(stamp);
+        int64_t endSecond = ReachOf(c, c.FileOf(n)).ReachFrom(stamp);
         // The key frame's own milliseconds are not known here: its group
         // may reach into the second after the step from the one before.
-        if (n > open && stamp > c.keys[n - 1].stamp)
-            endSecond = std::min(endSecond, stamp + (stamp - c.keys[n - 1].stamp));
-        if (!last && int64_t(c.keys[n + 1].stamp) > stamp)
-            endSecond = std::min<int64_t>(endSecond, int64_t(c.keys[n + 1].stamp) - 1);
-        int64_t startSecond = c.keys[open].stamp;
-        for (size_t m = open; m <= n; ++m)
-            startSecond = std::min<int64_t>(startSecond, c.keys[m].stamp);
-        if (open == first && piece > 0)
-            startSecond = std::min(startSecond, FloorDiv(c.seen[piece - 1].afterMs, 1000));
+        if (n > open && stamp > stamps[n - 1])
+            endSecond = std::min(endSecond, stamp + (stamp - stamps[n - 1]));
+        if (!last && int64_t(stamps[n + 1]) > stamp)
+            endSecond = std::min<int64_t>(endSecond, int64_t(stamps[n + 1]) - 1);
         endSecond = std::max(endSecond, startSecond);
         PlaySpan s{};
         s.stampStart = ToSecond(startSecond);
@@ -367,9 +431,12 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
             s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
             s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(s.playEnd - offset, 1000)));
         }
-        for (size_t m = open; m <= n; ++m)
-            keySpan[m] = int32_t(times.spans.size());
+        if (!times.spans.empty() && s.playStart <= times.spans.back().playEnd) {
+            s.playStart = times.spans.back().playEnd + 1;
+            s.playEnd = std::max(s.playEnd, s.playStart);
+        }
         times.spans.push_back(s);
+        floor = play[n];
         open = n + 1;
     }
 }
@@ -437,25 +504,23 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     // Play time 0 is the set's first picture.
     int64_t base = std::numeric_limits<int64_t>::max();
     for (const Channel& c : channels)
-        for (size_t k = 0; k < c.leg.size() && !c.keys.empty(); ++k)
+        for (size_t k = 0; k < c.leg.size() && !c.stamps.empty(); ++k)
             base = std::min(base, c.extents[k].low + legShift[size_t(c.leg[k])]);
     if (base == std::numeric_limits<int64_t>::max())
         base = 0;
     for (size_t i = 0; i < groups.size(); ++i) {
         if (!groups[i])
             continue;
-        const Channel& c = channels[i];
+        Channel& c = channels[i];
         GroupPlayTimes times;
-        times.fileKeyBase = c.fileKeyBase;
-        times.keyStamp.resize(c.keys.size());
-        for (size_t n = 0; n < c.keys.size(); ++n)
-            times.keyStamp[n] = c.keys[n].stamp;
-        if (c.keys.empty()) {
+        if (c.stamps.empty()) {
+            times.fileKeyBase = std::move(c.fileKeyBase);
             groups[i]->SetPlayTimes(std::move(times));
             continue;
         }
-        std::vector<int32_t> keySpan(c.keys.size(), -1);
+        times.keyPlayMs.resize(c.stamps.size());
         std::vector<size_t> pieceStart;
+        int64_t floor = kNone;
         for (size_t k = 0; k < c.leg.size(); ++k) {
             pieceStart.push_back(times.spans.size());
             const int64_t offset = legShift[size_t(c.leg[k])] - base;
@@ -463,17 +528,7 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
             if (k > 0)
                 piece = {c.seen[k - 1].file, c.seen[k - 1].position, c.seen[k - 1].firstKey, c.leg[k], offset};
             times.pieces.push_back(piece);
-            LayStretches(c, k, offset, c.leg[k], times, keySpan);
-        }
-        // Stretches do not overlap: one the clock's correction left short of
-        // the next is cut where that one starts.
-        for (size_t j = 1; j < times.spans.size(); ++j) {
-            PlaySpan& s = times.spans[j];
-            const int64_t floor = times.spans[j - 1].playEnd + 1;
-            if (s.playStart < floor) {
-                s.playStart = floor;
-                s.playEnd = std::max(s.playEnd, floor);
-            }
+            LayStretches(c, k, offset, c.leg[k], times, floor);
         }
         // A recording goes on across a correction its pictures run through.
         for (size_t j = 0, k = 0; j < times.spans.size(); ++j) {
@@ -489,23 +544,8 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
             else
                 times.recordings.push_back({s.playStart, s.playEnd});
         }
-        times.keyPiece.resize(c.keys.size());
-        times.keyPlayMs.resize(c.keys.size());
-        int64_t floor = kNone;
-        for (size_t piece = 0; piece < times.pieces.size(); ++piece) {
-            const size_t first = size_t(times.pieces[piece].firstKey);
-            const size_t end =
-                piece + 1 < times.pieces.size() ? size_t(times.pieces[piece + 1].firstKey) : c.keys.size();
-            const int64_t offset = times.pieces[piece].offsetMs;
-            for (size_t n = first; n < end; ++n) {
-                // A stretch cut short at its start holds its key frames from there.
-                const int64_t play = std::max(int64_t(c.keys[n].stamp) * 1000 + offset,
-                                              times.spans[size_t(keySpan[n])].playStart);
-                floor = std::max(floor, play);
-                times.keyPiece[n] = int32_t(piece);
-                times.keyPlayMs[n] = floor;
-            }
-        }
+        times.keyStamp = std::move(c.stamps);
+        times.fileKeyBase = std::move(c.fileKeyBase);
         groups[i]->SetPlayTimes(std::move(times));
     }
 }

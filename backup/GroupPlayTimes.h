@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "backup/UninitialisedAllocator.h"
+
 // A stretch that a channel's pictures cover, in play time and in the
 // recorder's seconds. Inside it, play = stamp (ms) + offsetMs.
 struct PlaySpan {
@@ -39,11 +41,10 @@ struct ClockPiece {
 };
 
 struct GroupPlayTimes {
-    // Per group-wide key frame number: the index's second, its piece and its
-    // play time (to the second; never falling).
-    std::vector<uint32_t> keyStamp;
-    std::vector<int32_t> keyPiece;
-    std::vector<int64_t> keyPlayMs;
+    // Per group-wide key frame number: the index's second and its play time
+    // (to the second; never falling).
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> keyStamp;
+    std::vector<int64_t, UninitialisedAllocator<int64_t>> keyPlayMs;
     // Per file: the group-wide number of its first key frame.
     std::vector<int32_t> fileKeyBase;
     // In reading order; the first starts where the group does.
@@ -64,5 +65,12 @@ struct GroupPlayTimes {
                 return at.first < p.file || (at.first == p.file && at.second < p.position);
             });
         return after == pieces.begin() ? 0 : size_t(after - pieces.begin()) - 1;
+    }
+    // Whether a piece after the first starts at key frame n.
+    bool PieceStartsAt(int32_t n) const
+    {
+        const auto at = std::lower_bound(pieces.begin() + (pieces.empty() ? 0 : 1), pieces.end(), n,
+                                         [](const ClockPiece& p, int32_t key) { return p.firstKey < key; });
+        return at != pieces.end() && at->firstKey == n;
     }
 };
