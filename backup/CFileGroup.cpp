@@ -568,7 +568,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     }
     const int64_t before = t.fileKeyBase[size_t(file)];
     const CKavFrameIndex* index = f->GetFrameIndex();
-    const size_t total = t.keyPlayMs.size();
+    const size_t total = t.KeyCount();
     const size_t n = size_t(std::clamp<int64_t>(
         before + index->FindEntryByPosition(info.headerPosition), 0, int64_t(total) - 1));
     const int64_t stamp = int64_t(info.time) * 1000 + info.milliseconds;
@@ -591,7 +591,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     // frame as read (else as the index has it).
     const bool keyRead = m_readKey == int64_t(n);
     const int64_t groupMs = keyRead ? m_readKeyMs : int64_t(t.keyStamp[n]) * 1000;
-    const int64_t groupPlay = keyRead ? m_readKeyPlay : t.keyPlayMs[n];
+    const int64_t groupPlay = keyRead ? m_readKeyPlay : t.KeyPlayMs(n);
     const bool hasNext = n + 1 < total;
     const int64_t reach = hasNext && !t.PieceStartsAt(int32_t(n + 1)) && t.keyStamp[n + 1] >= t.keyStamp[n]
                               ? (int64_t(t.keyStamp[n + 1]) - t.keyStamp[n] + 1) * 1000
@@ -601,8 +601,9 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
         // Odd: in its place after the picture read before it, and shown with
         // the time of that place.
         play = std::max(groupPlay, m_lastReadPlay + m_lastReadStep);
-        if (hasNext && t.keyPlayMs[n + 1] > groupPlay)
-            play = std::min(play, t.keyPlayMs[n + 1] + 999);
+        const int64_t nextPlay = hasNext ? t.KeyPlayMs(n + 1) : groupPlay;
+        if (nextPlay > groupPlay)
+            play = std::min(play, nextPlay + 999);
         const int64_t placed = groupMs + (play - groupPlay);
         info.recorderLocalTime += placed / 1000 - int64_t(info.time);
         info.time = uint32_t(std::clamp<int64_t>(placed / 1000, 0, UINT32_MAX));
@@ -622,35 +623,35 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
 
 int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
 {
-    const auto& keys = GetPlayTimes().keyPlayMs;
-    if (keys.empty())
+    const GroupPlayTimes& t = GetPlayTimes();
+    if (t.Empty())
         return 0;
-    return keys[size_t(std::clamp<int32_t>(n, 0, int32_t(keys.size()) - 1))];
+    return t.KeyPlayMs(size_t(std::clamp<int32_t>(n, 0, int32_t(t.KeyCount()) - 1)));
 }
 
 int32_t CFileGroup::FindKeyAtPlay(int32_t from, int64_t play, int forward) const
 {
-    const auto& keys = GetPlayTimes().keyPlayMs;
-    const int32_t total = int32_t(keys.size());
+    const GroupPlayTimes& t = GetPlayTimes();
+    const int32_t total = int32_t(t.KeyCount());
     if (forward) {
         const int32_t start = std::clamp(from, 0, total);
-        return int32_t(std::lower_bound(keys.begin() + start, keys.end(), play) - keys.begin());
+        return int32_t(t.FindKey(size_t(start), size_t(total), play, false));
     }
     if (from < 0 || total == 0)
         return -1;
     const int32_t last = std::min(from, total - 1);
-    return int32_t(std::upper_bound(keys.begin(), keys.begin() + last + 1, play) - keys.begin()) - 1;
+    return int32_t(t.FindKey(0, size_t(last) + 1, play, true)) - 1;
 }
 
 int32_t CFileGroup::FindStrideKey(int32_t from, int64_t play, int forward) const
 {
-    const auto& keys = GetPlayTimes().keyPlayMs;
-    const std::vector<PlaySpan>& spans = GetPlayTimes().spans;
-    const int32_t total = int32_t(keys.size());
+    const GroupPlayTimes& t = GetPlayTimes();
+    const std::vector<PlaySpan>& spans = t.spans;
+    const int32_t total = int32_t(t.KeyCount());
     if (from < 0 || from >= total)
         return FindKeyAtPlay(forward ? std::max(from + 1, 0) : std::min(from - 1, total - 1), play,
                              forward);
-    const int64_t at = keys[size_t(from)];
+    const int64_t at = t.KeyPlayMs(size_t(from));
     if (forward) {
         int32_t next = FindKeyAtPlay(from + 1, play, 1);
         // Leaving the stretch the last read lies in: its last key frame first.
@@ -697,8 +698,8 @@ int CFileGroup::IsAtKeyFrame() const
 
 void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
 {
-    const auto& keys = GetPlayTimes().keyPlayMs;
-    if (keys.empty()) {
+    const GroupPlayTimes& t = GetPlayTimes();
+    if (t.Empty()) {
         if (!m_files.empty())
             EnterFile(0, false);
         return;
@@ -709,16 +710,16 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
     if (CoversPlay(play)) {
         // Key frames are placed to the second: of those in the same second,
         // the first one's group of pictures may hold the time.
-        n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
-        n = FindKeyAtPlay(0, keys[size_t(n)], 1);
+        n = std::max(FindKeyAtPlay(int32_t(t.KeyCount()) - 1, play, 0), 0);
+        n = FindKeyAtPlay(0, t.KeyPlayMs(size_t(n)), 1);
         // later: the key frame at or after the time, where the same stretch
         // of pictures holds one.
         const int32_t after = FindKeyAtPlay(0, play, 1);
-        if (later && after < int32_t(keys.size()) && SpanOf(keys[size_t(after)]) == SpanOf(play))
+        if (later && after < int32_t(t.KeyCount()) && SpanOf(t.KeyPlayMs(size_t(after))) == SpanOf(play))
             n = after;
     } else if (forward) {
         n = FindKeyAtPlay(0, play, 1);
-        if (n >= int32_t(keys.size())) {
+        if (n >= int32_t(t.KeyCount())) {
             // Nothing after it: the group stands at its end.
             const int32_t last = LastKeyedFile();
             SetCurrent(last);
@@ -726,7 +727,7 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
             return;
         }
     } else {
-        n = std::max(FindKeyAtPlay(int32_t(keys.size()) - 1, play, 0), 0);
+        n = std::max(FindKeyAtPlay(int32_t(t.KeyCount()) - 1, play, 0), 0);
     }
     SeekToFrameIndex(&n);
 }

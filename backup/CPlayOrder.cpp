@@ -10,6 +10,7 @@
 #include "backup/CClockProbe.h"
 #include "backup/CFileGroup.h"
 #include "backup/CKavFrameIndex.h"
+#include "backup/KeySeconds.h"
 
 namespace {
 
@@ -206,43 +207,32 @@ Channel ReadChannel(const CFileGroup& group)
     c.stamps.resize(total);
     c.reach.resize(size_t(group.GetFileCount()));
     c.fileKeyBase.reserve(size_t(group.GetFileCount()));
-    // The key frames' seconds are copied and their rises counted in one
-    // pass: a steady camera's rise by one step for long runs.
-    constexpr size_t kCounted = 64;
-    std::array<size_t, kCounted + 1> counts{};
-    size_t rising = 0, falls = 0;
-    int64_t runRise = 0;
-    size_t runLength = 0;
-    const auto countRun = [&] {
-        if (runRise < 0)
-            falls += runLength;
-        else {
-            counts[size_t(std::min<int64_t>(runRise, kCounted))] += runLength;
-            rising += runLength;
-        }
-    };
     uint32_t* stamps = c.stamps.data();
     size_t filled = 0;
     for (int32_t i = 0; i < group.GetFileCount(); ++i) {
         c.fileKeyBase.push_back(int32_t(filled));
-        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
-            for (const KeyFrameEntry& e : index->GetEntries()) {
-                if (filled == 0) {
-                    stamps[filled++] = e.time;
-                    continue;
-                }
-                const int64_t rise = int64_t(e.time) - stamps[filled - 1];
-                stamps[filled++] = e.time;
-                if (rise == runRise) {
-                    ++runLength;
-                } else {
-                    countRun();
-                    runRise = rise;
-                    runLength = 1;
-                }
-            }
+        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex()) {
+            CopyKeySeconds(index->GetEntries().data(), index->GetEntries().size(), stamps + filled);
+            filled += index->GetEntries().size();
+        }
     }
-    countRun();
+    // The rises of the key frames' seconds, counted: a steady camera's rise
+    // by one step for long runs.
+    constexpr size_t kCounted = 64;
+    std::array<size_t, kCounted + 1> counts{};
+    size_t rising = 0, falls = 0;
+    for (size_t n = 1, size = c.stamps.size(); n < size;) {
+        const int64_t rise = int64_t(stamps[n]) - stamps[n - 1];
+        if (rise < 0) {
+            ++falls;
+            ++n;
+            continue;
+        }
+        const size_t end = EndOfEvenRise(stamps, n + 1, size, uint32_t(rise));
+        counts[size_t(std::min<int64_t>(rise, kCounted))] += end - n;
+        rising += end - n;
+        n = end;
+    }
     c.falls = falls > 0;
     if (c.stamps.size() < 2) {
         MeasurePieces(c);
@@ -382,7 +372,6 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
     const size_t first = piece == 0 ? 0 : size_t(c.seen[piece - 1].firstKey);
     const size_t end = piece < c.seen.size() ? size_t(c.seen[piece].firstKey) : c.stamps.size();
     const int64_t stop = piece < c.seen.size() ? c.seen[piece].beforeMs - 1 : std::numeric_limits<int64_t>::max();
-    int64_t* play = times.keyPlayMs.data();
     size_t open = first;
     int64_t startSecond = 0, from = 0;
     for (size_t n = first; n < end; ++n) {
@@ -397,14 +386,11 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
             if (!times.spans.empty())
                 playStart = std::max(playStart, times.spans.back().playEnd + 1);
             from = std::max(floor, playStart);
+            times.keyRuns.push_back({int32_t(open), from, offset});
         }
-        play[n] = std::max(from, int64_t(stamps[n]) * 1000 + offset);
         // Key frames whose seconds rise by no more than a covered gap lie in
         // one stretch (a fall wraps to a large rise here).
-        while (n + 1 < end && stamps[n + 1] - stamps[n] <= CPlayOrder::kCoveredGapSeconds) {
-            ++n;
-            play[n] = std::max(from, int64_t(stamps[n]) * 1000 + offset);
-        }
+        n = EndOfRiseWithin(stamps, n + 1, end, CPlayOrder::kCoveredGapSeconds) - 1;
         const bool last = n + 1 == end;
         const int64_t stamp = stamps[n];
         if (!last && stamps[n + 1] >= stamps[n]) {
@@ -436,7 +422,8 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
             s.playEnd = std::max(s.playEnd, s.playStart);
         }
         times.spans.push_back(s);
-        floor = play[n];
+        // Inside a stretch the key frames' seconds never fall.
+        floor = std::max(from, int64_t(stamps[n]) * 1000 + offset);
         open = n + 1;
     }
 }
@@ -518,7 +505,6 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
             groups[i]->SetPlayTimes(std::move(times));
             continue;
         }
-        times.keyPlayMs.resize(c.stamps.size());
         std::vector<size_t> pieceStart;
         int64_t floor = kNone;
         for (size_t k = 0; k < c.leg.size(); ++k) {

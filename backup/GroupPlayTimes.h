@@ -40,11 +40,23 @@ struct ClockPiece {
     int64_t offsetMs;  // play = stamp (ms) + offsetMs
 };
 
+// Where a stretch's key frames start and how their play times follow: a key
+// frame plays at its second on the stretch's clock (offsetMs), never before
+// fromMs (where the stretch starts, if cut short there, and no earlier than
+// the key frame before it).
+struct KeyPlayRun {
+    int32_t firstKey;
+    int64_t fromMs;
+    int64_t offsetMs;
+};
+
 struct GroupPlayTimes {
-    // Per group-wide key frame number: the index's second and its play time
-    // (to the second; never falling).
+    // Per group-wide key frame number: the index's second.
     std::vector<uint32_t, UninitialisedAllocator<uint32_t>> keyStamp;
-    std::vector<int64_t, UninitialisedAllocator<int64_t>> keyPlayMs;
+    // One per stretch, in the same order: the key frames' play times (to
+    // the second; never falling) are worked out from these on demand, so
+    // an hour's key frames are not each given one at every load.
+    std::vector<KeyPlayRun> keyRuns;
     // Per file: the group-wide number of its first key frame.
     std::vector<int32_t> fileKeyBase;
     // In reading order; the first starts where the group does.
@@ -54,7 +66,31 @@ struct GroupPlayTimes {
     std::vector<PlaySpan> spans;
     std::vector<PlayRange> recordings;
 
-    bool Empty() const { return keyPlayMs.empty(); }
+    bool Empty() const { return keyStamp.empty(); }
+    size_t KeyCount() const { return keyStamp.size(); }
+
+    // The play time of key frame n (< KeyCount()).
+    int64_t KeyPlayMs(size_t n) const
+    {
+        const auto after = std::upper_bound(keyRuns.begin(), keyRuns.end(), n,
+                                            [](size_t key, const KeyPlayRun& r) { return key < size_t(r.firstKey); });
+        const KeyPlayRun& run = after == keyRuns.begin() ? *after : *std::prev(after);
+        return std::max(run.fromMs, int64_t(keyStamp[n]) * 1000 + run.offsetMs);
+    }
+    // The first key frame in [from, end) that plays at or after `play` (after
+    // it, with `after`); end when none.
+    size_t FindKey(size_t from, size_t end, int64_t play, bool after) const
+    {
+        while (from < end) {
+            const size_t middle = from + (end - from) / 2;
+            const int64_t at = KeyPlayMs(middle);
+            if (at < play || (after && at == play))
+                from = middle + 1;
+            else
+                end = middle;
+        }
+        return from;
+    }
 
     // The piece a frame header of file `file` lies in.
     size_t PieceAt(int32_t file, int64_t position) const
