@@ -72,10 +72,13 @@ struct GroupPlayTimes {
     // The play time of key frame n (< KeyCount()).
     int64_t KeyPlayMs(size_t n) const
     {
+        const int64_t stampMs = int64_t(keyStamp[n]) * 1000;
+        if (keyRuns.empty())
+            return stampMs;
         const auto after = std::upper_bound(keyRuns.begin(), keyRuns.end(), n,
                                             [](size_t key, const KeyPlayRun& r) { return key < size_t(r.firstKey); });
         const KeyPlayRun& run = after == keyRuns.begin() ? *after : *std::prev(after);
-        return std::max(run.fromMs, int64_t(keyStamp[n]) * 1000 + run.offsetMs);
+        return std::max(run.fromMs, stampMs + run.offsetMs);
     }
     // The first key frame in [from, end) that plays at or after `play` (after
     // it, with `after`); end when none.
