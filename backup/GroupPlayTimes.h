@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ranges>
 #include <vector>
 
 #include "backup/UninitialisedAllocator.h"
@@ -85,10 +84,15 @@ struct GroupPlayTimes {
     // it, with `after`); end when none.
     size_t FindKey(size_t from, size_t end, int64_t play, bool after) const
     {
-        return *std::ranges::partition_point(std::views::iota(from, end), [&](size_t n) {
-            const int64_t at = KeyPlayMs(n);
-            return at < play || (after && at == play);
-        });
+        while (from < end) {
+            const size_t middle = from + (end - from) / 2;
+            const int64_t at = KeyPlayMs(middle);
+            if (at < play || (after && at == play))
+                from = middle + 1;
+            else
+                end = middle;
+        }
+        return from;
     }
 
     // The piece a frame header of file `file` lies in.
