@@ -39,7 +39,7 @@ bool CFileStream::Acquire()
     // A small file needs no more buffer than its own size.
     m_bufferSize = size_t(std::clamp<int64_t>(length, 64, int64_t(kBufferSize)));
     m_bufferRoom = std::min(m_bufferSize, kOpeningRoom);
-    m_buffer.reset(new (std::nothrow) uint8_t[m_bufferRoom]);
+    m_buffer = NewBuffer(m_bufferRoom);
     if (!m_buffer) {
         ::close(fd);
         return false;
@@ -133,7 +133,7 @@ bool CFileStream::Hold()
 bool CFileStream::Fill(int64_t position, size_t count)
 {
     if (count > m_bufferRoom) {
-        std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[m_bufferSize]);
+        Buffer larger = NewBuffer(m_bufferSize);
         if (!larger)
             return false;
         m_buffer = std::move(larger);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 class CFileStream {
@@ -84,7 +85,21 @@ private:
     int m_fd = -1;
     int64_t m_length = 0;
     int64_t m_position = 0;
-    std::unique_ptr<uint8_t[]> m_buffer;
+    // The buffer starts on a page: the kernel's copies out of the page cache
+    // then run at one steady speed. Placed wherever the heap put it, the copy
+    // of an hour's index ran at half speed for some placements, and which one
+    // a file got changed from load to load.
+    static constexpr std::align_val_t kBufferAlignment{4096};
+    struct PageFree {
+        void operator()(uint8_t* p) const { ::operator delete[](p, kBufferAlignment); }
+    };
+    using Buffer = std::unique_ptr<uint8_t[], PageFree>;
+    // Null when memory runs out.
+    static Buffer NewBuffer(size_t size)
+    {
+        return Buffer(static_cast<uint8_t*>(::operator new[](size, kBufferAlignment, std::nothrow)));
+    }
+    Buffer m_buffer;
     size_t m_bufferSize = 0;  // what the buffer grows to
     size_t m_bufferRoom = 0;  // what it holds now
     int64_t m_bufferStart = 0;  // file position of m_buffer[0]
