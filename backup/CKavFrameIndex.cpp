@@ -8,6 +8,7 @@
 #include "backup/CKavFile.h"
 #include "backup/KavCoding.h"
 #include "backup/KavEntryBlock.h"
+#include "backup/KeySeconds.h"
 #include "platform/core/DebugSink.h"
 
 namespace {
@@ -22,6 +23,7 @@ CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
 int CKavFrameIndex::ReadIndex()
 {
     m_entries.clear();
+    m_seconds.clear();
     LearnOrder(true);
     // An hour's index is decoded where the stream holds it, not copied first.
     std::vector<uint8_t> scratch;
@@ -31,14 +33,17 @@ int CKavFrameIndex::ReadIndex()
     if (!raw)
         return 0;
     try {
-        m_entries.resize(count);  // not zeroed: every entry is decoded into
+        // Not zeroed: every entry is decoded into.
+        m_entries.resize(count);
+        m_seconds.resize(count);
     } catch (const std::bad_alloc&) {
+        m_entries.clear();
         return 0;
     }
     // The open checks the offsets' order and the lookups search the runs of
     // rising times by halves; an index that rises throughout (nearly all do)
     // is known so from the one pass that decodes.
-    LearnOrder(DecodeKeyFrameEntries(raw, count, m_entries.data()));
+    LearnOrder(DecodeKeyFrameEntries(raw, count, m_entries.data(), m_seconds.data()));
     return 1;
 }
 
@@ -51,9 +56,6 @@ void CKavFrameIndex::LearnOrder(bool rising)
     m_latest = m_entries.empty() ? 0 : m_entries.back().time;
     if (rising || m_entries.empty())
         return;
-    // The search keeps its own copy of the times, taken on the way.
-    std::vector<uint32_t> times(m_entries.size());
-    times[0] = m_entries[0].time;
     for (size_t i = 1; i < m_entries.size(); ++i) {
         if (m_entries[i].offset <= m_entries[i - 1].offset)
             m_offsetsRise = false;
@@ -61,11 +63,11 @@ void CKavFrameIndex::LearnOrder(bool rising)
             m_falls.push_back(uint32_t(i));
         m_earliest = std::min(m_earliest, m_entries[i].time);
         m_latest = std::max(m_latest, m_entries[i].time);
-        times[i] = m_entries[i].time;
     }
     if (m_falls.empty())
         return;
-    m_timeSearch.Build(std::move(times), m_falls);
+    // The search keeps its own copy of the times.
+    m_timeSearch.Build(std::vector<uint32_t>(m_seconds.begin(), m_seconds.end()), m_falls);
 }
 
 int64_t CKavFrameIndex::Tell() const
@@ -197,6 +199,8 @@ int64_t CKavFrameIndex::FindKeyFrameAfter(int64_t position) const
 void CKavFrameIndex::SetEntries(std::vector<KeyFrameEntry> entries)
 {
     m_entries.assign(entries.begin(), entries.end());
+    m_seconds.resize(m_entries.size());
+    CopyKeySeconds(m_entries.data(), m_entries.size(), m_seconds.data());
     LearnOrder(false);
 }
 

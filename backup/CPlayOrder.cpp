@@ -94,6 +94,9 @@ struct Channel {
     std::vector<Extent> extents;  // per piece
     int64_t rise = 1;  // the usual step of its key frames' seconds
     bool falls = false;  // whether they ever fall
+    // Whether they never fall nor rise by more than a covered gap: then the
+    // stretches need no scan for their ends.
+    bool covered = false;
     // Per piece (seen.size() + 1): the legs it may lie in and the one chosen.
     std::vector<int32_t> low, high, leg;
 
@@ -203,7 +206,7 @@ Channel ReadChannel(const CFileGroup& group)
     size_t total = 0;
     for (int32_t i = 0; i < group.GetFileCount(); ++i)
         if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
-            total += index->GetEntries().size();
+            total += index->GetSeconds().size();
     c.stamps.resize(total);
     c.reach.resize(size_t(group.GetFileCount()));
     c.fileKeyBase.reserve(size_t(group.GetFileCount()));
@@ -212,8 +215,9 @@ Channel ReadChannel(const CFileGroup& group)
     for (int32_t i = 0; i < group.GetFileCount(); ++i) {
         c.fileKeyBase.push_back(int32_t(filled));
         if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex()) {
-            CopyKeySeconds(index->GetEntries().data(), index->GetEntries().size(), stamps + filled);
-            filled += index->GetEntries().size();
+            const KeyFrameSeconds& seconds = index->GetSeconds();
+            std::copy(seconds.begin(), seconds.end(), stamps + filled);
+            filled += seconds.size();
         }
     }
     // The rises of the key frames' seconds, counted: a steady camera's rise
@@ -234,6 +238,9 @@ Channel ReadChannel(const CFileGroup& group)
         n = end;
     }
     c.falls = falls > 0;
+    static_assert(CPlayOrder::kCoveredGapSeconds < kCounted, "longer rises are counted together");
+    c.covered = !c.falls && std::all_of(counts.begin() + CPlayOrder::kCoveredGapSeconds + 1,
+                                        counts.end(), [](size_t k) { return k == 0; });
     if (c.stamps.size() < 2) {
         MeasurePieces(c);
         return c;
@@ -390,7 +397,7 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         }
         // Key frames whose seconds rise by no more than a covered gap lie in
         // one stretch (a fall wraps to a large rise here).
-        n = EndOfRiseWithin(stamps, n + 1, end, CPlayOrder::kCoveredGapSeconds) - 1;
+        n = (c.covered ? end : EndOfRiseWithin(stamps, n + 1, end, CPlayOrder::kCoveredGapSeconds)) - 1;
         const bool last = n + 1 == end;
         const int64_t stamp = stamps[n];
         if (!last && stamps[n + 1] >= stamps[n]) {

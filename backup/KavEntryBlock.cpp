@@ -10,6 +10,7 @@
 #endif
 
 #include "backup/KavCoding.h"
+#include "backup/KeySeconds.h"
 
 namespace {
 // The entries of the block at the stream's position that fit before limit;
@@ -28,7 +29,8 @@ size_t EntryCount(CFileStream& stream, int64_t limit)
 
 // Decodes entries from..count-1, checking each against the one before it
 // (out[from - 1] already decoded when from > 0).
-bool DecodeFrom(const uint8_t* raw, size_t from, size_t count, KeyFrameEntry* out)
+bool DecodeFrom(const uint8_t* raw, size_t from, size_t count, KeyFrameEntry* out,
+                uint32_t* seconds)
 {
     bool rising = true;
     for (size_t i = from; i < count; ++i) {
@@ -38,6 +40,7 @@ bool DecodeFrom(const uint8_t* raw, size_t from, size_t count, KeyFrameEntry* ou
         if (i > 0)
             rising &= k.offset > out[i - 1].offset && k.time >= out[i - 1].time;
         out[i] = k;
+        seconds[i] = k.time;
     }
     return rising;
 }
@@ -61,11 +64,11 @@ __attribute__((target("avx2"))) inline __m256i TwoEntries(const uint8_t* low, co
 // last load of a step reads 5 bytes past its entry, so steps stop while a
 // whole entry follows; the rest go one at a time.
 __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count,
-                                                KeyFrameEntry* out)
+                                                KeyFrameEntry* out, uint32_t* seconds)
 {
     if (count < 10)
-        return DecodeFrom(raw, 0, count, out);
-    DecodeFrom(raw, 0, 1, out);
+        return DecodeFrom(raw, 0, count, out, seconds);
+    DecodeFrom(raw, 0, 1, out, seconds);
     // Lanes: offset bytes 2-5 (big-endian), offset byte 1 at the top, marker
     // bytes 6-9, marker byte 10 at the bottom.
     const __m256i gather = _mm256_setr_epi8(5, 4, 3, 2, -1, -1, -1, 1, 9, 8, 7, 6, 10, -1, -1, -1,
@@ -106,6 +109,7 @@ __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count
             _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(u, high15), 1),
                                             _mm256_slli_epi32(_mm256_and_si256(u, low15), 2)),
                             _mm256_and_si256(_mm256_srli_epi32(x, 5), low2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(seconds + i), times);
         const __m256i flipped = _mm256_xor_si256(times, flip);
         const __m256i offsetsUp = _mm256_permutevar8x32_epi32(offsets, up);
         const __m256i flippedUp = _mm256_permutevar8x32_epi32(flipped, up);
@@ -131,7 +135,7 @@ __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count
         _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(c, d, 0x31));
     }
     const bool rising = _mm256_movemask_epi8(rises) == -1 && _mm256_movemask_epi8(falls) == 0;
-    return DecodeFrom(raw, i, count, out) && rising;
+    return DecodeFrom(raw, i, count, out, seconds) && rising;
 }
 
 // Four entries a step, one 16-byte lane each, laid out as they are stored.
@@ -222,7 +226,8 @@ private:
     __mmask8 m_falls = 0;
 };
 
-VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out)
+VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out,
+                          uint32_t* seconds)
 {
     Decoding d;
     // The first entry has none before it.
@@ -246,6 +251,8 @@ VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out)
         d.Step(_mm512_maskz_loadu_epi8(bytes, raw + i * kEntryBlockEntrySize), out + i,
                unsigned(std::min<size_t>(left, 4)), check);
     }
+    // The seconds from the entries just written, while they are in cache.
+    CopyKeySeconds(out, count, seconds);
     return d.Rising();
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -292,17 +299,18 @@ const uint8_t* ViewEntryBlock(CFileStream& stream, int64_t limit, std::vector<ui
     return at;
 }
 
-bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out)
+bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out,
+                           uint32_t* seconds)
 {
     static const KeyFrameDecoder fastest = KeyFrameDecoders().back().decode;
-    return fastest(raw, count, out);
+    return fastest(raw, count, out, seconds);
 }
 
 std::vector<NamedKeyFrameDecoder> KeyFrameDecoders()
 {
     std::vector<NamedKeyFrameDecoder> decoders = {
-        {"plain", [](const uint8_t* raw, size_t count, KeyFrameEntry* out) {
-             return DecodeFrom(raw, 0, count, out);
+        {"plain", [](const uint8_t* raw, size_t count, KeyFrameEntry* out, uint32_t* seconds) {
+             return DecodeFrom(raw, 0, count, out, seconds);
          }}};
 #ifdef VANTORY_KEY_ENTRIES_AVX2
     if (__builtin_cpu_supports("avx2"))

@@ -27,13 +27,16 @@ const uint8_t* ViewEntryBlock(CFileStream& stream, int64_t limit, std::vector<ui
                               size_t* count);
 
 // Decodes count key-frame entries of a block (a byte, the offset coding, the
-// marker coding: the time) into out. True when offsets rise and times never
-// fall from entry to entry. The order is checked in the same pass, and with
-// AVX-512 (VBMI) or AVX2 where the processor has them: an hour's index is
-// decoded at every open.
-bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out);
+// marker coding: the time) into out, and their times alone into seconds (the
+// play order is laid out from them, and they are at hand here). True when
+// offsets rise and times never fall from entry to entry. The order is checked
+// in the same pass, and with AVX-512 (VBMI) or AVX2 where the processor has
+// them: an hour's index is decoded at every open.
+bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out,
+                           uint32_t* seconds);
 
-using KeyFrameDecoder = bool (*)(const uint8_t* raw, size_t count, KeyFrameEntry* out);
+using KeyFrameDecoder = bool (*)(const uint8_t* raw, size_t count, KeyFrameEntry* out,
+                                 uint32_t* seconds);
 struct NamedKeyFrameDecoder {
     const char* name;
     KeyFrameDecoder decode;

@@ -45,10 +45,19 @@ size_t EndOfEvenRise(const uint32_t* seconds, size_t n, size_t size, uint32_t ri
 {
 #ifdef VANTORY_KEY_SECONDS_SSE2
     const __m128i want = _mm_set1_epi32(int32_t(rise));
+    const auto even = [&](size_t at) { return _mm_cmpeq_epi32(Rises(seconds, at), want); };
+    // Sixteen a step while every rise holds; the step that breaks is looked
+    // at again four at a time.
+    for (; n + 16 <= size; n += 16) {
+        const __m128i all = _mm_and_si128(_mm_and_si128(even(n), even(n + 4)),
+                                          _mm_and_si128(even(n + 8), even(n + 12)));
+        if (_mm_movemask_epi8(all) != 0xFFFF)
+            break;
+    }
     for (; n + 4 <= size; n += 4) {
-        const int even = _mm_movemask_epi8(_mm_cmpeq_epi32(Rises(seconds, n), want));
-        if (even != 0xFFFF)
-            return n + FirstClear(even);
+        const int mask = _mm_movemask_epi8(even(n));
+        if (mask != 0xFFFF)
+            return n + FirstClear(mask);
     }
 #endif
     while (n < size && seconds[n] - seconds[n - 1] == rise)
@@ -62,9 +71,18 @@ size_t EndOfRiseWithin(const uint32_t* seconds, size_t n, size_t end, uint32_t m
     // A fall wraps to a rise above `most`; unsigned order by flipping the top bit.
     const __m128i flip = _mm_set1_epi32(int32_t(0x80000000u));
     const __m128i limit = _mm_set1_epi32(int32_t(most ^ 0x80000000u));
+    const auto over = [&](size_t at) {
+        return _mm_cmpgt_epi32(_mm_xor_si128(Rises(seconds, at), flip), limit);
+    };
+    // Sixteen a step, as above.
+    for (; n + 16 <= end; n += 16) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(over(n), over(n + 4)),
+                                         _mm_or_si128(over(n + 8), over(n + 12)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
     for (; n + 4 <= end; n += 4) {
-        const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(Rises(seconds, n), flip), limit);
-        const int within = ~_mm_movemask_epi8(over) & 0xFFFF;
+        const int within = ~_mm_movemask_epi8(over(n)) & 0xFFFF;
         if (within != 0xFFFF)
             return n + FirstClear(within);
     }

@@ -36,6 +36,7 @@ int main()
     const std::vector<uint8_t> raw = HourBlock();
     const std::vector<NamedKeyFrameDecoder> decoders = KeyFrameDecoders();
     std::vector<KeyFrameEntry> out(kEntries);
+    std::vector<uint32_t> times(kEntries);
     std::vector<std::vector<double>> perBlock(decoders.size()), ratio(decoders.size());
     for (int round = 0; round < kRounds; ++round) {
         std::vector<double> seconds;
@@ -43,8 +44,8 @@ int main()
             bool rising = true;
             const double start = WallSeconds();
             for (int r = 0; r < kRepeats; ++r) {
-                rising &= d.decode(raw.data(), kEntries, out.data());
-                asm volatile("" : : "r"(out.data()) : "memory");
+                rising &= d.decode(raw.data(), kEntries, out.data(), times.data());
+                asm volatile("" : : "r"(out.data()), "r"(times.data()) : "memory");
             }
             seconds.push_back((WallSeconds() - start) / kRepeats);
             if (!rising)

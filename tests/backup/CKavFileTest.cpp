@@ -264,6 +264,9 @@ TEST(CKavFile, IndexBlocksOfEverySizeAreReadWhole)
         EXPECT_EQ(index->GetEntries().front().offset, int64_t(at.front())) << keys;
         EXPECT_EQ(index->GetEntries().back().offset, int64_t(at.back())) << keys;
         EXPECT_EQ(index->GetEntries().back().time, 1000u + uint32_t(keys) - 1) << keys;
+        ASSERT_EQ(index->GetSeconds().size(), size_t(keys));
+        for (size_t i = 0; i < size_t(keys); ++i)
+            ASSERT_EQ(index->GetSeconds()[i], 1000u + uint32_t(i)) << keys << " keys, second " << i;
         EXPECT_EQ(index->FindEntryByPosition(at[size_t(keys) / 2] + 1), uint32_t(keys) / 2);
         EXPECT_EQ(kav->GetSegmentList()->GetCount(), 1) << keys;
         EXPECT_EQ(kav->GetDeviceName(), "recorder") << keys;

@@ -157,6 +157,9 @@ TEST(CKavFrameIndex, LookupsMatchTheWalkOnUnevenIndexes)
     };
     for (const auto& c : cases) {
         index->SetEntries(c.entries);
+        ASSERT_EQ(index->GetSeconds().size(), c.entries.size()) << c.what;
+        for (size_t i = 0; i < c.entries.size(); ++i)
+            ASSERT_EQ(index->GetSeconds()[i], c.entries[i].time) << c.what << ", second " << i;
         std::vector<uint32_t> times = {0, 0xFFFFFFFFu};
         std::vector<int64_t> positions = {-1, 0, INT64_MAX};
         for (const KeyFrameEntry& e : c.entries) {

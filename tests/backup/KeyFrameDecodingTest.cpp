@@ -45,16 +45,20 @@ void ExpectAllDecode(const std::vector<uint8_t>& raw, bool expect, const std::st
     const size_t count = raw.size() / kEntryBlockEntrySize;
     for (const NamedKeyFrameDecoder& d : KeyFrameDecoders()) {
         std::vector<KeyFrameEntry> out(count + 1, KeyFrameEntry{-7, 7});
+        std::vector<uint32_t> seconds(count + 1, 7);
         const std::vector<uint8_t> block(raw.begin(), raw.end());  // exact size
-        ASSERT_EQ(d.decode(block.data(), count, out.data()), expect) << d.name << ": " << what;
+        ASSERT_EQ(d.decode(block.data(), count, out.data(), seconds.data()), expect)
+            << d.name << ": " << what;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* e = raw.data() + i * kEntryBlockEntrySize;
             ASSERT_EQ(out[i].offset, int64_t(int32_t(kav::DecodeOffset(e + 1))))
                 << d.name << ": " << what << ", entry " << i;
             ASSERT_EQ(out[i].time, kav::DecodeMarker(e + 6))
                 << d.name << ": " << what << ", entry " << i;
+            ASSERT_EQ(seconds[i], out[i].time) << d.name << ": " << what << ", second " << i;
         }
         ASSERT_EQ(out[count].offset, -7) << d.name << ": " << what << " wrote past the last entry";
+        ASSERT_EQ(seconds[count], 7u) << d.name << ": " << what << " wrote past the last second";
     }
 }
 

@@ -1,6 +1,7 @@
-// The scans over key frames' seconds that the play order's layout runs four
-// at a time: every length from none to past a few steps, the run broken at
-// every place (in a step and in the tail), falls that wrap in unsigned
+// The scans over key frames' seconds that the play order's layout runs
+// sixteen and four at a time: every length from none to past a few steps, the
+// run broken at every place (in a long step, a short one and the tail), falls
+// that wrap in unsigned
 // arithmetic, and seconds at the top of the 32-bit range. Arrays are sized
 // exactly, so that a read past them shows under ASan.
 #include <gtest/gtest.h>
@@ -11,6 +12,11 @@
 #include "backup/KeySeconds.h"
 
 namespace {
+
+// Lengths that end the sixteen-wide and four-wide steps anywhere. In the
+// longer arrays scans start (and end) only near either end.
+constexpr size_t kLongest = 41;
+bool Near(size_t size, size_t at) { return size <= 17 || at <= 5 || at + 2 >= size; }
 
 // Key frames rising by `rise` from `first`, with the one at `broken` (if
 // inside) given `odd` as its rise instead.
@@ -47,12 +53,14 @@ TEST(KeySeconds, AnEvenRiseEndsWhereTheFirstOtherRiseIs)
         {100, 2, 1},                   // a shorter one
         {100, 1, -1},                  // a fall (wraps to a huge rise)
         {100, 0, 1},                   // key frames within a second
-        {0xFFFFFFF0u - 2 * 17, 2, 0},  // up to the top of the range
+        {0xFFFFFFF0u - 2 * kLongest, 2, 0},  // up to the top of the range
     };
     for (const Case& c : cases)
-        for (size_t size = 2; size <= 17; ++size)
+        for (size_t size = 2; size <= kLongest; ++size)
             for (size_t broken = 1; broken <= size; ++broken)
                 for (size_t from = 1; from < size; ++from) {
+                    if (!Near(size, from))
+                        continue;
                     const std::vector<uint32_t> s = Seconds(size, c.first, c.rise, broken, c.odd);
                     const size_t want = broken >= from ? broken : size;
                     EXPECT_EQ(EndOfEvenRise(s.data(), from, size, c.rise), want)
@@ -65,10 +73,12 @@ TEST(KeySeconds, ARiseWithinAGapEndsAtTheFirstFallOrLongerRise)
 {
     const int64_t odds[] = {3, 1000, -1, -5};  // over the most, and falls
     for (const int64_t odd : odds)
-        for (size_t size = 2; size <= 17; ++size)
+        for (size_t size = 2; size <= kLongest; ++size)
             for (size_t broken = 1; broken <= size; ++broken)
                 for (size_t from = 1; from < size; ++from)
                     for (size_t end = from; end <= size; ++end) {
+                        if (!Near(size, from) || !Near(size, size - end + 1))
+                            continue;
                         // Rises of 0, 1 and 2 all lie within.
                         std::vector<uint32_t> s(size, 0x7FFFFFF0u);
                         for (size_t i = 1; i < size; ++i)
