@@ -6,17 +6,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
 namespace {
 
-std::string LowerAscii(std::string s)
+std::string LowerAscii(std::string_view s)
 {
-    for (char& c : s)
+    std::string lower(s);
+    for (char& c : lower)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
-    return s;
+    return lower;
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ int CIniFile::Load(const std::string& path, bool merge)
     }
     bool read = false;
     try {
-        read = ReadLines(fd);
+        read = ReadLines(fd, int64_t(st.st_size));
     } catch (const std::bad_alloc&) {
         platform::DebugPrintf(600, "\r\nCIniFile - %s does not fit in memory", path.c_str());
         Clear();
@@ -47,15 +49,18 @@ int CIniFile::Load(const std::string& path, bool merge)
     return read ? 1 : 0;
 }
 
-bool CIniFile::ReadLines(int fd)
+bool CIniFile::ReadLines(int fd, int64_t size)
 {
+    // A list of a few groups is read in one piece of its own size; a large
+    // one in pieces of kChunk. An even size keeps a piece's characters whole.
     constexpr size_t kChunk = 64 * 1024;
-    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk + 1]);
+    const size_t piece = std::min(kChunk, size_t(std::max<int64_t>(size, 0) + 2) & ~size_t(1));
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[piece + 1]);
     Section* current = nullptr;
     std::u16string line;
     size_t carried = 0;  // an odd byte left from the previous chunk
     for (int64_t position = 0;;) {
-        const iovec part{chunk.get() + carried, kChunk - carried + 1};
+        const iovec part{chunk.get() + carried, piece - carried + 1};
         const ssize_t n = ReadFileOnce(fd, &part, 1, position);
         if (n < 0)
             return false;
@@ -82,7 +87,7 @@ bool CIniFile::ReadLines(int fd)
     return true;
 }
 
-void CIniFile::ParseLine(const std::u16string& raw, Section*& current)
+void CIniFile::ParseLine(std::u16string_view raw, Section*& current)
 {
     size_t begin = !raw.empty() && raw[0] == u'\xFEFF' ? 1 : 0;
     size_t end = raw.size();
@@ -92,7 +97,9 @@ void CIniFile::ParseLine(const std::u16string& raw, Section*& current)
         ++begin;
     if (begin == end)
         return;
-    const std::string line = Utf16ToUtf8(raw.substr(begin, end - begin));
+    // One copy of the line; names and keys are looked at in place.
+    const std::string text = Utf16ToUtf8(raw.substr(begin, end - begin));
+    const std::string_view line = text;
 
     if (line[0] == '#')
         return;  // comment, even when it holds an equals sign
@@ -104,9 +111,9 @@ void CIniFile::ParseLine(const std::u16string& raw, Section*& current)
         }
     }
     const size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0 || !current)
+    if (eq == std::string_view::npos || eq == 0 || !current)
         return;
-    (*current)[LowerAscii(TrimBlanks(line.substr(0, eq)))].assign(line, eq + 1);
+    (*current)[LowerAscii(TrimBlanks(line.substr(0, eq)))].assign(line.substr(eq + 1));
 }
 
 std::string CIniFile::GetValue(const std::string& section, const std::string& key) const

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 class CIniFile {
@@ -29,8 +30,8 @@ public:
 private:
     // Entries by key in lower case.
     using Section = std::unordered_map<std::string, std::string>;
-    bool ReadLines(int fd);
-    void ParseLine(const std::u16string& line, Section*& current);
+    bool ReadLines(int fd, int64_t size);
+    void ParseLine(std::u16string_view line, Section*& current);
 
     // Sections by name in lower case.
     std::unordered_map<std::string, Section> m_sections;

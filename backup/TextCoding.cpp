@@ -54,7 +54,7 @@ size_t Utf8CharacterCount(const std::string& text)
     return characters;
 }
 
-std::string Utf16ToUtf8(const std::u16string& text)
+std::string Utf16ToUtf8(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -81,13 +81,12 @@ std::u16string Utf16LeBytes(const uint8_t* data, size_t size)
     return out;
 }
 
-std::string TrimBlanks(const std::string& s)
+std::string_view TrimBlanks(std::string_view s)
 {
     const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return {};
-    const size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b)

@@ -87,4 +87,33 @@ TEST(CIniFile, LongLinesComeInPiecesAndMergeKeepsOldSections)
     EXPECT_EQ(ini.Load("/tmp", false), 0) << "a folder is not a list file";
 }
 
+// Lists shorter and longer than the piece the reader takes at a time, and
+// ending on either side of it, with and without a stray odd byte at the end:
+// every key is read, and the stray byte is no character.
+TEST(CIniFile, ListsOfEverySizeAroundTheReadPieceAreReadWhole)
+{
+    for (const size_t characters : {12, 32766, 32767, 32768, 32769, 100001}) {
+        for (const bool strayByte : {false, true}) {
+            std::string text = "[g]\n";
+            int keys = 0;
+            for (; text.size() + 20 < characters; ++keys)
+                text += "k" + std::to_string(keys) + "=v" + std::to_string(keys) + "\n";
+            text += "last=" + std::string(characters - text.size() - 5, 'z');
+            const std::string path = WriteUtf16(text, false);
+            if (strayByte)
+                std::ofstream(path, std::ios::binary | std::ios::app).put('Q');
+            CIniFile ini;
+            ASSERT_EQ(ini.Load(path, false), 1);
+            std::remove(path.c_str());
+            const std::string what = std::to_string(characters) + " characters" +
+                                     (strayByte ? " and a stray byte" : "");
+            for (int k = 0; k < keys; ++k)
+                ASSERT_EQ(ini.GetValue("g", "k" + std::to_string(k)), "v" + std::to_string(k))
+                    << what;
+            EXPECT_EQ(ini.GetValue("g", "last"), std::string(characters - text.find("last=") - 5, 'z'))
+                << what;
+        }
+    }
+}
+
 }  // namespace
