@@ -10,7 +10,6 @@
 #endif
 
 #include "backup/KavCoding.h"
-#include "backup/KeySeconds.h"
 
 namespace {
 // The entries of the block at the stream's position that fit before limit;
@@ -195,13 +194,16 @@ public:
           m_rotate(Pairs(kRotate[0], kRotate[1])),
           m_down(Pairs(32, 0)),
           m_oneTime(Pairs(0, 1)),
+          m_seconds(_mm512_setr_epi32(2, 6, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
           m_last(_mm512_setzero_si512())
     {
     }
 
-    // n entries (1 to 4) from bytes, stored at to; the entries whose order
-    // is checked (against the one before) in check, two bits an entry.
-    VANTORY_AVX512 inline void Step(__m512i bytes, KeyFrameEntry* to, unsigned n, __mmask8 check)
+    // n entries (1 to 4) from bytes, stored at to and their seconds at
+    // seconds; the entries whose order is checked (against the one before)
+    // in check, two bits an entry.
+    VANTORY_AVX512 inline void Step(__m512i bytes, KeyFrameEntry* to, uint32_t* seconds, unsigned n,
+                                    __mmask8 check)
     {
         const __m512i lanes = _mm512_maskz_permutexvar_epi8(kKept, m_gather, bytes);
         const __m512i coded =
@@ -216,12 +218,15 @@ public:
                                                 before);
         m_last = coded;
         _mm512_mask_storeu_epi64(to, quads, _mm512_srav_epi64(coded, m_down));
+        _mm512_mask_storeu_epi32(seconds, __mmask16((1u << n) - 1),
+                                 _mm512_permutexvar_epi32(m_seconds, coded));
     }
 
     bool Rising() const { return m_falls == 0; }
 
 private:
-    const __m512i m_gather, m_window, m_fromWindow, m_rotate, m_down, m_oneTime;
+    // m_seconds: the 32-bit words that hold the four times.
+    const __m512i m_gather, m_window, m_fromWindow, m_rotate, m_down, m_oneTime, m_seconds;
     __m512i m_last;
     __mmask8 m_falls = 0;
 };
@@ -235,24 +240,25 @@ VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out,
     size_t i = 0;
     // Whole 64-byte loads while 6 entries (66 bytes) remain; then at most 5.
     if (count >= 6) {
-        d.Step(_mm512_loadu_si512(raw), out, 4, check);
+        d.Step(_mm512_loadu_si512(raw), out, seconds, 4, check);
         check = 0xFF;
         // Two steps a turn spare the register moves between them.
         for (i = 4; i + 10 <= count; i += 8) {
-            d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, 4, check);
-            d.Step(_mm512_loadu_si512(raw + (i + 4) * kEntryBlockEntrySize), out + i + 4, 4, check);
+            d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, seconds + i, 4,
+                   check);
+            d.Step(_mm512_loadu_si512(raw + (i + 4) * kEntryBlockEntrySize), out + i + 4,
+                   seconds + i + 4, 4, check);
         }
         for (; i + 6 <= count; i += 4)
-            d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, 4, check);
+            d.Step(_mm512_loadu_si512(raw + i * kEntryBlockEntrySize), out + i, seconds + i, 4,
+                   check);
     }
     for (; i < count; i += 4, check = 0xFF) {
         const size_t left = count - i;
         const __mmask64 bytes = (1ull << (left * kEntryBlockEntrySize)) - 1;
         d.Step(_mm512_maskz_loadu_epi8(bytes, raw + i * kEntryBlockEntrySize), out + i,
-               unsigned(std::min<size_t>(left, 4)), check);
+               seconds + i, unsigned(std::min<size_t>(left, 4)), check);
     }
-    // The seconds from the entries just written, while they are in cache.
-    CopyKeySeconds(out, count, seconds);
     return d.Rising();
 }
 #if defined(__GNUC__) && !defined(__clang__)
