@@ -16,14 +16,20 @@ constexpr int kMaskAreaSize = 18;
 constexpr uint32_t kLastEntry = 0xFFFFFFFFu;
 
 bool TimeBefore(const KeyFrameEntry& e, uint32_t t) { return e.time < t; }
+
+const std::shared_ptr<const KeyFrameSeconds>& NoSeconds()
+{
+    static const std::shared_ptr<const KeyFrameSeconds> none = std::make_shared<KeyFrameSeconds>();
+    return none;
+}
 }  // namespace
 
-CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner) {}
+CKavFrameIndex::CKavFrameIndex(CKavFile& owner) : m_owner(owner), m_seconds(NoSeconds()) {}
 
 int CKavFrameIndex::ReadIndex()
 {
     m_entries.clear();
-    m_seconds.clear();
+    m_seconds = NoSeconds();
     LearnOrder(true);
     // An hour's index is decoded where the stream holds it, not copied first.
     std::vector<uint8_t> scratch;
@@ -32,10 +38,11 @@ int CKavFrameIndex::ReadIndex()
         ViewEntryBlock(m_owner.GetStream(), m_owner.GetTailLimit(), &scratch, &count);
     if (!raw)
         return 0;
+    std::shared_ptr<KeyFrameSeconds> seconds;
     try {
         // Not zeroed: every entry is decoded into.
         m_entries.resize(count);
-        m_seconds.resize(count);
+        seconds = std::make_shared<KeyFrameSeconds>(count);
     } catch (const std::bad_alloc&) {
         m_entries.clear();
         return 0;
@@ -43,7 +50,9 @@ int CKavFrameIndex::ReadIndex()
     // The open checks the offsets' order and the lookups search the runs of
     // rising times by halves; an index that rises throughout (nearly all do)
     // is known so from the one pass that decodes.
-    LearnOrder(DecodeKeyFrameEntries(raw, count, m_entries.data(), m_seconds.data()));
+    const bool rising = DecodeKeyFrameEntries(raw, count, m_entries.data(), seconds->data());
+    m_seconds = std::move(seconds);
+    LearnOrder(rising);
     return 1;
 }
 
@@ -67,7 +76,7 @@ void CKavFrameIndex::LearnOrder(bool rising)
     if (m_falls.empty())
         return;
     // The search keeps its own copy of the times.
-    m_timeSearch.Build(std::vector<uint32_t>(m_seconds.begin(), m_seconds.end()), m_falls);
+    m_timeSearch.Build(std::vector<uint32_t>(m_seconds->begin(), m_seconds->end()), m_falls);
 }
 
 int64_t CKavFrameIndex::Tell() const
@@ -199,8 +208,9 @@ int64_t CKavFrameIndex::FindKeyFrameAfter(int64_t position) const
 void CKavFrameIndex::SetEntries(std::vector<KeyFrameEntry> entries)
 {
     m_entries.assign(entries.begin(), entries.end());
-    m_seconds.resize(m_entries.size());
-    CopyKeySeconds(m_entries.data(), m_entries.size(), m_seconds.data());
+    auto seconds = std::make_shared<KeyFrameSeconds>(m_entries.size());
+    CopyKeySeconds(m_entries.data(), m_entries.size(), seconds->data());
+    m_seconds = std::move(seconds);
     LearnOrder(false);
 }
 

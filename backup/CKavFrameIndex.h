@@ -15,13 +15,13 @@
 #include "backup/CMediaFrame.h"
 #include "backup/FrameInfo.h"
 #include "backup/KavEntryBlock.h"
+#include "backup/KeyStamps.h"
 #include "backup/UninitialisedAllocator.h"
 
 class CKavFile;
 
 // Entries are written whole when decoded, so the vector does not zero them first.
 using KeyFrameEntries = std::vector<KeyFrameEntry, UninitialisedAllocator<KeyFrameEntry>>;
-using KeyFrameSeconds = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
 
 struct MaskAreaEntry {
     int32_t always;
@@ -57,7 +57,9 @@ public:
     uint32_t GetEntryCount() const { return uint32_t(m_entries.size()); }
     const KeyFrameEntries& GetEntries() const { return m_entries; }
     // The entries' times alone, in the same order.
-    const KeyFrameSeconds& GetSeconds() const { return m_seconds; }
+    const KeyFrameSeconds& GetSeconds() const { return *m_seconds; }
+    // The same, to keep: they never change (reading again makes new ones).
+    const std::shared_ptr<const KeyFrameSeconds>& ShareSeconds() const { return m_seconds; }
     // index -1 (0xFFFFFFFF) means the last entry; -1 when there is none.
     int64_t GetEntryOffset(uint32_t index) const;
     int SeekToEntry(uint32_t index);
@@ -136,7 +138,8 @@ private:
 
     CKavFile& m_owner;
     KeyFrameEntries m_entries;
-    KeyFrameSeconds m_seconds;
+    // Never null.
+    std::shared_ptr<const KeyFrameSeconds> m_seconds;
     bool m_offsetsRise = true;
     std::vector<uint32_t> m_falls;
     // Built only where the times fall; one rising run needs none.

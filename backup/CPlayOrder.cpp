@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "backup/CClockProbe.h"
@@ -86,7 +87,7 @@ struct Extent {
 // frame's file and place are looked up where a stretch or a probe needs them.
 struct Channel {
     const CFileGroup* group = nullptr;
-    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> stamps;
+    KeyStamps stamps;
     std::vector<int32_t> fileKeyBase;
     // A file's segments are sorted only when a stretch asks for them.
     mutable std::vector<std::optional<SegmentReach>> reach;
@@ -204,22 +205,33 @@ Channel ReadChannel(const CFileGroup& group)
     Channel c;
     c.group = &group;
     size_t total = 0;
+    const CKavFrameIndex* only = nullptr;  // the one file with key frames, if so
     for (int32_t i = 0; i < group.GetFileCount(); ++i)
-        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex())
+        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex();
+            index && !index->GetSeconds().empty()) {
+            only = total == 0 ? index : nullptr;
             total += index->GetSeconds().size();
-    c.stamps.resize(total);
+        }
     c.reach.resize(size_t(group.GetFileCount()));
     c.fileKeyBase.reserve(size_t(group.GetFileCount()));
-    uint32_t* stamps = c.stamps.data();
+    std::shared_ptr<KeyFrameSeconds> copy;
+    if (only)
+        c.stamps.seconds = only->ShareSeconds();
+    else if (total > 0)
+        copy = std::make_shared<KeyFrameSeconds>(total);
     size_t filled = 0;
     for (int32_t i = 0; i < group.GetFileCount(); ++i) {
         c.fileKeyBase.push_back(int32_t(filled));
         if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex()) {
             const KeyFrameSeconds& seconds = index->GetSeconds();
-            std::copy(seconds.begin(), seconds.end(), stamps + filled);
+            if (copy)
+                std::copy(seconds.begin(), seconds.end(), copy->data() + filled);
             filled += seconds.size();
         }
     }
+    if (copy)
+        c.stamps.seconds = std::move(copy);
+    const uint32_t* stamps = c.stamps.data();
     // The rises of the key frames' seconds, counted: a steady camera's rise
     // by one step for long runs.
     constexpr size_t kCounted = 64;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backup/UninitialisedAllocator.h"
+#include "backup/KeyStamps.h"
 
 // A stretch that a channel's pictures cover, in play time and in the
 // recorder's seconds. Inside it, play = stamp (ms) + offsetMs.
@@ -52,7 +52,7 @@ struct KeyPlayRun {
 
 struct GroupPlayTimes {
     // Per group-wide key frame number: the index's second.
-    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> keyStamp;
+    KeyStamps keyStamp;
     // One per stretch, in the same order: the key frames' play times (to
     // the second; never falling) are worked out from these on demand, so
     // an hour's key frames are not each given one at every load.
