@@ -1,13 +1,36 @@
 #include "backup/CFileStream.h"
 
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "backup/RegularFile.h"
 #include "platform/core/DebugSink.h"
+
+// The thread's spare opening buffer; while kept, no stream may touch it (an
+// address-checking build says so where one does).
+thread_local CFileStream::Buffer CFileStream::s_spare;
+
+CFileStream::Buffer CFileStream::TakeBuffer(size_t size)
+{
+    if (size == kOpeningRoom && s_spare) {
+        ASAN_UNPOISON_MEMORY_REGION(s_spare.get(), size);
+        return Buffer(s_spare.release());
+    }
+    return NewBuffer(size);
+}
+
+void CFileStream::GiveBack(Buffer buffer, size_t size)
+{
+    if (!buffer || size != kOpeningRoom || s_spare)
+        return;
+    ASAN_POISON_MEMORY_REGION(buffer.get(), size);
+    s_spare.reset(buffer.release());
+}
 
 bool CFileStream::Open(const std::string& path)
 {
@@ -39,7 +62,7 @@ bool CFileStream::Acquire()
     // A small file needs no more buffer than its own size.
     m_bufferSize = size_t(std::clamp<int64_t>(length, 64, int64_t(kBufferSize)));
     m_bufferRoom = std::min(m_bufferSize, kOpeningRoom);
-    m_buffer = NewBuffer(m_bufferRoom);
+    m_buffer = TakeBuffer(m_bufferRoom);
     if (!m_buffer) {
         ::close(fd);
         return false;
@@ -60,8 +83,8 @@ void CFileStream::Release()
     m_fd = -1;
     m_bufferFill = 0;
     m_bufferSize = 0;
+    GiveBack(std::move(m_buffer), m_bufferRoom);
     m_bufferRoom = 0;
-    m_buffer.reset();
     m_reopenFailed = false;
 }
 
@@ -136,7 +159,7 @@ bool CFileStream::Fill(int64_t position, size_t count)
         Buffer larger = NewBuffer(m_bufferSize);
         if (!larger)
             return false;
-        m_buffer = std::move(larger);
+        GiveBack(std::exchange(m_buffer, std::move(larger)), m_bufferRoom);
         m_bufferRoom = m_bufferSize;
     }
     m_bufferStart = position;

@@ -99,6 +99,14 @@ private:
     {
         return Buffer(static_cast<uint8_t*>(::operator new[](size, kBufferAlignment, std::nothrow)));
     }
+    // A load opens thousands of files one after another, each for a few
+    // reads into an opening-sized buffer: each thread keeps one such buffer
+    // for the next file instead of asking the heap for a page-aligned one
+    // every time. Takes a buffer of `size` bytes (null when memory runs out);
+    // gives back one of `size` bytes.
+    static Buffer TakeBuffer(size_t size);
+    static void GiveBack(Buffer buffer, size_t size);
+    static thread_local Buffer s_spare;
     Buffer m_buffer;
     size_t m_bufferSize = 0;  // what the buffer grows to
     size_t m_bufferRoom = 0;  // what it holds now
