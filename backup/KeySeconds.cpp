@@ -44,8 +44,15 @@ void CopyKeySeconds(const KeyFrameEntry* entries, size_t count, uint32_t* out)
 size_t EndOfEvenRise(const uint32_t* seconds, size_t n, size_t size, uint32_t rise)
 {
 #ifdef VANTORY_KEY_SECONDS_SSE2
+    // A second past the top of the range comes out below `rise` while its
+    // 32-bit step from the one before matches: that is a fall, not the rise.
+    const __m128i flip = _mm_set1_epi32(int32_t(0x80000000u));
     const __m128i want = _mm_set1_epi32(int32_t(rise));
-    const auto even = [&](size_t at) { return _mm_cmpeq_epi32(Rises(seconds, at), want); };
+    const __m128i least = _mm_set1_epi32(int32_t(rise ^ 0x80000000u));
+    const auto even = [&](size_t at) {
+        const __m128i wrapped = _mm_cmpgt_epi32(least, _mm_xor_si128(Load(seconds + at), flip));
+        return _mm_andnot_si128(wrapped, _mm_cmpeq_epi32(Rises(seconds, at), want));
+    };
     // Sixteen a step while every rise holds; the step that breaks is looked
     // at again four at a time.
     for (; n + 16 <= size; n += 16) {
@@ -60,7 +67,7 @@ size_t EndOfEvenRise(const uint32_t* seconds, size_t n, size_t size, uint32_t ri
             return n + FirstClear(mask);
     }
 #endif
-    while (n < size && seconds[n] - seconds[n - 1] == rise)
+    while (n < size && seconds[n] >= seconds[n - 1] && seconds[n] - seconds[n - 1] == rise)
         ++n;
     return n;
 }
@@ -68,11 +75,15 @@ size_t EndOfEvenRise(const uint32_t* seconds, size_t n, size_t size, uint32_t ri
 size_t EndOfRiseWithin(const uint32_t* seconds, size_t n, size_t end, uint32_t most)
 {
 #ifdef VANTORY_KEY_SECONDS_SSE2
-    // A fall wraps to a rise above `most`; unsigned order by flipping the top bit.
+    // A fall wraps to a 32-bit step above `most`, or, past the top of the
+    // range, to one within it whose second comes out below the step; unsigned
+    // order by flipping the top bit.
     const __m128i flip = _mm_set1_epi32(int32_t(0x80000000u));
     const __m128i limit = _mm_set1_epi32(int32_t(most ^ 0x80000000u));
     const auto over = [&](size_t at) {
-        return _mm_cmpgt_epi32(_mm_xor_si128(Rises(seconds, at), flip), limit);
+        const __m128i step = _mm_xor_si128(Rises(seconds, at), flip);
+        return _mm_or_si128(_mm_cmpgt_epi32(step, limit),
+                            _mm_cmpgt_epi32(step, _mm_xor_si128(Load(seconds + at), flip)));
     };
     // Sixteen a step, as above.
     for (; n + 16 <= end; n += 16) {
@@ -87,7 +98,7 @@ size_t EndOfRiseWithin(const uint32_t* seconds, size_t n, size_t end, uint32_t m
             return n + FirstClear(within);
     }
 #endif
-    while (n < end && seconds[n] - seconds[n - 1] <= most)
+    while (n < end && seconds[n] >= seconds[n - 1] && seconds[n] - seconds[n - 1] <= most)
         ++n;
     return n;
 }

@@ -12,9 +12,11 @@
 void CopyKeySeconds(const KeyFrameEntry* entries, size_t count, uint32_t* out);
 
 // From n (>= 1) on, the first key frame whose second does not rise from the
-// one before by exactly `rise`; size when every one does.
+// one before by exactly `rise`; size when every one does. Rises are whole
+// numbers: a second past the top of the range that comes out near 0 fell.
 size_t EndOfEvenRise(const uint32_t* seconds, size_t n, size_t size, uint32_t rise);
 
 // From n (>= 1) on, the first key frame whose second falls from the one
-// before or rises by more than `most`; end when none does.
+// before (past the top of the range too) or rises by more than `most`; end
+// when none does.
 size_t EndOfRiseWithin(const uint32_t* seconds, size_t n, size_t end, uint32_t most);

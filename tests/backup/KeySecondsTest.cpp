@@ -42,6 +42,18 @@ TEST(KeySeconds, CopiesEverySecondOfTheEntries)
     }
 }
 
+// The first key frame from `from` to `end` whose second does not rise from
+// the one before by a rise that `fits`, the rise taken in whole numbers (a
+// second past the top of the range that comes out near 0 fell); end when none.
+template <class Fits>
+size_t FirstNot(const std::vector<uint32_t>& s, size_t from, size_t end, Fits fits)
+{
+    for (size_t n = from; n < end; ++n)
+        if (!fits(int64_t(s[n]) - int64_t(s[n - 1])))
+            return n;
+    return end;
+}
+
 TEST(KeySeconds, AnEvenRiseEndsWhereTheFirstOtherRiseIs)
 {
     struct Case {
@@ -54,6 +66,10 @@ TEST(KeySeconds, AnEvenRiseEndsWhereTheFirstOtherRiseIs)
         {100, 1, -1},                  // a fall (wraps to a huge rise)
         {100, 0, 1},                   // key frames within a second
         {0xFFFFFFF0u - 2 * kLongest, 2, 0},  // up to the top of the range
+        // Past the top: the second after 4294967295 comes out as 1 (a fall of
+        // the whole range less 2), the same step in 32-bit arithmetic.
+        {0xFFFFFFFFu - 6, 2, 2},
+        {0xFFFFFFFFu - 40, 3, 1},
     };
     for (const Case& c : cases)
         for (size_t size = 2; size <= kLongest; ++size)
@@ -62,7 +78,8 @@ TEST(KeySeconds, AnEvenRiseEndsWhereTheFirstOtherRiseIs)
                     if (!Near(size, from))
                         continue;
                     const std::vector<uint32_t> s = Seconds(size, c.first, c.rise, broken, c.odd);
-                    const size_t want = broken >= from ? broken : size;
+                    const size_t want =
+                        FirstNot(s, from, size, [&](int64_t r) { return r == int64_t(c.rise); });
                     EXPECT_EQ(EndOfEvenRise(s.data(), from, size, c.rise), want)
                         << "first " << c.first << " rise " << c.rise << " odd " << c.odd << " size "
                         << size << " broken at " << broken << " from " << from;
@@ -72,22 +89,26 @@ TEST(KeySeconds, AnEvenRiseEndsWhereTheFirstOtherRiseIs)
 TEST(KeySeconds, ARiseWithinAGapEndsAtTheFirstFallOrLongerRise)
 {
     const int64_t odds[] = {3, 1000, -1, -5};  // over the most, and falls
-    for (const int64_t odd : odds)
-        for (size_t size = 2; size <= kLongest; ++size)
-            for (size_t broken = 1; broken <= size; ++broken)
-                for (size_t from = 1; from < size; ++from)
-                    for (size_t end = from; end <= size; ++end) {
-                        if (!Near(size, from) || !Near(size, size - end + 1))
-                            continue;
-                        // Rises of 0, 1 and 2 all lie within.
-                        std::vector<uint32_t> s(size, 0x7FFFFFF0u);
-                        for (size_t i = 1; i < size; ++i)
-                            s[i] = uint32_t(int64_t(s[i - 1]) + (i == broken ? odd : int64_t(i % 3)));
-                        const size_t want = broken >= from && broken < end ? broken : end;
-                        EXPECT_EQ(EndOfRiseWithin(s.data(), from, end, 2), want)
-                            << "odd " << odd << " size " << size << " broken at " << broken
-                            << " from " << from << " to " << end;
-                    }
+    // In the middle of the range, and a few seconds short of its top, where
+    // rises of 0, 1 and 2 carry the seconds past it (coming out near 0).
+    for (const uint32_t first : {0x7FFFFFF0u, 0xFFFFFFFFu - 5})
+        for (const int64_t odd : odds)
+            for (size_t size = 2; size <= kLongest; ++size)
+                for (size_t broken = 1; broken <= size; ++broken)
+                    for (size_t from = 1; from < size; ++from)
+                        for (size_t end = from; end <= size; ++end) {
+                            if (!Near(size, from) || !Near(size, size - end + 1))
+                                continue;
+                            std::vector<uint32_t> s(size, first);
+                            for (size_t i = 1; i < size; ++i)
+                                s[i] = uint32_t(int64_t(s[i - 1]) +
+                                                (i == broken ? odd : int64_t(i % 3)));
+                            const size_t want =
+                                FirstNot(s, from, end, [](int64_t r) { return r >= 0 && r <= 2; });
+                            EXPECT_EQ(EndOfRiseWithin(s.data(), from, end, 2), want)
+                                << "first " << first << " odd " << odd << " size " << size
+                                << " broken at " << broken << " from " << from << " to " << end;
+                        }
 }
 
 }  // namespace
