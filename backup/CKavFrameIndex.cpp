@@ -30,6 +30,7 @@ int CKavFrameIndex::ReadIndex()
 {
     m_entries.clear();
     m_seconds = NoSeconds();
+    m_evenRise = -1;
     LearnOrder(true);
     // An hour's index is decoded where the stream holds it, not copied first.
     std::vector<uint8_t> scratch;
@@ -50,7 +51,8 @@ int CKavFrameIndex::ReadIndex()
     // The open checks the offsets' order and the lookups search the runs of
     // rising times by halves; an index that rises throughout (nearly all do)
     // is known so from the one pass that decodes.
-    const bool rising = DecodeKeyFrameEntries(raw, count, m_entries.data(), seconds->data());
+    const bool rising =
+        DecodeKeyFrameEntries(raw, count, m_entries.data(), seconds->data(), &m_evenRise);
     m_seconds = std::move(seconds);
     LearnOrder(rising);
     return 1;
@@ -210,6 +212,7 @@ void CKavFrameIndex::SetEntries(std::vector<KeyFrameEntry> entries)
     m_entries.assign(entries.begin(), entries.end());
     auto seconds = std::make_shared<KeyFrameSeconds>(m_entries.size());
     CopyKeySeconds(m_entries.data(), m_entries.size(), seconds->data());
+    m_evenRise = EvenRise(seconds->data(), seconds->size());
     m_seconds = std::move(seconds);
     LearnOrder(false);
 }

@@ -60,6 +60,9 @@ public:
     const KeyFrameSeconds& GetSeconds() const { return *m_seconds; }
     // The same, to keep: they never change (reading again makes new ones).
     const std::shared_ptr<const KeyFrameSeconds>& ShareSeconds() const { return m_seconds; }
+    // The rise every second makes from the one before where all make the
+    // same one, else -1 (also for fewer than two entries).
+    int64_t GetEvenRise() const { return m_evenRise; }
     // index -1 (0xFFFFFFFF) means the last entry; -1 when there is none.
     int64_t GetEntryOffset(uint32_t index) const;
     int SeekToEntry(uint32_t index);
@@ -140,6 +143,7 @@ private:
     KeyFrameEntries m_entries;
     // Never null.
     std::shared_ptr<const KeyFrameSeconds> m_seconds;
+    int64_t m_evenRise = -1;
     bool m_offsetsRise = true;
     std::vector<uint32_t> m_falls;
     // Built only where the times fall; one rising run needs none.

@@ -233,21 +233,40 @@ Channel ReadChannel(const CFileGroup& group)
         c.stamps.seconds = std::move(copy);
     const uint32_t* stamps = c.stamps.data();
     // The rises of the key frames' seconds, counted: a steady camera's rise
-    // by one step for long runs.
+    // by one step for long runs. A file whose seconds all rise by one step
+    // is known so from its index's decoding; only the others, and the steps
+    // from one file into the next, are looked at here.
     constexpr size_t kCounted = 64;
     std::array<size_t, kCounted + 1> counts{};
     size_t rising = 0, falls = 0;
-    for (size_t n = 1, size = c.stamps.size(); n < size;) {
-        const int64_t rise = int64_t(stamps[n]) - stamps[n - 1];
-        if (rise < 0) {
-            ++falls;
-            ++n;
-            continue;
+    const auto countRises = [&](size_t n, size_t end) {
+        while (n < end) {
+            const int64_t rise = int64_t(stamps[n]) - stamps[n - 1];
+            if (rise < 0) {
+                ++falls;
+                ++n;
+                continue;
+            }
+            const size_t runEnd = EndOfEvenRise(stamps, n + 1, end, uint32_t(rise));
+            counts[size_t(std::min<int64_t>(rise, kCounted))] += runEnd - n;
+            rising += runEnd - n;
+            n = runEnd;
         }
-        const size_t end = EndOfEvenRise(stamps, n + 1, size, uint32_t(rise));
-        counts[size_t(std::min<int64_t>(rise, kCounted))] += end - n;
-        rising += end - n;
-        n = end;
+    };
+    for (int32_t i = 0; i < group.GetFileCount(); ++i) {
+        const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex();
+        const size_t size = index ? index->GetSeconds().size() : 0;
+        if (size == 0)
+            continue;
+        const size_t base = size_t(c.fileKeyBase[size_t(i)]);
+        if (base > 0)
+            countRises(base, base + 1);
+        if (const int64_t even = index->GetEvenRise(); even >= 0) {
+            counts[size_t(std::min<int64_t>(even, kCounted))] += size - 1;
+            rising += size - 1;
+        } else {
+            countRises(base + 1, base + size);
+        }
     }
     c.falls = falls > 0;
     static_assert(CPlayOrder::kCoveredGapSeconds < kCounted, "longer rises are counted together");

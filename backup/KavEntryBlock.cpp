@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -26,21 +27,48 @@ size_t EntryCount(CFileStream& stream, int64_t limit)
     return count > 0 ? size_t(count) : 0;
 }
 
+// The lowest and highest 32-bit step between the times seen, and whether
+// any fell: the steps are the rises while none did.
+struct RiseRange {
+    uint32_t low = UINT32_MAX;
+    uint32_t high = 0;
+    bool fell = false;
+
+    void Take(uint32_t time, uint32_t before)
+    {
+        low = std::min(low, time - before);
+        high = std::max(high, time - before);
+        fell = fell || time < before;
+    }
+    int64_t Even() const { return !fell && low == high ? int64_t(low) : -1; }
+};
+
 // Decodes entries from..count-1, checking each against the one before it
 // (out[from - 1] already decoded when from > 0).
 bool DecodeFrom(const uint8_t* raw, size_t from, size_t count, KeyFrameEntry* out,
-                uint32_t* seconds)
+                uint32_t* seconds, RiseRange& rises)
 {
     bool rising = true;
     for (size_t i = from; i < count; ++i) {
         const uint8_t* e = raw + i * kEntryBlockEntrySize;
         const KeyFrameEntry k{int64_t(int32_t(kav::DecodeEntryOffset(e))),
                               kav::DecodeEntryMarker(e)};
-        if (i > 0)
+        if (i > 0) {
             rising &= k.offset > out[i - 1].offset && k.time >= out[i - 1].time;
+            rises.Take(k.time, out[i - 1].time);
+        }
         out[i] = k;
         seconds[i] = k.time;
     }
+    return rising;
+}
+
+bool DecodePlain(const uint8_t* raw, size_t count, KeyFrameEntry* out, uint32_t* seconds,
+                 int64_t* evenRise)
+{
+    RiseRange rises;
+    const bool rising = DecodeFrom(raw, 0, count, out, seconds, rises);
+    *evenRise = rises.Even();
     return rising;
 }
 
@@ -62,12 +90,28 @@ __attribute__((target("avx2"))) inline __m256i TwoEntries(const uint8_t* low, co
 // lanes, then the same bit moves as the plain decoding on eight at once. The
 // last load of a step reads 5 bytes past its entry, so steps stop while a
 // whole entry follows; the rest go one at a time.
+// The lowest (or highest) of eight unsigned lanes.
+__attribute__((target("avx2"))) inline uint32_t LowestLane(__m256i v)
+{
+    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    return uint32_t(_mm_cvtsi128_si32(_mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1))));
+}
+__attribute__((target("avx2"))) inline uint32_t HighestLane(__m256i v)
+{
+    __m128i m = _mm_max_epu32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    return uint32_t(_mm_cvtsi128_si32(_mm_max_epu32(m, _mm_shuffle_epi32(m, 0xB1))));
+}
+
 __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count,
-                                                KeyFrameEntry* out, uint32_t* seconds)
+                                                KeyFrameEntry* out, uint32_t* seconds,
+                                                int64_t* evenRise)
 {
     if (count < 10)
-        return DecodeFrom(raw, 0, count, out, seconds);
-    DecodeFrom(raw, 0, 1, out, seconds);
+        return DecodePlain(raw, count, out, seconds, evenRise);
+    RiseRange steps;
+    DecodeFrom(raw, 0, 1, out, seconds, steps);
     // Lanes: offset bytes 2-5 (big-endian), offset byte 1 at the top, marker
     // bytes 6-9, marker byte 10 at the bottom.
     const __m256i gather = _mm256_setr_epi8(5, 4, 3, 2, -1, -1, -1, 1, 9, 8, 7, 6, 10, -1, -1, -1,
@@ -85,6 +129,8 @@ __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count
     __m256i lastTime = _mm256_set1_epi32(int32_t(out[0].time ^ 0x80000000u));
     __m256i rises = _mm256_set1_epi32(-1);
     __m256i falls = _mm256_setzero_si256();
+    __m256i lowStep = _mm256_set1_epi32(-1);
+    __m256i highStep = _mm256_setzero_si256();
     size_t i = 1;
     for (; i + 9 <= count; i += 8) {
         const uint8_t* e = raw + i * kEntryBlockEntrySize;
@@ -114,8 +160,11 @@ __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count
         const __m256i flippedUp = _mm256_permutevar8x32_epi32(flipped, up);
         rises = _mm256_and_si256(
             rises, _mm256_cmpgt_epi32(offsets, _mm256_blend_epi32(offsetsUp, lastOffset, 0x01)));
-        falls = _mm256_or_si256(
-            falls, _mm256_cmpgt_epi32(_mm256_blend_epi32(flippedUp, lastTime, 0x01), flipped));
+        const __m256i before = _mm256_blend_epi32(flippedUp, lastTime, 0x01);
+        falls = _mm256_or_si256(falls, _mm256_cmpgt_epi32(before, flipped));
+        const __m256i step = _mm256_sub_epi32(flipped, before);
+        lowStep = _mm256_min_epu32(lowStep, step);
+        highStep = _mm256_max_epu32(highStep, step);
         lastOffset = offsetsUp;
         lastTime = flippedUp;
         const __m256i sign = _mm256_srai_epi32(offsets, 31);
@@ -134,7 +183,12 @@ __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count
         _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(c, d, 0x31));
     }
     const bool rising = _mm256_movemask_epi8(rises) == -1 && _mm256_movemask_epi8(falls) == 0;
-    return DecodeFrom(raw, i, count, out, seconds) && rising;
+    steps.low = LowestLane(lowStep);
+    steps.high = HighestLane(highStep);
+    steps.fell = _mm256_movemask_epi8(falls) != 0;
+    const bool restRising = DecodeFrom(raw, i, count, out, seconds, steps);
+    *evenRise = steps.Even();
+    return restRising && rising;
 }
 
 // Four entries a step, one 16-byte lane each, laid out as they are stored.
@@ -195,7 +249,9 @@ public:
           m_down(Pairs(32, 0)),
           m_oneTime(Pairs(0, 1)),
           m_seconds(_mm512_setr_epi32(2, 6, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
-          m_last(_mm512_setzero_si512())
+          m_last(_mm512_setzero_si512()),
+          m_lowRise(_mm512_set1_epi64(INT64_MAX)),
+          m_highRise(_mm512_set1_epi64(INT64_MIN))
     {
     }
 
@@ -216,6 +272,11 @@ public:
         const __mmask8 quads = __mmask8((1u << (2 * n)) - 1);
         m_falls |= _mm512_mask_cmple_epi64_mask(check & quads, _mm512_add_epi64(coded, m_oneTime),
                                                 before);
+        // The times' rises, whole (a fall below 0), in the odd quadwords.
+        const __mmask8 times = check & quads & 0xAA;
+        const __m512i rise = _mm512_sub_epi64(coded, before);
+        m_lowRise = _mm512_mask_min_epi64(m_lowRise, times, m_lowRise, rise);
+        m_highRise = _mm512_mask_max_epi64(m_highRise, times, m_highRise, rise);
         m_last = coded;
         _mm512_mask_storeu_epi64(to, quads, _mm512_srav_epi64(coded, m_down));
         _mm512_mask_storeu_epi32(seconds, __mmask16((1u << n) - 1),
@@ -223,16 +284,26 @@ public:
     }
 
     bool Rising() const { return m_falls == 0; }
+    // Once a block: the lanes are looked at one by one.
+    VANTORY_AVX512 int64_t EvenRise() const
+    {
+        alignas(64) int64_t low[8], high[8];
+        _mm512_store_si512(low, m_lowRise);
+        _mm512_store_si512(high, m_highRise);
+        const int64_t lowest = *std::min_element(low, low + 8);
+        return lowest >= 0 && lowest == *std::max_element(high, high + 8) ? lowest : -1;
+    }
 
 private:
     // m_seconds: the 32-bit words that hold the four times.
     const __m512i m_gather, m_window, m_fromWindow, m_rotate, m_down, m_oneTime, m_seconds;
     __m512i m_last;
+    __m512i m_lowRise, m_highRise;
     __mmask8 m_falls = 0;
 };
 
 VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out,
-                          uint32_t* seconds)
+                          uint32_t* seconds, int64_t* evenRise)
 {
     Decoding d;
     // The first entry has none before it.
@@ -259,6 +330,7 @@ VANTORY_AVX512 bool Decode(const uint8_t* raw, size_t count, KeyFrameEntry* out,
         d.Step(_mm512_maskz_loadu_epi8(bytes, raw + i * kEntryBlockEntrySize), out + i,
                seconds + i, unsigned(std::min<size_t>(left, 4)), check);
     }
+    *evenRise = d.EvenRise();
     return d.Rising();
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -306,18 +378,15 @@ const uint8_t* ViewEntryBlock(CFileStream& stream, int64_t limit, std::vector<ui
 }
 
 bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out,
-                           uint32_t* seconds)
+                           uint32_t* seconds, int64_t* evenRise)
 {
     static const KeyFrameDecoder fastest = KeyFrameDecoders().back().decode;
-    return fastest(raw, count, out, seconds);
+    return fastest(raw, count, out, seconds, evenRise);
 }
 
 std::vector<NamedKeyFrameDecoder> KeyFrameDecoders()
 {
-    std::vector<NamedKeyFrameDecoder> decoders = {
-        {"plain", [](const uint8_t* raw, size_t count, KeyFrameEntry* out, uint32_t* seconds) {
-             return DecodeFrom(raw, 0, count, out, seconds);
-         }}};
+    std::vector<NamedKeyFrameDecoder> decoders = {{"plain", DecodePlain}};
 #ifdef VANTORY_KEY_ENTRIES_AVX2
     if (__builtin_cpu_supports("avx2"))
         decoders.push_back({"avx2", DecodeAvx2});

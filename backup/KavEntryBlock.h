@@ -29,14 +29,18 @@ const uint8_t* ViewEntryBlock(CFileStream& stream, int64_t limit, std::vector<ui
 // Decodes count key-frame entries of a block (a byte, the offset coding, the
 // marker coding: the time) into out, and their times alone into seconds (the
 // play order is laid out from them, and they are at hand here). True when
-// offsets rise and times never fall from entry to entry. The order is checked
-// in the same pass, and with AVX-512 (VBMI) or AVX2 where the processor has
-// them: an hour's index is decoded at every open.
+// offsets rise and times never fall from entry to entry. In evenRise the rise
+// every time makes from the one before where all make the same one (0 or
+// more: a recorder keeps its key frames a steady second or two apart, and the
+// layout then need not look at them one by one), else -1, also for fewer than
+// two entries. The order is checked in the same pass, and with AVX-512 (VBMI)
+// or AVX2 where the processor has them: an hour's index is decoded at every
+// open.
 bool DecodeKeyFrameEntries(const uint8_t* raw, size_t count, KeyFrameEntry* out,
-                           uint32_t* seconds);
+                           uint32_t* seconds, int64_t* evenRise);
 
 using KeyFrameDecoder = bool (*)(const uint8_t* raw, size_t count, KeyFrameEntry* out,
-                                 uint32_t* seconds);
+                                 uint32_t* seconds, int64_t* evenRise);
 struct NamedKeyFrameDecoder {
     const char* name;
     KeyFrameDecoder decode;

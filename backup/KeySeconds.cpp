@@ -41,6 +41,14 @@ void CopyKeySeconds(const KeyFrameEntry* entries, size_t count, uint32_t* out)
         out[i] = entries[i].time;
 }
 
+int64_t EvenRise(const uint32_t* seconds, size_t count)
+{
+    if (count < 2 || seconds[1] < seconds[0])
+        return -1;
+    const uint32_t rise = seconds[1] - seconds[0];
+    return EndOfEvenRise(seconds, 2, count, rise) == count ? int64_t(rise) : -1;
+}
+
 size_t EndOfEvenRise(const uint32_t* seconds, size_t n, size_t size, uint32_t rise)
 {
 #ifdef VANTORY_KEY_SECONDS_SSE2

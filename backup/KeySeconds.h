@@ -11,6 +11,10 @@
 // Copies count entries' seconds into out.
 void CopyKeySeconds(const KeyFrameEntry* entries, size_t count, uint32_t* out);
 
+// The rise every second makes from the one before where all make the same
+// one (0 or more), else -1 (also for fewer than two).
+int64_t EvenRise(const uint32_t* seconds, size_t count);
+
 // From n (>= 1) on, the first key frame whose second does not rise from the
 // one before by exactly `rise`; size when every one does. Rises are whole
 // numbers: a second past the top of the range that comes out near 0 fell.

@@ -42,14 +42,17 @@ int main()
         std::vector<double> seconds;
         for (const NamedKeyFrameDecoder& d : decoders) {
             bool rising = true;
+            int64_t evenRise = 0;
             const double start = WallSeconds();
             for (int r = 0; r < kRepeats; ++r) {
-                rising &= d.decode(raw.data(), kEntries, out.data(), times.data());
+                rising &= d.decode(raw.data(), kEntries, out.data(), times.data(), &evenRise);
                 asm volatile("" : : "r"(out.data()), "r"(times.data()) : "memory");
             }
             seconds.push_back((WallSeconds() - start) / kRepeats);
             if (!rising)
                 std::printf("%s: the index did not rise\n", d.name);
+            if (evenRise != 1)
+                std::printf("%s: the index's times did not rise a second at a time\n", d.name);
         }
         for (size_t k = 0; k < decoders.size(); ++k) {
             perBlock[k].push_back(seconds[k] * 1e6);

@@ -38,8 +38,25 @@ bool Rises(const std::vector<Entry>& entries)
     return true;
 }
 
+// The rise every time makes from the one before, in whole numbers, where all
+// make the same; -1 where they do not or there are fewer than two.
+int64_t EvenRise(const std::vector<uint8_t>& raw)
+{
+    const size_t count = raw.size() / kEntryBlockEntrySize;
+    int64_t rise = -1;
+    for (size_t i = 1; i < count; ++i) {
+        const int64_t r = int64_t(kav::DecodeMarker(raw.data() + i * kEntryBlockEntrySize + 6)) -
+                          int64_t(kav::DecodeMarker(raw.data() + (i - 1) * kEntryBlockEntrySize + 6));
+        if (r < 0 || (i > 1 && r != rise))
+            return -1;
+        rise = r;
+    }
+    return rise;
+}
+
 // Runs every decoding over raw; each entry must equal the five-byte codings
-// at 1 and 6 and the verdict must be expect.
+// at 1 and 6, the verdict must be expect and the even rise the one the times
+// make.
 void ExpectAllDecode(const std::vector<uint8_t>& raw, bool expect, const std::string& what)
 {
     const size_t count = raw.size() / kEntryBlockEntrySize;
@@ -47,8 +64,10 @@ void ExpectAllDecode(const std::vector<uint8_t>& raw, bool expect, const std::st
         std::vector<KeyFrameEntry> out(count + 1, KeyFrameEntry{-7, 7});
         std::vector<uint32_t> seconds(count + 1, 7);
         const std::vector<uint8_t> block(raw.begin(), raw.end());  // exact size
-        ASSERT_EQ(d.decode(block.data(), count, out.data(), seconds.data()), expect)
+        int64_t evenRise = -7;
+        ASSERT_EQ(d.decode(block.data(), count, out.data(), seconds.data(), &evenRise), expect)
             << d.name << ": " << what;
+        ASSERT_EQ(evenRise, EvenRise(raw)) << d.name << ": " << what;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* e = raw.data() + i * kEntryBlockEntrySize;
             ASSERT_EQ(out[i].offset, int64_t(int32_t(kav::DecodeOffset(e + 1))))
@@ -140,4 +159,35 @@ TEST(KeyFrameDecoding, TopBitOfOffsetsAndTimes)
         ASSERT_EQ(Rises(entries), c.rises) << c.what;
         ExpectAllDecode(Block(entries), c.rises, c.what);
     }
+}
+
+// Times rising by one step throughout give that step as the even rise; one
+// time anywhere that rises otherwise, or falls, gives none. Steps of 0, 1, 2
+// and of the whole range (0 to 4294967295), from near the top too.
+TEST(KeyFrameDecoding, EvenRiseIsTheOneStepOfEveryTime)
+{
+    const struct {
+        uint32_t first, step;
+        size_t longest;
+    } runs[] = {{1000, 0, 41}, {1000, 1, 41}, {1000, 2, 41}, {0xFFFFFFFFu - 80, 2, 41}, {0, 0xFFFFFFFFu, 2}};
+    const int64_t odds[] = {1, 3, -1, -1000};
+    for (const auto& run : runs)
+        for (size_t count = 0; count <= run.longest; ++count) {
+            std::vector<Entry> entries;
+            for (size_t i = 0; i < count; ++i)
+                entries.push_back({100 + uint32_t(i) * 977u, run.first + uint32_t(i) * run.step});
+            const std::string length = "step " + std::to_string(run.step) + ", " +
+                                       std::to_string(count) + " entries";
+            ExpectAllDecode(Block(entries), true, length);
+            for (const int64_t odd : odds)
+                for (size_t at = 1; at < count; ++at) {
+                    std::vector<Entry> spoilt = entries;
+                    for (size_t i = at; i < count; ++i)
+                        spoilt[i].time = uint32_t(int64_t(spoilt[i].time) + odd - int64_t(run.step));
+                    if (odd == int64_t(run.step))
+                        continue;
+                    ExpectAllDecode(Block(spoilt), Rises(spoilt),
+                                    length + ", rise " + std::to_string(odd) + " at " + std::to_string(at));
+                }
+        }
 }
