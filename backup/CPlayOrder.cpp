@@ -219,19 +219,7 @@ Channel ReadChannel(const CFileGroup& group)
         c.stamps.seconds = only->ShareSeconds();
     else if (total > 0)
         copy = std::make_shared<KeyFrameSeconds>(total);
-    size_t filled = 0;
-    for (int32_t i = 0; i < group.GetFileCount(); ++i) {
-        c.fileKeyBase.push_back(int32_t(filled));
-        if (const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex()) {
-            const KeyFrameSeconds& seconds = index->GetSeconds();
-            if (copy)
-                std::copy(seconds.begin(), seconds.end(), copy->data() + filled);
-            filled += seconds.size();
-        }
-    }
-    if (copy)
-        c.stamps.seconds = std::move(copy);
-    const uint32_t* stamps = c.stamps.data();
+    const uint32_t* stamps = copy ? copy->data() : c.stamps.data();
     // The rises of the key frames' seconds, counted: a steady camera's rise
     // by one step for long runs. A file whose seconds all rise by one step
     // is known so from its index's decoding; only the others, and the steps
@@ -253,21 +241,27 @@ Channel ReadChannel(const CFileGroup& group)
             n = runEnd;
         }
     };
+    size_t filled = 0;
     for (int32_t i = 0; i < group.GetFileCount(); ++i) {
+        c.fileKeyBase.push_back(int32_t(filled));
         const CKavFrameIndex* index = group.GetFile(i)->GetFrameIndex();
         const size_t size = index ? index->GetSeconds().size() : 0;
         if (size == 0)
             continue;
-        const size_t base = size_t(c.fileKeyBase[size_t(i)]);
-        if (base > 0)
-            countRises(base, base + 1);
+        if (copy)
+            std::copy(index->GetSeconds().begin(), index->GetSeconds().end(), copy->data() + filled);
+        if (filled > 0)
+            countRises(filled, filled + 1);
         if (const int64_t even = index->GetEvenRise(); even >= 0) {
             counts[size_t(std::min<int64_t>(even, kCounted))] += size - 1;
             rising += size - 1;
         } else {
-            countRises(base + 1, base + size);
+            countRises(filled + 1, filled + size);
         }
+        filled += size;
     }
+    if (copy)
+        c.stamps.seconds = std::move(copy);
     c.falls = falls > 0;
     static_assert(CPlayOrder::kCoveredGapSeconds < kCounted, "longer rises are counted together");
     c.covered = !c.falls && std::all_of(counts.begin() + CPlayOrder::kCoveredGapSeconds + 1,

@@ -85,11 +85,6 @@ __attribute__((target("avx2"))) inline __m256i TwoEntries(const uint8_t* low, co
     return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), gather);
 }
 
-// Eight entries a step: one 16-byte load each (entries k and k + 4 in the two
-// halves of a register), its offset and marker bytes gathered into 32-bit
-// lanes, then the same bit moves as the plain decoding on eight at once. The
-// last load of a step reads 5 bytes past its entry, so steps stop while a
-// whole entry follows; the rest go one at a time.
 // The lowest (or highest) of eight unsigned lanes.
 __attribute__((target("avx2"))) inline uint32_t LowestLane(__m256i v)
 {
@@ -104,6 +99,11 @@ __attribute__((target("avx2"))) inline uint32_t HighestLane(__m256i v)
     return uint32_t(_mm_cvtsi128_si32(_mm_max_epu32(m, _mm_shuffle_epi32(m, 0xB1))));
 }
 
+// Eight entries a step: one 16-byte load each (entries k and k + 4 in the two
+// halves of a register), its offset and marker bytes gathered into 32-bit
+// lanes, then the same bit moves as the plain decoding on eight at once. The
+// last load of a step reads 5 bytes past its entry, so steps stop while a
+// whole entry follows; the rest go one at a time.
 __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count,
                                                 KeyFrameEntry* out, uint32_t* seconds,
                                                 int64_t* evenRise)
@@ -183,9 +183,9 @@ __attribute__((target("avx2"))) bool DecodeAvx2(const uint8_t* raw, size_t count
         _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(c, d, 0x31));
     }
     const bool rising = _mm256_movemask_epi8(rises) == -1 && _mm256_movemask_epi8(falls) == 0;
-    steps.low = LowestLane(lowStep);
-    steps.high = HighestLane(highStep);
-    steps.fell = _mm256_movemask_epi8(falls) != 0;
+    steps.low = std::min(steps.low, LowestLane(lowStep));
+    steps.high = std::max(steps.high, HighestLane(highStep));
+    steps.fell = steps.fell || _mm256_movemask_epi8(falls) != 0;
     const bool restRising = DecodeFrom(raw, i, count, out, seconds, steps);
     *evenRise = steps.Even();
     return restRising && rising;
