@@ -14,9 +14,11 @@ constexpr int64_t kOddMs = 2000;
 constexpr int kOddRun = 8;
 constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
 // A jump forward inside a group of pictures at least this long (and this
-// many pictures) is the clock put forward, not a late picture.
-constexpr int64_t kForwardMs = 150;
-constexpr int64_t kForwardSteps = 3;
+// many pictures) is the clock put forward, not a late picture. One picture
+// lost is no correction; two may be, and are taken for one only where
+// another channel shows the same jump.
+constexpr int64_t kForwardMs = 100;
+constexpr int64_t kForwardSteps = 2;
 
 }  // namespace
 
@@ -104,16 +106,17 @@ bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& 
         if (any && !s.key && falls.KnowsStep() && s.position >= ka.offset &&
             jump >= std::max<int64_t>(kForwardSteps * falls.Step(), kForwardMs)) {
             const Stamp& before = stamps[j - 1];
-            *out = {s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file};
+            *out = {s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file, highest};
             return true;
         }
         const int64_t fall = falls.Next(s.ms);
+        const int64_t last = highest;
         highest = any ? std::max(highest, s.ms) : s.ms;
         any = true;
         settled = s.ms;
         if (fall > 0 && (s.file != ka.file || s.position > ka.offset)) {
             const Stamp& before = stamps[j - 1 < stamps.size() ? j - 1 : j];
-            *out = {s.file, s.position, s.ms + fall, s.ms, before.file == s.file};
+            *out = {s.file, s.position, s.ms + fall, s.ms, before.file == s.file, last};
             return true;
         }
     }

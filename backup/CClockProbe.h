@@ -17,6 +17,7 @@ struct ClockFall {
     int64_t beforeMs;  // what the clock would have read then, had it kept on
     int64_t afterMs;   // what it read: below beforeMs where it was put back
     bool sameFile;     // the frames on both sides lie in one file
+    int64_t lastMs;    // the latest stamp read before it
 };
 
 class CClockProbe {

@@ -55,6 +55,7 @@ void CFileGroup::ForgetReading()
     m_readShift = 0;
     m_readFalls.Reset();
     m_readKey = -1;
+    m_readFrom = std::numeric_limits<int64_t>::min();
 }
 
 void CFileGroup::CloseCurrent()
@@ -576,7 +577,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     const bool atKey = video && info.kind == FRAME_KIND_KEY && n >= size_t(before) &&
                        index->GetEntryOffset(uint32_t(n - size_t(before))) == info.headerPosition;
     if (atKey) {
-        if (const int64_t fall = m_readFalls.Next(stamp)) {
+        if (const int64_t fall = m_readFalls.Next(stamp); fall && play >= m_readFrom) {
             m_readShift += fall;
             play += fall;
         }
@@ -609,7 +610,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
         info.time = uint32_t(std::clamp<int64_t>(placed / 1000, 0, UINT32_MAX));
         info.milliseconds = uint32_t(placed % 1000);
     } else if (video) {
-        if (const int64_t fall = m_readFalls.Next(stamp)) {
+        if (const int64_t fall = m_readFalls.Next(stamp); fall && play >= m_readFrom) {
             m_readShift += fall;
             play += fall;
         }
@@ -730,6 +731,7 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
         n = std::max(FindKeyAtPlay(int32_t(t.KeyCount()) - 1, play, 0), 0);
     }
     SeekToFrameIndex(&n);
+    m_readFrom = play;
 }
 
 int CFileGroup::CoversPlay(int64_t play) const

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -194,5 +195,10 @@ private:
     // piece are moved on by their sum.
     int64_t m_readPiece = -1;
     int64_t m_readShift = 0;
+    // Where the reader was sent in play time. A fall it finds before that
+    // place is known to no channel: one whose key frame lies before the fall
+    // would read it and another's, after it, would not, and they would
+    // stand apart by its size.
+    int64_t m_readFrom = std::numeric_limits<int64_t>::min();
     CClockFalls m_readFalls;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "backup/CClockProbe.h"
 #include "backup/CFileGroup.h"
@@ -71,6 +72,7 @@ struct Seen {
     bool found;     // read to the frame from the stamps
     bool sameFile;  // and both sides in one file
     int32_t event = -1;
+    int64_t lastMs = kNone;  // the latest stamp read before it, where read
 
     bool Forward() const { return afterMs > beforeMs; }
 };
@@ -172,6 +174,31 @@ const SegmentReach& ReachOf(const Channel& c, int32_t file)
     if (!r)
         r.emplace(*c.group->GetFile(file));
     return *r;
+}
+
+// The first correction of the clock in a channel's frames from key frame a
+// up to key frame b, read from their headers.
+std::optional<Seen> ReadBetween(const Channel& c, size_t a, size_t b)
+{
+    const CClockProbe::Key ka = c.KeyAt(a);
+    const CClockProbe::Key kb = c.KeyAt(b);
+    const std::optional<CClockProbe::Key> previous =
+        a >= 1 ? std::optional<CClockProbe::Key>(c.KeyAt(a - 1)) : std::nullopt;
+    ClockFall fall{};
+    if (!CClockProbe(*c.group).FindCorrection(previous ? &*previous : nullptr, ka, kb, &fall) ||
+        fall.file > kb.file || (fall.file == kb.file && fall.position > kb.offset))
+        return std::nullopt;
+    // The first key frame at or after the frame where it was corrected.
+    size_t first = b;
+    for (size_t n = a + 1; n < b; ++n) {
+        const CClockProbe::Key k = c.KeyAt(n);
+        if (k.file > fall.file || (k.file == fall.file && k.offset >= fall.position)) {
+            first = n;
+            break;
+        }
+    }
+    return Seen{int32_t(first), fall.file,     fall.position, fall.beforeMs, fall.afterMs,
+                true,           fall.sameFile, -1,            fall.lastMs};
 }
 
 // Per piece, the stamps its key frames span, in one pass.
@@ -289,8 +316,8 @@ Channel ReadChannel(const CFileGroup& group)
         shortRises += int64_t(r) < c.rise ? counts[r] : 0;
         longRises += int64_t(r) > c.rise ? counts[r] : 0;
     }
-    const bool readShort = shortRises > 0 && shortRises <= size_t(CPlayOrder::kMaxProbes);
-    const bool readLong = longRises > 0 && longRises <= size_t(CPlayOrder::kMaxProbes);
+    const bool readShort = shortRises > 0 && shortRises * CPlayOrder::kUnevenShare <= rising;
+    const bool readLong = longRises > 0 && longRises * CPlayOrder::kUnevenShare <= rising;
     std::vector<size_t> hints, uneven;
     if (falls > 0 || readShort || readLong)
         for (size_t n = 1; n < c.stamps.size(); ++n) {
@@ -301,24 +328,12 @@ Channel ReadChannel(const CFileGroup& group)
                 uneven.push_back(n);
         }
     hints.insert(hints.end(), uneven.begin(), uneven.end());
-    const CClockProbe probe(group);
-    int probes = 0;
     for (const size_t n : hints) {
         const CClockProbe::Key a = c.KeyAt(n - 1);
         const CClockProbe::Key b = c.KeyAt(n);
-        ClockFall fall{};
-        bool found = false;
-        if (probes < CPlayOrder::kMaxProbes) {
-            ++probes;
-            const std::optional<CClockProbe::Key> previous =
-                n >= 2 ? std::optional<CClockProbe::Key>(c.KeyAt(n - 2)) : std::nullopt;
-            found = probe.FindCorrection(previous ? &*previous : nullptr, a, b, &fall) &&
-                    (fall.file < b.file || (fall.file == b.file && fall.position <= b.offset));
-        }
-        if (found)
-            c.seen.push_back({int32_t(n), fall.file, fall.position, fall.beforeMs, fall.afterMs, true,
-                              fall.sameFile});
-        else if (b.stamp < a.stamp)
+        if (std::optional<Seen> read = ReadBetween(c, n - 1, n)) {
+            c.seen.push_back(*read);
+        } else if (b.stamp < a.stamp)
             c.seen.push_back({int32_t(n), b.file, b.offset, (int64_t(a.stamp) + c.rise) * 1000,
                               int64_t(b.stamp) * 1000, false, false});
     }
@@ -447,7 +462,13 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         s.playEnd = int64_t(s.stampEnd) * 1000 + 999 + offset;
         if (last && stop != std::numeric_limits<int64_t>::max()) {
             s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
-            s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(s.playEnd - offset, 1000)));
+            // The seconds its pictures show end at the last one read before
+            // the correction: a second the clock reached only between that
+            // picture and the correction shows none of them.
+            const int64_t lastStamp = c.seen[piece].lastMs != kNone
+                                          ? std::min(s.playEnd - offset, c.seen[piece].lastMs)
+                                          : s.playEnd - offset;
+            s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(lastStamp, 1000)));
         }
         if (!times.spans.empty() && s.playStart <= times.spans.back().playEnd) {
             s.playStart = times.spans.back().playEnd + 1;
@@ -474,7 +495,14 @@ void Merge(std::vector<Channel>& channels, std::vector<Correction>& corrections,
                 if (corrections[size_t(order[size_t(p)])].Matches(s))
                     match = p;
             if (match < 0) {
+                // New to the set: it goes where the clock's reading puts it
+                // among those after the last this channel saw. Before one
+                // at a later reading: a correction moves the readings after
+                // it, so the ones merged so far follow in that order.
                 match = last + 1;
+                while (match < int32_t(order.size()) &&
+                       corrections[size_t(order[size_t(match)])].beforeMs <= s.beforeMs)
+                    ++match;
                 order.insert(order.begin() + match, int32_t(corrections.size()));
                 corrections.emplace_back();
             }
@@ -482,6 +510,72 @@ void Merge(std::vector<Channel>& channels, std::vector<Correction>& corrections,
             corrections[size_t(s.event)].Take(s);
             last = match;
         }
+    }
+}
+
+// Every channel that recorded across a correction of the set is cut there,
+// whether or not its own key frames hinted at it: a correction shows in a
+// camera's key-frame seconds only where their phase lies below its size, so
+// each camera sees its own subset of a recorder's routine syncs. Between
+// its last key frame surely before the clock's readings and its first
+// surely after, its frame headers give the frame. A channel whose frames
+// show no such correction there is left as it was.
+void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correction>& corrections,
+                       const std::vector<int32_t>& order)
+{
+    std::vector<size_t> at(corrections.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        at[size_t(order[p])] = p;
+    for (Channel& c : channels) {
+        if (c.stamps.size() < 2)
+            continue;
+        const uint32_t* stamps = c.stamps.data();
+        std::vector<Seen> cuts;
+        size_t own = 0;     // the channel's own corrections before the one looked at
+        size_t cursor = 0;  // its first key frame after the last correction it is cut at
+        for (size_t p = 0; p < order.size(); ++p) {
+            while (own < c.seen.size() && at[size_t(c.seen[own].event)] < p)
+                cursor = std::max(cursor, size_t(c.seen[own++].firstKey));
+            if (own < c.seen.size() && at[size_t(c.seen[own].event)] == p)
+                continue;
+            const size_t end = own < c.seen.size() ? size_t(c.seen[own].firstKey) : c.stamps.size();
+            const Correction& x = corrections[size_t(order[p])];
+            const int64_t before = x.foundBefore != kNone ? x.foundBefore : x.beforeMs;
+            const int64_t after = x.foundAfter != kNone ? x.foundAfter : x.afterMs;
+            const int64_t low = std::min(before, after), high = std::max(before, after);
+            // Between two corrections it saw, a channel's key frames' seconds
+            // rise (one it did not see moves them less than a key frame's
+            // step): both ends are found by halves.
+            const size_t b = size_t(std::partition_point(stamps + cursor, stamps + end,
+                                                         [&](uint32_t t) { return int64_t(t) * 1000 < high; }) -
+                                    stamps);
+            const size_t pastA = size_t(
+                std::partition_point(stamps + cursor, stamps + b,
+                                     [&](uint32_t t) { return int64_t(t) * 1000 + 999 < low; }) -
+                stamps);
+            // The first key frame may itself straddle the readings: the
+            // headers after it tell.
+            const size_t a = pastA > cursor ? pastA - 1 : cursor;
+            if (b >= end || b <= a || b - a > CPlayOrder::kMostKeysAcross)
+                continue;
+            std::optional<Seen> read = ReadBetween(c, a, b);
+            if (!read || !x.Matches(*read))
+                continue;
+            read->event = order[p];
+            cursor = size_t(read->firstKey);
+            cuts.push_back(*read);
+        }
+        if (cuts.empty())
+            continue;
+        for (const Seen& cut : cuts)
+            if (std::none_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
+                    return s.file == cut.file && s.position == cut.position;
+                }))
+                c.seen.push_back(cut);
+        std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) {
+            return std::tie(x.firstKey, x.file, x.position) < std::tie(y.firstKey, y.file, y.position);
+        });
+        MeasurePieces(c);
     }
 }
 
@@ -499,6 +593,10 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     std::vector<Correction> corrections;
     std::vector<int32_t> order;  // correction numbers in the set's order
     Merge(channels, corrections, order);
+    if (!corrections.empty() && channels.size() > 1) {
+        CutWhereOthersSaw(channels, corrections, order);
+        Merge(channels, corrections, order);
+    }
     // A jump forward that one channel alone shows is as likely a camera that
     // lost pictures: the clock was put forward where two channels agree.
     bool alone = false;

@@ -28,9 +28,14 @@ public:
     // Two channels saw one correction when the clock read before and after
     // it agree this closely.
     static constexpr int64_t kSameCorrectionMs = 1500;
-    // Groups of pictures a channel's falls are read in at most; others are
-    // taken from the key frames' seconds alone, or left to reading.
-    static constexpr int kMaxProbes = 64;
+    // A channel's key frames that rise by less or more than usual are read
+    // around while they are at most this share of its rises (one in three):
+    // more is a camera with no steady rhythm, whose small corrections come
+    // from the other channels or are left to reading. Falls are always read.
+    static constexpr size_t kUnevenShare = 3;
+    // Key frames a channel's stamps may take to cross a correction another
+    // channel saw; the headers between them are read to find it.
+    static constexpr size_t kMostKeysAcross = 32;
 
     // Lays every group of the set on one time line.
     static void Build(const std::vector<CFileGroup*>& groups);

@@ -124,6 +124,23 @@ SetSpec LateCamera(std::vector<Correction> corrections, int64_t end, Stretch lat
     return {kT0, std::move(corrections), {Channel({File({{0, end}})}), Channel({File({late})})}};
 }
 
+// A recorder that syncs its clock again and again: `count` corrections of
+// 0.1 to 2 s (`sign` -1 back, +1 forward), one every `everyMs`, each between
+// two pictures; one camera a phase, recording throughout.
+SetSpec Syncs(const std::vector<int64_t>& phases, int count, int64_t everyMs, int sign)
+{
+    SetSpec set{kT0, {}, {}};
+    for (int k = 0; k < count; ++k) {
+        // Sizes spread over the range in no order, at whole 5 ms.
+        const int64_t size = 100 + (int64_t(k) * 389 % 1901) / 5 * 5;
+        const int64_t at = 1525 + int64_t(k) * everyMs + int64_t(k * 7 % 10) * kStepMs;
+        set.corrections.push_back({at, sign * size});
+    }
+    const int64_t end = 1525 + int64_t(count) * everyMs + 2000;
+    for (const int64_t phase : phases) set.channels.push_back(Channel({File({{phase, end}})}));
+    return set;
+}
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
@@ -170,6 +187,50 @@ std::vector<Case> Cases()
     cases.push_back({"stamps from second 1", Both({File({{0, 20'000}}, true)}, {}, 1), kAround});
     cases.push_back({"stamps up to second 4294967294",
                      Both({File({{0, 20'000}}, true)}, {}, 4'294'967'295u - 21), kAround});
+
+    // A recorder's routine syncs: each camera's key frames show a different
+    // subset of them, but every camera recorded across each.
+    const unsigned kSyncModes = kX1 | kBack1 | kSteps | kSeeks;
+    // Not yet held: a move forward that no camera's key frames show (0.1 s
+    // between key frames a second apart) is found by no reading, so play
+    // jumps by it on every camera alike and x1 is off the truth there; with
+    // four cameras it also parts them at some seeks and steps.
+    for (const int sign : {-1, 1}) {
+        const std::string way = sign < 0 ? " back" : " forward";
+        cases.push_back({"24 syncs" + way + ", two cameras half a second apart",
+                         Syncs({0, 500}, 24, 4000, sign), sign < 0 ? kSyncModes : kSyncModes & ~kX1});
+        cases.push_back({"24 syncs" + way + ", four cameras a quarter second apart",
+                         Syncs({0, 250, 500, 750}, 24, 4000, sign),
+                         sign < 0 ? kSyncModes : kBack1 | kStepBack});
+    }
+    {
+        SetSpec many = Syncs({0, 500}, 70, 3000, -1);
+        for (Correction& c : many.corrections) c.byMs = -1300;
+        cases.push_back({"70 set-backs of 1.3 s", many, kSyncModes});
+    }
+    // The clock put forward less than a key frame's period: only the cameras
+    // whose key frames straddle it see their seconds jump.
+    cases.push_back({"forward 0.6 s, three cameras at phases 0, 0.5 and 0.75 s",
+                     {kT0, {{kCorrectionMs, 600}}, {Channel({File({{0, kRecordingEndMs}})}),
+                                                     Channel({File({{500, kRecordingEndMs}})}),
+                                                     Channel({File({{750, kRecordingEndMs}})})}},
+                     kSyncModes});
+    {
+        // Key frames 0.5 to 2 s apart at no rhythm, beside a steady camera.
+        SetSpec irregular = Syncs({0, 250}, 8, 4000, -1);
+        for (size_t k = 0; k < irregular.corrections.size(); ++k)
+            irregular.corrections[k].byMs = -600 + int64_t(k % 3) * 100;
+        irregular.channels[1].gops = {10, 37, 23, 14, 40, 11, 29, 19};
+        // Not yet held at x1 and seeks: one set-back neither camera's key
+        // frames show plays unmended on both.
+        cases.push_back({"irregular key frames, set-backs under a second", irregular,
+                         kBack1 | kSteps});
+    }
+    // Corrected inside the first group of pictures of both cameras.
+    cases.push_back({"set back 0.4 s in the first group",
+                     {kT0, {{675, -400}}, {Channel({File({{0, kRecordingEndMs}})}),
+                                           Channel({File({{500, kRecordingEndMs}})})}},
+                     kSyncModes});
 
     // The cases of the table before.
     cases.push_back(
@@ -350,12 +411,18 @@ protected:
         Open(forward, false);
         m_control->Play(forward ? Set().First().second : Set().Last().second, std::abs(speed),
                         forward, 1);
-        const uint32_t from = Now();
         const int64_t span = Set().WallMs(Set().Last().trueMs) - Set().WallMs(Set().First().trueMs);
-        const int64_t limit = 2 * span / std::abs(speed) + 5000;
+        return Record(2 * span / std::abs(speed) + 5000, true);
+    }
+
+    // Ticks for `limit` ms of the wall (or until play asks for its pause):
+    // what was shown, the longest tick measured as it runs.
+    std::vector<Delivered> Record(int64_t limit, bool untilPause)
+    {
         std::vector<Delivered> out;
         m_tickMs = 0;
-        while (Now() - from < limit && m_control_viewer.pauses.load() == 0) {
+        for (const uint32_t from = Now();
+             Now() - from < limit && !(untilPause && m_control_viewer.pauses.load() != 0);) {
             const uint32_t before = Now();
             Tick();
             m_tickMs = std::max<int64_t>(m_tickMs, Now() - before);
@@ -374,7 +441,6 @@ protected:
     void CheckX1()
     {
         const std::vector<Delivered> delivered = PlayAt(1);
-        std::map<int64_t, std::vector<std::pair<size_t, uint32_t>>> byMoment;
         for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
             std::vector<Shown> shown = TileShows(tile, delivered, true);
             // The still handed over at insertion may be handed again.
@@ -385,9 +451,19 @@ protected:
             ExpectSequence(tile, shown, all, "x1");
             ExpectPaced(tile, shown);
             ExpectShownSeconds(tile, shown, "x1");
+        }
+        ExpectTogether(delivered, "x1");
+    }
+
+    // Pictures taken at the same moment shown within one picture interval
+    // (and the longest tick) of each other.
+    void ExpectTogether(const std::vector<Delivered>& delivered, const std::string& what)
+    {
+        std::map<int64_t, std::vector<std::pair<size_t, uint32_t>>> byMoment;
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
             std::set<int> seen;
-            for (const Shown& s : shown)
-                if (!s.still && seen.insert(s.index).second)
+            for (const Shown& s : TileShows(tile, delivered, false))
+                if (seen.insert(s.index).second)
                     byMoment[At(tile, s.index).trueMs].push_back({tile, s.at});
         }
         int apart = 0, shared = 0;
@@ -406,8 +482,8 @@ protected:
                         " shows its picture at " + std::to_string(low->second) + " ms, tile " +
                         std::to_string(high->first) + " at " + std::to_string(high->second) + " ms";
         }
-        EXPECT_EQ(apart, 0) << "x1: pictures of one moment shown apart at " << apart << " of "
-                            << shared << " moments; first " << first;
+        EXPECT_EQ(apart, 0) << what << ": pictures of one moment shown apart at " << apart
+                            << " of " << shared << " moments; first " << first;
     }
 
     void ExpectPaced(size_t tile, const std::vector<Shown>& shown)
@@ -743,6 +819,11 @@ protected:
     void CheckSeeks()
     {
         Open(1);
+        // From the set's end: a seek to the second the set opened at, where it
+        // still stands, shows the next picture instead (left as it is).
+        m_control->Seek(Set().Last().second);
+        RunTicks(3);
+        Follow(m_recorder.Take());
         for (const uint32_t s : SeekSeconds()) {
             m_control->Seek(s);
             RunTicks(3);
@@ -752,6 +833,38 @@ protected:
             ExpectLanding(shown, LandingAt(s, first, first),
                           "seek to the clock's second " + SecondName(s));
         }
+        // Where each tile stands after a seek shows when the set plays on:
+        // pictures of one moment together, as playing from the start puts
+        // them.
+        for (const uint32_t s : SeekSeconds()) {
+            m_control->Seek(s);
+            RunTicks(3);
+            Follow(m_recorder.Take());
+            // Each tile's first picture as play starts is shown at once
+            // (the still again, or the key frame the still stood for).
+            std::vector<Delivered> played;
+            std::set<int32_t> started;
+            for (const Delivered& d : PlayOnFor(2000, s))
+                if (!started.insert(d.tile).second)
+                    played.push_back(d);
+            ExpectTogether(played, "seek to the clock's second " + SecondName(s) + ", then x1");
+        }
+    }
+
+    // Play at x1 from where the set stands for `ms` of the wall, then
+    // paused: what was shown.
+    std::vector<Delivered> PlayOnFor(int64_t ms, uint32_t second)
+    {
+        const int32_t command = m_control_viewer.lastCommand;
+        m_control_viewer.lastCommand = 3;
+        m_control_viewer.speed = 1;
+        m_control->Play(second, 1, 1, 1);
+        const std::vector<Delivered> out = Record(ms, false);
+        m_control->Pause();
+        m_control_viewer.lastCommand = command;
+        RunTicks(3);
+        Follow(m_recorder.Take());
+        return out;
     }
 
     // From the landing of a seek, Next Record and Previous Record move 600 s

@@ -129,7 +129,8 @@ void TrueSet::WriteChannel(size_t tile, const ChannelSpec& channel, int period)
     for (const FileSpec& file : channel.files) {
         const size_t first = pictures.size();
         for (const Stretch& s : file.stretches) {
-            int inStretch = 0;
+            int inStretch = 0, nextKey = 0;
+            size_t group = 0;
             for (int64_t t = s.fromMs; t < s.toMs; t += kStepMs, ++inStretch) {
                 Picture p;
                 p.index = int(pictures.size());
@@ -143,7 +144,12 @@ void TrueSet::WriteChannel(size_t tile, const ChannelSpec& channel, int period)
                     p.stampMs = 0;
                 }
                 p.second = uint32_t(p.stampMs / 1000);
-                p.key = inStretch % channel.gop == 0;
+                if (channel.gops.empty()) {
+                    p.key = inStretch % channel.gop == 0;
+                } else if ((p.key = inStretch == nextKey)) {
+                    nextKey += std::max(1, channel.gops[group % channel.gops.size()]);
+                    ++group;
+                }
                 pictures.push_back(p);
             }
         }

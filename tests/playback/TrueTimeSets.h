@@ -39,6 +39,9 @@ struct FileSpec {
 struct ChannelSpec {
     std::vector<FileSpec> files;
     int gop = kGop;
+    // When not empty, the groups of pictures are these many pictures long in
+    // turn (a camera whose key frames come at no steady rhythm); gop unused.
+    std::vector<int> gops = {};
     // MPEG-4 with two B-frames between references, stored in decoding order,
     // each stamped with its own picture's moment.
     bool bFrames = false;
