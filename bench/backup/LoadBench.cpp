@@ -6,6 +6,12 @@
 // --large also 2,000 one-minute files a channel (32,000 files: a recorder
 // that writes a file for each motion event), written once into a folder
 // beside this program and reused while it matches what would be written now.
+// By default also a week of one-hour files a channel (168, 2,688 files, 2 GB)
+// from a recorder whose clock is set once an hour, inside the hour, mostly
+// back by 0.1-2 s: one clock, so every channel's pictures after a setting
+// carry it, and each channel's key frames, at their own phase in the second,
+// show their own share of the settings. It takes most of a minute to write,
+// so it too is written once beside this program; a round takes a few seconds.
 // The goal is the load at most 2 x the reference at every size, and a time
 // per file that does not grow with the number of files: the one-minute sets'
 // times a file are printed side by side at the end. Then a file cut short (no
@@ -20,10 +26,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,21 +51,91 @@ constexpr int kChannels = 16;
 const int kRounds = std::getenv("BENCH_ROUNDS") ? std::atoi(std::getenv("BENCH_ROUNDS")) : 5;
 constexpr uint32_t kStart = 1'700'000'000;
 
-// One recorder file: a key frame a second with a few pictures after each,
-// small payloads (the loader reads none of them) and a full trailer.
-std::vector<uint8_t> RecorderFile(int channel, uint32_t start, int seconds)
+// How a channel takes its pictures: three a second, a key frame first.
+struct Pictures {
+    int phaseMs = 0;     // the key frame, into the true second
+    int spacingMs = 40;  // between the pictures of a second
+    size_t keyBytes = 96, otherBytes = 32;
+};
+
+// The recorder's clock: the stamp, in ms, it gives a picture taken at a true
+// moment (ms); none: the true time.
+using Clock = std::function<int64_t(int64_t)>;
+
+// One recorder file of `seconds` true seconds from `first`: small payloads
+// (the loader reads none of them), one segment over its stamps' seconds and a
+// full trailer.
+std::vector<uint8_t> RecorderFile(int channel, uint32_t first, int seconds, const Pictures& p = {},
+                                  const Clock& clock = nullptr)
 {
     CKavWriter w(3);
     w.deviceName = "bench recorder";
     w.channelTitle = "Camera " + std::to_string(channel);
     w.deviceType = "NVR";
     w.channelByte = uint8_t(channel);
+    uint32_t lowest = UINT32_MAX, highest = 0;
     for (int s = 0; s < seconds; ++s)
-        for (int j = 0; j < 3; ++j)
-            w.AddVideo(3, j == 0 ? 1 : 0, 0, start + uint32_t(s), uint32_t(j) * 40, 1920, 1080,
-                       std::vector<uint8_t>(j == 0 ? 96 : 32, uint8_t(s + j)));
-    w.AddSegment(uint8_t(channel), start, start + uint32_t(seconds - 1));
+        for (int j = 0; j < 3; ++j) {
+            const int64_t at = (int64_t(first) + s) * 1000 + p.phaseMs + j * p.spacingMs;
+            const int64_t stamp = clock ? clock(at) : at;
+            const uint32_t second = uint32_t(stamp / 1000);
+            lowest = std::min(lowest, second);
+            highest = std::max(highest, second);
+            w.AddVideo(3, j == 0 ? 1 : 0, 0, second, uint32_t(stamp % 1000), 1920, 1080,
+                       std::vector<uint8_t>(j == 0 ? p.keyBytes : p.otherBytes, uint8_t(s + j)));
+        }
+    w.AddSegment(uint8_t(channel), lowest, highest);
     return w.Build();
+}
+
+// A week of one-hour files on a recorder whose clock is set once an hour, at
+// a moment inside the hour (minute 1 to 58, between pictures): mostly back by
+// 0.1-2 s, one in eight forward by 0.2-1 s. The same every run.
+constexpr int kWeekHours = 168;
+
+struct ClockSettings {
+    std::vector<int64_t> atMs;     // true moments, rising
+    std::vector<int64_t> errorMs;  // stamp minus true time after each setting
+};
+
+const ClockSettings& HourlySettings()
+{
+    static const ClockSettings settings = [] {
+        ClockSettings s;
+        uint32_t x = 2463534242u;
+        auto next = [&x] {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            return x;
+        };
+        int64_t error = 0;
+        for (int h = 0; h < kWeekHours; ++h) {
+            s.atMs.push_back((int64_t(kStart) + int64_t(h) * 3600) * 1000 + 60'000 +
+                             int64_t(next() % 3'480'000));
+            error += h % 8 == 5 ? int64_t(200 + next() % 801) : -int64_t(100 + next() % 1901);
+            s.errorMs.push_back(error);
+        }
+        return s;
+    }();
+    return settings;
+}
+
+// One clock for every channel: a picture taken after a setting carries it.
+// Each channel takes its pictures at its own phase in the second, so its key
+// frames' seconds show its own share of the settings (a second twice, or one
+// left out, only where a step crosses the edge of a second).
+std::vector<uint8_t> WeekFile(int channel, int k)
+{
+    const ClockSettings& settings = HourlySettings();
+    const Clock clock = [&settings](int64_t at) {
+        const size_t passed =
+            size_t(std::lower_bound(settings.atMs.begin(), settings.atMs.end(), at) -
+                   settings.atMs.begin());
+        return at + (passed ? settings.errorMs[passed - 1] : 0);
+    };
+    return RecorderFile(channel, kStart + uint32_t((k - 1) * 3600), 3600,
+                        {(channel - 1) * 60, 333, 32, 8}, clock);
 }
 
 struct SetOnDisk {
@@ -72,9 +150,15 @@ std::string FileName(int channel, int k)
     return name;
 }
 
-std::vector<uint8_t> SetFile(int channel, int k, int secondsPerFile)
+// The bytes of channel's file k (from 1).
+using FileMaker = std::function<std::vector<uint8_t>(int channel, int k)>;
+
+// Files of secondsPerFile true seconds each, one after the other.
+FileMaker EvenFiles(int secondsPerFile)
 {
-    return RecorderFile(channel, kStart + uint32_t((k - 1) * secondsPerFile), secondsPerFile);
+    return [secondsPerFile](int channel, int k) {
+        return RecorderFile(channel, kStart + uint32_t((k - 1) * secondsPerFile), secondsPerFile);
+    };
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -94,7 +178,7 @@ SetOnDisk NameSet(const std::string& folder, int filesPerChannel)
     return set;
 }
 
-SetOnDisk WriteSet(const std::string& folder, int filesPerChannel, int secondsPerFile)
+SetOnDisk WriteSet(const std::string& folder, int filesPerChannel, const FileMaker& file)
 {
     std::filesystem::create_directories(folder);
     const SetOnDisk set = NameSet(folder, filesPerChannel);
@@ -106,7 +190,7 @@ SetOnDisk WriteSet(const std::string& folder, int filesPerChannel, int secondsPe
         for (int k = 1; k <= filesPerChannel; ++k) {
             std::snprintf(line, sizeof line, "kav%04d=%s\r\n", k, FileName(c, k).c_str());
             list += line;
-            WriteBytes(folder + "/" + FileName(c, k), SetFile(c, k, secondsPerFile));
+            WriteBytes(folder + "/" + FileName(c, k), file(c, k));
         }
     }
     // UTF-16LE with its byte-order mark, as recorders write it.
@@ -122,12 +206,12 @@ SetOnDisk WriteSet(const std::string& folder, int filesPerChannel, int secondsPe
 // A set kept between runs: reused while its mark of completeness is there
 // and its first and last files are what the writer makes now; else written
 // anew (the mark last, so an interrupted write is not taken).
-SetOnDisk KeptSet(const std::string& folder, int filesPerChannel, int secondsPerFile,
+SetOnDisk KeptSet(const std::string& folder, int filesPerChannel, const FileMaker& file,
                   bool* written)
 {
     const std::string mark = folder + "/complete";
     auto same = [&](int channel, int k) {
-        const std::vector<uint8_t> bytes = SetFile(channel, k, secondsPerFile);
+        const std::vector<uint8_t> bytes = file(channel, k);
         return ReadWholeFile(folder + "/" + FileName(channel, k)) ==
                std::string(bytes.begin(), bytes.end());
     };
@@ -136,8 +220,8 @@ SetOnDisk KeptSet(const std::string& folder, int filesPerChannel, int secondsPer
     if (!*written)
         return NameSet(folder, filesPerChannel);
     std::filesystem::remove_all(folder);
-    const SetOnDisk set = WriteSet(folder, filesPerChannel, secondsPerFile);
-    std::ofstream(mark) << filesPerChannel << " x " << secondsPerFile << " s\n";
+    const SetOnDisk set = WriteSet(folder, filesPerChannel, file);
+    std::ofstream(mark) << filesPerChannel << " files a channel\n";
     return set;
 }
 
@@ -357,7 +441,7 @@ void MeasureFallingKeyFrames(const std::string& folder)
 }  // namespace
 
 // --large adds the set of 2,000 files a channel; an argument keeps only the
-// cases whose name contains it ("hour", "cut", "2,000").
+// cases whose name contains it ("hour", "week", "cut", "2,000").
 int main(int argc, char** argv)
 {
     bool large = false;
@@ -375,24 +459,30 @@ int main(int argc, char** argv)
         const char* name;
         int files;
         int seconds;
-        bool kept;  // large: only with --large, written once beside the program
+        bool kept;    // written once beside the program and reused
+        bool large;   // only with --large
+        bool synced;  // the week's clock set every hour
     } sets[] = {
-        {"1 one-minute file a channel", 1, 60, false},
-        {"50 one-minute files a channel", 50, 60, false},
-        {"500 one-minute files a channel", 500, 60, false},
-        {"2,000 one-minute files a channel", 2000, 60, true},
-        {"1 one-hour file a channel", 1, 3600, false},
+        {"1 one-minute file a channel", 1, 60, false, false, false},
+        {"50 one-minute files a channel", 50, 60, false, false, false},
+        {"500 one-minute files a channel", 500, 60, false, false, false},
+        {"2,000 one-minute files a channel", 2000, 60, true, true, false},
+        {"1 one-hour file a channel", 1, 3600, false, false, false},
+        {"a week of one-hour files a channel, the clock set every hour", kWeekHours, 3600, true,
+         false, true},
     };
     std::vector<std::pair<int, double>> perFile;  // one-minute sets: files a channel, us a file
     for (const auto& s : sets) {
-        if (std::string(s.name).find(only) == std::string::npos || (s.kept && !large))
+        if (std::string(s.name).find(only) == std::string::npos || (s.large && !large))
             continue;
-        const std::string folder = (s.kept ? ProgramFolder() + "/bench_load_sets" : root) + "/set" +
-                                   std::to_string(s.files) + "x" + std::to_string(s.seconds);
+        const std::string folder = (s.kept ? ProgramFolder() + "/bench_load_sets" : root) +
+                                   (s.synced ? "/week" : "/set") + std::to_string(s.files) + "x" +
+                                   std::to_string(s.seconds);
+        const FileMaker file = s.synced ? FileMaker(WeekFile) : EvenFiles(s.seconds);
         double start = WallSeconds();
         bool written = true;
-        const SetOnDisk set = s.kept ? KeptSet(folder, s.files, s.seconds, &written)
-                                     : WriteSet(folder, s.files, s.seconds);
+        const SetOnDisk set =
+            s.kept ? KeptSet(folder, s.files, file, &written) : WriteSet(folder, s.files, file);
         const double writing = WallSeconds() - start;
         start = WallSeconds();
         const double usAFile = MeasureSet(s.name, set);
