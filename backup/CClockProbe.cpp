@@ -58,7 +58,8 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     return room;
 }
 
-bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& kb, ClockFall* out) const
+bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& kb, ClockFall* out,
+                                 bool atKeys) const
 {
     if (kb.file < ka.file || (kb.file == ka.file && kb.offset <= ka.offset))
         return false;
@@ -103,7 +104,7 @@ bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& 
         // Inside a group of pictures a camera does not stop recording: a jump
         // on there is the clock put forward.
         const int64_t jump = s.ms - highest - falls.Step();
-        if (any && !s.key && falls.KnowsStep() && s.position >= ka.offset &&
+        if (any && (!s.key || atKeys) && falls.KnowsStep() && (s.file != ka.file || s.position > ka.offset) &&
             jump >= std::max<int64_t>(kForwardSteps * falls.Step(), kForwardMs)) {
             const Stamp& before = stamps[j - 1];
             *out = {s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file, highest};

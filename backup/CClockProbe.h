@@ -39,7 +39,10 @@ public:
     // false when there is none. `previous`, the key frame before a (null
     // when a is the first), gives the step between pictures where the same
     // file holds it.
-    bool FindCorrection(const Key* previous, const Key& a, const Key& b, ClockFall* out) const;
+    // atKeys: a jump forward at a key frame counts too (looking for a
+    // correction other channels showed there).
+    bool FindCorrection(const Key* previous, const Key& a, const Key& b, ClockFall* out,
+                        bool atKeys = false) const;
 
 private:
     struct Stamp {

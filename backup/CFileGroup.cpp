@@ -563,8 +563,14 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     // reader adds those it finds itself inside the piece.
     const size_t piece = t.PieceAt(file, info.headerPosition);
     if (int64_t(piece) != m_readPiece) {
+        // Read on into the next piece, the falls found in this one stay
+        // mended: the set's offset of the next piece knows only the
+        // corrections the layout found. Where that piece's start was only
+        // bounded by key frames, the fall found just before it may be its
+        // own correction, which the offset already holds.
+        if (int64_t(piece) != m_readPiece + 1 || !t.pieces[piece].exact)
+            m_readShift = 0;
         m_readPiece = int64_t(piece);
-        m_readShift = 0;
         m_readFalls.Reset();
     }
     const int64_t before = t.fileKeyBase[size_t(file)];

@@ -178,14 +178,14 @@ const SegmentReach& ReachOf(const Channel& c, int32_t file)
 
 // The first correction of the clock in a channel's frames from key frame a
 // up to key frame b, read from their headers.
-std::optional<Seen> ReadBetween(const Channel& c, size_t a, size_t b)
+std::optional<Seen> ReadBetween(const Channel& c, size_t a, size_t b, bool atKeys = false)
 {
     const CClockProbe::Key ka = c.KeyAt(a);
     const CClockProbe::Key kb = c.KeyAt(b);
     const std::optional<CClockProbe::Key> previous =
         a >= 1 ? std::optional<CClockProbe::Key>(c.KeyAt(a - 1)) : std::nullopt;
     ClockFall fall{};
-    if (!CClockProbe(*c.group).FindCorrection(previous ? &*previous : nullptr, ka, kb, &fall) ||
+    if (!CClockProbe(*c.group).FindCorrection(previous ? &*previous : nullptr, ka, kb, &fall, atKeys) ||
         fall.file > kb.file || (fall.file == kb.file && fall.position > kb.offset))
         return std::nullopt;
     // The first key frame at or after the frame where it was corrected.
@@ -558,7 +558,9 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
             const size_t a = pastA > cursor ? pastA - 1 : cursor;
             if (b >= end || b <= a || b - a > CPlayOrder::kMostKeysAcross)
                 continue;
-            std::optional<Seen> read = ReadBetween(c, a, b);
+            // Here a camera's jump forward at a key frame is the known
+            // correction, not a camera that started recording again.
+            std::optional<Seen> read = ReadBetween(c, a, b, true);
             if (!read || !x.Matches(*read))
                 continue;
             read->event = order[p];
@@ -642,7 +644,8 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
             const int64_t offset = legShift[size_t(c.leg[k])] - base;
             ClockPiece piece{0, 0, 0, c.leg[k], offset};
             if (k > 0)
-                piece = {c.seen[k - 1].file, c.seen[k - 1].position, c.seen[k - 1].firstKey, c.leg[k], offset};
+                piece = {c.seen[k - 1].file, c.seen[k - 1].position, c.seen[k - 1].firstKey, c.leg[k], offset,
+                         c.seen[k - 1].found};
             times.pieces.push_back(piece);
             LayStretches(c, k, offset, c.leg[k], times, floor);
         }

@@ -38,6 +38,9 @@ struct ClockPiece {
     int32_t firstKey;  // the group-wide number of its first key frame
     int32_t leg;
     int64_t offsetMs;  // play = stamp (ms) + offsetMs
+    // Its first frame is the first the corrected clock stamped, read from
+    // the headers (not only bounded by the key frames' seconds).
+    bool exact = false;
 };
 
 // Where a stretch's key frames start and how their play times follow: a key

@@ -36,7 +36,9 @@ enum Mode : unsigned {
     kStepBack = 1 << 6,
     kSeeks = 1 << 7,
     kRecords = 1 << 8,
-    kAllModes = (1 << 9) - 1,
+    // After each seek, play on for a while: how far apart the tiles stand.
+    kSeekPlay = 1 << 9,
+    kAllModes = (1 << 10) - 1,
 };
 const unsigned kSteps = kStepForward | kStepBack;
 // Where a correction makes a difference: every mode but Next and Previous
@@ -190,18 +192,18 @@ std::vector<Case> Cases()
 
     // A recorder's routine syncs: each camera's key frames show a different
     // subset of them, but every camera recorded across each.
-    const unsigned kSyncModes = kX1 | kBack1 | kSteps | kSeeks;
-    // Not yet held: a move forward that no camera's key frames show (0.1 s
-    // between key frames a second apart) is found by no reading, so play
-    // jumps by it on every camera alike and x1 is off the truth there; with
-    // four cameras it also parts them at some seeks and steps.
+    const unsigned kSyncModes = kX1 | kBack1 | kSteps | kSeeks | kSeekPlay;
+    // Not held: the first move forward (0.1 s) shows in no camera's key
+    // frames and reading mends only falls, so play jumps by it on every
+    // camera alike: x1 is off the truth there by 0.1 s, and a seek's still
+    // may stand for a picture across it.
     for (const int sign : {-1, 1}) {
         const std::string way = sign < 0 ? " back" : " forward";
         cases.push_back({"24 syncs" + way + ", two cameras half a second apart",
                          Syncs({0, 500}, 24, 4000, sign), sign < 0 ? kSyncModes : kSyncModes & ~kX1});
         cases.push_back({"24 syncs" + way + ", four cameras a quarter second apart",
                          Syncs({0, 250, 500, 750}, 24, 4000, sign),
-                         sign < 0 ? kSyncModes : kBack1 | kStepBack});
+                         sign < 0 ? kSyncModes : kSyncModes & ~(kX1 | kSeeks)});
     }
     {
         SetSpec many = Syncs({0, 500}, 70, 3000, -1);
@@ -223,8 +225,11 @@ std::vector<Case> Cases()
         irregular.channels[1].gops = {10, 37, 23, 14, 40, 11, 29, 19};
         // Not yet held at x1 and seeks: one set-back neither camera's key
         // frames show plays unmended on both.
+        // A still after a seek shows a key frame up to 2 s from the picture
+        // due here, which the landing check does not take: the tiles'
+        // distance is measured by playing on.
         cases.push_back({"irregular key frames, set-backs under a second", irregular,
-                         kBack1 | kSteps});
+                         kSyncModes & ~kSeeks});
     }
     // Corrected inside the first group of pictures of both cameras.
     cases.push_back({"set back 0.4 s in the first group",
@@ -833,9 +838,13 @@ protected:
             ExpectLanding(shown, LandingAt(s, first, first),
                           "seek to the clock's second " + SecondName(s));
         }
-        // Where each tile stands after a seek shows when the set plays on:
-        // pictures of one moment together, as playing from the start puts
-        // them.
+    }
+
+    // Where each tile stands after a seek shows when the set plays on:
+    // pictures of one moment together, as playing from the start puts them.
+    void CheckSeekPlay()
+    {
+        Open(1);
         for (const uint32_t s : SeekSeconds()) {
             m_control->Seek(s);
             RunTicks(3);
@@ -936,7 +945,8 @@ const ModeRun kModeRuns[] = {{kX1, "x1"},
                              {kStepForward, "stepForward"},
                              {kStepBack, "stepBack"},
                              {kSeeks, "seeks"},
-                             {kRecords, "nextAndPreviousRecord"}};
+                             {kRecords, "nextAndPreviousRecord"},
+                             {kSeekPlay, "seeksThenPlay"}};
 
 struct TableEntry {
     size_t caseIndex;
@@ -991,6 +1001,9 @@ TEST_P(PlayOrderTable, ShowsEveryPictureInTheOrderItWasTaken)
             break;
         case kRecords:
             CheckRecords();
+            break;
+        case kSeekPlay:
+            CheckSeekPlay();
             break;
         default:
             break;
