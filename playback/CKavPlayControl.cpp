@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "backup/CFileGroup.h"
 #include "media/engine/Vidrune.h"
@@ -19,9 +20,12 @@ namespace {
 
 constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
 constexpr uint32_t kTurnWaitMs = 30;
-// A gap of every channel longer than this passes in kLongGapAsMs at x1.
+// A gap of every channel's recording longer than this passes in
+// kLongGapAsMs at x1.
 constexpr int64_t kLongGapMs = 2100;
 constexpr uint32_t kLongGapAsMs = 50;
+// Longest a picture keeps its time, far inside the 32-bit wall clock's reach.
+constexpr int64_t kLongestShownMs = 24 * 3600 * 1000;
 // Longest a channel without a picture ready holds the others back.
 constexpr int32_t kMaxHoldMs = 2000;
 // A channel that showed a picture on time this recently keeps the set's time.
@@ -410,8 +414,9 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
         return;
     }
     // A gap in every channel's recording passes in a moment at normal speed,
-    // either way.
-    if (std::abs(speed) == 1 && !slow && ahead > kLongGapMs) {
+    // either way. Inside a recording each picture keeps its own time, however
+    // far apart its camera takes them (time-lapse, low-rate motion).
+    if (std::abs(speed) == 1 && !slow && ahead > kLongGapMs && IsSetGap(m_currentPlayMs, target)) {
         m_clock.Anchor(target, now + uint32_t(std::min(ahead, shown + kLongGapAsMs)));
         return;
     }
@@ -440,6 +445,26 @@ bool CKavPlayControl::StartsRecording(int64_t target) const
         if (head->GetInfo().codec != stream->m_lastSentCodec ||
             (group && group->RecordingOf(target) != group->RecordingOf(stream->m_lastSentPlay)))
             return true;
+    }
+    return false;
+}
+
+bool CKavPlayControl::IsSetGap(int64_t from, int64_t to) const
+{
+    if (from > to)
+        std::swap(from, to);
+    // From `from` on, as far as the recordings that cover each place reach.
+    for (int64_t at = from; at < to;) {
+        int64_t reach = at;
+        for (const auto& [id, stream] : m_streams) {
+            const CFileGroup* group = stream->GetGroup();
+            const int32_t recording = group ? group->RecordingOf(at) : -1;
+            if (recording >= 0)
+                reach = std::max(reach, group->GetPlayTimes().recordings[size_t(recording)].playEnd + 1);
+        }
+        if (reach == at)
+            return true;
+        at = reach;
     }
     return false;
 }
@@ -656,11 +681,11 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
 
 void CKavPlayControl::NoteShownTime(CKavPlayData& stream, int64_t play)
 {
-    // The step from the picture before, inside one stretch of pictures and
-    // short of a gap, is the picture's time; a repeated place keeps the last.
+    // The step from the picture before inside one recording, however long,
+    // is the picture's time; a repeated place keeps the last.
     CFileGroup* group = stream.GetGroup();
     const int64_t step = std::llabs(play - stream.m_lastSentPlay);
-    if (!stream.m_shownSincePlaced || !group || step > kLongGapMs ||
+    if (!stream.m_shownSincePlaced || !group ||
         group->RecordingOf(play) != group->RecordingOf(stream.m_lastSentPlay))
         stream.m_lastSentStep = 0;
     else if (step > 0)
@@ -669,7 +694,7 @@ void CKavPlayControl::NoteShownTime(CKavPlayData& stream, int64_t play)
     const int64_t end =
         m_direction.load() ? play + stream.m_lastSentStep : play - stream.m_lastSentStep;
     const int64_t left = m_clock.IsSet() ? m_clock.WallUntil(end, now) : 0;
-    stream.m_shownUntil = now + uint32_t(std::clamp<int64_t>(left, 0, kLongGapMs));
+    stream.m_shownUntil = now + uint32_t(std::clamp<int64_t>(left, 0, kLongestShownMs));
 }
 
 void CKavPlayControl::ForwardGpsText(CKavPlayData& stream)

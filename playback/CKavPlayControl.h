@@ -190,8 +190,10 @@ private:
     void EmptyStream(CKavPlayData& stream, int32_t hardware, bool mediaSkipOff = true);
     // Positions the group at a play time, sets the direction, buffers,
     // decodes twice and restarts the thread.
-    // later: the key frame at or after the place where the same recording
-    // holds one (CFileGroup::SeekToPlayMs).
+    // later, forward: the key frame at or after the place where the same
+    // recording holds one (CFileGroup::SeekToPlayMs); backward: the last key
+    // frame placed in the place's second, for a caller that passes the
+    // pictures after the place (PassTo).
     void PositionStream(CKavPlayData& stream, int64_t play, int32_t forward, int32_t bufferMode,
                         int later = 0);
     bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, int64_t play) const;
@@ -256,6 +258,8 @@ private:
     void NoteShownTime(CKavPlayData& stream, int64_t play);
     // The head at the target starts a recording of its channel.
     bool StartsRecording(int64_t target) const;
+    // Some moment between two play times lies in no channel's recording.
+    bool IsSetGap(int64_t from, int64_t to) const;
     // Some channel other than `except` showed a picture on time just now.
     bool IsTimeKept(const CKavPlayData* except, uint32_t now) const;
     void PlayAudio(CKavPlayData& stream, int64_t target, bool targeted);

@@ -106,8 +106,18 @@ void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool m
 void CKavPlayControl::PositionStream(CKavPlayData& stream, int64_t play, int32_t forward,
                                      int32_t bufferMode, int later)
 {
-    if (CFileGroup* group = stream.GetGroup())
-        group->SeekToPlayMs(play, forward, later);
+    if (CFileGroup* group = stream.GetGroup()) {
+        group->SeekToPlayMs(play, forward, forward ? later : 0);
+        // Key frames are placed to the second and the group stands at the
+        // first of the place's second: backward reading from there would pass
+        // by those of the second before the place (an all-key camera's whole
+        // second), so it starts from the last.
+        if (!forward && later) {
+            int32_t n = group->FindKeyAtPlay(group->GetTotalKeyFrames() - 1, play, 0);
+            if (n >= 0)
+                group->SeekToFrameIndex(&n);
+        }
+    }
     stream.SetDirection(forward);
     if (bufferMode == BUFFER_AHEAD)
         stream.Buffer(kBufferAhead);
@@ -464,12 +474,13 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
             const bool apart = stream->m_apart;
             const int64_t play = apart ? stream->m_apartPlay : int64_t(m_currentPlayMs);
             EmptyStream(*stream, forward ? 1 : 0, speed == 1);
-            PositionStream(*stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD);
+            PositionStream(*stream, play, forward, forward ? BUFFER_AHEAD : BUFFER_BACKWARD,
+                           !forward);
             const auto last = std::find_if(shown.begin(), shown.end(),
                                            [&](const auto& s) { return s.first == stream; });
-            if (last != shown.end()) {
+            if (last != shown.end() || !forward) {
                 StopStream(*stream);
-                PassTo(*stream, last->second, forward, false);
+                PassTo(*stream, last != shown.end() ? last->second : play, forward, false);
                 StartStream(*stream);
             }
             stream->m_apart = apart;
@@ -686,7 +697,7 @@ void CKavPlayControl::Step(int32_t forward)
             // EmptyStream stops the stream's thread before its queues and
             // decoder go: the thread may be decoding this very moment.
             EmptyStream(*stream, 0);
-            PositionStream(*stream, play, forward, BUFFER_AHEAD);
+            PositionStream(*stream, play, forward, BUFFER_AHEAD, !forward);
             StopStream(*stream);
             PassTo(*stream, play, forward, true);
             StartStream(*stream);

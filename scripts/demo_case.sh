@@ -36,6 +36,9 @@
 #        0..599): the first's key frames' seconds fall 9 -> 6, the second's
 #        9 -> 7. Plays through, captured, then clicks at +8 and steps forward
 #        60 pictures across the correction
+#   time-lapse-3  one camera taking one picture every 3 s (numbers 0, 60,
+#        120 ..), each a key frame, through one recording of 60 s its segment
+#        spans: plays 20 s with a grab every 1.5 s (each picture stays 3 s)
 #   late-camera   the first camera records 10 s (pictures 0..199, stamped
 #        +0..+9), the clock is set back 50 s and both record 10 s more
 #        (200..399, stamped -40..-31): the second camera has only those.
@@ -73,10 +76,12 @@ case "$case_name" in
     actions=(loaded capture:16 zoom:11@5 click:5 step+:60) ;;
   phase-3.5) set_args=(--correction 3.5 --correction-at 9.75 --seconds 30 --channels 2 --phase 0.5)
     actions=(loaded capture:34 zoom:11@8 click:8 step+:60) ;;
+  time-lapse-3) set_args=(--time-lapse 3)
+    actions=(loaded play:20@1.5 pause) ;;
   late-camera) set_args=(--correction 50 --correction-at 10 --seconds 20 --channels 2 --late-camera)
     actions=(loaded capture:32 zoom:10@0 click:-35 click:5 next:1 prev:1) ;;
   *)
-    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|late-camera [OUTDIR]" >&2
+    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera [OUTDIR]" >&2
     exit 2 ;;
 esac
 

@@ -36,9 +36,10 @@ enum Mode : unsigned {
     kStepBack = 1 << 6,
     kSeeks = 1 << 7,
     kRecords = 1 << 8,
+    kX1ThenBack = 1 << 9,
     // After each seek, play on for a while: how far apart the tiles stand.
-    kSeekPlay = 1 << 9,
-    kAllModes = (1 << 10) - 1,
+    kSeekPlay = 1 << 10,
+    kAllModes = (1 << 11) - 1,
 };
 const unsigned kSteps = kStepForward | kStepBack;
 // Where a correction makes a difference: every mode but Next and Previous
@@ -143,6 +144,41 @@ SetSpec Syncs(const std::vector<int64_t>& phases, int count, int64_t everyMs, in
     return set;
 }
 
+// A camera of one picture every `period` ms, each a key frame, through one
+// 60 s recording its segment spans; alone or beside one of 20 pictures a
+// second.
+SetSpec TimeLapse(int64_t period, uint8_t codec, bool beside)
+{
+    ChannelSpec slow = Channel({File({{0, 60'000}}, true)});
+    slow.periodMs = period;
+    slow.gop = 1;
+    slow.codec = codec;
+    SetSpec set{kT0, {}, {slow}};
+    if (beside)
+        set.channels.push_back(Channel({File({{0, 60'000}}, true)}));
+    return set;
+}
+
+// Channel 1 MJPEG (every picture a key frame), channel 2 H.264 with a key
+// frame a second; one 15 s recording, the clock set back `back` at 6.525 s.
+SetSpec AllKeySetBack(int64_t back)
+{
+    ChannelSpec mjpeg = Channel({File({{0, 15'000}})});
+    mjpeg.gop = 1;
+    mjpeg.codec = kMjpeg;
+    return {kT0, {{kCorrectionMs, -back}}, {mjpeg, Channel({File({{0, 15'000}})})}};
+}
+
+// Sixteen cameras from random phases to `end`, the clock set back `back` at `at`.
+SetSpec Sixteen(unsigned seed, int64_t end, int64_t at, int64_t back)
+{
+    SetSpec sixteen{kT0, {{at, -back}}, {}};
+    std::mt19937 random(seed);
+    for (int i = 0; i < 16; ++i)
+        sixteen.channels.push_back(Channel({File({{int64_t(random() % 20) * kStepMs, end}})}));
+    return sixteen;
+}
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
@@ -171,14 +207,24 @@ std::vector<Case> Cases()
     // seconds plays in their first pass, which is the truth here.
     cases.push_back({"a camera only within repeated seconds, before",
                      LateCamera({{kCorrectionMs, -5000}}, kRecordingEndMs, {2000, 5000}), kAround});
-    {
-        SetSpec sixteen{kT0, {{kCorrectionMs, -3500}}, {}};
-        std::mt19937 random(67);
-        for (int i = 0; i < 16; ++i)
-            sixteen.channels.push_back(
-                Channel({File({{int64_t(random() % 20) * kStepMs, kRecordingEndMs}})}));
-        cases.push_back({"16 channels at random phases, set back 3.5 s", sixteen, kAround});
-    }
+    cases.push_back({"16 channels at random phases, set back 3.5 s",
+                     Sixteen(67, kRecordingEndMs, kCorrectionMs, 3500), kAround});
+    // Fast play to the end of the set after a correction.
+    for (const unsigned seed : {67u, 5u})
+        cases.push_back({"16 channels at random phases, set back 2.5 s, 30 s, seed " +
+                             std::to_string(seed),
+                         Sixteen(seed, 30'000, 12'325, 2500), kAround});
+    // Time-lapse cameras: a picture is due at its own time however far apart.
+    for (const int64_t period : {3000, 10'000})
+        for (const uint8_t codec : {kH264, kMjpeg})
+            for (const bool beside : {false, true})
+                cases.push_back({"one picture every " + Amount(period) +
+                                     (codec == kMjpeg ? ", MJPEG" : ", H.264") +
+                                     (beside ? ", beside 20 a second" : ", alone"),
+                                 TimeLapse(period, codec, beside), kAround});
+    for (const int64_t back : {200, 500, 1000, 3500})
+        cases.push_back({"every picture a key frame, set back " + Amount(back),
+                         AllKeySetBack(back), kAround});
     for (const int64_t back : {0, 1000}) {
         SetSpec b = CorrectedAtPhase(-back, 500, false);
         if (!back)
@@ -192,7 +238,7 @@ std::vector<Case> Cases()
 
     // A recorder's routine syncs: each camera's key frames show a different
     // subset of them, but every camera recorded across each.
-    const unsigned kSyncModes = kX1 | kBack1 | kSteps | kSeeks | kSeekPlay;
+    const unsigned kSyncModes = kX1 | kBack1 | kX1ThenBack | kSteps | kSeeks | kSeekPlay;
     // Not held: the first move forward (0.1 s) shows in no camera's key
     // frames and reading mends only falls, so play jumps by it on every
     // camera alike: x1 is off the truth there by 0.1 s, and a seek's still
@@ -416,24 +462,41 @@ protected:
         Open(forward, false);
         m_control->Play(forward ? Set().First().second : Set().Last().second, std::abs(speed),
                         forward, 1);
-        const int64_t span = Set().WallMs(Set().Last().trueMs) - Set().WallMs(Set().First().trueMs);
-        return Record(2 * span / std::abs(speed) + 5000, true);
+        return RunPlay(2 * SpanWallMs() / std::abs(speed) + 5000, true);
     }
 
-    // Ticks for `limit` ms of the wall (or until play asks for its pause):
-    // what was shown, the longest tick measured as it runs.
-    std::vector<Delivered> Record(int64_t limit, bool untilPause)
+    int64_t SpanWallMs() const
     {
+        return Set().WallMs(Set().Last().trueMs) - Set().WallMs(Set().First().trueMs);
+    }
+
+    // Ticks until play asks for its pause or `limit` ms have passed.
+    std::vector<Delivered> RunPlay(int64_t limit, bool pause = false)
+    {
+        const uint32_t from = Now();
         std::vector<Delivered> out;
         m_tickMs = 0;
-        for (const uint32_t from = Now();
-             Now() - from < limit && !(untilPause && m_control_viewer.pauses.load() != 0);) {
-            const uint32_t before = Now();
-            Tick();
-            m_tickMs = std::max<int64_t>(m_tickMs, Now() - before);
+        auto take = [&] {
             const std::vector<Delivered> shown = m_recorder.Take();
             Follow(shown);
             out.insert(out.end(), shown.begin(), shown.end());
+        };
+        while (Now() - from < limit && m_control_viewer.pauses.load() == 0) {
+            const uint32_t before = Now();
+            Tick();
+            m_tickMs = std::max<int64_t>(m_tickMs, Now() - before);
+            take();
+        }
+        if (pause && m_control_viewer.pauses.load() > 0) {
+            // The viewer pauses when its event loop gets to the request:
+            // play goes on meanwhile.
+            for (int i = 0; i < 20; ++i) {
+                Tick();
+                take();
+            }
+            m_control->Pause();
+            RunTicks(3);
+            take();
         }
         return out;
     }
@@ -579,10 +642,15 @@ protected:
                 if (p.key)
                     keys.insert(i);
             }
+            if (speed == -1)
+                ExpectPacedBack(tile, shown);
             if (std::abs(speed) < 16) {
+                // Backward play starts at the place of the set's last second:
+                // key frames of that second after it are not on its way.
+                const int still = StillOf(tile);
                 std::vector<int> missing;
                 for (const Picture& p : pictures)
-                    if (p.key && !keys.count(p.index))
+                    if (p.key && !keys.count(p.index) && (forward || still < 0 || p.index <= still))
                         missing.push_back(p.index);
                 if (!missing.empty()) {
                     std::string list;
@@ -613,6 +681,73 @@ protected:
                     break;
                 }
             }
+        }
+    }
+
+    // Backward at -1, each key frame shown stays until the one before it in
+    // true time is due, wherever the set has no gap and the clock no
+    // correction between them. Not judged: the time of the first picture
+    // play hands (the still again).
+    void ExpectPacedBack(size_t tile, const std::vector<Shown>& shown)
+    {
+        size_t first = 0;
+        while (first < shown.size() && shown[first].still) ++first;
+        for (size_t k = first + 2; k < shown.size(); ++k) {
+            const Shown& a = shown[k - 1];
+            const Shown& b = shown[k];
+            if (a.still || b.index >= a.index)
+                continue;
+            const int64_t ta = At(tile, a.index).trueMs, tb = At(tile, b.index).trueMs;
+            const int64_t due = Set().WallMs(ta) - Set().WallMs(tb);
+            if (due != ta - tb || Set().CorrectedBetween(tb, ta))
+                continue;
+            const int64_t wall = int64_t(b.at) - int64_t(a.at);
+            if (wall < due - m_tickMs || wall > due + m_tickMs) {
+                ADD_FAILURE() << "x-1, tile " << tile << ": " << D(tile, b.index) << " came " << wall
+                              << " ms after " << D(tile, a.index) << ", due " << due << " ms";
+                return;
+            }
+        }
+    }
+
+    // Play at x1 through half the set, then backward at x1 from where it
+    // stands (the latest moment a tile showed): each tile shows every key
+    // frame taken before its picture of that place, once, in falling true
+    // order (the picture at the place, or the last it showed, may be shown
+    // first, as a still is).
+    void CheckX1ThenBack()
+    {
+        const size_t tiles = Set().Tiles();
+        m_control_viewer.lastCommand = 3;
+        m_control_viewer.speed = 1;
+        Open(1, false);
+        m_control->Play(Set().First().second, 1, 1, 1);
+        std::vector<int> last(tiles, -1);
+        for (size_t tile = 0; tile < tiles; ++tile) last[tile] = StillOf(tile);
+        for (const Delivered& d : RunPlay(SpanWallMs() / 2))
+            if (IndexOf(d) >= 0)
+                last[size_t(d.tile)] = IndexOf(d);
+        ASSERT_EQ(m_control_viewer.pauses.load(), 0) << "x1 play ended before half the set";
+        int64_t place = std::numeric_limits<int64_t>::min();
+        for (size_t tile = 0; tile < tiles; ++tile)
+            if (last[tile] >= 0)
+                place = std::max(place, At(tile, last[tile]).trueMs);
+        m_control_viewer.speed = -1;
+        m_control->Play(m_control_viewer.currentTime, 1, 0, 1);
+        const std::vector<Delivered> delivered = RunPlay(2 * SpanWallMs() + 5000);
+        for (size_t tile = 0; tile < tiles; ++tile) {
+            int start = -1;
+            for (const Picture& p : Set().Tile(tile))
+                if (p.trueMs <= place)
+                    start = p.index;
+            std::vector<Shown> shown = TileShows(tile, delivered, false);
+            while (!shown.empty() && (shown[0].index == start || shown[0].index == last[tile]))
+                shown.erase(shown.begin());
+            std::vector<int> want;
+            for (int i = start - 1; i >= 0; --i)
+                if (At(tile, i).key)
+                    want.push_back(i);
+            ExpectSequence(tile, shown, want, "x1 then backward");
         }
     }
 
@@ -868,7 +1003,9 @@ protected:
         m_control_viewer.lastCommand = 3;
         m_control_viewer.speed = 1;
         m_control->Play(second, 1, 1, 1);
-        const std::vector<Delivered> out = Record(ms, false);
+        // Play reaching the set's end asks for its pause again.
+        m_control_viewer.pauses = 0;
+        const std::vector<Delivered> out = RunPlay(ms);
         m_control->Pause();
         m_control_viewer.lastCommand = command;
         RunTicks(3);
@@ -946,6 +1083,7 @@ const ModeRun kModeRuns[] = {{kX1, "x1"},
                              {kStepBack, "stepBack"},
                              {kSeeks, "seeks"},
                              {kRecords, "nextAndPreviousRecord"},
+                             {kX1ThenBack, "x1ThenBack"},
                              {kSeekPlay, "seeksThenPlay"}};
 
 struct TableEntry {
@@ -1001,6 +1139,9 @@ TEST_P(PlayOrderTable, ShowsEveryPictureInTheOrderItWasTaken)
             break;
         case kRecords:
             CheckRecords();
+            break;
+        case kX1ThenBack:
+            CheckX1ThenBack();
             break;
         case kSeekPlay:
             CheckSeekPlay();

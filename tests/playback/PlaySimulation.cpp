@@ -73,6 +73,8 @@ CFileGroup* PlaySimulationTest::AddChannel(int32_t id, const std::vector<ClipSpe
                                    "</content>");
         if (clip.segmentEnd)
             writer.AddSegment(uint8_t(id), clip.start, clip.segmentEnd);
+        for (const auto& [first, end] : clip.segments)
+            writer.AddSegment(uint8_t(id), first, end);
         if (clip.risingIndex) {
             // Index times apart from the headers: the offsets come from a
             // first build, which the index at the file's end leaves in place.

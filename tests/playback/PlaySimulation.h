@@ -69,6 +69,8 @@ struct ClipSpec {
     uint32_t msOffset = 0;
     // When set, one recording segment from start to here.
     uint32_t segmentEnd = 0;
+    // Recording segments beside it, each [first second, end].
+    std::vector<std::pair<uint32_t, uint32_t>> segments = {};
     // A GPS format text for every second ("fix <second offset>").
     bool gps = false;
     // When not empty, the frames' media times in ms after start (frames and

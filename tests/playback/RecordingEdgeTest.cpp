@@ -24,9 +24,12 @@ struct EdgeCase {
     // seconds after the earlier recording's start.
     uint32_t laterStamp;
     uint32_t laterTaken;
-    // Both recordings in one file, with no segments: the stamps alone tell
-    // them apart.
+    // Both recordings in one file, with no segments of their own (the
+    // writer's one spans the file).
     bool oneFile = false;
+    // In one file, each recording with its segment: a gap between segments
+    // of one file is no recording's.
+    bool ownSegments = false;
 };
 
 const EdgeCase kEdges[] = {
@@ -34,7 +37,7 @@ const EdgeCase kEdges[] = {
     {"clock set back 10 s in one file", kSeconds - 10, kSeconds, true},
     {"clock set back 5 s", kSeconds - 5, kSeconds},
     {"gap of 5 s", kSeconds + 5, kSeconds + 5},
-    {"gap of 5 s in one file", kSeconds + 5, kSeconds + 5, true},
+    {"gap of 5 s in one file", kSeconds + 5, kSeconds + 5, true, true},
     {"back to back", kSeconds, kSeconds},
 };
 
@@ -66,7 +69,11 @@ protected:
                             uint32_t((n % kFrames) * kStepMs));
         for (int32_t id = 1; id <= 2; ++id) {
             if (c.oneFile) {
-                AddChannel(id, {{.start = kT0, .gop = kFps, .times = times}});
+                std::vector<std::pair<uint32_t, uint32_t>> segments;
+                if (c.ownSegments)
+                    segments = {{kT0, kT0 + kSeconds},
+                                {kT0 + c.laterStamp, kT0 + c.laterStamp + kSeconds}};
+                AddChannel(id, {{.start = kT0, .gop = kFps, .segments = segments, .times = times}});
                 continue;
             }
             AddChannel(id, {{.start = kT0,

@@ -10,7 +10,6 @@ namespace truetime {
 
 namespace {
 
-constexpr uint8_t kH264 = 3;
 constexpr uint8_t kMpeg4 = 4;
 
 // A group of pictures in the order an encoder with two B-frames between
@@ -65,6 +64,7 @@ TrueSet::TrueSet(SetSpec spec) : m_spec(std::move(spec))
         m_ambiguity.clear();
         m_tiles.assign(m_spec.channels.size(), {});
         m_clips.assign(m_spec.channels.size(), {});
+        m_file.assign(m_spec.channels.size(), {});
         for (size_t tile = 0; tile < m_spec.channels.size(); ++tile)
             WriteChannel(tile, m_spec.channels[tile], period);
         Validate();
@@ -79,7 +79,7 @@ TrueSet::TrueSet(SetSpec spec) : m_spec(std::move(spec))
     for (size_t i = 0; i < m_moments.size(); ++i) {
         if (i > 0) {
             const int64_t step = m_moments[i] - m_moments[i - 1];
-            wall += step > kSetGapMs ? kGapPassMs : step;
+            wall += SetGapBetween(m_moments[i - 1], m_moments[i]) ? kGapPassMs : step;
         }
         m_wall[m_moments[i]] = wall;
     }
@@ -131,7 +131,7 @@ void TrueSet::WriteChannel(size_t tile, const ChannelSpec& channel, int period)
         for (const Stretch& s : file.stretches) {
             int inStretch = 0, nextKey = 0;
             size_t group = 0;
-            for (int64_t t = s.fromMs; t < s.toMs; t += kStepMs, ++inStretch) {
+            for (int64_t t = s.fromMs; t < s.toMs; t += channel.periodMs, ++inStretch) {
                 Picture p;
                 p.index = int(pictures.size());
                 p.number = uint8_t(p.index % period);
@@ -151,6 +151,7 @@ void TrueSet::WriteChannel(size_t tile, const ChannelSpec& channel, int period)
                     ++group;
                 }
                 pictures.push_back(p);
+                m_file[tile].push_back(int(&file - channel.files.data()));
             }
         }
         if (pictures.size() == first)
@@ -174,7 +175,7 @@ void TrueSet::WriteChannel(size_t tile, const ChannelSpec& channel, int period)
                 const int type = channel.bFrames ? order[k].second : 0;
                 const Picture& p = pictures[i];
                 clip.stored.push_back(
-                    {0xE0, channel.bFrames ? kMpeg4 : kH264, uint8_t(p.key ? 1 : 0), 0, p.second,
+                    {0xE0, channel.bFrames ? kMpeg4 : channel.codec, uint8_t(p.key ? 1 : 0), 0, p.second,
                      uint32_t(p.stampMs % 1000), 64, 48, Payload(p, id, channel.bFrames, type)});
             }
             from = to;
@@ -254,7 +255,33 @@ bool TrueSet::SetGapBetween(int64_t a, int64_t b) const
     if (a > b)
         std::swap(a, b);
     const auto after = std::upper_bound(m_moments.begin(), m_moments.end(), a);
-    return b - a > kSetGapMs && (after == m_moments.end() || *after >= b);
+    return b - a > kSetGapMs && (after == m_moments.end() || *after >= b) && !Spanned(a, b);
+}
+
+bool TrueSet::OneRecording(size_t tile, int index) const
+{
+    if (index <= 0)
+        return false;
+    const auto& pictures = m_tiles[tile];
+    const ChannelSpec& channel = m_spec.channels[tile];
+    const int file = m_file[tile][size_t(index)];
+    return pictures[size_t(index)].trueMs - pictures[size_t(index) - 1].trueMs <=
+               channel.periodMs ||
+           (file == m_file[tile][size_t(index) - 1] && channel.files[size_t(file)].segment);
+}
+
+bool TrueSet::Spanned(int64_t a, int64_t b) const
+{
+    for (size_t tile = 0; tile < m_tiles.size(); ++tile) {
+        const auto& pictures = m_tiles[tile];
+        const auto after = std::lower_bound(
+            pictures.begin(), pictures.end(), b,
+            [](const Picture& p, int64_t moment) { return p.trueMs < moment; });
+        if (after != pictures.begin() && after != pictures.end() &&
+            std::prev(after)->trueMs <= a && OneRecording(tile, int(after - pictures.begin())))
+            return true;
+    }
+    return false;
 }
 
 const Picture& TrueSet::First() const
@@ -281,8 +308,9 @@ std::vector<std::pair<int, int>> TrueSet::Pieces(size_t tile) const
 {
     std::vector<std::pair<int, int>> pieces;
     const auto& pictures = m_tiles[tile];
+    const int64_t apart = std::max(kSetGapMs, m_spec.channels[tile].periodMs);
     for (size_t i = 0; i < pictures.size(); ++i) {
-        if (i == 0 || pictures[i].trueMs - pictures[i - 1].trueMs > kSetGapMs ||
+        if (i == 0 || pictures[i].trueMs - pictures[i - 1].trueMs > apart ||
             CorrectedBetween(pictures[i - 1].trueMs, pictures[i].trueMs))
             pieces.push_back({int(i), int(i)});
         pieces.back().second = int(i);

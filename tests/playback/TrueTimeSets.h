@@ -1,9 +1,10 @@
 // Sets whose every picture's true moment is known. A recorder has one clock:
 // a correction at true moment t moves the stamps of every channel's pictures
 // taken after t. Channels take pictures on one grid of true moments (20 a
-// second), each camera records its own stretches of that grid and starts a
-// group of pictures (a key frame) wherever a stretch or a file begins. What
-// a player must show is read from these moments, never from its own rules.
+// second; a slower camera every so many of them), each camera records its
+// own stretches of that grid and starts a group of pictures (a key frame)
+// wherever a stretch or a file begins. What a player must show is read from
+// these moments, never from its own rules.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,16 @@ namespace truetime {
 constexpr int64_t kStepMs = 50;
 // A key frame every second.
 constexpr int kGop = 20;
-// A stretch where every channel has nothing for longer than this is passed
-// in kGapPassMs at x1 (the player's design).
+// A stretch longer than this that no channel's recording covers is passed in
+// kGapPassMs at x1 (the player's design).
 constexpr int64_t kSetGapMs = 2100;
 constexpr int64_t kGapPassMs = 50;
 
-// Pictures from fromMs every kStepMs while before toMs, in true time.
+// Kav video codec codes.
+constexpr uint8_t kMjpeg = 2;
+constexpr uint8_t kH264 = 3;
+
+// Pictures from fromMs every picture period while before toMs, in true time.
 struct Stretch {
     int64_t fromMs, toMs;
 };
@@ -42,6 +47,9 @@ struct ChannelSpec {
     // When not empty, the groups of pictures are these many pictures long in
     // turn (a camera whose key frames come at no steady rhythm); gop unused.
     std::vector<int> gops = {};
+    // A multiple of kStepMs: a time-lapse camera takes one picture every few seconds.
+    int64_t periodMs = kStepMs;
+    uint8_t codec = kH264;
     // MPEG-4 with two B-frames between references, stored in decoding order,
     // each stamped with its own picture's moment.
     bool bFrames = false;
@@ -108,15 +116,21 @@ public:
     // true time, with each gap of the whole set over kSetGapMs passed in
     // kGapPassMs.
     int64_t WallMs(int64_t trueMs) const;
-    // Whether the whole set has nothing between two moments for over kSetGapMs.
+    // Whether the whole set has nothing between two moments for over
+    // kSetGapMs, and no channel's recording spans them.
     bool SetGapBetween(int64_t a, int64_t b) const;
+    // Whether a tile's pictures `index` - 1 and `index` lie in one recording:
+    // one after the other on its picture grid, or in one file whose segment
+    // spans the time between.
+    bool OneRecording(size_t tile, int index) const;
 
     // The set's first and last orderly picture in true order.
     const Picture& First() const;
     const Picture& Last() const;
 
-    // A tile's pictures split where it has nothing for over kSetGapMs or the
-    // clock was corrected: [first, last] indices.
+    // A tile's pictures split where it has nothing for over kSetGapMs and
+    // over its picture period, or the clock was corrected: [first, last]
+    // indices.
     std::vector<std::pair<int, int>> Pieces(size_t tile) const;
 
     std::string Describe(size_t tile, int index) const;
@@ -124,10 +138,14 @@ public:
 private:
     void WriteChannel(size_t tile, const ChannelSpec& channel, int period);
     void Validate();
+    // Whether some tile's recording spans the moments a to b.
+    bool Spanned(int64_t a, int64_t b) const;
 
     SetSpec m_spec;
     std::vector<std::vector<Picture>> m_tiles;
     std::vector<std::vector<ClipSpec>> m_clips;
+    // Per tile, per picture: the file it was written to.
+    std::vector<std::vector<int>> m_file;
     std::vector<int64_t> m_moments;
     std::map<int64_t, int64_t> m_wall;
     std::string m_ambiguity;

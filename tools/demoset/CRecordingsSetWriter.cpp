@@ -52,6 +52,15 @@ RecordingsSetShape RecordingsSetShape::Dropout(int seconds)
     return shape;
 }
 
+RecordingsSetShape RecordingsSetShape::TimeLapse(int periodMs, int seconds)
+{
+    RecordingsSetShape shape;
+    shape.channels = 1;
+    shape.recordings = {{kStart, seconds}};
+    shape.periodMs = periodMs;
+    return shape;
+}
+
 RecordingsSetShape RecordingsSetShape::Corrected(int64_t backMs, int64_t atMs, int seconds,
                                                  int channels)
 {
@@ -73,6 +82,10 @@ bool CRecordingsSetWriter::Check() const
     if (m_shape.phaseMs < 0 || m_shape.phaseMs >= 1000 || m_shape.phaseMs % kPictureMs != 0) {
         std::fprintf(stderr,
                      "vantory-demo-set: a phase is a multiple of 0.05 s (one picture) below 1 s\n");
+        return false;
+    }
+    if (m_shape.periodMs < kPictureMs || m_shape.periodMs % kPictureMs != 0) {
+        std::fprintf(stderr, "vantory-demo-set: a picture period is a multiple of 0.05 s\n");
         return false;
     }
     if (m_shape.lateCamera && m_shape.corrections.empty()) {
@@ -108,7 +121,8 @@ std::vector<CRecordingsSetWriter::Picture> CRecordingsSetWriter::Pictures(int ch
         for (int i = 0; i < recording.seconds * kFps; ++i) {
             const int64_t offsetMs = int64_t(i) * kPictureMs + int64_t(channel) * m_shape.phaseMs;
             const int64_t trueMs = recordingMs + offsetMs;
-            if (trueMs < lateFromMs)
+            // Numbers apart are runs of their own, each on a key frame.
+            if (trueMs < lateFromMs || int64_t(i) * kPictureMs % m_shape.periodMs != 0)
                 continue;
             // A recording's start is stated by the clock as it stood; the
             // corrections inside it move the stamps from their moment on.

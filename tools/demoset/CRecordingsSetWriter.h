@@ -56,6 +56,9 @@ struct RecordingsSetShape {
     int phaseMs = 0;
     // The channels after the first record only from the first correction on.
     bool lateCamera = false;
+    // Every camera takes one picture this often (a multiple of 50 ms), each
+    // a key frame when over 50 ms: a time-lapse camera.
+    int periodMs = 50;
 
     // Two recordings of 20 s, the second starting when the clock, set back
     // by seconds, says so.
@@ -67,6 +70,8 @@ struct RecordingsSetShape {
     static RecordingsSetShape DayFast();
     // One recording of 20 s with the first channel dropping out.
     static RecordingsSetShape Dropout(int seconds);
+    // One recording of seconds of one camera taking a picture every periodMs.
+    static RecordingsSetShape TimeLapse(int periodMs, int seconds);
     // One recording of seconds with the clock set back by backMs at atMs.
     static RecordingsSetShape Corrected(int64_t backMs, int64_t atMs, int seconds,
                                         int channels = 2);

@@ -42,11 +42,12 @@ int Usage(const char* program)
                  "       %s FOLDER --bframes\n"
                  "       %s FOLDER --setback SECONDS [--channels 2|4] [--split-files] [--glitch]\n"
                  "       %s FOLDER --dropout SECONDS\n"
+                 "       %s FOLDER --time-lapse SECONDS\n"
                  "       %s FOLDER --three-recordings\n"
                  "       %s FOLDER --day-fast\n"
                  "       %s FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]\n"
                  "           [--channels 1-4] [--phase SECONDS] [--late-camera]\n",
-                 program, program, program, program, program, program, program);
+                 program, program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -152,6 +153,12 @@ int WriteRecordingsSet(int argc, char** argv)
         if (seconds < 0)
             return Usage(argv[0]);
         shape = RecordingsSetShape::Dropout(int(seconds));
+    } else if (option == "--time-lapse") {
+        // One camera, one picture every SECONDS through a minute.
+        int64_t periodMs = 0;
+        if (argc != 4 || !Millis(argv[3], 0.05, 30, &periodMs))
+            return Usage(argv[0]);
+        shape = RecordingsSetShape::TimeLapse(int(periodMs), 60);
     } else if (option == "--three-recordings" && argc == 3) {
         shape = RecordingsSetShape::ThreeRecordings();
     } else if (option == "--day-fast" && argc == 3) {
@@ -165,7 +172,8 @@ int WriteRecordingsSet(int argc, char** argv)
 bool IsRecordingsOption(const char* option)
 {
     for (const char* name :
-         {"--setback", "--dropout", "--three-recordings", "--day-fast", "--correction"}) {
+         {"--setback", "--dropout", "--three-recordings", "--day-fast", "--correction",
+          "--time-lapse"}) {
         if (std::strcmp(option, name) == 0)
             return true;
     }
