@@ -44,6 +44,16 @@
 #        (200..399, stamped -40..-31): the second camera has only those.
 #        Plays through, captured, clicks at -35 and at +5, then Next and
 #        Previous Record
+#   syncs-day     a recorder's routine syncs: one recording of 240 s in 2
+#        channels, the second camera 0.5 s behind the first, the clock set
+#        back 24 times, once every 10 s from 5.025 s on, by 0.1 to 2 s each
+#        (22.32 s in all; vantory-demo-set --syncs). Plays through, captured,
+#        then clicks late, at +181 (taken 199.88 s in), and steps forward
+#        60 pictures
+#   syncs-70      as syncs-day with 70 set-backs of 1.3 s, one every 3 s from
+#        1.525 s on, in 210 s (91 s in all, so that most seconds of the clock
+#        were recorded twice): plays through, captured, then clicks at +100
+#        (taken 175.4 s and again 176.7 s in) and steps forward 60 pictures
 #
 # Settings (environment): VANTORY_BUILD (the build with the player, the
 # demo-set tool and the grab tool; default build/release), DEMO_IDLE_LOAD
@@ -80,8 +90,12 @@ case "$case_name" in
     actions=(loaded play:20@1.5 pause) ;;
   late-camera) set_args=(--correction 50 --correction-at 10 --seconds 20 --channels 2 --late-camera)
     actions=(loaded capture:32 zoom:10@0 click:-35 click:5 next:1 prev:1) ;;
+  syncs-day) set_args=(--syncs 24 --sync-every 10 --channels 2 --phase 0.5)
+    actions=(loaded capture:244 zoom:11@181 click:181 step+:60) ;;
+  syncs-70) set_args=(--syncs 70 --sync-every 3 --correction 1.3 --channels 2 --phase 0.5)
+    actions=(loaded capture:214 zoom:11@100 click:100 step+:60) ;;
   *)
-    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera [OUTDIR]" >&2
+    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|syncs-day|syncs-70 [OUTDIR]" >&2
     exit 2 ;;
 esac
 

@@ -462,13 +462,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A clock corrected inside a recording, as the options write it: each
 // camera's pictures, read in file order, show every moment it took from its
-// first to its last in the order taken, stamped with the moment less the
-// correction where they were taken at or after it.
+// first to its last in the order taken, stamped with the moment less every
+// correction made before it was taken.
 struct CorrectedSetCase {
     const char* name;
     RecordingsSetShape shape;
-    int64_t atMs, backMs;                           // the correction, in true time
-    std::vector<std::pair<int, int>> firstAndLast;  // numbers taken, a channel
+    std::vector<std::pair<int64_t, int64_t>> corrections;  // at and back, ms of true time
+    std::vector<std::pair<int, int>> firstAndLast;         // numbers taken, a channel
 };
 
 void PrintTo(const CorrectedSetCase& c, std::ostream* os)
@@ -497,7 +497,12 @@ TEST_P(CorrectedSets, EveryPictureStampedAtItsMomentLessTheCorrection)
         const auto [first, last] = c.firstAndLast[size_t(channel - 1)];
         for (int number = first; number <= last; ++number) {
             const int64_t takenMs = int64_t(number) * 50;  // 20 pictures a second
-            want.emplace_back(kStartMs + takenMs - (takenMs >= c.atMs ? c.backMs : 0), number);
+            int64_t backMs = 0;
+            for (const auto& [atMs, byMs] : c.corrections) {
+                if (takenMs >= atMs)
+                    backMs += byMs;
+            }
+            want.emplace_back(kStartMs + takenMs - backMs, number);
         }
         EXPECT_EQ(StampsAndNumbers(kav.GetFrameIndex()), want);
     }
@@ -506,35 +511,70 @@ TEST_P(CorrectedSets, EveryPictureStampedAtItsMomentLessTheCorrection)
 
 INSTANTIATE_TEST_SUITE_P(
     DemoSet, CorrectedSets,
-    testing::Values(
-        CorrectedSetCase{"Back1", RecordingsSetShape::Corrected(1000, 6500, 15), 6500, 1000,
-                         {{0, 299}, {0, 299}}},
-        // Not a whole number of pictures; set forward.
-        CorrectedSetCase{"Back0_23", RecordingsSetShape::Corrected(230, 5000, 8), 5000, 230,
-                         {{0, 159}, {0, 159}}},
-        CorrectedSetCase{"Forward2", RecordingsSetShape::Corrected(-2000, 4000, 8, 1), 4000,
-                         -2000, {{0, 159}}},
-        // Cameras at phases 0, 0.25, 0.5 and 0.75 s.
-        CorrectedSetCase{"Phases",
-                         [] {
-                             RecordingsSetShape shape =
-                                 RecordingsSetShape::Corrected(3500, 9750, 12, 4);
-                             shape.phaseMs = 250;
-                             return shape;
-                         }(),
-                         9750,
-                         3500,
-                         {{0, 239}, {5, 244}, {10, 249}, {15, 254}}},
-        CorrectedSetCase{"LateCamera",
-                         [] {
-                             RecordingsSetShape shape =
-                                 RecordingsSetShape::Corrected(50000, 10000, 20, 3);
-                             shape.lateCamera = true;
-                             return shape;
-                         }(),
-                         10000,
-                         50000,
-                         {{0, 399}, {200, 399}, {200, 399}}}),
+    testing::Values(CorrectedSetCase{"Back1",
+                                     RecordingsSetShape::Corrected(1000, 6500, 15),
+                                     {{6500, 1000}},
+                                     {{0, 299}, {0, 299}}},
+                    // Not a whole number of pictures; set forward.
+                    CorrectedSetCase{"Back0_23",
+                                     RecordingsSetShape::Corrected(230, 5000, 8),
+                                     {{5000, 230}},
+                                     {{0, 159}, {0, 159}}},
+                    CorrectedSetCase{"Forward2",
+                                     RecordingsSetShape::Corrected(-2000, 4000, 8, 1),
+                                     {{4000, -2000}},
+                                     {{0, 159}}},
+                    // Cameras at phases 0, 0.25, 0.5 and 0.75 s.
+                    CorrectedSetCase{"Phases",
+                                     [] {
+                                         RecordingsSetShape shape =
+                                             RecordingsSetShape::Corrected(3500, 9750, 12, 4);
+                                         shape.phaseMs = 250;
+                                         return shape;
+                                     }(),
+                                     {{9750, 3500}},
+                                     {{0, 239}, {5, 244}, {10, 249}, {15, 254}}},
+                    CorrectedSetCase{"LateCamera",
+                                     [] {
+                                         RecordingsSetShape shape =
+                                             RecordingsSetShape::Corrected(50000, 10000, 20, 3);
+                                         shape.lateCamera = true;
+                                         return shape;
+                                     }(),
+                                     {{10000, 50000}},
+                                     {{0, 399}, {200, 399}, {200, 399}}},
+                    // Routine syncs of 0.1 to 2 s, between pictures of either camera.
+                    CorrectedSetCase{
+                        "Syncs",
+                        [] {
+                            RecordingsSetShape shape = RecordingsSetShape::Syncs(5, 3000, 0, 15);
+                            shape.phaseMs = 500;
+                            return shape;
+                        }(),
+                        {{1525, 100}, {4525, 490}, {7525, 880}, {10525, 1265}, {13525, 1655}},
+                        {{0, 299}, {10, 309}}},
+                    CorrectedSetCase{"SyncsOfOneSize",
+                                     RecordingsSetShape::Syncs(3, 2000, 1300, 6, 1),
+                                     {{1025, 1300}, {3025, 1300}, {5025, 1300}},
+                                     {{0, 119}}}),
     [](const testing::TestParamInfo<CorrectedSetCase>& info) {
         return std::string(info.param.name);
     });
+
+// Varying syncs stay within 0.1 to 2 s, to 5 ms, the k-th wrapping round
+// after the 1901 ms span; a sync after the recording's end is refused.
+TEST(DemoSet, SyncSizesAndPlaces)
+{
+    EXPECT_EQ(RecordingsSetShape::SyncSetBackMs(5), 145);  // 0.1 + 1.945 - 1.901
+    for (int k = 0; k < 100; ++k) {
+        SCOPED_TRACE(k);
+        const int64_t ms = RecordingsSetShape::SyncSetBackMs(k);
+        EXPECT_GE(ms, 100);
+        EXPECT_LE(ms, 2000);
+        EXPECT_EQ(ms % 5, 0);
+    }
+    char pattern[] = "/tmp/vantory-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    EXPECT_FALSE(CRecordingsSetWriter(pattern, RecordingsSetShape::Syncs(4, 3000, 0, 10)).Write());
+    std::filesystem::remove_all(pattern);
+}

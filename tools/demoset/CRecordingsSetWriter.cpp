@@ -71,6 +71,24 @@ RecordingsSetShape RecordingsSetShape::Corrected(int64_t backMs, int64_t atMs, i
     return shape;
 }
 
+RecordingsSetShape RecordingsSetShape::Syncs(int count, int64_t everyMs, int64_t backMs,
+                                             int seconds, int channels)
+{
+    RecordingsSetShape shape;
+    shape.channels = channels;
+    shape.recordings = {{kStart, seconds}};
+    for (int k = 0; k < count; ++k)
+        shape.corrections.push_back(
+            {everyMs / 2 + kPictureMs / 2 + k * everyMs, backMs != 0 ? backMs : SyncSetBackMs(k)});
+    return shape;
+}
+
+int64_t RecordingsSetShape::SyncSetBackMs(int k)
+{
+    const int64_t ms = 100 + (int64_t(k) * 389) % 1901;
+    return (ms + 2) / 5 * 5;
+}
+
 bool CRecordingsSetWriter::Check() const
 {
     if (m_shape.channels < 1 || m_shape.channels > RecordingsSetShape::kMaxChannels ||
@@ -87,6 +105,22 @@ bool CRecordingsSetWriter::Check() const
     if (m_shape.periodMs < kPictureMs || m_shape.periodMs % kPictureMs != 0) {
         std::fprintf(stderr, "vantory-demo-set: a picture period is a multiple of 0.05 s\n");
         return false;
+    }
+    // Corrections in the order made; each inside a recording, or it would
+    // move no stamp and the set would not be what was asked for.
+    int64_t lengthMs = 0;
+    for (const RecordingsSetShape::Recording& recording : m_shape.recordings)
+        lengthMs += int64_t(recording.seconds) * 1000;
+    int64_t lastMs = 0;
+    for (const RecordingsSetShape::Correction& c : m_shape.corrections) {
+        if (c.atMs <= lastMs || c.atMs >= lengthMs) {
+            std::fprintf(stderr,
+                         "vantory-demo-set: corrections in the order made, inside the %lld ms "
+                         "recorded, not at %lld ms\n",
+                         static_cast<long long>(lengthMs), static_cast<long long>(c.atMs));
+            return false;
+        }
+        lastMs = c.atMs;
     }
     if (m_shape.lateCamera && m_shape.corrections.empty()) {
         std::fprintf(stderr, "vantory-demo-set: a late camera starts at a correction\n");

@@ -75,6 +75,15 @@ struct RecordingsSetShape {
     // One recording of seconds with the clock set back by backMs at atMs.
     static RecordingsSetShape Corrected(int64_t backMs, int64_t atMs, int seconds,
                                         int channels = 2);
+    // A recorder's routine syncs: count set-backs in one recording of
+    // seconds, one every everyMs of true time from everyMs / 2 + 25 ms on
+    // (between two pictures whatever the phase, everyMs being a multiple of
+    // 100), each backMs, or with backMs 0 each SyncSetBackMs(k).
+    static RecordingsSetShape Syncs(int count, int64_t everyMs, int64_t backMs, int seconds,
+                                    int channels = 2);
+    // The k-th (from 0) of varying syncs: 0.1 to 2 s in 5 ms steps, spread
+    // without order so that small and large ones follow one another.
+    static int64_t SyncSetBackMs(int k);
 };
 
 class CRecordingsSetWriter {

@@ -1,8 +1,11 @@
 // vantory-demo-set FOLDER [--plain] [--channels N] [--full-hd] | FOLDER --bframes |
 // FOLDER --setback SECONDS [--channels N] [--split-files] [--glitch] |
-// FOLDER --dropout SECONDS | FOLDER --three-recordings | FOLDER --day-fast |
+// FOLDER --dropout SECONDS | FOLDER --time-lapse SECONDS | FOLDER --three-recordings |
+// FOLDER --day-fast |
 // FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]
-// [--channels N] [--phase SECONDS] [--late-camera]:
+// [--channels N] [--phase SECONDS] [--late-camera] |
+// FOLDER --syncs COUNT --sync-every SECONDS [--correction SECONDS]
+// [--seconds N] [--channels N] [--phase SECONDS]:
 // writes a demo backup set into FOLDER, encrypted under the pass phrase
 // "demo" unless --plain is given; --channels writes N channels (1 to 16,
 // default 4), --full-hd 1080p pictures at a recorder's bit rate; --bframes
@@ -13,16 +16,23 @@
 // each in its own file and the later-stamped file listed first, with
 // --glitch one picture stamped a minute ahead in its frame header;
 // --dropout, one recording of 20 s in which the first camera's pictures stop
-// for SECONDS (1 to 10) while the second records on; --three-recordings,
+// for SECONDS (1 to 10) while the second records on; --time-lapse, one
+// camera of one picture every SECONDS (each a key frame) through 60 s;
+// --three-recordings,
 // recordings at +0 (10 s), +40 (10 s) and +12 (18 s) in one file a channel;
 // --day-fast, 20 s stamped a day ahead, then 20 s with the clock set right;
-// --correction, one recording of N seconds (1 to 180, default 15) in N
+// --correction, one recording of N seconds (1 to 300, default 15) in N
 // channels (1 to 4, default 2) with the clock set back by SECONDS (to the
 // millisecond, negative: set forward) at --correction-at (true seconds from
 // the start, default 6.5), channel n (from 0) taking its pictures and key
 // frames n times --phase seconds (a multiple of 0.05 below 1) after the
 // first's, with --late-camera the channels after the first recording only
-// from the correction on.
+// from the correction on; --syncs, a recorder's routine syncs: COUNT (1 to
+// 100) set-backs, one every --sync-every SECONDS (0.2 to 60, a multiple of
+// 0.1) of true time from half that plus 0.025 s on, between two pictures,
+// each of 0.1 to 2 s (0.1 + ((k * 389) mod 1901) / 1000 for the k-th from
+// 0, to 5 ms) or of --correction SECONDS (0.001 to 60) each, in one
+// recording that by default ends with the last interval (at most 300 s).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +56,10 @@ int Usage(const char* program)
                  "       %s FOLDER --three-recordings\n"
                  "       %s FOLDER --day-fast\n"
                  "       %s FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]\n"
-                 "           [--channels 1-4] [--phase SECONDS] [--late-camera]\n",
-                 program, program, program, program, program, program, program, program);
+                 "           [--channels 1-4] [--phase SECONDS] [--late-camera]\n"
+                 "       %s FOLDER --syncs COUNT --sync-every SECONDS [--correction SECONDS]\n"
+                 "           [--seconds N] [--channels 1-4] [--phase SECONDS]\n",
+                 program, program, program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -71,45 +83,87 @@ bool Millis(const char* text, double low, double high, int64_t* ms)
     return true;
 }
 
-// --correction SECONDS and what may follow it; false when the words are off.
+constexpr long kMaxSeconds = 300;  // a picture's number fits vantory-numbers' blocks
+constexpr long kMaxSyncs = 100;
+
+// False, saying why on stderr.
+bool Refuse(const char* why)
+{
+    std::fprintf(stderr, "vantory-demo-set: %s\n", why);
+    return false;
+}
+
+// --correction SECONDS or --syncs COUNT and what may follow them; false when
+// the words are off, saying why.
 bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
 {
+    const bool syncs = std::strcmp(argv[2], "--syncs") == 0;
+    long count = 0;
     int64_t backMs = 0;
-    if (argc < 4 || !Millis(argv[3], -86400, 86400, &backMs))
-        return false;
+    if (syncs) {
+        count = argc > 3 ? Number(argv[3], 1, kMaxSyncs) : -1;
+        if (count < 0)
+            return Refuse("--syncs takes a count of 1 to 100");
+    } else if (argc < 4 || !Millis(argv[3], -86400, 86400, &backMs)) {
+        return Refuse("--correction takes seconds from -86400 to 86400");
+    }
     int64_t atMs = 6500;
-    long seconds = 15;
+    int64_t everyMs = 0;
+    long seconds = 0;
     int channels = 2;
     int64_t phaseMs = 0;
     bool late = false;
     for (int i = 4; i < argc; ++i) {
         const std::string word = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
-        if (word == "--late-camera") {
+        if (word == "--late-camera" && !syncs) {
             late = true;
             continue;
         }
         bool ok = false;
-        if (word == "--correction-at") {
-            ok = Millis(value, 0, 180, &atMs);
+        if (word == "--correction-at" && !syncs) {
+            ok = Millis(value, 0, kMaxSeconds, &atMs) || Refuse("--correction-at is off");
+        } else if (word == "--sync-every" && syncs) {
+            ok = (Millis(value, 0.2, 60, &everyMs) && everyMs % 100 == 0) ||
+                 Refuse("--sync-every takes 0.2 to 60 seconds, a multiple of 0.1");
+        } else if (word == "--correction" && syncs) {
+            ok = Millis(value, 0.001, 60, &backMs) ||
+                 Refuse("a sync's --correction is 0.001 to 60 seconds set back");
         } else if (word == "--seconds") {
-            seconds = Number(value, 1, 180);
-            ok = seconds > 0;
+            seconds = Number(value, 1, kMaxSeconds);
+            ok = seconds > 0 || Refuse("--seconds takes 1 to 300");
         } else if (word == "--channels") {
             channels = int(Number(value, 1, RecordingsSetShape::kMaxChannels));
-            ok = channels > 0;
+            ok = channels > 0 || Refuse("--channels takes 1 to 4");
         } else if (word == "--phase") {
-            ok = Millis(value, 0, 0.95, &phaseMs);
+            ok = Millis(value, 0, 0.95, &phaseMs) || Refuse("--phase takes 0 to 0.95 seconds");
+        } else {
+            ok = Refuse(("no " + word + " here").c_str());
         }
         if (!ok)
             return false;
         ++i;
     }
-    if (atMs <= 0 || atMs >= seconds * 1000)
-        return false;
-    *shape = RecordingsSetShape::Corrected(backMs, atMs, int(seconds), channels);
+    if (syncs) {
+        if (everyMs == 0)
+            return Refuse("--syncs needs --sync-every");
+        // By default the recording ends with the last sync's interval.
+        if (seconds == 0)
+            seconds = long((count * everyMs + 999) / 1000);
+        if (seconds > kMaxSeconds)
+            return Refuse("the syncs take more than 300 s; fewer or more often");
+        *shape = RecordingsSetShape::Syncs(int(count), everyMs, backMs, int(seconds), channels);
+        if (shape->corrections.back().atMs >= seconds * 1000)
+            return Refuse("the last sync falls after the recording's end");
+    } else {
+        if (seconds == 0)
+            seconds = 15;
+        if (atMs <= 0 || atMs >= seconds * 1000)
+            return Refuse("--correction-at falls outside the recording");
+        *shape = RecordingsSetShape::Corrected(backMs, atMs, int(seconds), channels);
+        shape->lateCamera = late;
+    }
     shape->phaseMs = int(phaseMs);
-    shape->lateCamera = late;
     return true;
 }
 
@@ -145,7 +199,7 @@ int WriteRecordingsSet(int argc, char** argv)
     if (option == "--setback") {
         if (!ParseSetBack(argc, argv, &shape))
             return Usage(argv[0]);
-    } else if (option == "--correction") {
+    } else if (option == "--correction" || option == "--syncs") {
         if (!ParseCorrection(argc, argv, &shape))
             return Usage(argv[0]);
     } else if (option == "--dropout") {
@@ -171,9 +225,8 @@ int WriteRecordingsSet(int argc, char** argv)
 
 bool IsRecordingsOption(const char* option)
 {
-    for (const char* name :
-         {"--setback", "--dropout", "--three-recordings", "--day-fast", "--correction",
-          "--time-lapse"}) {
+    for (const char* name : {"--setback", "--dropout", "--three-recordings", "--day-fast",
+                             "--correction", "--time-lapse", "--syncs"}) {
         if (std::strcmp(option, name) == 0)
             return true;
     }

@@ -14,7 +14,7 @@ namespace {
 
 // The tile area of the main window at its opening size, 2 x 2 tiles.
 constexpr int kAreaLeft = 226, kAreaTop = 92, kAreaRightMargin = 12, kAreaBottomMargin = 80;
-constexpr int kBits = 12;
+constexpr int kBits = 13;  // to 409 s of pictures: the demo sets run to 300 s
 
 // The tile's number, or -1.
 int TileNumber(const QImage& image, int left, int top, int width, int height)
