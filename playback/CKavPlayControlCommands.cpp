@@ -723,9 +723,18 @@ void CKavPlayControl::Step(int32_t forward)
     }
     if (!found)
         return;
+    // The set's next moment: each channel's picture taken within one
+    // picture interval of it (the shortest any channel showed; the same
+    // millisecond before one is known). A channel whose next picture lies
+    // further on waits for the steps that reach it, so no tile runs ahead.
+    int64_t interval = 0;
+    for (auto& [id, stream] : m_streams)
+        if (stream->m_lastSentStep > 0)
+            interval = interval > 0 ? std::min(interval, stream->m_lastSentStep) : stream->m_lastSentStep;
+    const int64_t reach = std::max<int64_t>(interval - 1, 0);
     for (auto& [id, stream] : m_streams) {
         CMediaFrame* head = stream->PeekDecoded();
-        if (head && head->GetPlayMs() / 1000 == target / 1000)
+        if (head && std::llabs(head->GetPlayMs() - target) <= reach)
             SendFrame(stream);
     }
 }

@@ -815,10 +815,15 @@ protected:
                 for (size_t b = 0; stepped[a] && !apart && b < tiles; ++b) {
                     if (b == a || at[b] + 1 >= int(Set().Tile(b).size()))
                         continue;
-                    // A step shows each tile's next picture of the same
-                    // second of play: tiles stay within a second.
+                    // A step shows the set's next moment on every tile that
+                    // has a picture of it: no tile lags another by more
+                    // than a picture. Not held for B-frames: after a still,
+                    // a B-frame channel's decoded pictures carry times off
+                    // their own by a few pictures, so there tiles stay only
+                    // within a second.
                     const int next = at[b] + 1;
-                    if (At(b, next).trueMs > At(a, at[a]).trueMs - 1000)
+                    const int64_t apartMs = Set().HasBFrames() ? 1000 : kStepMs;
+                    if (At(b, next).trueMs > At(a, at[a]).trueMs - apartMs)
                         continue;
                     apart = true;
                     ADD_FAILURE() << what << ", step " << step + 1 << ": tile " << a << " shows "
