@@ -48,7 +48,7 @@
 #        channels, the second camera 0.5 s behind the first, the clock set
 #        back 24 times, once every 10 s from 5.025 s on, by 0.1 to 2 s each
 #        (22.32 s in all; vantory-demo-set --syncs). Plays through, captured,
-#        then clicks late, at +200 (taken 219.85 s in), and steps forward
+#        then clicks late, at +213 (first shown 233.90 s in), and steps forward
 #        60 pictures
 #   syncs-70      as syncs-day with 70 set-backs of 1.3 s, one every 3 s from
 #        1.525 s on, in 210 s (91 s in all, so that most seconds of the clock
@@ -91,7 +91,7 @@ case "$case_name" in
   late-camera) set_args=(--correction 50 --correction-at 10 --seconds 20 --channels 2 --late-camera)
     actions=(loaded capture:32 zoom:10@0 click:-35 click:5 next:1 prev:1) ;;
   syncs-day) set_args=(--syncs 24 --sync-every 10 --channels 2 --phase 0.5)
-    actions=(loaded capture:244 zoom:11@200 click:200 step+:60) ;;
+    actions=(loaded capture:244 zoom:11@215 click:213 step+:60) ;;
   syncs-70) set_args=(--syncs 70 --sync-every 3 --correction 1.3 --channels 2 --phase 0.5)
     actions=(loaded capture:214 zoom:11@100 click:100 step+:60) ;;
   *)
