@@ -293,10 +293,8 @@ Channel ReadChannel(const CFileGroup& group)
     static_assert(CPlayOrder::kCoveredGapSeconds < kCounted, "longer rises are counted together");
     c.covered = !c.falls && std::all_of(counts.begin() + CPlayOrder::kCoveredGapSeconds + 1,
                                         counts.end(), [](size_t k) { return k == 0; });
-    if (c.stamps.size() < 2) {
-        MeasurePieces(c);
+    if (c.stamps.size() < 2)
         return c;
-    }
     // The usual rise of the key frames' second: the median, from the count
     // of each rise (longer ones counted together).
     for (size_t r = 0, seen = 0; r <= kCounted && rising > 0; ++r) {
@@ -338,7 +336,6 @@ Channel ReadChannel(const CFileGroup& group)
                               int64_t(b.stamp) * 1000, false, false});
     }
     std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) { return x.firstKey < y.firstKey; });
-    MeasurePieces(c);
     return c;
 }
 
@@ -577,7 +574,6 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
         std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) {
             return std::tie(x.firstKey, x.file, x.position) < std::tie(y.firstKey, y.file, y.position);
         });
-        MeasurePieces(c);
     }
 }
 
@@ -615,6 +611,10 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     std::vector<int32_t> at(corrections.size());
     for (size_t p = 0; p < order.size(); ++p)
         at[size_t(order[p])] = int32_t(p);
+    // Each piece's stamps, once its channel's corrections are all known
+    // (cuts added, forward jumps of one channel alone taken out).
+    for (Channel& c : channels)
+        MeasurePieces(c);
     ChooseLegs(channels, corrections, at);
     // Each leg is moved on by the corrections before it.
     std::vector<int64_t> legShift(order.size() + 1, 0);
