@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "backup/CClockProbe.h"
 #include "backup/CFileGroup.h"
@@ -227,6 +228,39 @@ void MeasurePieces(Channel& c)
     }
 }
 
+// A camera of several key frames a second (an all-key camera: every
+// picture) shows a set-back of less than a second only in how many of its
+// key frames one second of the clock holds: the second it repeated holds
+// more than the usual count. The key frames of those seconds (first, last),
+// where they are few: with no steady count, small set-backs are left to
+// reading. Seconds of more than twice the count hold a set-back of a
+// second or more, which the seconds' fall shows.
+std::vector<std::pair<size_t, size_t>> CrowdedSeconds(const Channel& c)
+{
+    std::vector<std::pair<size_t, size_t>> runs;  // whole seconds: not the first or last
+    size_t start = 0;
+    for (size_t n = 1; n < c.stamps.size(); ++n)
+        if (c.stamps[n] != c.stamps[n - 1]) {
+            if (start > 0)
+                runs.push_back({start, n - 1});
+            start = n;
+        }
+    if (runs.size() < 2)
+        return {};
+    std::vector<size_t> counts;
+    counts.reserve(runs.size());
+    for (const auto& [first, last] : runs) counts.push_back(last - first + 1);
+    std::nth_element(counts.begin(), counts.begin() + ptrdiff_t(counts.size() / 2), counts.end());
+    const size_t usual = counts[counts.size() / 2];
+    std::vector<std::pair<size_t, size_t>> crowded;
+    for (const auto& run : runs)
+        if (const size_t count = run.second - run.first + 1; count > usual && count <= 2 * usual)
+            crowded.push_back(run);
+    if (usual < 2 || crowded.size() * CPlayOrder::kUnevenShare > runs.size())
+        return {};
+    return crowded;
+}
+
 Channel ReadChannel(const CFileGroup& group)
 {
     Channel c;
@@ -335,6 +369,13 @@ Channel ReadChannel(const CFileGroup& group)
             c.seen.push_back({int32_t(n), b.file, b.offset, (int64_t(a.stamp) + c.rise) * 1000,
                               int64_t(b.stamp) * 1000, false, false});
     }
+    if (counts[0] * 2 > rising)
+        for (const auto& [first, last] : CrowdedSeconds(c))
+            if (std::optional<Seen> read = ReadBetween(c, first, last);
+                read && std::none_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
+                    return s.file == read->file && s.position == read->position;
+                }))
+                c.seen.push_back(*read);
     std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) { return x.firstKey < y.firstKey; });
     return c;
 }

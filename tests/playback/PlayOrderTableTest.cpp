@@ -161,12 +161,12 @@ SetSpec TimeLapse(int64_t period, uint8_t codec, bool beside)
 
 // Channel 1 MJPEG (every picture a key frame), channel 2 H.264 with a key
 // frame a second; one 15 s recording, the clock set back `back` at 6.525 s.
-SetSpec AllKeySetBack(int64_t back)
+SetSpec AllKeySetBack(int64_t back, int64_t phase = 0)
 {
     ChannelSpec mjpeg = Channel({File({{0, 15'000}})});
     mjpeg.gop = 1;
     mjpeg.codec = kMjpeg;
-    return {kT0, {{kCorrectionMs, -back}}, {mjpeg, Channel({File({{0, 15'000}})})}};
+    return {kT0, {{kCorrectionMs, -back}}, {mjpeg, Channel({File({{phase, 15'000}})})}};
 }
 
 // Sixteen cameras from random phases to `end`, the clock set back `back` at `at`.
@@ -225,6 +225,13 @@ std::vector<Case> Cases()
     for (const int64_t back : {200, 500, 1000, 3500})
         cases.push_back({"every picture a key frame, set back " + Amount(back),
                          AllKeySetBack(back), kAround});
+    // Set back less than the H.264 camera's key frames (at 0.25 s past each
+    // second) show, and the MJPEG camera's seconds do not fall: only the
+    // count of pictures in a second, or reading them, finds it.
+    for (const int64_t back : {50, 100})
+        cases.push_back({"every picture a key frame, set back " + Amount(back) +
+                             " no key frame shows",
+                         AllKeySetBack(back, 250), kAround});
     for (const int64_t back : {0, 1000}) {
         SetSpec b = CorrectedAtPhase(-back, 500, false);
         if (!back)
@@ -277,6 +284,12 @@ std::vector<Case> Cases()
         cases.push_back({"irregular key frames, set-backs under a second", irregular,
                          kSyncModes & ~kSeeks});
     }
+    // Set back 0.1 s where neither camera's key frames show it (their seconds
+    // rise by one across it): only reading the pictures finds it.
+    cases.push_back({"set back 0.1 s no key frame shows, phases 0.25 and 0.75 s",
+                     {kT0, {{kCorrectionMs, -100}}, {Channel({File({{250, kRecordingEndMs}})}),
+                                                     Channel({File({{750, kRecordingEndMs}})})}},
+                     kSyncModes});
     // Corrected inside the first group of pictures of both cameras.
     cases.push_back({"set back 0.4 s in the first group",
                      {kT0, {{675, -400}}, {Channel({File({{0, kRecordingEndMs}})}),
