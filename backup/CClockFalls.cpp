@@ -21,10 +21,12 @@ int64_t CClockFalls::Next(int64_t stampMs)
     for (int i = 0; i < m_count; ++i)
         highest = std::max(highest, m_recent[size_t(i)]);
     if (stampMs > highest) {
-        // Steps under 5 ms are a wandering camera clock, not a frame rate.
+        // Steps under kLeastStepMs are a wandering camera clock, not a frame rate.
         const int64_t step = stampMs - m_last;
-        if (step >= 5 && step <= 1000)
+        if (step >= kLeastStepMs && step <= 1000) {
             m_step = m_step == 0 ? step : std::min(m_step, step);
+            ++m_rises;
+        }
         Push(stampMs);
         return 0;
     }
@@ -35,6 +37,15 @@ int64_t CClockFalls::Next(int64_t stampMs)
             below = std::max(below, t);
         if (t >= stampMs)
             above = std::min(above, t);
+    }
+    // A camera's first rise after its key frame may pass over the B-frames
+    // stored after the picture it leans on: a stamp between the two is the
+    // first of those, and tells the step.
+    if (m_rises == 1 && below != std::numeric_limits<int64_t>::min() &&
+        stampMs - below >= kLeastStepMs && above - stampMs >= kLeastStepMs) {
+        m_step = std::min({m_step, stampMs - below, above - stampMs});
+        Push(stampMs);
+        return 0;
     }
     const int64_t step = Step();
     // Below every stamp kept (just after the window was emptied): a B-frame

@@ -27,6 +27,7 @@ private:
     static constexpr int64_t kDefaultStepMs = 40;
     static constexpr int kWindow = 8;
     static constexpr int64_t kReorderSteps = 4;
+    static constexpr int64_t kLeastStepMs = 5;
     void Push(int64_t stampMs);
 
     std::array<int64_t, kWindow> m_recent{};
@@ -34,4 +35,5 @@ private:
     int m_next = 0;
     int64_t m_last = 0;
     int64_t m_step = 0;
+    int m_rises = 0;  // the rises the step was learned from, kept across Reset
 };

@@ -830,13 +830,9 @@ protected:
                         continue;
                     // A step shows the set's next moment on every tile that
                     // has a picture of it: no tile lags another by more
-                    // than a picture. Not held for B-frames: after a still,
-                    // a B-frame channel's decoded pictures carry times off
-                    // their own by a few pictures, so there tiles stay only
-                    // within a second.
+                    // than a picture.
                     const int next = at[b] + 1;
-                    const int64_t apartMs = Set().HasBFrames() ? 1000 : kStepMs;
-                    if (At(b, next).trueMs > At(a, at[a]).trueMs - apartMs)
+                    if (At(b, next).trueMs > At(a, at[a]).trueMs - kStepMs)
                         continue;
                     apart = true;
                     ADD_FAILURE() << what << ", step " << step + 1 << ": tile " << a << " shows "
