@@ -225,6 +225,10 @@ private:
     int64_t ChannelPlace(uint32_t second, CFileGroup* group, int32_t forward) const;
     // The place of a second from the viewer, kept inside the set's range.
     int64_t SetPlaceOf(uint32_t second) const;
+    // Where a seek to a second goes: as SetPlaceOf, except that the second
+    // the set stands at is sought from its start where the set stands (its
+    // end, backward), not from the picture shown.
+    int64_t SeekPlaceOf(uint32_t second) const;
     std::vector<CFileGroup*> StreamGroups() const;
     // Where the viewer's current second places the set (the current place
     // while it is the second shown).

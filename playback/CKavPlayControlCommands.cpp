@@ -577,7 +577,35 @@ void CKavPlayControl::Seek(uint32_t second, int32_t)
     OutputDebugStringA("Seek--");
     CAutoLock guard(m_mapLock);
     PRINT_CALENDAR("SEEK: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
-    SeekPlay(SetPlaceOf(second));
+    SeekPlay(SeekPlaceOf(second));
+}
+
+int64_t CKavPlayControl::SeekPlaceOf(uint32_t second) const
+{
+    const int64_t place = SetPlaceOf(second);
+    if (second == 0 || second != m_currentSecond.load())
+        return place;
+    // From the picture shown, the key frame at or after it would lie in the
+    // next second: the stretch the set stands in gives where the second
+    // begins (ends) there.
+    const bool forward = m_direction.load() != 0;
+    bool found = false;
+    int64_t best = place;
+    for (CFileGroup* g : StreamGroups()) {
+        if (!g)
+            continue;
+        for (const PlaySpan& s : g->GetPlayTimes().spans) {
+            if (place < s.playStart || place > s.playEnd || second < s.stampStart ||
+                second > s.stampEnd)
+                continue;
+            const int64_t edge = std::clamp(int64_t(second) * 1000 + (forward ? 0 : 999) + s.offsetMs,
+                                            s.playStart, s.playEnd);
+            if (!found || (forward ? edge < best : edge > best))
+                best = edge;
+            found = true;
+        }
+    }
+    return best;
 }
 
 int64_t CKavPlayControl::SetPlaceOf(uint32_t second) const

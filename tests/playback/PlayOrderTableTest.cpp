@@ -973,12 +973,10 @@ protected:
     void CheckSeeks()
     {
         Open(1);
-        // From the set's end: a seek to the second the set opened at, where it
-        // still stands, shows the next picture instead (left as it is).
-        m_control->Seek(Set().Last().second);
-        RunTicks(3);
-        Follow(m_recorder.Take());
-        for (const uint32_t s : SeekSeconds()) {
+        // First to the second the set opened at, where it stands.
+        std::vector<uint32_t> seconds = SeekSeconds();
+        seconds.insert(seconds.begin(), Set().First().second);
+        for (const uint32_t s : seconds) {
             m_control->Seek(s);
             RunTicks(3);
             const std::vector<Delivered> shown = m_recorder.Take();
