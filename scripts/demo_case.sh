@@ -59,9 +59,11 @@
 #        246.. stamped 9.80..), channel n (from 0) recording from its
 #        ((n * 7) mod 20)-th picture on, so that its key frames are pictures
 #        k, k + 20 .. and its last key frame picture 580 + k, k = (n * 7) mod
-#        20 (vantory-demo-set --key-phases). Captures 12 s from Play, fast
-#        forward pressed to x16 about 4 s after it, so that play runs to the
-#        set's end at x16 and stays there; read with --grid 4:
+#        20 (vantory-demo-set --key-phases). Zooms the time line in to the
+#        minute that holds the set, so that its cursor shows where play stands
+#        to a fraction of a second, and captures 12 s from Play, fast forward
+#        pressed to x16 about 4 s after it, so that play runs to the set's end
+#        at x16 and stays there; read with --grid 4:
 #          scripts/demo_numbers.sh OUTDIR --grid 4
 #   x16-end-plain  the same set with the clock left alone, played the same
 #
@@ -108,7 +110,7 @@ case "$case_name" in
     back=2.5
     [ "$case_name" = x16-end-plain ] && back=0
     set_args=(--correction "$back" --correction-at 12.3 --seconds 30 --channels 16 --key-phases)
-    actions=(loaded capture:12x16) ;;
+    actions=(loaded zoom:11@20 capture:12x16) ;;
   *)
     echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|syncs-day|syncs-70|x16-end-correction|x16-end-plain [OUTDIR]" >&2
     exit 2 ;;
