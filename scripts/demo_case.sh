@@ -54,6 +54,18 @@
 #        1.525 s on, in 210 s (91 s in all, so that most seconds of the clock
 #        were recorded twice): plays through, captured, then clicks at +100
 #        (taken 175.4 s and again 176.7 s in) and steps forward 60 pictures
+#   x16-end-correction  one recording of 30 s in 16 channels, opened in the
+#        sixteen-tile layout, the clock set back 2.5 s at 12.3 s (pictures
+#        246.. stamped 9.80..), channel n (from 0) recording from its
+#        ((n * 7) mod 20)-th picture on, so that its key frames are pictures
+#        k, k + 20 .. and its last key frame picture 580 + k, k = (n * 7) mod
+#        20 (vantory-demo-set --key-phases). Zooms the time line in to the
+#        minute that holds the set, so that its cursor shows where play stands
+#        to a fraction of a second, and captures 12 s from Play, fast forward
+#        pressed to x16 about 4 s after it, so that play runs to the set's end
+#        at x16 and stays there; read with --grid 4:
+#          scripts/demo_numbers.sh OUTDIR --grid 4
+#   x16-end-plain  the same set with the clock left alone, played the same
 #
 # Settings (environment): VANTORY_BUILD (the build with the player, the
 # demo-set tool and the grab tool; default build/release), DEMO_IDLE_LOAD
@@ -94,8 +106,13 @@ case "$case_name" in
     actions=(loaded capture:244 zoom:11@215 click:213 step+:60) ;;
   syncs-70) set_args=(--syncs 70 --sync-every 3 --correction 1.3 --channels 2 --phase 0.5)
     actions=(loaded capture:214 zoom:11@100 click:100 step+:60) ;;
+  x16-end-correction | x16-end-plain)
+    back=2.5
+    [ "$case_name" = x16-end-plain ] && back=0
+    set_args=(--correction "$back" --correction-at 12.3 --seconds 30 --channels 16 --key-phases)
+    actions=(loaded zoom:11@20 capture:12x16) ;;
   *)
-    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|syncs-day|syncs-70 [OUTDIR]" >&2
+    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|syncs-day|syncs-70|x16-end-correction|x16-end-plain [OUTDIR]" >&2
     exit 2 ;;
 esac
 

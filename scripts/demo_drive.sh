@@ -13,9 +13,13 @@
 #               the end; a grab is due E after the one before was due, or at
 #               once when the grab before ran late (a grab takes about 0.3 s),
 #               and actions.txt says when each began and ended after Play
-#   capture:N   press Play and record the window for N seconds, 50 frames a
-#               second, losslessly (ffmpeg's x11grab) into NNN-capture-Ns.mkv,
-#               so that every picture shown can be read (demo_numbers.sh)
+#   capture:N[xS]  press Play and record the window for N seconds, 50 frames
+#               a second, losslessly (ffmpeg's x11grab) into NNN-capture-Ns.mkv,
+#               so that every picture shown can be read (demo_numbers.sh);
+#               with xS (2, 4, 8 or 16) fast forward is pressed after Play
+#               until play runs S times as fast, a press a second (each
+#               doubles the speed; closer presses would be a double click),
+#               all inside the recording
 #   pause       press Pause (the same button as Play)
 #   step+:K     press step forward K times, step-:K step backward
 #   next:K      press Next Record K times, prev:K Previous Record
@@ -135,6 +139,7 @@ drive_spot() {
   local bar=$((HEIGHT - 73))
   case "$what" in
     play) echo "96 $((bar + 23))" ;;
+    fast) echo "125 $((bar + 23))" ;;
     prev) echo "51 $((bar + 51))" ;;
     step-) echo "80 $((bar + 51))" ;;
     step+) echo "109 $((bar + 51))" ;;
@@ -251,20 +256,42 @@ drive_inside() {
           demo_give_up "$pid" "$outdir/drive.png" "ffmpeg is missing (scripts/setup installs it)"
           return 1
         fi
+        local speed=1 presses=0 pressed_at=""
+        if [ "${count#*x}" != "$count" ]; then
+          speed=${count#*x} count=${count%x*}
+          case "$speed" in
+            2) presses=1 ;; 4) presses=2 ;; 8) presses=3 ;; 16) presses=4 ;;
+            *)
+              demo_give_up "$pid" "$outdir/drive.png" "capture at x$speed: the speed is 2, 4, 8 or 16"
+              return 1
+              ;;
+          esac
+        fi
+        if ! [[ "$count" =~ ^[1-9][0-9]*$ ]]; then
+          demo_give_up "$pid" "$outdir/drive.png" "capture:$count: a whole number of seconds"
+          return 1
+        fi
         n=$((n + 1)) shot=$(printf '%s/%03d-capture-%ss.mkv' "$outdir" "$n" "$count")
         ffmpeg -nostdin -loglevel error -f x11grab -framerate 50 -draw_mouse 0 -window_id "$id" \
           -i "$DISPLAY" -t $((count + 1)) -c:v libx264rgb -preset ultrafast -qp 0 -y "$shot" &
-        local recorder=$!
+        local recorder=$! started
+        started=$(drive_now)
         # Play is pressed a second into the recording, which shows the picture before it.
         sleep 1
         read -r -a spot <<<"$(drive_spot "$id" play)"
         drive_click "$id" "${spot[@]}"
+        read -r -a spot <<<"$(drive_spot "$id" fast)"
+        for ((k = 1; k <= presses; k++)); do
+          sleep 1
+          drive_click "$id" "${spot[@]}"
+          pressed_at="$pressed_at $(drive_seconds $(($(drive_now) - started)))"
+        done
         drive_park "$id"
         if ! wait "$recorder"; then
           demo_give_up "$pid" "$outdir/drive.png" "the capture failed"
           return 1
         fi
-        echo "$(basename "$shot"): Play pressed about 1 s into $((count + 1)) s captured 50 times a second" >>"$log"
+        echo "$(basename "$shot"): Play pressed about 1 s into $((count + 1)) s captured 50 times a second${pressed_at:+; fast forward pressed at$pressed_at s, to x$speed}" >>"$log"
         ;;
       pause | step+ | step- | next | prev)
         read -r -a spot <<<"$(drive_spot "$id" "${what/pause/play}")"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# demo_numbers.sh OUTDIR: reads the grabs that scripts/demo_case.sh (or
+# demo_numbers.sh OUTDIR [--grid 4]: reads the grabs that scripts/demo_case.sh (or
 # demo_drive.sh) left in OUTDIR, in the order of OUTDIR/actions.txt, with
 # vantory-numbers and prints a line a grab: what it followed, and for each
 # tile that shows a numbered picture in any grab its number, the moment that
@@ -11,7 +11,11 @@
 # Captures (50 frames a second of play) come first, each read frame by frame:
 # for every tile the numbers shown, in order, as runs of consecutive numbers
 # (each with the capture's time where it began), the numbers never shown,
-# and how often the numbered tiles were on one number.
+# every picture shown after a later one (a number below the highest the
+# tile showed before it, with the capture's time), the number the tile ends
+# on, and how often the numbered tiles were on one number. With --grid 4 the
+# window shows sixteen tiles, 4 x 4 (a set of more than 12 channels opens
+# so), else four.
 #
 #   scripts/demo_case.sh correction-1 /tmp/x && scripts/demo_numbers.sh /tmp/x
 #
@@ -20,8 +24,18 @@
 set -uo pipefail
 root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 outdir="${1:-}"
+grid=2
+if [ $# -eq 3 ] && [ "$2" = --grid ]; then
+  grid="$3"
+elif [ $# -ne 1 ]; then
+  outdir=""
+fi
 if [ -z "$outdir" ] || [ ! -f "$outdir/actions.txt" ]; then
-  echo "usage: demo_numbers.sh OUTDIR (a folder with the grabs and actions.txt)" >&2
+  echo "usage: demo_numbers.sh OUTDIR [--grid 4] (a folder with the grabs and actions.txt)" >&2
+  exit 2
+fi
+if [ "$grid" != 2 ] && [ "$grid" != 4 ]; then
+  echo "demo_numbers: --grid takes 2 or 4 (tiles a row), not $grid" >&2
   exit 2
 fi
 numbers="${VANTORY_BUILD:-$root/build/release}/tools/vantory-numbers"
@@ -65,12 +79,13 @@ read_capture() {
     return 1
   fi
   grep -F "$(basename "$movie"):" "$outdir/actions.txt"
-  "$numbers" "$frames"/*.png | awk "$tiles_awk"'
+  "$numbers" --grid "$grid" "$frames"/*.png | awk "$tiles_awk"'
     { read_tiles(NR - 1) }
     END {
       for (t = 1; t <= tiles; ++t) {
         if (!(t in used)) continue
         runs = ""; last = ""; first = ""; count = 0; lo = ""; hi = ""
+        back = ""; backs = 0
         delete seen
         for (n = 0; n < NR; ++n) {
           x = v[n, t]
@@ -78,6 +93,10 @@ read_capture() {
           if (!(x in seen)) ++count
           seen[x] = 1
           if (lo == "" || x + 0 < lo + 0) lo = x
+          if (hi != "" && x + 0 < hi + 0) {
+            ++backs
+            back = back sprintf(" %d after %d @%.2fs", x, hi, n / 50)
+          }
           if (hi == "" || x + 0 > hi + 0) hi = x
           if (last != "" && x == last + 1) { last = x; continue }
           if (first != "") runs = runs (first == last ? first : first "-" last) " "
@@ -96,6 +115,8 @@ read_capture() {
         printf "  tile %d: %d pictures shown, in order: %s\n", t, count, runs
         printf "  tile %d: never shown between %s and %s: %s\n", t, lo, hi,
           gaps ? missing "(" gaps " pictures)" : "none"
+        printf "  tile %d: shown after a later one: %s; ends on %s\n", t,
+          backs ? backs " times:" back : "never", last
       }
       for (n = 0; n < NR; ++n) {
         shown = 0; blank = 0; a = ""; b = ""
@@ -126,7 +147,7 @@ for movie in "${captures[@]}"; do
 done
 [ "${#grabs[@]}" -gt 0 ] || exit 0
 
-"$numbers" "${grabs[@]}" | awk -v actions="$outdir/actions.txt" "$tiles_awk"'
+"$numbers" --grid "$grid" "${grabs[@]}" | awk -v actions="$outdir/actions.txt" "$tiles_awk"'
   BEGIN {
     while ((getline line < actions) > 0)
       what[substr(line, 1, index(line, ":") - 1)] = substr(line, index(line, ":") + 2)

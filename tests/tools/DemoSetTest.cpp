@@ -164,20 +164,24 @@ void PrintTo(const NumberedSetCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// Every one of the channels with the same files, by channelNN in the names.
+// A channel's (from 1) files, by channelNN in the names.
+std::vector<ListedFile> ChannelFiles(int channel, std::vector<ListedFile> files)
+{
+    for (ListedFile& file : files) {
+        char digits[12];
+        std::snprintf(digits, sizeof digits, "%02d", channel);
+        file.name.replace(file.name.find("NN"), 2, digits);
+    }
+    return files;
+}
+
+// Every one of the channels with the same files.
 std::vector<std::vector<ListedFile>> EveryChannel(int channels,
                                                   const std::vector<ListedFile>& files)
 {
     std::vector<std::vector<ListedFile>> groups;
-    for (int channel = 1; channel <= channels; ++channel) {
-        std::vector<ListedFile> group = files;
-        for (ListedFile& file : group) {
-            char digits[3];
-            std::snprintf(digits, sizeof digits, "%02d", channel);
-            file.name.replace(file.name.find("NN"), 2, digits);
-        }
-        groups.push_back(group);
-    }
+    for (int channel = 1; channel <= channels; ++channel)
+        groups.push_back(ChannelFiles(channel, files));
     return groups;
 }
 
@@ -347,7 +351,10 @@ TEST_P(NumberedSets, ReadBackInListAndFileOrder)
     set.SetProgramPath(folder + "/vantory");
     ASSERT_EQ(set.Load({}), 1);
     ASSERT_EQ(set.GetGroupCount(), int32_t(c.groups.size()));
-    const char16_t* const titles[] = {u"Front door", u"Back yard", u"Garage", u"Side gate"};
+    const char16_t* const titles[] = {u"Front door", u"Back yard", u"Garage",     u"Side gate",
+                                      u"Driveway",   u"Porch",     u"Hallway",    u"Stairs",
+                                      u"Kitchen",    u"Office",    u"Store room", u"Loading bay",
+                                      u"Car park",   u"Roof",      u"Workshop",   u"Shed"};
     for (int32_t g = 0; g < set.GetGroupCount(); ++g) {
         const CFileGroup* group = set.GetGroup(g);
         const std::vector<ListedFile>& want = c.groups[size_t(g)];
@@ -455,7 +462,25 @@ INSTANTIATE_TEST_SUITE_P(
                             return shape;
                         }(),
                         {{{"channel01.kav", {{0, 9}, {-40, -31}}, {{0, 10, 0}, {-40, 10, 200}}}},
-                         {{"channel02.kav", {{-40, -31}}, {{-40, 10, 200}}}}}}),
+                         {{"channel02.kav", {{-40, -31}}, {{-40, 10, 200}}}}}},
+        // Sixteen cameras started at pictures (n * 7) mod 20, each on a key
+        // frame of a phase of its own, its second key frame 20 pictures on;
+        // a correction of nothing leaves one segment.
+        NumberedSetCase{
+            "SixteenAtKeyPhasesClockLeftAlone",
+            [] {
+                RecordingsSetShape shape = RecordingsSetShape::Corrected(0, 1500, 2, 16);
+                shape.keyPhases = true;
+                return shape;
+            }(),
+            [] {
+                std::vector<std::vector<ListedFile>> groups;
+                int channel = 0;
+                for (int first : {0, 7, 14, 1, 8, 15, 2, 9, 16, 3, 10, 17, 4, 11, 18, 5})
+                    groups.push_back(
+                        ChannelFiles(++channel, {{"channelNN.kav", {{0, 1}}, {{0, 2, first}}}}));
+                return groups;
+            }()}),
     [](const testing::TestParamInfo<NumberedSetCase>& info) {
         return std::string(info.param.name);
     });
@@ -534,6 +559,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      }(),
                                      {{9750, 3500}},
                                      {{0, 239}, {5, 244}, {10, 249}, {15, 254}}},
+                    // Cameras started at pictures 0, 7, 14 and 1, recording on to the end.
+                    CorrectedSetCase{"KeyPhases",
+                                     [] {
+                                         RecordingsSetShape shape =
+                                             RecordingsSetShape::Corrected(1000, 1500, 3, 4);
+                                         shape.keyPhases = true;
+                                         return shape;
+                                     }(),
+                                     {{1500, 1000}},
+                                     {{0, 59}, {7, 59}, {14, 59}, {1, 59}}},
                     CorrectedSetCase{"LateCamera",
                                      [] {
                                          RecordingsSetShape shape =

@@ -17,8 +17,10 @@ constexpr int kFps = CNumberedVideo::kFps;
 constexpr int kPictureMs = 1000 / kFps;
 constexpr int kDropoutFrom = 8;  // seconds into the recording
 
-const char* const kTitles[RecordingsSetShape::kMaxChannels] = {"Front door", "Back yard", "Garage",
-                                                               "Side gate"};
+const char* const kTitles[RecordingsSetShape::kMaxChannels] = {
+    "Front door", "Back yard", "Garage",   "Side gate", "Driveway",   "Porch",
+    "Hallway",    "Stairs",    "Kitchen",  "Office",    "Store room", "Loading bay",
+    "Car park",   "Roof",      "Workshop", "Shed"};
 
 }  // namespace
 
@@ -67,7 +69,10 @@ RecordingsSetShape RecordingsSetShape::Corrected(int64_t backMs, int64_t atMs, i
     RecordingsSetShape shape;
     shape.channels = channels;
     shape.recordings = {{kStart, seconds}};
-    shape.corrections = {{atMs, backMs}};
+    // A correction of nothing would still cut the segment; the same set
+    // left alone has none.
+    if (backMs != 0)
+        shape.corrections = {{atMs, backMs}};
     return shape;
 }
 
@@ -157,6 +162,8 @@ std::vector<CRecordingsSetWriter::Picture> CRecordingsSetWriter::Pictures(int ch
             const int64_t trueMs = recordingMs + offsetMs;
             // Numbers apart are runs of their own, each on a key frame.
             if (trueMs < lateFromMs || int64_t(i) * kPictureMs % m_shape.periodMs != 0)
+                continue;
+            if (m_shape.keyPhases && r == 0 && i < RecordingsSetShape::KeyPhasePictures(channel))
                 continue;
             // A recording's start is stated by the clock as it stood; the
             // corrections inside it move the stamps from their moment on.

@@ -10,7 +10,10 @@
 // channel's segment ends there, a new one starting. A camera may drop out
 // for a few seconds inside its recording while the other channels record
 // on, may take its pictures (and key frames) a phase after the first
-// camera's, or may start recording only at the first correction. A picture's
+// camera's, may start recording a few pictures into the recording (its key
+// frames then falling at a phase of the second of its own while its
+// pictures keep the others' moments), or may start recording only at the
+// first correction. A picture's
 // number is the moment it was taken, in twentieths of a second from the
 // first recording's start, recordings following one another in true time:
 // numbers rise in the order taken on every channel and one number is one
@@ -31,7 +34,7 @@ class CKavWriter;
 struct EncodedPicture;
 
 struct RecordingsSetShape {
-    static constexpr int kMaxChannels = 4;
+    static constexpr int kMaxChannels = 16;
     struct Recording {
         uint32_t start;  // the clock's time of the first camera's first picture
         int seconds;
@@ -56,6 +59,13 @@ struct RecordingsSetShape {
     int phaseMs = 0;
     // The channels after the first record only from the first correction on.
     bool lateCamera = false;
+    // Channel n (from 0) starts recording at its ((n * 7) mod 20)-th picture
+    // of the first recording, so that every channel's key frames fall at a
+    // phase of the second of their own (0, 0.35, 0.7, 0.05 .. s: apart for
+    // up to 20 channels, spread like cameras started at random moments),
+    // and it records on to the recording's end.
+    bool keyPhases = false;
+    static int KeyPhasePictures(int channel) { return channel * 7 % 20; }
     // Every camera takes one picture this often (a multiple of 50 ms), each
     // a key frame when over 50 ms: a time-lapse camera.
     int periodMs = 50;
@@ -72,7 +82,8 @@ struct RecordingsSetShape {
     static RecordingsSetShape Dropout(int seconds);
     // One recording of seconds of one camera taking a picture every periodMs.
     static RecordingsSetShape TimeLapse(int periodMs, int seconds);
-    // One recording of seconds with the clock set back by backMs at atMs.
+    // One recording of seconds with the clock set back by backMs at atMs;
+    // with backMs 0 the clock is left alone, one segment throughout.
     static RecordingsSetShape Corrected(int64_t backMs, int64_t atMs, int seconds,
                                         int channels = 2);
     // A recorder's routine syncs: count set-backs in one recording of

@@ -3,9 +3,9 @@
 // FOLDER --dropout SECONDS | FOLDER --time-lapse SECONDS | FOLDER --three-recordings |
 // FOLDER --day-fast |
 // FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]
-// [--channels N] [--phase SECONDS] [--late-camera] |
+// [--channels N] [--phase SECONDS] [--key-phases] [--late-camera] |
 // FOLDER --syncs COUNT --sync-every SECONDS [--correction SECONDS]
-// [--seconds N] [--channels N] [--phase SECONDS]:
+// [--seconds N] [--channels N] [--phase SECONDS] [--key-phases]:
 // writes a demo backup set into FOLDER, encrypted under the pass phrase
 // "demo" unless --plain is given; --channels writes N channels (1 to 16,
 // default 4), --full-hd 1080p pictures at a recorder's bit rate; --bframes
@@ -22,17 +22,22 @@
 // recordings at +0 (10 s), +40 (10 s) and +12 (18 s) in one file a channel;
 // --day-fast, 20 s stamped a day ahead, then 20 s with the clock set right;
 // --correction, one recording of N seconds (1 to 300, default 15) in N
-// channels (1 to 4, default 2) with the clock set back by SECONDS (to the
-// millisecond, negative: set forward) at --correction-at (true seconds from
+// channels (1 to 16, default 2) with the clock set back by SECONDS (to the
+// millisecond, negative: set forward; 0: left alone, one segment throughout,
+// the same set without the correction) at --correction-at (true seconds from
 // the start, default 6.5), channel n (from 0) taking its pictures and key
 // frames n times --phase seconds (a multiple of 0.05 below 1) after the
-// first's, with --late-camera the channels after the first recording only
-// from the correction on; --syncs, a recorder's routine syncs: COUNT (1 to
-// 100) set-backs, one every --sync-every SECONDS (0.2 to 60, a multiple of
-// 0.1) of true time from half that plus 0.025 s on, between two pictures,
-// each of 0.1 to 2 s (0.1 + ((k * 389) mod 1901) / 1000 for the k-th from
-// 0, to 5 ms) or of --correction SECONDS (0.001 to 60) each, in one
-// recording that by default ends with the last interval (at most 300 s).
+// first's, with --key-phases starting to record at its ((n * 7) mod 20)-th
+// picture, so that its key frames fall at a phase of the second of its own
+// (channel 1 at 0.35 s, 2 at 0.7 s, 3 at 0.05 s ..) while its pictures keep
+// the others' moments, with --late-camera the channels after the first
+// recording only from the correction on; --syncs, a recorder's routine
+// syncs: COUNT (1 to 100) set-backs, one every --sync-every SECONDS (0.2 to
+// 60, a multiple of 0.1) of true time from half that plus 0.025 s on,
+// between two pictures, each of 0.1 to 2 s (0.1 + ((k * 389) mod 1901) /
+// 1000 for the k-th from 0, to 5 ms) or of --correction SECONDS (0.001 to
+// 60) each, in one recording that by default ends with the last interval (at
+// most 300 s).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,9 +61,9 @@ int Usage(const char* program)
                  "       %s FOLDER --three-recordings\n"
                  "       %s FOLDER --day-fast\n"
                  "       %s FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]\n"
-                 "           [--channels 1-4] [--phase SECONDS] [--late-camera]\n"
+                 "           [--channels 1-16] [--phase SECONDS] [--key-phases] [--late-camera]\n"
                  "       %s FOLDER --syncs COUNT --sync-every SECONDS [--correction SECONDS]\n"
-                 "           [--seconds N] [--channels 1-4] [--phase SECONDS]\n",
+                 "           [--seconds N] [--channels 1-16] [--phase SECONDS] [--key-phases]\n",
                  program, program, program, program, program, program, program, program, program);
     return 2;
 }
@@ -113,11 +118,16 @@ bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
     int channels = 2;
     int64_t phaseMs = 0;
     bool late = false;
+    bool keyPhases = false;
     for (int i = 4; i < argc; ++i) {
         const std::string word = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
         if (word == "--late-camera" && !syncs) {
             late = true;
+            continue;
+        }
+        if (word == "--key-phases") {
+            keyPhases = true;
             continue;
         }
         bool ok = false;
@@ -134,7 +144,7 @@ bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
             ok = seconds > 0 || Refuse("--seconds takes 1 to 300");
         } else if (word == "--channels") {
             channels = int(Number(value, 1, RecordingsSetShape::kMaxChannels));
-            ok = channels > 0 || Refuse("--channels takes 1 to 4");
+            ok = channels > 0 || Refuse("--channels takes 1 to 16");
         } else if (word == "--phase") {
             ok = Millis(value, 0, 0.95, &phaseMs) || Refuse("--phase takes 0 to 0.95 seconds");
         } else {
@@ -164,6 +174,7 @@ bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
         shape->lateCamera = late;
     }
     shape->phaseMs = int(phaseMs);
+    shape->keyPhases = keyPhases;
     return true;
 }
 
