@@ -285,7 +285,10 @@ bool CKavPlayData::BufferOne(int32_t pass)
 
 bool CKavPlayData::BufferForward(int32_t speed)
 {
-    if (m_lastIndex > m_group->GetTotalKeyFrames() - 1)
+    // Once the last key frame was read (or the reader stands in its group),
+    // nothing lies ahead: read again, it and the pictures after it would
+    // show once more after those already shown.
+    if (m_lastIndex >= m_group->GetTotalKeyFrames() - 1)
         return false;
     m_lastIndex = NextKeyIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
     int32_t position = m_lastIndex;

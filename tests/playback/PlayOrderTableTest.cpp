@@ -39,7 +39,9 @@ enum Mode : unsigned {
     kX1ThenBack = 1 << 9,
     // After each seek, play on for a while: how far apart the tiles stand.
     kSeekPlay = 1 << 10,
-    kAllModes = (1 << 11) - 1,
+    // Fast forward pressed once a second from x2 to x16, as a user does.
+    kSpeedUp = 1 << 11,
+    kAllModes = (1 << 12) - 1,
 };
 const unsigned kSteps = kStepForward | kStepBack;
 // Where a correction makes a difference: every mode but Next and Previous
@@ -697,6 +699,37 @@ protected:
         }
     }
 
+    // Read ahead, a channel may stand at the set's end while play is still
+    // far from it when the speed changes: whatever it read there shows once.
+    // Every tile shows its pictures in rising true order to the end.
+    void CheckSpeedUp()
+    {
+        m_control_viewer.lastCommand = 3;
+        m_control_viewer.speed = 2;
+        Open(1, false);
+        m_control->Play(Set().First().second, 2, 1, 1);
+        std::vector<Delivered> delivered;
+        for (int32_t speed = 4; speed <= 16 && m_control_viewer.pauses.load() == 0; speed *= 2) {
+            const std::vector<Delivered> part = RunPlay(1000);
+            delivered.insert(delivered.end(), part.begin(), part.end());
+            m_control_viewer.speed = speed;
+            m_control->Play(m_control_viewer.currentTime, speed, 1, 0);
+        }
+        const std::vector<Delivered> rest = RunPlay(SpanWallMs() / 16 + 5000, true);
+        delivered.insert(delivered.end(), rest.begin(), rest.end());
+        ASSERT_GT(m_control_viewer.pauses.load(), 0) << "fast play never reached the set's end";
+        for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
+            const std::vector<Shown> shown = TileShows(tile, delivered, true);
+            for (size_t k = 1; k < shown.size(); ++k)
+                if (shown[k].index < shown[k - 1].index) {
+                    ADD_FAILURE() << "x2 to x16, tile " << tile << ": shows "
+                                  << D(tile, shown[k].index) << " after "
+                                  << D(tile, shown[k - 1].index) << "; shown:" << List(tile, shown);
+                    break;
+                }
+        }
+    }
+
     // Backward at -1, each key frame shown stays until the one before it in
     // true time is due, wherever the set has no gap and the clock no
     // correction between them. Not judged: the time of the first picture
@@ -1096,7 +1129,8 @@ const ModeRun kModeRuns[] = {{kX1, "x1"},
                              {kSeeks, "seeks"},
                              {kRecords, "nextAndPreviousRecord"},
                              {kX1ThenBack, "x1ThenBack"},
-                             {kSeekPlay, "seeksThenPlay"}};
+                             {kSeekPlay, "seeksThenPlay"},
+                             {kSpeedUp, "x2ToX16"}};
 
 struct TableEntry {
     size_t caseIndex;
@@ -1157,6 +1191,9 @@ TEST_P(PlayOrderTable, ShowsEveryPictureInTheOrderItWasTaken)
             break;
         case kSeekPlay:
             CheckSeekPlay();
+            break;
+        case kSpeedUp:
+            CheckSpeedUp();
             break;
         default:
             break;
