@@ -41,7 +41,10 @@ enum Mode : unsigned {
     kSeekPlay = 1 << 10,
     // Fast forward pressed once a second from x2 to x16, as a user does.
     kSpeedUp = 1 << 11,
-    kAllModes = (1 << 12) - 1,
+    // x1, then x4 two seconds before the end: the reader stands inside the
+    // last group of pictures.
+    kLateSpeedUp = 1 << 12,
+    kAllModes = (1 << 13) - 1,
 };
 const unsigned kSteps = kStepForward | kStepBack;
 // Where a correction makes a difference: every mode but Next and Previous
@@ -699,34 +702,46 @@ protected:
         }
     }
 
-    // Read ahead, a channel may stand at the set's end while play is still
-    // far from it when the speed changes: whatever it read there shows once.
-    // Every tile shows its pictures in rising true order to the end.
-    void CheckSpeedUp()
+    // Speed changes during forward play, each `after` ms of the wall after
+    // the one before. Read ahead, a channel may stand at the set's end, or
+    // inside its last group of pictures, while play is still far from it:
+    // whatever it read there shows once. Every tile shows its pictures in
+    // rising true order, and play that reaches the end shows its last group
+    // to the set's last picture.
+    struct SpeedChange {
+        int64_t after;
+        int32_t speed;
+    };
+    void CheckSpeedChanges(const std::vector<SpeedChange>& changes, const std::string& what)
     {
         m_control_viewer.lastCommand = 3;
-        m_control_viewer.speed = 2;
+        m_control_viewer.speed = changes.front().speed;
         Open(1, false);
-        m_control->Play(Set().First().second, 2, 1, 1);
+        m_control->Play(Set().First().second, changes.front().speed, 1, 1);
         std::vector<Delivered> delivered;
-        for (int32_t speed = 4; speed <= 16 && m_control_viewer.pauses.load() == 0; speed *= 2) {
-            const std::vector<Delivered> part = RunPlay(1000);
+        for (size_t k = 1; k < changes.size() && m_control_viewer.pauses.load() == 0; ++k) {
+            const std::vector<Delivered> part = RunPlay(changes[k].after);
             delivered.insert(delivered.end(), part.begin(), part.end());
-            m_control_viewer.speed = speed;
-            m_control->Play(m_control_viewer.currentTime, speed, 1, 0);
+            m_control_viewer.speed = changes[k].speed;
+            m_control->Play(m_control_viewer.currentTime, changes[k].speed, 1, 0);
         }
-        const std::vector<Delivered> rest = RunPlay(SpanWallMs() / 16 + 5000, true);
+        const std::vector<Delivered> rest = RunPlay(SpanWallMs() + 5000, true);
         delivered.insert(delivered.end(), rest.begin(), rest.end());
-        ASSERT_GT(m_control_viewer.pauses.load(), 0) << "fast play never reached the set's end";
+        ASSERT_GT(m_control_viewer.pauses.load(), 0) << what << ": play never reached the set's end";
         for (size_t tile = 0; tile < Set().Tiles(); ++tile) {
             const std::vector<Shown> shown = TileShows(tile, delivered, true);
             for (size_t k = 1; k < shown.size(); ++k)
                 if (shown[k].index < shown[k - 1].index) {
-                    ADD_FAILURE() << "x2 to x16, tile " << tile << ": shows "
-                                  << D(tile, shown[k].index) << " after "
-                                  << D(tile, shown[k - 1].index) << "; shown:" << List(tile, shown);
+                    ADD_FAILURE() << what << ", tile " << tile << ": shows " << D(tile, shown[k].index)
+                                  << " after " << D(tile, shown[k - 1].index)
+                                  << "; shown:" << List(tile, shown);
                     break;
                 }
+            if (!shown.empty()) {
+                EXPECT_EQ(shown.back().index, int(Set().Tile(tile).size()) - 1)
+                    << what << ", tile " << tile << " ends on " << D(tile, shown.back().index)
+                    << "; shown:" << List(tile, shown);
+            }
         }
     }
 
@@ -1130,7 +1145,8 @@ const ModeRun kModeRuns[] = {{kX1, "x1"},
                              {kRecords, "nextAndPreviousRecord"},
                              {kX1ThenBack, "x1ThenBack"},
                              {kSeekPlay, "seeksThenPlay"},
-                             {kSpeedUp, "x2ToX16"}};
+                             {kSpeedUp, "x2ToX16"},
+                             {kLateSpeedUp, "x1ThenX4NearTheEnd"}};
 
 struct TableEntry {
     size_t caseIndex;
@@ -1193,7 +1209,10 @@ TEST_P(PlayOrderTable, ShowsEveryPictureInTheOrderItWasTaken)
             CheckSeekPlay();
             break;
         case kSpeedUp:
-            CheckSpeedUp();
+            CheckSpeedChanges({{0, 2}, {1000, 4}, {1000, 8}, {1000, 16}}, "x2 to x16");
+            break;
+        case kLateSpeedUp:
+            CheckSpeedChanges({{0, 1}, {SpanWallMs() - 2000, 4}}, "x1 then x4 near the end");
             break;
         default:
             break;
