@@ -25,7 +25,7 @@ int64_t CClockFalls::Next(int64_t stampMs)
         const int64_t step = stampMs - m_last;
         if (step >= kLeastStepMs && step <= 1000) {
             m_step = m_step == 0 ? step : std::min(m_step, step);
-            ++m_rises;
+            m_rises = std::min(m_rises + 1, 2);
         }
         Push(stampMs);
         return 0;

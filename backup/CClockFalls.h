@@ -35,5 +35,5 @@ private:
     int m_next = 0;
     int64_t m_last = 0;
     int64_t m_step = 0;
-    int m_rises = 0;  // the rises the step was learned from, kept across Reset
+    int m_rises = 0;  // the rises the step was learned from (0, 1, 2 or more), kept across Reset
 };

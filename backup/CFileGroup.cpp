@@ -717,13 +717,19 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
     if (CoversPlay(play)) {
         // Key frames are placed to the second: of those in the same second,
         // the first one's group of pictures may hold the time.
-        n = std::max(FindKeyAtPlay(int32_t(t.KeyCount()) - 1, play, 0), 0);
-        n = FindKeyAtPlay(0, t.KeyPlayMs(size_t(n)), 1);
+        const int32_t last = std::max(FindKeyAtPlay(int32_t(t.KeyCount()) - 1, play, 0), 0);
+        n = FindKeyAtPlay(0, t.KeyPlayMs(size_t(last)), 1);
         // later: the key frame at or after the time, where the same stretch
         // of pictures holds one.
         const int32_t after = FindKeyAtPlay(0, play, 1);
-        if (later && after < int32_t(t.KeyCount()) && SpanOf(t.KeyPlayMs(size_t(after))) == SpanOf(play))
+        if (later && forward && after < int32_t(t.KeyCount()) &&
+            SpanOf(t.KeyPlayMs(size_t(after))) == SpanOf(play))
             n = after;
+        // Backward, later: the last key frame placed at or before the time.
+        // Reading backward from the first of its second would pass by the
+        // others of that second (an all-key camera's whole second).
+        if (later && !forward)
+            n = last;
     } else if (forward) {
         n = FindKeyAtPlay(0, play, 1);
         if (n >= int32_t(t.KeyCount())) {
@@ -768,6 +774,11 @@ int32_t CFileGroup::RecordingOf(int64_t play) const { return RangeOf(GetPlayTime
 bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play, int first) const
 {
     return CPlayOrder::PlayOfSecond(GetPlayTimes(), second, play, first != 0);
+}
+
+bool CFileGroup::PlayOfSecondAt(uint32_t second, int64_t place, bool end, int64_t* play) const
+{
+    return CPlayOrder::PlayOfSecondAt(GetPlayTimes(), second, place, end, play);
 }
 
 bool CFileGroup::NextRecordingPlay(int64_t play, int forward, int64_t* edge) const

@@ -107,8 +107,9 @@ public:
     // To the key frame whose group of pictures holds the play time where the
     // group's pictures cover it; elsewhere to the next key frame after it
     // (forward; the end when there is none) or the last one before it.
-    // later: where the pictures cover it, the key frame at or after it when
-    // the same stretch holds one.
+    // later: where the pictures cover it, forward, the key frame at or
+    // after it when the same stretch holds one; backward, the last key frame
+    // placed at or before it.
     void SeekToPlayMs(int64_t play, int forward, int later = 0);
     int CoversPlay(int64_t play) const;
     // The number of the stretch of pictures that covers the play time; -1
@@ -121,6 +122,9 @@ public:
     // The first play time in play order whose pictures show this recorder
     // second; false when no recording of the group covers it.
     bool PlayOfSecond(uint32_t second, int64_t* play, int first = 1) const;
+    // Where this recorder second begins (end: ends) in the stretch that
+    // covers `place`; false when that stretch does not show it.
+    bool PlayOfSecondAt(uint32_t second, int64_t place, bool end, int64_t* play) const;
     // Forward: the start of the first stretch of pictures after `play`;
     // backward: the end of the last one before it. False when there is none.
     bool NextRecordingPlay(int64_t play, int forward, int64_t* edge) const;

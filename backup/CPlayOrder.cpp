@@ -710,12 +710,33 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     }
 }
 
+namespace {
+
+// The place of a millisecond of a recorder second in a stretch that shows it.
+int64_t PlayInSpan(const PlaySpan& s, uint32_t second, int64_t ms)
+{
+    return std::clamp(int64_t(second) * 1000 + ms + s.offsetMs, s.playStart, s.playEnd);
+}
+
+}  // namespace
+
+bool CPlayOrder::PlayOfSecondAt(const GroupPlayTimes& times, uint32_t second, int64_t place,
+                                bool end, int64_t* play)
+{
+    for (const PlaySpan& s : times.spans)
+        if (s.playStart <= place && place <= s.playEnd && s.stampStart <= second && second <= s.stampEnd) {
+            *play = PlayInSpan(s, second, end ? 999 : 0);
+            return true;
+        }
+    return false;
+}
+
 bool CPlayOrder::PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play, bool first)
 {
     bool found = false;
     for (const PlaySpan& s : times.spans) {
         if (s.stampStart <= second && second <= s.stampEnd) {
-            *play = std::clamp(int64_t(second) * 1000 + s.offsetMs, s.playStart, s.playEnd);
+            *play = PlayInSpan(s, second, 0);
             found = true;
             if (first)
                 return true;

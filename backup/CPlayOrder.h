@@ -46,6 +46,10 @@ public:
     // place in play order whose pictures cover it. False when none does.
     static bool PlayOfSecond(const GroupPlayTimes& times, uint32_t second, int64_t* play,
                              bool first = true);
+    // Where a recorder second begins (end: ends) in the stretch of a group
+    // that covers `place`. False when that stretch does not show it.
+    static bool PlayOfSecondAt(const GroupPlayTimes& times, uint32_t second, int64_t place, bool end,
+                               int64_t* play);
     // The recorder second shown at a play time of a group (the clock of the
     // stretch at or before it).
     static uint32_t SecondOfPlay(const GroupPlayTimes& times, int64_t play);

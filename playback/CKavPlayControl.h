@@ -191,9 +191,9 @@ private:
     // Positions the group at a play time, sets the direction, buffers,
     // decodes twice and restarts the thread.
     // later, forward: the key frame at or after the place where the same
-    // recording holds one (CFileGroup::SeekToPlayMs); backward: the last key
-    // frame placed in the place's second, for a caller that passes the
-    // pictures after the place (PassTo).
+    // recording holds one; backward: the last key frame placed at or before
+    // the place, for a caller that passes the pictures after the place
+    // (PassTo) (CFileGroup::SeekToPlayMs).
     void PositionStream(CKavPlayData& stream, int64_t play, int32_t forward, int32_t bufferMode,
                         int later = 0);
     bool ShowsStill(CKavPlayData& stream, const CMediaFrame& head, int64_t play) const;

@@ -106,18 +106,8 @@ void CKavPlayControl::EmptyStream(CKavPlayData& stream, int32_t hardware, bool m
 void CKavPlayControl::PositionStream(CKavPlayData& stream, int64_t play, int32_t forward,
                                      int32_t bufferMode, int later)
 {
-    if (CFileGroup* group = stream.GetGroup()) {
-        group->SeekToPlayMs(play, forward, forward ? later : 0);
-        // Key frames are placed to the second and the group stands at the
-        // first of the place's second: backward reading from there would pass
-        // by those of the second before the place (an all-key camera's whole
-        // second), so it starts from the last.
-        if (!forward && later) {
-            int32_t n = group->FindKeyAtPlay(group->GetTotalKeyFrames() - 1, play, 0);
-            if (n >= 0)
-                group->SeekToFrameIndex(&n);
-        }
-    }
+    if (CFileGroup* group = stream.GetGroup())
+        group->SeekToPlayMs(play, forward, later);
     stream.SetDirection(forward);
     if (bufferMode == BUFFER_AHEAD)
         stream.Buffer(kBufferAhead);
@@ -592,16 +582,10 @@ int64_t CKavPlayControl::SeekPlaceOf(uint32_t second) const
     bool found = false;
     int64_t best = place;
     for (CFileGroup* g : StreamGroups()) {
-        if (!g)
-            continue;
-        for (const PlaySpan& s : g->GetPlayTimes().spans) {
-            if (place < s.playStart || place > s.playEnd || second < s.stampStart ||
-                second > s.stampEnd)
-                continue;
-            const int64_t edge = std::clamp(int64_t(second) * 1000 + (forward ? 0 : 999) + s.offsetMs,
-                                            s.playStart, s.playEnd);
-            if (!found || (forward ? edge < best : edge > best))
-                best = edge;
+        int64_t edge = 0;
+        if (g && g->PlayOfSecondAt(second, place, !forward, &edge) &&
+            (!found || (forward ? edge < best : edge > best))) {
+            best = edge;
             found = true;
         }
     }
