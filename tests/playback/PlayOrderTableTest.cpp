@@ -488,10 +488,11 @@ protected:
         return Set().WallMs(Set().Last().trueMs) - Set().WallMs(Set().First().trueMs);
     }
 
-    // Ticks until play asks for its pause or `limit` ms have passed.
+    // Ticks until play asks for its pause (again) or `limit` ms have passed.
     std::vector<Delivered> RunPlay(int64_t limit, bool pause = false)
     {
         const uint32_t from = Now();
+        const int32_t asked = m_control_viewer.pauses.load();
         std::vector<Delivered> out;
         m_tickMs = 0;
         auto take = [&] {
@@ -499,13 +500,13 @@ protected:
             Follow(shown);
             out.insert(out.end(), shown.begin(), shown.end());
         };
-        while (Now() - from < limit && m_control_viewer.pauses.load() == 0) {
+        while (Now() - from < limit && m_control_viewer.pauses.load() == asked) {
             const uint32_t before = Now();
             Tick();
             m_tickMs = std::max<int64_t>(m_tickMs, Now() - before);
             take();
         }
-        if (pause && m_control_viewer.pauses.load() > 0) {
+        if (pause && m_control_viewer.pauses.load() > asked) {
             // The viewer pauses when its event loop gets to the request:
             // play goes on meanwhile.
             for (int i = 0; i < 20; ++i) {
@@ -1063,8 +1064,6 @@ protected:
         m_control_viewer.lastCommand = 3;
         m_control_viewer.speed = 1;
         m_control->Play(second, 1, 1, 1);
-        // Play reaching the set's end asks for its pause again.
-        m_control_viewer.pauses = 0;
         const std::vector<Delivered> out = RunPlay(ms);
         m_control->Pause();
         m_control_viewer.lastCommand = command;

@@ -28,6 +28,14 @@ extern "C" {
 
 namespace {
 
+// A shape with one thing changed.
+template <class Change>
+RecordingsSetShape Changed(RecordingsSetShape shape, Change change)
+{
+    change(shape);
+    return shape;
+}
+
 struct DecodeCount {
     int pictures = 0;
     int failures = 0;
@@ -412,11 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                                           {{0, 20, 0}, {-3580, 20, 400}}}})},
         // The list names the later-stamped file, recorded second, first.
         NumberedSetCase{"SplitFiles",
-                        [] {
-                            RecordingsSetShape shape = RecordingsSetShape::SetBack(10);
-                            shape.splitFiles = true;
-                            return shape;
-                        }(),
+                        Changed(RecordingsSetShape::SetBack(10),
+                                [](RecordingsSetShape& s) { s.splitFiles = true; }),
                         EveryChannel(2, {{"channelNN-2.kav", {{10, 29}}, {{10, 20, 400}}},
                                          {"channelNN-1.kav", {{0, 19}}, {{0, 20, 0}}}})},
         // The first camera's key frames stop for 3 s inside its segment; the
@@ -436,31 +441,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Set back 1 s at 6.5 s: the key frame taken at 7 s is stamped 6.0,
         // beside the one taken at 6 s; the pictures from 6.5 s on (6.5 to
         // 14.95 s, stamped 5.5 to 13.95) are a segment of their own.
-        NumberedSetCase{"Correction1", RecordingsSetShape::Corrected(1000, 6500, 15),
-                        EveryChannel(2, {{"channelNN.kav",
-                                          {{0, 6}, {5, 13}},
-                                          {{0, 7, 0}, {6, 8, 140}}}})},
+        NumberedSetCase{
+            "Correction1", RecordingsSetShape::Corrected(1000, 6500, 15),
+            EveryChannel(2, {{"channelNN.kav", {{0, 6}, {5, 13}}, {{0, 7, 0}, {6, 8, 140}}}})},
         // Set back 3.5 s at 9.75 s, the second camera half a second behind
         // the first: its key frames are taken at 0.5, 1.5 .. 29.5 s, the one
         // at 10.5 s stamped 7.0 where the first camera's at 10 s is 6.5.
         NumberedSetCase{"CorrectionPhase",
-                        [] {
-                            RecordingsSetShape shape =
-                                RecordingsSetShape::Corrected(3500, 9750, 30);
-                            shape.phaseMs = 500;
-                            return shape;
-                        }(),
+                        Changed(RecordingsSetShape::Corrected(3500, 9750, 30),
+                                [](RecordingsSetShape& s) { s.phaseMs = 500; }),
                         {{{"channel01.kav", {{0, 9}, {6, 26}}, {{0, 10, 0}, {6, 20, 200}}}},
                          {{"channel02.kav", {{0, 9}, {6, 26}}, {{0, 10, 10}, {7, 20, 210}}}}}},
         // The second camera records only the 10 s after the clock was set
         // back 50 s, taken at the same moments as the first's (10 to 19.95 s).
         NumberedSetCase{"LateCamera",
-                        [] {
-                            RecordingsSetShape shape =
-                                RecordingsSetShape::Corrected(50000, 10000, 20);
-                            shape.lateCamera = true;
-                            return shape;
-                        }(),
+                        Changed(RecordingsSetShape::Corrected(50000, 10000, 20),
+                                [](RecordingsSetShape& s) { s.lateCamera = true; }),
                         {{{"channel01.kav", {{0, 9}, {-40, -31}}, {{0, 10, 0}, {-40, 10, 200}}}},
                          {{"channel02.kav", {{-40, -31}}, {{-40, 10, 200}}}}}},
         // Sixteen cameras started at pictures (n * 7) mod 20, each on a key
@@ -468,11 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
         // a correction of nothing leaves one segment.
         NumberedSetCase{
             "SixteenAtKeyPhasesClockLeftAlone",
-            [] {
-                RecordingsSetShape shape = RecordingsSetShape::Corrected(0, 1500, 2, 16);
-                shape.keyPhases = true;
-                return shape;
-            }(),
+            Changed(RecordingsSetShape::Corrected(0, 1500, 2, 16),
+                    [](RecordingsSetShape& s) { s.keyPhases = true; }),
             [] {
                 std::vector<std::vector<ListedFile>> groups;
                 int channel = 0;
@@ -551,41 +544,26 @@ INSTANTIATE_TEST_SUITE_P(
                                      {{0, 159}}},
                     // Cameras at phases 0, 0.25, 0.5 and 0.75 s.
                     CorrectedSetCase{"Phases",
-                                     [] {
-                                         RecordingsSetShape shape =
-                                             RecordingsSetShape::Corrected(3500, 9750, 12, 4);
-                                         shape.phaseMs = 250;
-                                         return shape;
-                                     }(),
+                                     Changed(RecordingsSetShape::Corrected(3500, 9750, 12, 4),
+                                             [](RecordingsSetShape& s) { s.phaseMs = 250; }),
                                      {{9750, 3500}},
                                      {{0, 239}, {5, 244}, {10, 249}, {15, 254}}},
                     // Cameras started at pictures 0, 7, 14 and 1, recording on to the end.
                     CorrectedSetCase{"KeyPhases",
-                                     [] {
-                                         RecordingsSetShape shape =
-                                             RecordingsSetShape::Corrected(1000, 1500, 3, 4);
-                                         shape.keyPhases = true;
-                                         return shape;
-                                     }(),
+                                     Changed(RecordingsSetShape::Corrected(1000, 1500, 3, 4),
+                                             [](RecordingsSetShape& s) { s.keyPhases = true; }),
                                      {{1500, 1000}},
                                      {{0, 59}, {7, 59}, {14, 59}, {1, 59}}},
                     CorrectedSetCase{"LateCamera",
-                                     [] {
-                                         RecordingsSetShape shape =
-                                             RecordingsSetShape::Corrected(50000, 10000, 20, 3);
-                                         shape.lateCamera = true;
-                                         return shape;
-                                     }(),
+                                     Changed(RecordingsSetShape::Corrected(50000, 10000, 20, 3),
+                                             [](RecordingsSetShape& s) { s.lateCamera = true; }),
                                      {{10000, 50000}},
                                      {{0, 399}, {200, 399}, {200, 399}}},
                     // Routine syncs of 0.1 to 2 s, between pictures of either camera.
                     CorrectedSetCase{
                         "Syncs",
-                        [] {
-                            RecordingsSetShape shape = RecordingsSetShape::Syncs(5, 3000, 0, 15);
-                            shape.phaseMs = 500;
-                            return shape;
-                        }(),
+                        Changed(RecordingsSetShape::Syncs(5, 3000, 0, 15),
+                                [](RecordingsSetShape& s) { s.phaseMs = 500; }),
                         {{1525, 100}, {4525, 490}, {7525, 880}, {10525, 1265}, {13525, 1655}},
                         {{0, 299}, {10, 309}}},
                     CorrectedSetCase{"SyncsOfOneSize",
