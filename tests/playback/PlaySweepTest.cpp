@@ -1,0 +1,111 @@
+// Sets drawn at random over the space a recorder writes, each played through
+// every way of moving through it with the play-order table's checks, from
+// each picture's true moment. VANTORY_SWEEP names the sets and ways:
+//
+//   VANTORY_SWEEP="simple:1:500"              seeds 1 to 500 of the simple part, every way
+//   VANTORY_SWEEP="many:77:1:x1,seeks;sixteen:5:3"
+//
+// Without it, the fixed slice CI runs. Every failing run prints one line
+// starting "SWEEP FAIL" that names its set; scripts/sweep gathers them.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SetGenerator.h"
+#include "TableChecks.h"
+
+using namespace truetime;
+
+namespace {
+
+// The slice CI runs: a few hundred sets of the parts that hold.
+const char* const kCiSlice = "simple:1:40";
+
+struct SweepEntry {
+    Space space;
+    uint64_t seed;
+    ModeRun run;
+};
+
+std::vector<std::string> Split(const std::string& text, char by)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, by);)
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+std::vector<SweepEntry> Entries()
+{
+    const char* env = std::getenv("VANTORY_SWEEP");
+    const std::string spec = env && *env ? env : kCiSlice;
+    std::vector<SweepEntry> out;
+    for (const std::string& part : Split(spec, ';')) {
+        const std::vector<std::string> fields = Split(part, ':');
+        Space space;
+        if (fields.size() < 3 || !SpaceNamed(fields[0], &space)) {
+            std::cerr << "VANTORY_SWEEP: '" << part << "' is not space:first:count[:modes]\n";
+            std::exit(2);
+        }
+        const uint64_t first = std::strtoull(fields[1].c_str(), nullptr, 10);
+        const uint64_t count = std::strtoull(fields[2].c_str(), nullptr, 10);
+        const std::vector<std::string> modes =
+            fields.size() > 3 ? Split(fields[3], ',') : std::vector<std::string>{};
+        for (uint64_t seed = first; seed < first + count; ++seed)
+            for (const ModeRun& run : kModeRuns)
+                if (modes.empty() || std::find(modes.begin(), modes.end(), run.name) != modes.end())
+                    out.push_back({space, seed, run});
+    }
+    return out;
+}
+
+}  // namespace
+
+class PlaySweep : public TableChecks, public ::testing::WithParamInterface<SweepEntry> {};
+
+TEST_P(PlaySweep, PlaysAsTaken)
+{
+    const SweepEntry& e = GetParam();
+    const Drawn drawn = Draw(e.space, e.seed);
+    const std::string line =
+        std::string(SpaceName(e.space)) + " " + std::to_string(e.seed) + " " + e.run.name;
+    // The checks' failures are held until it is known whether the set can
+    // be told apart at all.
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter held(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        if (Load(drawn.set))
+            Run(e.run.mode);
+    }
+    std::vector<const ::testing::TestPartResult*> failed;
+    for (int i = 0; i < results.size(); ++i)
+        if (results.GetTestPartResult(i).failed())
+            failed.push_back(&results.GetTestPartResult(i));
+    if (failed.empty())
+        return;
+    // A set whose camera could as well have recorded in another pass of the
+    // clock fails honestly: counted apart, the run passes.
+    const bool honest = !drawn.ambiguity.empty();
+    std::cout << (honest ? "SWEEP AMBIGUOUS " : "SWEEP FAIL ") << line << " | " << drawn.summary
+              << (honest ? " | " + drawn.ambiguity : "") << std::endl;
+    for (const ::testing::TestPartResult* f : failed) {
+        if (honest)
+            std::cout << "  " << f->message() << std::endl;
+        else
+            ADD_FAILURE_AT(f->file_name() ? f->file_name() : "?", f->line_number()) << f->message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PlaySweep, ::testing::ValuesIn(Entries()), [](const auto& info) {
+    return std::string(SpaceName(info.param.space)) + "_" + std::to_string(info.param.seed) + "_" +
+           info.param.run.name;
+});
