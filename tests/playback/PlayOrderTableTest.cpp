@@ -280,6 +280,20 @@ std::vector<Case> Cases()
           {Channel({File({{0, kRecordingEndMs}})}), Channel({File({{500, kRecordingEndMs}})})}},
          kSyncModes});
 
+    // Backward from the set's end, a camera that stopped earlier stands at
+    // its last key frame: several key frames a second (every 0.4 s, or every
+    // picture), the last not the first of its second.
+    for (const int gop : {8, 1}) {
+        ChannelSpec early = Channel({File({{150, 8800}})});
+        early.gop = gop;
+        early.codec = gop == 1 ? kMjpeg : kH264;
+        cases.push_back(
+            {std::string(gop == 1 ? "every picture a key frame" : "key frames 0.4 s apart") +
+                 ", stopped 3 s before the set's end",
+             {kT0, {}, {early, Channel({File({{0, kRecordingEndMs}})})}},
+             kBack1 | kBack16 | kX1ThenBack | kStepBack});
+    }
+
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});

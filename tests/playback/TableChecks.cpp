@@ -606,9 +606,17 @@ bool TableChecks::StandsFor(size_t tile, int got, int due) const
         return false;
     const Picture& g = At(tile, got);
     const Picture& d = At(tile, due);
-    return g.key && !g.odd && !Set().CorrectedBetween(g.trueMs, d.trueMs) &&
-           std::llabs(g.trueMs - d.trueMs) < 1000 &&
-           std::llabs(int64_t(g.second) - int64_t(d.second)) <= 1;
+    if (!g.key || g.odd || Set().CorrectedBetween(g.trueMs, d.trueMs))
+        return false;
+    // Between them: no other key frame (it brackets the picture due), or
+    // seconds next to each other.
+    bool bracket = true;
+    for (int i = std::min(got, due) + 1; i <= std::max(got, due); ++i) {
+        if (!Set().OneRecording(tile, i))
+            return false;
+        bracket = bracket && !(At(tile, i).key && i != got);
+    }
+    return bracket || std::llabs(int64_t(g.second) - int64_t(d.second)) <= 1;
 }
 
 void TableChecks::ExpectLanding(const std::vector<Delivered>& shown, const Landing& landing,

@@ -167,8 +167,9 @@ protected:
     std::optional<int64_t> FirstCarrying(uint32_t second) const;
 
     // A still may show the key frame that stands for the picture due: one of
-    // the same stretch of the clock within a second of it, whose stamp
-    // carries the second due or one next to it.
+    // the same recording and stretch of the clock, either side of it with no
+    // key frame between, or whose stamp carries the second due or one next
+    // to it (a camera of key frames seconds apart has none in most seconds).
     bool StandsFor(size_t tile, int got, int due) const;
 
     void ExpectLanding(const std::vector<Delivered>& shown, const Landing& landing,
