@@ -123,6 +123,8 @@ public:
     // the last picture of a recording stays on its tile for its time.
     int64_t m_lastSentStep = 0;
     uint32_t m_shownUntil = 0;
+    // The wall time the last picture was shown at.
+    uint32_t m_lastSentWall = 0;
     CodecFlag m_lastSentCodec = 0;
     // Insert placed the stream by its own pictures of the second asked for,
     // apart from where the set stands: until it shows a picture in play,

@@ -294,6 +294,15 @@ std::vector<Case> Cases()
              kBack1 | kBack16 | kX1ThenBack | kStepBack});
     }
 
+    // The set's first picture is not the first tile's: the picture play
+    // starts from keeps its time.
+    cases.push_back(
+        {"the first tile starts 2.35 s after the second",
+         {kT0,
+          {},
+          {Channel({File({{2350, kRecordingEndMs}})}), Channel({File({{0, kRecordingEndMs}})})}},
+         kX1 | kSeekPlay});
+
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
