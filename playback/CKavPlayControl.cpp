@@ -6,10 +6,10 @@
 
 #include "backup/CFileGroup.h"
 #include "media/engine/Vidrune.h"
-#include "platform/core/CAutoLock.h"
 #include "platform/core/CEvent.h"
 #include "platform/core/MmTimer.h"
 #include "platform/core/WinTime.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CBufferManager.h"
 #include "playback/CCpuMonitor.h"
 #include "playback/CKavPlayData.h"
@@ -46,18 +46,13 @@ constexpr int32_t kLastCommandStepForward = 6;
 void CopyName(const char* text, char16_t name[32])
 {
     int i = 0;
-    for (; text[i] && i < 31; ++i) name[i] = char16_t(text[i]);
+    for (; text[i] && i < 31; ++i)
+        name[i] = char16_t(text[i]);
     name[i] = 0;
 }
 
-bool IsAudio(const CMediaFrame& frame)
-{
-    return frame.GetInfo().streamType == STREAM_TYPE_AUDIO;
-}
-bool IsKey(const CMediaFrame& frame)
-{
-    return frame.GetInfo().kind == FRAME_KIND_KEY;
-}
+bool IsAudio(const CMediaFrame& frame) { return frame.GetInfo().streamType == STREAM_TYPE_AUDIO; }
+bool IsKey(const CMediaFrame& frame) { return frame.GetInfo().kind == FRAME_KIND_KEY; }
 
 }  // namespace
 
@@ -81,7 +76,8 @@ CKavPlayControl::~CKavPlayControl()
     m_loadMonitor.reset();
     // The read-ahead thread walks the map: it goes first.
     m_bufferManager.reset();
-    for (auto& [id, stream] : m_streams) delete stream;
+    for (auto& [id, stream] : m_streams)
+        delete stream;
     m_streams.clear();
 }
 
@@ -248,10 +244,7 @@ void CKavPlayControl::Run()
     }
 }
 
-void CKavPlayControl::WakeForStop()
-{
-    TimerEvent().Set();
-}
+void CKavPlayControl::WakeForStop() { TimerEvent().Set(); }
 
 void CKavPlayControl::RunTurn()
 {
@@ -327,7 +320,8 @@ void CKavPlayControl::LoadCheck()
 void CKavPlayControl::RaiseSkipLevel(int32_t level)
 {
     m_skipLevel = level;
-    for (auto& [id, stream] : m_streams) stream->SetSkip(1);
+    for (auto& [id, stream] : m_streams)
+        stream->SetSkip(1);
 }
 
 // ---- Lock-step selection ----
@@ -345,7 +339,8 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
         }
     }
     const uint32_t now = timeGetTime();
-    for (auto& [id, stream] : m_streams) TrimHeads(*stream, now);
+    for (auto& [id, stream] : m_streams)
+        TrimHeads(*stream, now);
 
     // The target is the head that comes first in play order. A stream
     // without a head that still has frames to come (to read or to decode)
@@ -388,7 +383,8 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
         }
     }
     if (m_playState.load() == PLAY_STATE_PLAYING) {
-        for (auto& [id, stream] : m_streams) PlayAudio(*stream, target, targeted);
+        for (auto& [id, stream] : m_streams)
+            PlayAudio(*stream, target, targeted);
     }
     if (!due.empty() || !targeted)
         return;
@@ -415,13 +411,11 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
             const int64_t shownPlay = stream->m_lastSentPlay;
             const int64_t step = forward ? target - shownPlay : shownPlay - target;
             CFileGroup* group = stream->GetGroup();
-            if (stream->m_shownSincePlaced &&
-                int32_t(now - stream->m_lastSentWall) <= kFreshShowMs && step > 0 &&
-                step <= kAnchorStepMs && group &&
+            if (stream->m_shownSincePlaced && int32_t(now - stream->m_lastSentWall) <= kFreshShowMs &&
+                step > 0 && step <= kAnchorStepMs && group &&
                 group->RecordingOf(shownPlay) == group->RecordingOf(target))
-                due = std::max(due,
-                               int64_t(stream->m_lastSentWall) +
-                                   m_clock.WallUntil(forward ? target + step : target - step, now));
+                due = std::max(due, int64_t(stream->m_lastSentWall) +
+                                        m_clock.WallUntil(forward ? target + step : target - step, now));
         }
         m_clock.Anchor(target, uint32_t(due));
         return;
@@ -485,8 +479,7 @@ bool CKavPlayControl::IsSetGap(int64_t from, int64_t to) const
             const CFileGroup* group = stream->GetGroup();
             const int32_t recording = group ? group->RecordingOf(at) : -1;
             if (recording >= 0)
-                reach = std::max(reach,
-                                 group->GetPlayTimes().recordings[size_t(recording)].playEnd + 1);
+                reach = std::max(reach, group->GetPlayTimes().recordings[size_t(recording)].playEnd + 1);
         }
         if (reach == at)
             return true;
@@ -543,7 +536,8 @@ CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMed
         return clocked ? HeadFate::Show : HeadFate::Wait;
     const int64_t until = m_clock.WallUntil(head.GetPlayMs(), now);
     if (m_clock.PlayBehind(head.GetPlayMs(), now) > kLateMs && stream.m_shownSincePlaced &&
-        !CKavPlayData::ReadsKeyFramesOnly(m_viewer, m_direction.load()) && IsTimeKept(&stream, now))
+        !CKavPlayData::ReadsKeyFramesOnly(m_viewer, m_direction.load()) &&
+        IsTimeKept(&stream, now))
         return HeadFate::CatchUp;
     return until > 0 || !clocked ? HeadFate::Wait : HeadFate::Show;
 }
@@ -572,15 +566,15 @@ void CKavPlayControl::TrimHeads(CKavPlayData& stream, uint32_t now)
             return;
         MarkEdge(stream, *head);
         switch (DecideHead(stream, *head, now, false)) {
-            case HeadFate::Drop:
-                stream.DropDecoded();
-                continue;
-            case HeadFate::CatchUp:
-                stream.CatchUp(*head);
-                stream.DropDecoded();
-                continue;
-            default:
-                return;
+        case HeadFate::Drop:
+            stream.DropDecoded();
+            continue;
+        case HeadFate::CatchUp:
+            stream.CatchUp(*head);
+            stream.DropDecoded();
+            continue;
+        default:
+            return;
         }
     }
 }
@@ -630,24 +624,24 @@ bool CKavPlayControl::IsFrameDue(CKavPlayData& stream)
         return false;
     const uint32_t now = timeGetTime();
     switch (DecideHead(stream, *head, now, true)) {
-        case HeadFate::Show:
-            if (m_clock.IsSet() && m_clock.PlayBehind(head->GetPlayMs(), now) <= kLateMs) {
-                stream.m_keptTime = true;
-                stream.m_keptTimeAt = now;
-            }
-            return true;
-        case HeadFate::Wait:
-            if (m_clock.IsSet())
-                m_restUntilDue = uint32_t(std::clamp<int64_t>(
-                    m_clock.WallUntil(head->GetPlayMs(), now), 1, int64_t(m_restUntilDue)));
-            return false;
-        case HeadFate::CatchUp:
-            stream.CatchUp(*head);
-            [[fallthrough]];
-        case HeadFate::Drop:
-            stream.DropDecoded();
-            m_restUntilDue = 0;
-            return false;
+    case HeadFate::Show:
+        if (m_clock.IsSet() && m_clock.PlayBehind(head->GetPlayMs(), now) <= kLateMs) {
+            stream.m_keptTime = true;
+            stream.m_keptTimeAt = now;
+        }
+        return true;
+    case HeadFate::Wait:
+        if (m_clock.IsSet())
+            m_restUntilDue = uint32_t(std::clamp<int64_t>(
+                m_clock.WallUntil(head->GetPlayMs(), now), 1, int64_t(m_restUntilDue)));
+        return false;
+    case HeadFate::CatchUp:
+        stream.CatchUp(*head);
+        [[fallthrough]];
+    case HeadFate::Drop:
+        stream.DropDecoded();
+        m_restUntilDue = 0;
+        return false;
     }
     return false;
 }
@@ -791,64 +785,25 @@ CKavPlayData* CKavPlayControl::FindStream(int32_t channelId) const
 void CKavPlayControl::GetVideoCodecName(int32_t codecFlag, char16_t name[32])
 {
     switch (codecFlag) {
-        case 1:
-        case 2:
-            CopyName("MJPEG", name);
-            return;
-        case 4:
-        case 8:
-        case 16:
-        case 32:
-            CopyName("MPEG4", name);
-            return;
-        case 64:
-            CopyName("H264", name);
-            return;
-        case 1024:
-            CopyName("H265", name);
-            return;
-        case 2048:
-            CopyName("VP8", name);
-            return;
-        default:
-            CopyName("Unknown", name);
-            return;
+    case 1: case 2: CopyName("MJPEG", name); return;
+    case 4: case 8: case 16: case 32: CopyName("MPEG4", name); return;
+    case 64: CopyName("H264", name); return;
+    case 1024: CopyName("H265", name); return;
+    case 2048: CopyName("VP8", name); return;
+    default: CopyName("Unknown", name); return;
     }
 }
 
 void CKavPlayControl::GetAudioCodecName(int32_t codecFlag, char16_t name[32])
 {
     switch (uint32_t(codecFlag)) {
-        case 0x10000:
-        case 0x4000000:
-        case 0x10000000:
-            CopyName("G.711", name);
-            return;
-        case 0x20000:
-        case 0x80000:
-        case 0x1000000:
-        case 0x8000000:
-            CopyName("G.726", name);
-            return;
-        case 0x40000:
-        case 0x800000:
-            CopyName("PCM", name);
-            return;
-        case 0x100000:
-            CopyName("IMA ADPCM", name);
-            return;
-        case 0x200000:
-        case 0x400000:
-            CopyName("G.723", name);
-            return;
-        case 0x2000000:
-            CopyName("DVI4", name);
-            return;
-        case 0x20000000:
-            CopyName("AAC", name);
-            return;
-        default:
-            CopyName("NONE", name);
-            return;
+    case 0x10000: case 0x4000000: case 0x10000000: CopyName("G.711", name); return;
+    case 0x20000: case 0x80000: case 0x1000000: case 0x8000000: CopyName("G.726", name); return;
+    case 0x40000: case 0x800000: CopyName("PCM", name); return;
+    case 0x100000: CopyName("IMA ADPCM", name); return;
+    case 0x200000: case 0x400000: CopyName("G.723", name); return;
+    case 0x2000000: CopyName("DVI4", name); return;
+    case 0x20000000: CopyName("AAC", name); return;
+    default: CopyName("NONE", name); return;
     }
 }

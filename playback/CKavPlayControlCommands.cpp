@@ -11,14 +11,14 @@
 #include "backup/CKavFileSet.h"
 #include "backup/CPlayOrder.h"
 #include "backup/TimeZone.h"
-#include "platform/core/CAutoLock.h"
 #include "platform/core/DebugSink.h"
-#include "platform/core/RunOnThreads.h"
 #include "platform/core/WinTime.h"
+#include "platform/core/CAutoLock.h"
 #include "playback/CBufferManager.h"
 #include "playback/CKavPlayControl.h"
 #include "playback/CKavPlayData.h"
 #include "playback/IViewerCore.h"
+#include "platform/core/RunOnThreads.h"
 
 namespace {
 
@@ -52,11 +52,11 @@ private:
     CBufferManager* const m_manager;
 };
 
-#define PRINT_CALENDAR(format, second)                                                           \
-    do {                                                                                         \
-        const std::tm c = SecondsToCalendar(int64_t(second));                                    \
-        platform::DebugPrintf(256, format, c.tm_year + 1900, c.tm_mon + 1, c.tm_mday, c.tm_hour, \
-                              c.tm_min, c.tm_sec);                                               \
+#define PRINT_CALENDAR(format, second)                                                            \
+    do {                                                                                          \
+        const std::tm c = SecondsToCalendar(int64_t(second));                                     \
+        platform::DebugPrintf(256, format, c.tm_year + 1900, c.tm_mon + 1, c.tm_mday, c.tm_hour,  \
+                              c.tm_min, c.tm_sec);                                                \
     } while (0)
 
 }  // namespace
@@ -155,8 +155,8 @@ bool CKavPlayControl::PassTo(CKavPlayData& stream, int64_t play, int32_t forward
             continue;
         }
         const int64_t at = head->GetPlayMs();
-        const bool before =
-            forward ? (past ? at <= play : at < play) : (past ? at >= play : at > play);
+        const bool before = forward ? (past ? at <= play : at < play)
+                                    : (past ? at >= play : at > play);
         if (head->GetInfo().streamType != STREAM_TYPE_VIDEO || before) {
             stream.DropDecoded();
             continue;
@@ -250,7 +250,8 @@ int64_t CKavPlayControl::ViewerPlace() const
 std::vector<CFileGroup*> CKavPlayControl::StreamGroups() const
 {
     std::vector<CFileGroup*> groups;
-    for (const auto& [id, stream] : m_streams) groups.push_back(stream->GetGroup());
+    for (const auto& [id, stream] : m_streams)
+        groups.push_back(stream->GetGroup());
     return groups;
 }
 
@@ -424,7 +425,8 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
         // The pacing values belong to the scheduler's turn: reset them under
         // the map lock.
         if (resetPacing) {
-            for (auto& [id, stream] : m_streams) stream->ResetPacing();
+            for (auto& [id, stream] : m_streams)
+                stream->ResetPacing();
             m_clock.Reset();
         }
         if (speed != 1) {
@@ -432,7 +434,8 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
             StartTimer(1);
             {
                 CBufferPause pause(m_bufferManager.get());
-                for (auto& [id, stream] : m_streams) stream->SetDirection(m_direction.load());
+                for (auto& [id, stream] : m_streams)
+                    stream->SetDirection(m_direction.load());
             }
             StartScheduler();
             m_audio.Flush();
@@ -443,7 +446,8 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
     CAutoLock guard(m_mapLock);
     bool reposition = m_speed.load() > 0 && speed == 1;
     m_speed = speed;
-    for (auto& [id, stream] : m_streams) stream->ResetPacing();
+    for (auto& [id, stream] : m_streams)
+        stream->ResetPacing();
     m_clock.Reset();
     if (speed == 1) {
         for (auto& [id, stream] : m_streams) {
@@ -617,7 +621,8 @@ void CKavPlayControl::SeekPlay(int64_t play)
         CBufferPause pause(m_bufferManager.get());
         const int64_t t = m_currentPlayMs;
         std::vector<CKavPlayData*> streams;
-        for (auto& [id, stream] : m_streams) streams.push_back(stream);
+        for (auto& [id, stream] : m_streams)
+            streams.push_back(stream);
         // Each stream reads and decodes its first pictures on its own: side by
         // side, the channels' first touches of fresh decoder and picture memory
         // no longer add up. Pictures go out afterwards, in channel order, from
@@ -744,8 +749,7 @@ void CKavPlayControl::Step(int32_t forward)
     int64_t interval = 0;
     for (auto& [id, stream] : m_streams)
         if (stream->m_lastSentStep > 0)
-            interval =
-                interval > 0 ? std::min(interval, stream->m_lastSentStep) : stream->m_lastSentStep;
+            interval = interval > 0 ? std::min(interval, stream->m_lastSentStep) : stream->m_lastSentStep;
     const int64_t reach = std::max<int64_t>(interval - 1, 0);
     for (auto& [id, stream] : m_streams) {
         CMediaFrame* head = stream->PeekDecoded();
@@ -759,7 +763,8 @@ void CKavPlayControl::SetDeinterlace(int32_t on)
     OutputDebugStringA("SetDeinterlace--");
     m_deinterlace = on;
     CAutoLock guard(m_mapLock);
-    for (auto& [id, stream] : m_streams) stream->GetMediaStream().SetDeinterlace(on);
+    for (auto& [id, stream] : m_streams)
+        stream->GetMediaStream().SetDeinterlace(on);
 }
 
 void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[],
@@ -783,7 +788,8 @@ void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[]
     CAutoLock guard(m_mapLock);
     CBufferPause pause(m_bufferManager.get());
     std::vector<CFileGroup*> groups;
-    for (int32_t i = 0; i < set->GetGroupCount(); ++i) groups.push_back(set->GetGroup(i));
+    for (int32_t i = 0; i < set->GetGroupCount(); ++i)
+        groups.push_back(set->GetGroup(i));
     const int64_t play = PlaceOf(second, groups);
     ClearBufer();
     m_audio.Flush();
@@ -820,7 +826,8 @@ void CKavPlayControl::ChangeVieweChannel(CKavFileSet* set, const int32_t shown[]
     }
     m_skipLevel = 0;
     if (IsStill()) {
-        for (auto& [id, stream] : m_streams) SendStillFrames(*stream, play);
+        for (auto& [id, stream] : m_streams)
+            SendStillFrames(*stream, play);
     } else if (!made && m_viewer) {
         m_viewer->RequestPause();
     }
@@ -875,7 +882,7 @@ int32_t CKavPlayControl::GetDewarpLens(int32_t channelId, int32_t* lens)
 }
 
 void CKavPlayControl::GetStreamInfo(int32_t channelId, char16_t videoName[32], int32_t* width,
-                                    int32_t* height, char16_t audioName[32])
+                                   int32_t* height, char16_t audioName[32])
 {
     CKavPlayData* stream = FindStream(channelId);
     if (!stream)
@@ -967,8 +974,8 @@ void CKavPlayControl::FisheyeMouseUp(int32_t channelId, int16_t x, int16_t y)
         renderer->FisheyeMouseUp(x, y);
 }
 
-void CKavPlayControl::FisheyeMouseWheel(int32_t channelId, int16_t steps, int16_t unused, int16_t x,
-                                        int16_t y)
+void CKavPlayControl::FisheyeMouseWheel(int32_t channelId, int16_t steps, int16_t unused,
+                                        int16_t x, int16_t y)
 {
     if (CChannelRenderer* renderer = RendererOf(channelId))
         renderer->FisheyeMouseWheel(steps, unused, x, y);

@@ -188,9 +188,9 @@ std::vector<Case> Cases()
                      Sixteen(67, kRecordingEndMs, kCorrectionMs, 3500), kAround});
     // Fast play to the end of the set after a correction.
     for (const unsigned seed : {67u, 5u})
-        cases.push_back(
-            {"16 channels at random phases, set back 2.5 s, 30 s, seed " + std::to_string(seed),
-             Sixteen(seed, 30'000, 12'325, 2500), kAround});
+        cases.push_back({"16 channels at random phases, set back 2.5 s, 30 s, seed " +
+                             std::to_string(seed),
+                         Sixteen(seed, 30'000, 12'325, 2500), kAround});
     // Time-lapse cameras: a picture is due at its own time however far apart.
     for (const int64_t period : {3000, 10'000})
         for (const uint8_t codec : {kH264, kMjpeg})
@@ -200,15 +200,15 @@ std::vector<Case> Cases()
                                      (beside ? ", beside 20 a second" : ", alone"),
                                  TimeLapse(period, codec, beside), kAround});
     for (const int64_t back : {200, 500, 1000, 3500})
-        cases.push_back(
-            {"every picture a key frame, set back " + Amount(back), AllKeySetBack(back), kAround});
+        cases.push_back({"every picture a key frame, set back " + Amount(back),
+                         AllKeySetBack(back), kAround});
     // Set back less than the H.264 camera's key frames (at 0.25 s past each
     // second) show, and the MJPEG camera's seconds do not fall: only the
     // count of pictures in a second, or reading them, finds it.
     for (const int64_t back : {50, 100})
-        cases.push_back(
-            {"every picture a key frame, set back " + Amount(back) + " no key frame shows",
-             AllKeySetBack(back, 250), kAround});
+        cases.push_back({"every picture a key frame, set back " + Amount(back) +
+                             " no key frame shows",
+                         AllKeySetBack(back, 250), kAround});
     for (const int64_t back : {0, 1000}) {
         SetSpec b = CorrectedAtPhase(-back, 500, false);
         if (!back)
@@ -230,8 +230,7 @@ std::vector<Case> Cases()
     for (const int sign : {-1, 1}) {
         const std::string way = sign < 0 ? " back" : " forward";
         cases.push_back({"24 syncs" + way + ", two cameras half a second apart",
-                         Syncs({0, 500}, 24, 4000, sign),
-                         sign < 0 ? kSyncModes : kSyncModes & ~kX1});
+                         Syncs({0, 500}, 24, 4000, sign), sign < 0 ? kSyncModes : kSyncModes & ~kX1});
         cases.push_back({"24 syncs" + way + ", four cameras a quarter second apart",
                          Syncs({0, 250, 500, 750}, 24, 4000, sign),
                          sign < 0 ? kSyncModes : kSyncModes & ~(kX1 | kSeeks)});
@@ -243,13 +242,11 @@ std::vector<Case> Cases()
     }
     // The clock put forward less than a key frame's period: only the cameras
     // whose key frames straddle it see their seconds jump.
-    cases.push_back(
-        {"forward 0.6 s, three cameras at phases 0, 0.5 and 0.75 s",
-         {kT0,
-          {{kCorrectionMs, 600}},
-          {Channel({File({{0, kRecordingEndMs}})}), Channel({File({{500, kRecordingEndMs}})}),
-           Channel({File({{750, kRecordingEndMs}})})}},
-         kSyncModes});
+    cases.push_back({"forward 0.6 s, three cameras at phases 0, 0.5 and 0.75 s",
+                     {kT0, {{kCorrectionMs, 600}}, {Channel({File({{0, kRecordingEndMs}})}),
+                                                     Channel({File({{500, kRecordingEndMs}})}),
+                                                     Channel({File({{750, kRecordingEndMs}})})}},
+                     kSyncModes});
     {
         // Key frames 0.5 to 2 s apart at no rhythm, beside a steady camera.
         SetSpec irregular = Syncs({0, 250}, 8, 4000, -1);
@@ -261,24 +258,20 @@ std::vector<Case> Cases()
         // A still after a seek shows a key frame up to 2 s from the picture
         // due here, which the landing check does not take: the tiles'
         // distance is measured by playing on.
-        cases.push_back(
-            {"irregular key frames, set-backs under a second", irregular, kSyncModes & ~kSeeks});
+        cases.push_back({"irregular key frames, set-backs under a second", irregular,
+                         kSyncModes & ~kSeeks});
     }
     // Set back 0.1 s where neither camera's key frames show it (their seconds
     // rise by one across it): only reading the pictures finds it.
-    cases.push_back(
-        {"set back 0.1 s no key frame shows, phases 0.25 and 0.75 s",
-         {kT0,
-          {{kCorrectionMs, -100}},
-          {Channel({File({{250, kRecordingEndMs}})}), Channel({File({{750, kRecordingEndMs}})})}},
-         kSyncModes});
+    cases.push_back({"set back 0.1 s no key frame shows, phases 0.25 and 0.75 s",
+                     {kT0, {{kCorrectionMs, -100}}, {Channel({File({{250, kRecordingEndMs}})}),
+                                                     Channel({File({{750, kRecordingEndMs}})})}},
+                     kSyncModes});
     // Corrected inside the first group of pictures of both cameras.
-    cases.push_back(
-        {"set back 0.4 s in the first group",
-         {kT0,
-          {{675, -400}},
-          {Channel({File({{0, kRecordingEndMs}})}), Channel({File({{500, kRecordingEndMs}})})}},
-         kSyncModes});
+    cases.push_back({"set back 0.4 s in the first group",
+                     {kT0, {{675, -400}}, {Channel({File({{0, kRecordingEndMs}})}),
+                                           Channel({File({{500, kRecordingEndMs}})})}},
+                     kSyncModes});
 
     // Backward from the set's end, a camera that stopped earlier stands at
     // its last key frame: several key frames a second (every 0.4 s, or every
@@ -287,21 +280,17 @@ std::vector<Case> Cases()
         ChannelSpec early = Channel({File({{150, 8800}})});
         early.gop = gop;
         early.codec = gop == 1 ? kMjpeg : kH264;
-        cases.push_back(
-            {std::string(gop == 1 ? "every picture a key frame" : "key frames 0.4 s apart") +
-                 ", stopped 3 s before the set's end",
-             {kT0, {}, {early, Channel({File({{0, kRecordingEndMs}})})}},
-             kBack1 | kBack16 | kX1ThenBack | kStepBack});
+        cases.push_back({std::string(gop == 1 ? "every picture a key frame" : "key frames 0.4 s apart") +
+                             ", stopped 3 s before the set's end",
+                         {kT0, {}, {early, Channel({File({{0, kRecordingEndMs}})})}},
+                         kBack1 | kBack16 | kX1ThenBack | kStepBack});
     }
-
     // The set's first picture is not the first tile's: the picture play
     // starts from keeps its time.
-    cases.push_back(
-        {"the first tile starts 2.35 s after the second",
-         {kT0,
-          {},
-          {Channel({File({{2350, kRecordingEndMs}})}), Channel({File({{0, kRecordingEndMs}})})}},
-         kX1 | kSeekPlay});
+    cases.push_back({"the first tile starts 2.35 s after the second",
+                     {kT0, {}, {Channel({File({{2350, kRecordingEndMs}})}),
+                                Channel({File({{0, kRecordingEndMs}})})}},
+                     kX1 | kSeekPlay});
 
     // The cases of the table before.
     cases.push_back(
