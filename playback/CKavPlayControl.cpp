@@ -349,7 +349,13 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
     // is a jump of its own; never longer than kMaxHoldMs, after which the
     // others play on and it catches up. One whose next picture is known to
     // come after the target holds nothing: the target is due before it.
-    const bool jumps = CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
+    // Showing key frames only (fast play that reads every picture of a
+    // layout and drops the others, or a skip level) jumps too: a channel
+    // whose next key frame is not decoded yet has no head for a while.
+    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
+    const bool keysOnly = m_skipLevel.load() > 0 ||
+                          (m_viewer && !m_viewer->IsSlowMode() && speed != 1 && m_viewer->GetLayout() != 0);
+    const bool jumps = keysOnly || CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
     bool targeted = false;
     int64_t target = 0;
     std::vector<CKavPlayData*> waiting;

@@ -292,6 +292,18 @@ std::vector<Case> Cases()
                                 Channel({File({{0, kRecordingEndMs}})})}},
                      kX1 | kSeekPlay});
 
+    // At x2 every picture is read and only key frames shown: a camera whose
+    // next key frame comes seconds later holds the set until it is decoded,
+    // beside one that starts after it.
+    {
+        ChannelSpec sparse = Channel({File({{0, 13'400}})});
+        sparse.gop = 79;
+        ChannelSpec after = Channel({File({{14'400, 17'100}})});
+        after.gop = 24;
+        cases.push_back({"key frames 3.95 s apart, then a camera after them", {kT0, {}, {after, sparse}},
+                         kX1 | kX2 | kSpeedUp});
+    }
+
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
