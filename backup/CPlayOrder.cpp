@@ -101,6 +101,9 @@ struct Channel {
     // Whether they never fall nor rise by more than a covered gap: then the
     // stretches need no scan for their ends.
     bool covered = false;
+    // The longest rise of its key frames' seconds inside one stretch: the
+    // covered gap, or its steady rhythm where that is longer.
+    uint32_t coveredGap = CPlayOrder::kCoveredGapSeconds;
     // Per piece (seen.size() + 1): the legs it may lie in and the one chosen.
     std::vector<int32_t> low, high, leg;
 
@@ -324,11 +327,6 @@ Channel ReadChannel(const CFileGroup& group)
     if (copy)
         c.stamps.seconds = std::move(copy);
     c.falls = falls > 0;
-    static_assert(CPlayOrder::kCoveredGapSeconds < kCounted, "longer rises are counted together");
-    c.covered = !c.falls && std::all_of(counts.begin() + CPlayOrder::kCoveredGapSeconds + 1,
-                                        counts.end(), [](size_t k) { return k == 0; });
-    if (c.stamps.size() < 2)
-        return c;
     // The usual rise of the key frames' second: the median, from the count
     // of each rise (longer ones counted together).
     for (size_t r = 0, seen = 0; r <= kCounted && rising > 0; ++r) {
@@ -338,6 +336,19 @@ Channel ReadChannel(const CFileGroup& group)
             break;
         }
     }
+    // A camera's own rhythm is no gap: key frames seconds apart (one every
+    // four seconds) lie in one stretch where they rise by no more than
+    // usual, when that rhythm is steady (two thirds of at least three rises).
+    static_assert(CPlayOrder::kCoveredGapSeconds < kCounted, "longer rises are counted together");
+    size_t within = 0;
+    for (int64_t r = 0; r <= c.rise && r <= int64_t(kCounted); ++r) within += counts[size_t(r)];
+    if (c.rise > int64_t(CPlayOrder::kCoveredGapSeconds) && c.rise < int64_t(kCounted) && rising >= 3 &&
+        within * 3 >= rising * 2)
+        c.coveredGap = uint32_t(c.rise);
+    c.covered = !c.falls && std::all_of(counts.begin() + c.coveredGap + 1, counts.end(),
+                                        [](size_t k) { return k == 0; });
+    if (c.stamps.size() < 2)
+        return c;
     // Where the key frames' second falls, the clock was put back; where it
     // rises less than usual, it may have been, and where it rises more, put
     // forward (or the camera stopped recording, which reading the group
@@ -475,7 +486,7 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         }
         // Key frames whose seconds rise by no more than a covered gap lie in
         // one stretch (a fall wraps to a large rise here).
-        n = (c.covered ? end : EndOfRiseWithin(stamps, n + 1, end, CPlayOrder::kCoveredGapSeconds)) - 1;
+        n = (c.covered ? end : EndOfRiseWithin(stamps, n + 1, end, c.coveredGap)) - 1;
         const bool last = n + 1 == end;
         const int64_t stamp = stamps[n];
         if (!last && stamps[n + 1] >= stamps[n]) {

@@ -304,6 +304,19 @@ std::vector<Case> Cases()
                          kX1 | kX2 | kSpeedUp});
     }
 
+    // Key frames 2.5 to 3.7 s apart, each camera's files starting one: each
+    // camera's rhythm is one recording, paced backward as forward, not
+    // stretches a gap apart.
+    cases.push_back(
+        {"key frames 2.5 to 3.7 s apart, in files",
+         SetSpec{kT0,
+                 {},
+                 {ChannelSpec{.files = {{{{6100, 7900}}, true}, {{{7900, 14250}}, false}}, .gop = 74},
+                  ChannelSpec{.files = {{{{6650, 9750}}, false}, {{{9750, 13650}}, true}}, .gop = 50},
+                  ChannelSpec{.files = {{{{0, 8150}}, false}, {{{8150, 11400}}, false}, {{{11400, 14250}}, false}},
+                              .gop = 70}}},
+         kAround});
+
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});

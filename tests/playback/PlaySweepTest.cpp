@@ -112,6 +112,8 @@ TEST_P(PlaySweep, PlaysAsTaken)
     const bool honest = !drawn.ambiguity.empty();
     std::cout << (honest ? "SWEEP AMBIGUOUS " : "SWEEP FAIL ") << line << " | " << drawn.summary
               << (honest ? " | " + drawn.ambiguity : "") << std::endl;
+    if (std::getenv("VANTORY_SWEEP_CODE"))
+        std::cout << "  " << SpecCode(drawn.set) << std::endl;
     for (const ::testing::TestPartResult* f : failed) {
         if (honest)
             std::cout << "  " << f->message() << std::endl;

@@ -283,6 +283,42 @@ Drawn Draw(Space space, uint64_t seed)
     }
 }
 
+std::string SpecCode(const SetSpec& set)
+{
+    std::ostringstream out;
+    out << "SetSpec{kT0" << (set.originSecond == kT0 ? "" : " + " + std::to_string(int64_t(set.originSecond) - int64_t(kT0)))
+        << ", {";
+    for (size_t k = 0; k < set.corrections.size(); ++k)
+        out << (k ? ", " : "") << "{" << set.corrections[k].atMs << ", " << set.corrections[k].byMs << "}";
+    out << "}, {";
+    for (size_t i = 0; i < set.channels.size(); ++i) {
+        const ChannelSpec& c = set.channels[i];
+        out << (i ? ", " : "") << "ChannelSpec{.files = {";
+        for (size_t f = 0; f < c.files.size(); ++f) {
+            out << (f ? ", " : "") << "{{";
+            for (size_t k = 0; k < c.files[f].stretches.size(); ++k)
+                out << (k ? ", " : "") << "{" << c.files[f].stretches[k].fromMs << ", "
+                    << c.files[f].stretches[k].toMs << "}";
+            out << "}, " << (c.files[f].segment ? "true" : "false") << "}";
+        }
+        out << "}, .gop = " << c.gop;
+        if (!c.gops.empty()) {
+            out << ", .gops = {";
+            for (size_t g = 0; g < c.gops.size(); ++g) out << (g ? ", " : "") << c.gops[g];
+            out << "}";
+        }
+        if (c.periodMs != kStepMs)
+            out << ", .periodMs = " << c.periodMs;
+        if (c.codec != kH264)
+            out << ", .codec = " << int(c.codec);
+        if (c.bFrames)
+            out << ", .bFrames = true";
+        out << "}";
+    }
+    out << "}}";
+    return out.str();
+}
+
 std::string HonestAmbiguity(const SetSpec& set, const TrueSet& written)
 {
     std::vector<Correction> sorted = set.corrections;

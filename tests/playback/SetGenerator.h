@@ -40,6 +40,9 @@ struct Drawn {
 
 Drawn Draw(Space space, uint64_t seed);
 
+// The set as the C++ of a SetSpec, to keep a drawn set as a named case.
+std::string SpecCode(const SetSpec& set);
+
 // Why a camera of the set could as well have recorded in an earlier pass of
 // the clock, if one could (the player lays such a camera in the first).
 std::string HonestAmbiguity(const SetSpec& set, const TrueSet& written);

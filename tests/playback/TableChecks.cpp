@@ -469,12 +469,17 @@ void TableChecks::CheckX1ThenBack()
     m_control->Play(Set().First().second, 1, 1, 1);
     std::vector<int> last(tiles, -1);
     for (size_t tile = 0; tile < tiles; ++tile) last[tile] = StillOf(tile);
-    for (const Delivered& d : RunPlay(SpanWallMs() / 2))
-        if (IndexOf(d) >= 0)
-            last[size_t(d.tile)] = IndexOf(d);
-    ASSERT_EQ(m_control_viewer.pauses.load(), 0) << "x1 play ended before half the set";
+    // Where play stands: the latest moment a tile showed in play. A still
+    // of a tile that holds nothing where the set opens stands for no moment
+    // of play (its first picture, maybe far on).
     int64_t place = std::numeric_limits<int64_t>::min();
-    for (size_t tile = 0; tile < tiles; ++tile)
+    for (const Delivered& d : RunPlay(SpanWallMs() / 2))
+        if (IndexOf(d) >= 0) {
+            last[size_t(d.tile)] = IndexOf(d);
+            place = std::max(place, At(size_t(d.tile), IndexOf(d)).trueMs);
+        }
+    ASSERT_EQ(m_control_viewer.pauses.load(), 0) << "x1 play ended before half the set";
+    for (size_t tile = 0; tile < tiles && place == std::numeric_limits<int64_t>::min(); ++tile)
         if (last[tile] >= 0)
             place = std::max(place, At(tile, last[tile]).trueMs);
     m_control_viewer.speed = -1;
