@@ -657,7 +657,11 @@ void TableChecks::ExpectLanding(const std::vector<Delivered>& shown, const Landi
             else if (after < 0)
                 after = p.index;
         }
-        if (gotIndex < 0 || (gotIndex != before && gotIndex != after))
+        // Its nearest picture, or the key frame that stands for it.
+        const auto near = [&](int nearest) {
+            return nearest >= 0 && (gotIndex == nearest || StandsFor(tile, gotIndex, nearest));
+        };
+        if (gotIndex < 0 || (!near(before) && !near(after)))
             ADD_FAILURE() << what << ", tile " << tile << ": shows "
                           << (gotIndex >= 0 ? D(tile, gotIndex)
                                             : std::string("a picture not its own"))
