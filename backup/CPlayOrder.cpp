@@ -435,17 +435,23 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
             const int32_t to = std::max(c.high[k], from);
             if (c.leg[k] < 0) {
                 const Extent e = c.extents[k];
+                // Whether the leg's clock could have read every stamp of the
+                // piece: a camera that started after a set-back whose stamps
+                // run past the clock's reading before it recorded after it,
+                // however much of them the pass before also showed.
+                const auto readable = [&](int32_t l) {
+                    const bool afterStart = l == 0 || e.low >= byLeg[size_t(l - 1)]->afterMs - slack;
+                    const bool beforeEnd = l == legs - 1 || e.high <= byLeg[size_t(l)]->beforeMs + slack;
+                    return afterStart && beforeEnd;
+                };
                 int32_t chosen = -1;
                 for (int32_t l = from; l <= to && chosen < 0; ++l)
                     if (high[size_t(l)] != kNone && e.low <= high[size_t(l)] + slack &&
-                        e.high >= low[size_t(l)] - slack)
+                        e.high >= low[size_t(l)] - slack && readable(l))
                         chosen = l;
-                for (int32_t l = from; l <= to && chosen < 0; ++l) {
-                    const bool afterStart = l == 0 || e.low >= byLeg[size_t(l - 1)]->afterMs - slack;
-                    const bool beforeEnd = l == legs - 1 || e.high <= byLeg[size_t(l)]->beforeMs + slack;
-                    if (afterStart && beforeEnd)
+                for (int32_t l = from; l <= to && chosen < 0; ++l)
+                    if (readable(l))
                         chosen = l;
-                }
                 c.leg[k] = chosen < 0 ? from : chosen;
             }
             previous = c.leg[k];

@@ -317,6 +317,18 @@ std::vector<Case> Cases()
                               .gop = 70}}},
          kAround});
 
+    // A camera that starts after a set-back, its stamps running past the
+    // clock's reading before it: it recorded after the set-back, however
+    // much of its seconds the first pass also showed.
+    cases.push_back({"a camera from 8 s after a set-back of 3 s at 6.5 s",
+                     LateCamera({{kCorrectionMs, -3000}}, 15'000, {8000, 15'000}), kAround});
+    {
+        SetSpec quarter = LateCamera({{kCorrectionMs, -1000}}, 15'000, {7000, 15'000});
+        quarter.channels[1].gop = 5;
+        cases.push_back({"key frames every 0.25 s from 7 s after a set-back of 1 s at 6.5 s", quarter,
+                         kAround});
+    }
+
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
