@@ -221,6 +221,15 @@ void CKavFile::ReleaseReading()
         m_metaIndex->ReleaseStream();
 }
 
+void CKavFile::TakeRecorderZone(const TIME_ZONE_INFORMATION& zone, const std::string& deviceName)
+{
+    if (!LostTrailer())
+        return;
+    m_timeZone = zone;
+    if (!deviceName.empty())
+        m_deviceName = deviceName;
+}
+
 void CKavFile::ReadFirstFrame()
 {
     if (m_frameIndex->SeekToEntry(0) != 1)

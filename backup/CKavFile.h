@@ -94,6 +94,15 @@ public:
     int32_t GetSourceWidth() const { return m_sourceWidth; }
     int32_t GetSourceHeight() const { return m_sourceHeight; }
     const TIME_ZONE_INFORMATION& GetTimeZone() const { return m_timeZone; }
+    // True when the trailer held the recorder's time-zone block.
+    bool HoldsTimeZone() const { return m_holdsTimeZone; }
+    // True when nothing was kept from the tail: the file was found by its
+    // frames alone, so it has neither the recorder's zone nor its names.
+    bool LostTrailer() const { return m_scanned && !m_indexRebuilt; }
+    // For a file that lost its trailer: the recorder's zone (and name, when
+    // not empty) as the other files of its set hold them. Call before
+    // reading starts; a file that kept its trailer keeps its own.
+    void TakeRecorderZone(const TIME_ZONE_INFORMATION& zone, const std::string& deviceName);
     // Null when the block was absent or empty.
     const char* GetMapKey() const { return m_hasMapKey ? m_mapKey.c_str() : nullptr; }
     const std::vector<uint8_t>& GetCheckBlock() const { return m_checkBlock; }
@@ -195,6 +204,7 @@ private:
     int32_t m_headerSize = 60;
     int32_t m_signed = 0;
     TIME_ZONE_INFORMATION m_timeZone = {};
+    bool m_holdsTimeZone = false;
     bool m_hasMapKey = false;
     std::string m_mapKey;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +52,13 @@ std::string BaseName(const std::string& programPath)
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
         name.resize(name.size() - 4);
     return name;
+}
+
+// The record has no padding (172 bytes), and what a trailer does not fill
+// stays zero.
+bool SameZone(const TIME_ZONE_INFORMATION& a, const TIME_ZONE_INFORMATION& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
@@ -262,11 +270,49 @@ int CKavFileSet::Load(const std::vector<std::string>& paths)
         LoadFromPaths(paths);
     else if (!LoadFromListFile() && !LoadSingleFile())
         LoadNumberedFiles();
+    ShareRecorderZone();
     std::vector<CFileGroup*> groups;
     for (const auto& g : m_groups)
         groups.push_back(g.get());
     CPlayOrder::Build(groups);
     return HasGroups();
+}
+
+// A file that lost its trailer would show its pictures' UTC times as local
+// ones beside the other cameras. A set is one recorder's backup, so the zone
+// the other files hold is its zone; files that disagree (two recorders, or a
+// zone changed between backups) leave it as it was, since none is surely
+// right. A camera's own title is not the set's to give.
+void CKavFileSet::ShareRecorderZone()
+{
+    const CKavFile* holder = nullptr;
+    bool sameName = true;
+    std::vector<CKavFile*> lost;
+    for (const auto& g : m_groups) {
+        for (int32_t i = 0; i < g->GetFileCount(); ++i) {
+            CKavFile* file = g->GetFile(i);
+            if (file->LostTrailer()) {
+                lost.push_back(file);
+            } else if (file->HoldsTimeZone()) {
+                if (!holder) {
+                    holder = file;
+                    continue;
+                }
+                if (!SameZone(file->GetTimeZone(), holder->GetTimeZone()))
+                    return;
+                sameName = sameName && file->GetDeviceName() == holder->GetDeviceName();
+            }
+        }
+    }
+    if (!holder)
+        return;
+    for (CKavFile* file : lost) {
+        file->TakeRecorderZone(holder->GetTimeZone(),
+                               sameName ? holder->GetDeviceName() : std::string());
+        platform::DebugPrintf(1024, "\r\nCKavFileSet - %s lost its trailer; it takes the zone "
+                                    "of %s",
+                              file->GetPath().c_str(), holder->GetPath().c_str());
+    }
 }
 
 uint32_t CKavFileSet::GetFirstPlaySecond() const

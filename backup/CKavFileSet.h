@@ -1,8 +1,9 @@
 // The loaded backup set: its channel groups in loading order and by slot
 // (0-63). Load finds the set beside the program: paths from the caller, the
 // list file, the single file, or the numbered files, the first way that
-// applies winning. Loaded and cleared on the user-interface thread before
-// playback starts and after it stops; no lock.
+// applies winning; a file that lost its trailer takes the zone of the
+// recorder that the set's other files agree on. Loaded and cleared on the
+// user-interface thread before playback starts and after it stops; no lock.
 #pragma once
 
 #include "backup/CFileGroup.h"
@@ -64,6 +65,9 @@ private:
     bool LoadSingleFile();
     void LoadNumberedFiles();
     void AddGroup(std::unique_ptr<CFileGroup> group, int slot);
+    // Gives the files that lost their trailer the zone (and name) of the
+    // recorder that the other files agree on.
+    void ShareRecorderZone();
     std::string ProgramFolder() const;
 
     // Opens the file through the progress; true when it opened.

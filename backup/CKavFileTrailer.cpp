@@ -186,6 +186,7 @@ bool CKavFile::ReadTrailerLateBlocks()
             m_timeZone.DaylightDate = {};
             m_timeZone.StandardDate = {};
         }
+        m_holdsTimeZone = true;
     } else if (!SkipTrailerBytes(zoneLength)) {
         return false;
     }

@@ -1,6 +1,7 @@
 // Unusual backup sets through the loader: named pipes where files should be,
 // a set of many files (descriptors and read memory held only by the files
-// being read), a very large list file and a long one.
+// being read), a very large list file and a long one, and a file that lost
+// its trailer among files that kept theirs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,15 +10,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
+#include <optional>
 
 #include "KavTestFiles.h"
 #include "backup/CIniFile.h"
 #include "backup/CKavFileSet.h"
 #include "backup/CKavMetaIndex.h"
 #include "backup/CLoadProgress.h"
+#include "backup/TimeZone.h"
+#include "support/ScopedTz.h"
 
 namespace {
 
@@ -279,6 +285,128 @@ TEST(DamagedSet, ScanTellsItsProgressAndACancelLeavesOnlyThatFileOut)
         }
         if (c.cancelled != c.cancelAt || c.cancelAt == 0) {
             EXPECT_GE(steps.size(), 4u) << c.what;
+        }
+    }
+}
+
+namespace {
+
+constexpr const char* kCentralEuropeTz = "CET-1CEST,M3.5.0,M10.5.0/3";
+const KavTimeZone kCentralEurope{-60, -60, {3, 5, 0, 2}, {10, 5, 0, 3}};
+const KavTimeZone kNewYork{300, -60, {3, 2, 0, 2}, {11, 1, 0, 2}};
+
+struct RecorderFile {
+    std::optional<KavTimeZone> zone;  // none: the trailer ends before its zone block
+    std::string deviceName;
+    bool cut = false;  // only the first three quarters, so its trailer is lost
+};
+
+// A camera's forty minutes around daylight saving's start in Central Europe
+// (2021-03-28 01:00 UTC): a key frame a minute and a picture half a second
+// after each.
+std::vector<uint8_t> ZoneRecording(const RecorderFile& file, int channel)
+{
+    const uint32_t start = uint32_t(CalendarToSeconds(0, 40, 0, 28, 2, 121));
+    CKavWriter w(3);
+    for (uint32_t k = 0; k < 40; ++k) {
+        w.AddVideo(3, 1, 0, start + 60 * k, 0, 64, 48, std::vector<uint8_t>(2000, uint8_t(k)));
+        w.AddVideo(3, 0, 0, start + 60 * k, 500, 64, 48, std::vector<uint8_t>(500, uint8_t(k)));
+    }
+    w.deviceName = file.deviceName;
+    w.channelTitle = "Camera " + std::to_string(channel);
+    w.channelByte = uint8_t(channel - 1);
+    if (file.zone)
+        w.timeZone = *file.zone;
+    else
+        w.lastBlock = 14;
+    std::vector<uint8_t> bytes = w.Build();
+    if (file.cut)
+        bytes.resize(bytes.size() * 3 / 4);
+    return bytes;
+}
+
+}  // namespace
+
+// A file that lost its trailer lost its recorder's zone with it. Where the
+// set's other files agree on the zone, its pictures take the recorder's local
+// time like theirs, on both sides of a daylight-saving change; where none
+// holds a zone or they disagree, it stays in UTC. The recorder's name comes
+// along where they agree on it too; the camera's own title does not.
+TEST(DamagedSet, AFileThatLostItsTrailerTakesItsRecordersZone)
+{
+    const struct {
+        const char* what;
+        std::vector<RecorderFile> files;  // the last is the cut one
+        const char* cutTz;                // the zone its pictures are shown in
+        const char* cutDeviceName;
+    } cases[] = {
+        {"three files of one recorder",
+         {{kCentralEurope, "Depot NVR"}, {kCentralEurope, "Depot NVR"}, {kCentralEurope, "", true}},
+         kCentralEuropeTz, "Depot NVR"},
+        {"a cut file alone", {{kCentralEurope, "", true}}, "UTC0", ""},
+        {"the others disagree on the zone",
+         {{kCentralEurope, "Depot NVR"}, {kNewYork, "Depot NVR"}, {kCentralEurope, "", true}},
+         "UTC0", ""},
+        {"an older file holds no zone",
+         {{std::nullopt, "Depot NVR"}, {kCentralEurope, "Depot NVR"}, {kCentralEurope, "", true}},
+         kCentralEuropeTz, "Depot NVR"},
+        {"the others disagree on the name",
+         {{kCentralEurope, "Depot NVR"}, {kCentralEurope, "Gate NVR"}, {kCentralEurope, "", true}},
+         kCentralEuropeTz, ""},
+    };
+    const int64_t change = CalendarToSeconds(0, 0, 1, 28, 2, 121);
+    for (const auto& c : cases) {
+        CTempFolder folder;
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < c.files.size(); ++i)
+            paths.push_back(folder.Write("ch" + std::to_string(i + 1) + ".kav",
+                                         ZoneRecording(c.files[i], int(i + 1))));
+        CKavFileSet set;
+        set.SetProgramPath("/nonexistent/none");
+        ASSERT_EQ(set.Load(paths), 1) << c.what;
+        ASSERT_EQ(set.GetGroupCount(), int32_t(c.files.size())) << c.what;
+
+        CFileGroup& cut = *set.GetGroup(set.GetGroupCount() - 1);
+        const CKavFile& cutFile = *cut.GetFile(0);
+        EXPECT_TRUE(cutFile.WasScanned()) << c.what << ": still reported as damaged";
+        EXPECT_FALSE(cutFile.IndexRebuilt()) << c.what;
+        EXPECT_EQ(cut.GetDeviceName(), c.cutDeviceName) << c.what;
+        EXPECT_EQ(cut.GetChannelTitle(), std::u16string(u"Channel 0") +
+                                             char16_t(u'0' + c.files.size()))
+            << c.what << ": the camera's own title is not the set's";
+
+        std::vector<std::pair<uint32_t, int64_t>> shown;  // (UTC second, local second)
+        while (auto frame = cut.ReadNextFrame()) {
+            shown.push_back({frame->GetInfo().time, frame->GetInfo().recorderLocalTime});
+            if (shown.size() > 1000)
+                break;
+        }
+        ASSERT_FALSE(shown.empty()) << c.what;
+        EXPECT_LT(shown.front().first, change) << c.what;
+        EXPECT_GE(shown.back().first, change + 300) << c.what << ": the cut keeps the change";
+        std::vector<int64_t> locals, expected;
+        {
+            ScopedTz tz(c.cutTz);
+            for (const auto& [utc, local] : shown) {
+                locals.push_back(local);
+                expected.push_back(ScopedTz::Local(utc));
+            }
+        }
+        EXPECT_EQ(locals, expected) << c.what;
+
+        // Every file of one recorder shows one moment as the same local time.
+        if (std::strcmp(c.cutTz, kCentralEuropeTz) == 0) {
+            for (int g = 0; g + 1 < set.GetGroupCount(); ++g) {
+                if (!c.files[size_t(g)].zone)
+                    continue;
+                std::map<uint32_t, int64_t> localOf;
+                while (auto frame = set.GetGroup(g)->ReadNextFrame())
+                    localOf[frame->GetInfo().time] = frame->GetInfo().recorderLocalTime;
+                std::vector<int64_t> others;
+                for (const auto& [utc, local] : shown)
+                    others.push_back(localOf.count(utc) ? localOf[utc] : -1);
+                EXPECT_EQ(others, locals) << c.what << ": file " << g + 1;
+            }
         }
     }
 }

@@ -298,6 +298,41 @@ TEST_F(ViewerTest, TimelineSpansSplitAtTheDaylightSavingChanges)
     }
 }
 
+// A file cut short lost its zone with its trailer; the set's other file
+// holds the recorder's. Its row of the time line shows the same local times
+// as the other's, and the repeated hour is marked though the cut file is the
+// last one loaded.
+TEST_F(ViewerTest, TimelineShowsACutFileInItsRecordersLocalTime)
+{
+    const TIME_ZONE_INFORMATION us = ZoneOf(kUsEastern);
+    const int64_t R = DaylightEnd(2021, us);
+    ChannelSpec spec;
+    spec.start = uint32_t(R - 100);
+    spec.seconds = 400;
+    spec.zone = kUsEastern;
+    spec.segments = {{uint32_t(R - 100), uint32_t(R + 299)}};
+    const std::vector<std::string> paths = WriteAll({spec, spec});
+    std::filesystem::resize_file(paths[1], std::filesystem::file_size(paths[1]) / 2);
+    ASSERT_EQ(Load(paths), 1);
+
+    std::vector<SpanRecord> rows[2];
+    for (const SpanRecord& span : m_ui->bar.timeline.spans)
+        if (span.row == 0 || span.row == 1)
+            rows[span.row].push_back(span);
+    ASSERT_EQ(rows[0].size(), 2u);
+    ASSERT_FALSE(rows[1].empty());
+    EXPECT_EQ(rows[1][0], (SpanRecord{1, rows[0][0].type, rows[0][0].begin, rows[0][0].end, 0}));
+    ASSERT_EQ(rows[1].size(), 2u) << "split at the change like the other's";
+    EXPECT_EQ(rows[1][1].begin, rows[0][1].begin);
+    EXPECT_EQ(rows[1][1].extra, 1);
+    EXPECT_EQ(m_core->GetDstFlag(), 1);
+    const auto& marks = m_ui->bar.timeline.dstRanges;
+    ASSERT_EQ(marks.size(), 17u);
+    const int64_t local = UtcToRecorderLocal(R, us);
+    for (size_t row = 0; row < marks.size(); ++row)
+        EXPECT_EQ(marks[row], (SpanRecord{int32_t(row), 0, local, local + 3600, 0})) << row;
+}
+
 // A zone whose clocks go back by half an hour: the repeated span and the
 // mark are half an hour long, checked against the tz database.
 TEST_F(ViewerTest, TimelineMarksTheRepeatedHalfHourOfAHalfHourZone)

@@ -1,15 +1,17 @@
 // The demo set reads back through the reader: encrypted, four channels of
 // decodable H.264, G.711 audio on the first, masks, segments, the time zone
-// with its daylight rule, GPS and text metadata, and the list file. The sets
-// whose recorder's clock was not orderly read back as the player will take
-// them: files in list order, their segments and key-frame times in file
-// order, and the numbers their pictures carry.
+// with its daylight rule, GPS and text metadata, and the list file; a copy
+// with one file cut in half still shows one local time on every channel.
+// The sets whose recorder's clock was not orderly read back as the player
+// will take them: files in list order, their segments and key-frame times in
+// file order, and the numbers their pictures carry.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "backup/CKavFile.h"
@@ -261,6 +263,45 @@ TEST(DemoSet, ReadsBackThroughTheReader)
     const std::string bytes((std::istreambuf_iterator<char>(list)), {});
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::filesystem::remove_all(folder);
+}
+
+// A user's copy of the demo set with one camera's file cut in half: that file
+// lost its trailer and its zone, and takes the recorder's from the others, so
+// that every tile shows one moment as the same local time.
+TEST(DemoSet, AFileCutInHalfShowsTheSetsLocalTime)
+{
+    constexpr int kChannels = 4, kCut = 2;
+    char pattern[] = "/tmp/vantory-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_TRUE(CDemoSetWriter(folder, "demo").Write());
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/channel%02d.kav", folder.c_str(), kCut);
+    std::filesystem::resize_file(name, std::filesystem::file_size(name) / 2);
+
+    CKavFileSet set;
+    set.SetProgramPath(folder + "/vantory");
+    ASSERT_EQ(set.Load({}), 1);
+    ASSERT_EQ(set.GetGroupCount(), kChannels);
+    // Each group's recorder-local second for each UTC second it holds.
+    std::map<uint32_t, int64_t> localOf[kChannels];
+    for (int g = 0; g < kChannels; ++g) {
+        CFileGroup& group = *set.GetGroup(g);
+        ASSERT_EQ(group.GetFile(0)->CheckPassword("demo"), 1);
+        EXPECT_EQ(group.GetFile(0)->WasScanned(), g + 1 == kCut);
+        while (auto frame = group.ReadNextFrame())
+            localOf[g][frame->GetInfo().time] = frame->GetInfo().recorderLocalTime;
+    }
+    const std::map<uint32_t, int64_t>& cut = localOf[kCut - 1];
+    ASSERT_GE(cut.size(), 20u);
+    for (int g = 0; g < kChannels; ++g) {
+        std::map<uint32_t, int64_t> same;
+        for (const auto& [utc, local] : cut)
+            same[utc] = localOf[g].count(utc) ? localOf[g].at(utc) : -1;
+        EXPECT_EQ(same, cut) << "channel " << g + 1;
+    }
+    EXPECT_EQ(set.GetGroup(kCut - 1)->GetDeviceName(), "Demo Recorder");
     std::filesystem::remove_all(folder);
 }
 
