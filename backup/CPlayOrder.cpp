@@ -635,6 +635,64 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
     }
 }
 
+// A set-back shorter than a key frame's step may show in no camera's
+// key-frame seconds: reading mends it in a camera that recorded across it,
+// while one that started after it would play its size apart from the rest.
+// Where a camera starts recording, each camera that records across that
+// moment (its key frames rise there without a gap) has the headers of the
+// group holding it read; a fall found there is a correction the set knows.
+// One group a start and camera, for a bounded number of starts.
+void ReadWhereOthersStart(std::vector<Channel>& channels)
+{
+    constexpr size_t kMostStarts = 16;
+    std::vector<std::vector<uint32_t>> starts(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const Channel& c = channels[i];
+        const size_t size = c.stamps.size();
+        if (size == 0)
+            continue;
+        starts[i].push_back(c.stamps[0]);
+        for (size_t n = 1; n < size && starts[i].size() < kMostStarts;) {
+            n = EndOfRiseWithin(c.stamps.data(), n, size, c.coveredGap);
+            if (n < size && c.stamps[n] > c.stamps[n - 1])
+                starts[i].push_back(c.stamps[n]);
+            ++n;
+        }
+    }
+    for (size_t j = 0; j < channels.size(); ++j) {
+        Channel& c = channels[j];
+        const size_t size = c.stamps.size();
+        if (size < 2 || c.falls)
+            continue;
+        const uint32_t* stamps = c.stamps.data();
+        bool added = false;
+        std::vector<size_t> read;  // the groups read, each once
+        for (size_t i = 0; i < channels.size(); ++i) {
+            if (i == j)
+                continue;
+            for (const uint32_t start : starts[i]) {
+                const size_t b = size_t(std::partition_point(stamps, stamps + size,
+                                                             [&](uint32_t t) { return t < start; }) -
+                                        stamps);
+                if (b == 0 || b >= size || stamps[b] - stamps[b - 1] > c.coveredGap ||
+                    std::find(read.begin(), read.end(), b) != read.end())
+                    continue;
+                read.push_back(b);
+                std::optional<Seen> fall = ReadBetween(c, b - 1, b);
+                if (!fall || std::any_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
+                        return s.file == fall->file && s.position == fall->position;
+                    }))
+                    continue;
+                c.seen.push_back(*fall);
+                added = true;
+            }
+        }
+        if (added)
+            std::sort(c.seen.begin(), c.seen.end(),
+                      [](const Seen& x, const Seen& y) { return x.firstKey < y.firstKey; });
+    }
+}
+
 }  // namespace
 
 uint64_t CPlayOrder::BuildCount() { return g_builds.load(std::memory_order_relaxed); }
@@ -646,6 +704,8 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     for (CFileGroup* g : groups) {
         channels.push_back(g ? ReadChannel(*g) : Channel{});
     }
+    if (channels.size() > 1)
+        ReadWhereOthersStart(channels);
     std::vector<Correction> corrections;
     std::vector<int32_t> order;  // correction numbers in the set's order
     Merge(channels, corrections, order);

@@ -329,6 +329,20 @@ std::vector<Case> Cases()
                          kAround});
     }
 
+    // A set-back of 0.26 s no key frame shows (two cameras of key frames
+    // 3.75 and 3.9 s apart record across it), and a camera that starts 7 s
+    // after it: the headers of the ones recording across its start tell the
+    // set, and it plays beside them.
+    cases.push_back(
+        {"a set-back of 0.26 s no key frame shows, a camera 7 s after it",
+         SetSpec{kT0,
+                 {{1992, -264}},
+                 {ChannelSpec{.files = {{{{1900, 3850}}, true}, {{{3850, 16800}}, false}, {{{16800, 18700}}, true}},
+                              .gop = 78},
+                  ChannelSpec{.files = {{{{0, 5300}}, false}}, .gop = 75},
+                  ChannelSpec{.files = {{{{9050, 12400}}, true}, {{{12400, 13050}}, true}}, .gop = 75}}},
+         kAround});
+
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
