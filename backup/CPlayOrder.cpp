@@ -78,6 +78,9 @@ struct Seen {
     bool Forward() const { return afterMs > beforeMs; }
 };
 
+// Whether the channel's pictures either side of it are next to each other.
+bool RecordedThrough(const Seen& s) { return s.found && s.sameFile; }
+
 // The stamps (ms) a piece's key frames and first frame span.
 struct Extent {
     int64_t low;
@@ -409,6 +412,13 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
             c.high[k] = at[size_t(c.seen[k].event)];
             c.low[k + 1] = at[size_t(c.seen[k].event)] + 1;
         }
+        // A piece ending where its camera recorded through a correction lies
+        // in the leg before that one, however it started: a camera that
+        // started within seconds an earlier correction repeated, and recorded
+        // through a later one, recorded in their second pass.
+        for (size_t k = 0; k < c.seen.size(); ++k)
+            if (RecordedThrough(c.seen[k]) && (k == 0 || !RecordedThrough(c.seen[k - 1])))
+                c.low[k] = c.high[k];
     }
     std::vector<int64_t> low(size_t(legs), std::numeric_limits<int64_t>::max()), high(size_t(legs), kNone);
     for (Channel& c : channels)
@@ -544,28 +554,78 @@ void Merge(std::vector<Channel>& channels, std::vector<Correction>& corrections,
     order.clear();
     for (Channel& c : channels) {
         int32_t last = -1;  // place in order of the last one this channel saw
+        // New to the set, waiting for the next one this channel saw that the
+        // set holds: they go before it, whatever the clock read. Once the
+        // clock was set back its readings repeat, and only a channel that
+        // saw both tells their order.
+        std::vector<Seen*> waiting;
+        const auto take = [&](Seen& s, int32_t at) {
+            s.event = order[size_t(at)];
+            corrections[size_t(s.event)].Take(s);
+            last = at;
+        };
+        // Where nothing tells, the clock's reading puts them among those
+        // after the last this channel saw, before one at a later reading.
+        const auto placeWaiting = [&](int32_t limit) {
+            for (Seen* s : waiting) {
+                int32_t at = last + 1;
+                while (at < limit && corrections[size_t(order[size_t(at)])].beforeMs <= s->beforeMs)
+                    ++at;
+                order.insert(order.begin() + at, int32_t(corrections.size()));
+                corrections.emplace_back();
+                take(*s, at);
+                ++limit;
+            }
+            waiting.clear();
+            return limit;
+        };
         for (Seen& s : c.seen) {
             int32_t match = -1;
             for (int32_t p = last + 1; p < int32_t(order.size()) && match < 0; ++p)
                 if (corrections[size_t(order[size_t(p)])].Matches(s))
                     match = p;
             if (match < 0) {
-                // New to the set: it goes where the clock's reading puts it
-                // among those after the last this channel saw. Before one
-                // at a later reading: a correction moves the readings after
-                // it, so the ones merged so far follow in that order.
-                match = last + 1;
-                while (match < int32_t(order.size()) &&
-                       corrections[size_t(order[size_t(match)])].beforeMs <= s.beforeMs)
-                    ++match;
-                order.insert(order.begin() + match, int32_t(corrections.size()));
-                corrections.emplace_back();
+                waiting.push_back(&s);
+                continue;
             }
-            s.event = order[size_t(match)];
-            corrections[size_t(s.event)].Take(s);
-            last = match;
+            take(s, placeWaiting(match));
         }
+        placeWaiting(int32_t(order.size()));
     }
+}
+
+// A correction of the set in a channel's key frames from..end, which saw
+// none of its own there, read from the headers between its last key frame
+// surely before the clock's readings and its first surely after.
+std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t from, size_t end)
+{
+    if (from >= end)
+        return std::nullopt;
+    const uint32_t* stamps = c.stamps.data();
+    const int64_t before = x.foundBefore != kNone ? x.foundBefore : x.beforeMs;
+    const int64_t after = x.foundAfter != kNone ? x.foundAfter : x.afterMs;
+    const int64_t low = std::min(before, after), high = std::max(before, after);
+    // Between two corrections it saw, a channel's key frames' seconds
+    // rise (one it did not see moves them less than a key frame's step):
+    // both ends are found by halves.
+    const size_t b = size_t(std::partition_point(stamps + from, stamps + end,
+                                                 [&](uint32_t t) { return int64_t(t) * 1000 < high; }) -
+                            stamps);
+    const size_t pastA =
+        size_t(std::partition_point(stamps + from, stamps + b,
+                                    [&](uint32_t t) { return int64_t(t) * 1000 + 999 < low; }) -
+               stamps);
+    // The first key frame may itself straddle the readings: the
+    // headers after it tell.
+    const size_t a = pastA > from ? pastA - 1 : from;
+    if (b >= end || b <= a || b - a > CPlayOrder::kMostKeysAcross)
+        return std::nullopt;
+    // Here a camera's jump forward at a key frame is the known
+    // correction, not a camera that started recording again.
+    std::optional<Seen> read = ReadBetween(c, a, b, true);
+    if (!read || !x.Matches(*read))
+        return std::nullopt;
+    return read;
 }
 
 // Every channel that recorded across a correction of the set is cut there,
@@ -584,7 +644,6 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
     for (Channel& c : channels) {
         if (c.stamps.size() < 2)
             continue;
-        const uint32_t* stamps = c.stamps.data();
         std::vector<Seen> cuts;
         size_t own = 0;     // the channel's own corrections before the one looked at
         size_t cursor = 0;  // its first key frame after the last correction it is cut at
@@ -593,34 +652,29 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
                 cursor = std::max(cursor, size_t(c.seen[own++].firstKey));
             if (own < c.seen.size() && at[size_t(c.seen[own].event)] == p)
                 continue;
-            const size_t end = own < c.seen.size() ? size_t(c.seen[own].firstKey) : c.stamps.size();
             const Correction& x = corrections[size_t(order[p])];
-            const int64_t before = x.foundBefore != kNone ? x.foundBefore : x.beforeMs;
-            const int64_t after = x.foundAfter != kNone ? x.foundAfter : x.afterMs;
-            const int64_t low = std::min(before, after), high = std::max(before, after);
-            // Between two corrections it saw, a channel's key frames' seconds
-            // rise (one it did not see moves them less than a key frame's
-            // step): both ends are found by halves.
-            const size_t b = size_t(std::partition_point(stamps + cursor, stamps + end,
-                                                         [&](uint32_t t) { return int64_t(t) * 1000 < high; }) -
-                                    stamps);
-            const size_t pastA = size_t(
-                std::partition_point(stamps + cursor, stamps + b,
-                                     [&](uint32_t t) { return int64_t(t) * 1000 + 999 < low; }) -
-                stamps);
-            // The first key frame may itself straddle the readings: the
-            // headers after it tell.
-            const size_t a = pastA > cursor ? pastA - 1 : cursor;
-            if (b >= end || b <= a || b - a > CPlayOrder::kMostKeysAcross)
+            const size_t end = own < c.seen.size() ? size_t(c.seen[own].firstKey) : c.stamps.size();
+            if (std::optional<Seen> read = ReadAcross(c, x, cursor, end)) {
+                read->event = order[p];
+                cursor = size_t(read->firstKey);
+                cuts.push_back(*read);
                 continue;
-            // Here a camera's jump forward at a key frame is the known
-            // correction, not a camera that started recording again.
-            std::optional<Seen> read = ReadBetween(c, a, b, true);
-            if (!read || !x.Matches(*read))
-                continue;
-            read->event = order[p];
-            cursor = size_t(read->firstKey);
-            cuts.push_back(*read);
+            }
+            // Where no channel saw both, the set's order of two corrections
+            // is the clock's reading, which repeats once it was set back: a
+            // correction this channel recorded across elsewhere among its
+            // own shows there, and its order follows from that.
+            for (size_t k = 0; k <= c.seen.size(); ++k) {
+                if (k == own)
+                    continue;
+                const size_t from = k == 0 ? 0 : size_t(c.seen[k - 1].firstKey);
+                const size_t to = k < c.seen.size() ? size_t(c.seen[k].firstKey) : c.stamps.size();
+                if (std::optional<Seen> read = ReadAcross(c, x, from, to)) {
+                    read->event = order[p];
+                    cuts.push_back(*read);
+                    break;
+                }
+            }
         }
         if (cuts.empty())
             continue;

@@ -261,6 +261,22 @@ std::vector<Case> Cases()
         cases.push_back({"irregular key frames, set-backs under a second", irregular,
                          kSyncModes & ~kSeeks});
     }
+    // Set back 5 s at 6.525 s, then 0.3 s at 9.525 s, where the clock reads
+    // below the first's reading: the second comes after the first however
+    // their readings lie. The camera from 0.5 s shows only the first in its
+    // key frames (a phase over 0.3 s hides the second), the one from 7 s only
+    // the second: it started after the first, within seconds that repeat.
+    // Either camera listed first.
+    for (const bool throughFirst : {true, false}) {
+        SetSpec set{kT0,
+                    {{kCorrectionMs, -5000}, {kCorrectionMs + 3000, -300}},
+                    {Channel({File({{500, 15'000}})}), Channel({File({{7000, 15'000}})})}};
+        if (!throughFirst)
+            std::swap(set.channels[0], set.channels[1]);
+        cases.push_back({std::string("set back 5 s, then 0.3 s reading below it, ") +
+                             (throughFirst ? "camera through both first" : "late camera first"),
+                         set, kSyncModes});
+    }
     // Set back 0.1 s where neither camera's key frames show it (their seconds
     // rise by one across it): only reading the pictures finds it.
     cases.push_back({"set back 0.1 s no key frame shows, phases 0.25 and 0.75 s",
