@@ -34,6 +34,10 @@ void CFileGroup::AddFile(std::unique_ptr<CKavFile> file)
 void CFileGroup::SetPlayTimes(GroupPlayTimes times)
 {
     m_playTimes = std::move(times);
+    m_reached.clear();
+    m_readReach = std::make_unique<std::atomic<int64_t>[]>(m_playTimes.spans.size());
+    for (size_t j = 0; j < m_playTimes.spans.size(); ++j)
+        m_readReach[j].store(std::numeric_limits<int64_t>::min(), std::memory_order_relaxed);
     m_laidOut.store(true, std::memory_order_release);
 }
 
@@ -56,6 +60,9 @@ void CFileGroup::ForgetReading()
     m_readFalls.Reset();
     m_readKey = -1;
     m_readFrom = std::numeric_limits<int64_t>::min();
+    for (const size_t j : m_reached)
+        m_readReach[j].store(std::numeric_limits<int64_t>::min(), std::memory_order_relaxed);
+    m_reached.clear();
 }
 
 void CFileGroup::CloseCurrent()
@@ -592,6 +599,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
         m_readKey = int64_t(n);
         frame.SetPlayMs(play);
         m_lastReadPlay = play;
+        ReachStretch(n, play);
         return;
     }
     // Other frames are judged by how far they lie from their group's key
@@ -624,8 +632,41 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
             m_lastReadStep = play - m_lastReadPlay;
     }
     frame.SetPlayMs(play);
-    if (video)
+    if (video) {
         m_lastReadPlay = play;
+        ReachStretch(n, play);
+    }
+}
+
+void CFileGroup::ReachStretch(size_t n, int64_t play)
+{
+    const GroupPlayTimes& t = m_playTimes;
+    // One key-frame run per stretch, in the same order.
+    if (!m_readReach || t.spans.empty() || t.keyRuns.size() != t.spans.size())
+        return;
+    const auto after =
+        std::upper_bound(t.keyRuns.begin(), t.keyRuns.end(), n,
+                         [](size_t key, const KeyPlayRun& r) { return key < size_t(r.firstKey); });
+    const size_t j = after == t.keyRuns.begin() ? 0 : size_t(after - t.keyRuns.begin()) - 1;
+    if (play <= t.spans[j].playEnd)
+        return;
+    // The picture is shown for its time, as the layout's end holds the
+    // last key frame's second.
+    const int64_t end = play + std::max<int64_t>(m_lastReadStep, 1) - 1;
+    // Only the reading thread writes it.
+    std::atomic<int64_t>& reach = m_readReach[j];
+    const int64_t was = reach.load(std::memory_order_relaxed);
+    if (was >= end)
+        return;
+    if (was == std::numeric_limits<int64_t>::min())
+        m_reached.push_back(j);
+    reach.store(end, std::memory_order_relaxed);
+}
+
+int64_t CFileGroup::StretchEnd(size_t j) const
+{
+    const int64_t end = m_playTimes.spans[j].playEnd;
+    return m_readReach ? std::max(end, m_readReach[j].load(std::memory_order_relaxed)) : end;
 }
 
 int64_t CFileGroup::GetKeyPlayMs(int32_t n) const
@@ -746,30 +787,50 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
     m_readFrom = play;
 }
 
-int CFileGroup::CoversPlay(int64_t play) const
-{
-    return CPlayOrder::CoversPlay(GetPlayTimes(), play) ? 1 : 0;
-}
-
 namespace {
 
-// The stretch in play order (sorted, not overlapping) that covers the play
-// time; -1 where none does.
+// How many stretches in play order (sorted, not overlapping) start at or
+// before the play time.
+template <class Range>
+size_t StartingBy(const std::vector<Range>& ranges, int64_t play)
+{
+    return size_t(std::upper_bound(ranges.begin(), ranges.end(), play,
+                                   [](int64_t p, const Range& s) { return p < s.playStart; }) -
+                  ranges.begin());
+}
+
+// The stretch that covers the play time; -1 where none does.
 template <class Range>
 int32_t RangeOf(const std::vector<Range>& ranges, int64_t play)
 {
-    const auto after = std::upper_bound(ranges.begin(), ranges.end(), play,
-                                        [](int64_t p, const Range& s) { return p < s.playStart; });
-    if (after == ranges.begin() || play > std::prev(after)->playEnd)
-        return -1;
-    return int32_t(after - ranges.begin()) - 1;
+    const size_t n = StartingBy(ranges, play);
+    return n == 0 || play > ranges[n - 1].playEnd ? -1 : int32_t(n) - 1;
 }
 
 }  // namespace
 
 int32_t CFileGroup::SpanOf(int64_t play) const { return RangeOf(GetPlayTimes().spans, play); }
 
-int32_t CFileGroup::RecordingOf(int64_t play) const { return RangeOf(GetPlayTimes().recordings, play); }
+int CFileGroup::CoversPlay(int64_t play) const
+{
+    const size_t n = StartingBy(GetPlayTimes().spans, play);
+    return n > 0 && play <= StretchEnd(n - 1) ? 1 : 0;
+}
+
+int32_t CFileGroup::RecordingOf(int64_t play) const
+{
+    const size_t n = StartingBy(GetPlayTimes().recordings, play);
+    return n > 0 && play <= RecordingEnd(int32_t(n) - 1) ? int32_t(n) - 1 : -1;
+}
+
+int64_t CFileGroup::RecordingEnd(int32_t recording) const
+{
+    const GroupPlayTimes& t = GetPlayTimes();
+    const int64_t end = t.recordings[size_t(recording)].playEnd;
+    // Its last stretch: the last that starts inside it.
+    const size_t n = StartingBy(t.spans, end);
+    return n == 0 ? end : std::max(end, StretchEnd(n - 1));
+}
 
 bool CFileGroup::PlayOfSecond(uint32_t second, int64_t* play, int first) const
 {

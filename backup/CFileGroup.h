@@ -119,6 +119,10 @@ public:
     // joined across corrections of the clock that the camera recorded
     // through; -1 where none does.
     int32_t RecordingOf(int64_t play) const;
+    // The last millisecond a recording covers: its last stretch's end, or
+    // the last picture reading placed in that stretch and its time, if that
+    // lies further (see m_readReach).
+    int64_t RecordingEnd(int32_t recording) const;
     // The first play time in play order whose pictures show this recorder
     // second; false when no recording of the group covers it.
     bool PlayOfSecond(uint32_t second, int64_t* play, int first = 1) const;
@@ -205,4 +209,16 @@ private:
     // stand apart by its size.
     int64_t m_readFrom = std::numeric_limits<int64_t>::min();
     CClockFalls m_readFalls;
+    // Per stretch of the layout, the last millisecond a picture read in it
+    // covers, where that lies past the stretch's end: falls of the clock
+    // that no key frame shows move the rest of a stretch on, so its last
+    // pictures play after the end its key frames' seconds give. Written by
+    // the reading thread, read by play; a repositioned reader, which mends
+    // afresh, takes back those it raised (listed in m_reached).
+    std::unique_ptr<std::atomic<int64_t>[]> m_readReach;
+    std::vector<size_t> m_reached;
+    // The last millisecond stretch j covers.
+    int64_t StretchEnd(size_t j) const;
+    // A video picture read in key frame n's stretch plays at `play`.
+    void ReachStretch(size_t n, int64_t play);
 };

@@ -887,13 +887,3 @@ uint32_t CPlayOrder::SecondOfPlay(const GroupPlayTimes& times, int64_t play)
         --span;
     return ToSecond(FloorDiv(play - span->offsetMs, 1000));
 }
-
-bool CPlayOrder::CoversPlay(const GroupPlayTimes& times, int64_t play)
-{
-    const auto after =
-        std::upper_bound(times.spans.begin(), times.spans.end(), play,
-                         [](int64_t p, const PlaySpan& s) { return p < s.playStart; });
-    if (after == times.spans.begin())
-        return false;
-    return play <= std::prev(after)->playEnd;
-}

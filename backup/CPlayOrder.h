@@ -53,5 +53,4 @@ public:
     // The recorder second shown at a play time of a group (the clock of the
     // stretch at or before it).
     static uint32_t SecondOfPlay(const GroupPlayTimes& times, int64_t play);
-    static bool CoversPlay(const GroupPlayTimes& times, int64_t play);
 };

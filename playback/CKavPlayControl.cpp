@@ -485,7 +485,7 @@ bool CKavPlayControl::IsSetGap(int64_t from, int64_t to) const
             const CFileGroup* group = stream->GetGroup();
             const int32_t recording = group ? group->RecordingOf(at) : -1;
             if (recording >= 0)
-                reach = std::max(reach, group->GetPlayTimes().recordings[size_t(recording)].playEnd + 1);
+                reach = std::max(reach, group->RecordingEnd(recording) + 1);
         }
         if (reach == at)
             return true;

@@ -105,14 +105,16 @@ SetSpec LateCamera(std::vector<Correction> corrections, int64_t end, Stretch lat
 }
 
 // A recorder that syncs its clock again and again: `count` corrections of
-// 0.1 to 2 s (`sign` -1 back, +1 forward), one every `everyMs`, each between
-// two pictures; one camera a phase, recording throughout.
-SetSpec Syncs(const std::vector<int64_t>& phases, int count, int64_t everyMs, int sign)
+// `smallest` to `largest` ms (`sign` -1 back, +1 forward), one every
+// `everyMs`, each between two pictures; one camera a phase, recording
+// throughout.
+SetSpec Syncs(const std::vector<int64_t>& phases, int count, int64_t everyMs, int sign,
+              int64_t smallest = 100, int64_t largest = 2000)
 {
     SetSpec set{kT0, {}, {}};
     for (int k = 0; k < count; ++k) {
         // Sizes spread over the range in no order, at whole 5 ms.
-        const int64_t size = 100 + (int64_t(k) * 389 % 1901) / 5 * 5;
+        const int64_t size = smallest + (int64_t(k) * 389 % (largest - smallest + 1)) / 5 * 5;
         const int64_t at = 1525 + int64_t(k) * everyMs + int64_t(k * 7 % 10) * kStepMs;
         set.corrections.push_back({at, sign * size});
     }
@@ -240,6 +242,13 @@ std::vector<Case> Cases()
         for (Correction& c : many.corrections) c.byMs = -1300;
         cases.push_back({"70 set-backs of 1.3 s", many, kSyncModes});
     }
+    // Set-backs that no key frame shows add up: reading mends each, and play
+    // still reaches the last picture.
+    for (const auto& [phases, name] : std::vector<std::pair<std::vector<int64_t>, std::string>>{
+             {{0, 500}, "phases 0 and 0.5 s"}, {{250, 750}, "phases 0.25 and 0.75 s"}})
+        cases.push_back({"11 set-backs of 0.05 to 0.3 s, " + name,
+                         Syncs(phases, 11, 4000, -1, 50, 300),
+                         kX1 | kSpeedUp | kLateSpeedUp | kStepForward | kBack1});
     // The clock put forward less than a key frame's period: only the cameras
     // whose key frames straddle it see their seconds jump.
     cases.push_back({"forward 0.6 s, three cameras at phases 0, 0.5 and 0.75 s",

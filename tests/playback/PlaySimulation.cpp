@@ -11,10 +11,19 @@ int32_t CRecordingDisplay::RenderFrame(const VideoPicture& p)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        delivered.push_back({uint32_t(platform::CurrentClock().NowMs()), p.tile,
-                             p.frameTime2, p.planes[0] ? p.planes[0][0] : uint8_t(0)});
+        delivered.push_back({uint32_t(platform::CurrentClock().NowMs()), p.tile, p.frameTime2,
+                             p.planes[0] ? p.planes[0][0] : uint8_t(0), blank.erase(p.tile) > 0});
     }
     return CFakeTileDisplay::RenderFrame(p);
+}
+
+void CRecordingDisplay::ClearTile(int32_t tile)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        blank.insert(tile);
+    }
+    CFakeTileDisplay::ClearTile(tile);
 }
 
 std::vector<Delivered> CRecordingDisplay::Take()

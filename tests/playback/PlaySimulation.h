@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "PipelineTestBase.h"
@@ -21,14 +22,18 @@ struct Delivered {
     int32_t tile;
     uint32_t second;
     uint8_t number;
+    // The tile was cleared since the picture before it.
+    bool afterBlank = false;
 };
 
 class CRecordingDisplay : public CFakeTileDisplay {
 public:
     int32_t RenderFrame(const VideoPicture& p) override;
+    void ClearTile(int32_t tile) override;
     std::vector<Delivered> Take();
 
     std::vector<Delivered> delivered;
+    std::set<int32_t> blank;
 };
 
 class CControlViewer : public CFakeViewer {

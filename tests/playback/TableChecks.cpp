@@ -121,7 +121,7 @@ std::vector<Shown> TableChecks::TileShows(size_t tile, const std::vector<Deliver
 {
     std::vector<Shown> out;
     if (withStill && StillOf(tile) >= 0)
-        out.push_back({StillOf(tile), 0, 0, true});
+        out.push_back({StillOf(tile), 0, 0, true, false});
     for (const Delivered& d : delivered) {
         if (d.tile != int32_t(tile))
             continue;
@@ -132,7 +132,7 @@ std::vector<Shown> TableChecks::TileShows(size_t tile, const std::vector<Deliver
                           << ", a picture it does not hold";
             continue;
         }
-        out.push_back({i, d.at, d.second, false});
+        out.push_back({i, d.at, d.second, false, d.afterBlank});
     }
     return out;
 }
@@ -244,8 +244,25 @@ void TableChecks::CheckX1()
         ExpectSequence(tile, shown, all, "x1");
         ExpectPaced(tile, shown);
         ExpectShownSeconds(tile, shown, "x1");
+        ExpectLit(tile, shown, "x1");
     }
     ExpectTogether(delivered, "x1");
+}
+
+void TableChecks::ExpectLit(size_t tile, const std::vector<Shown>& shown, const std::string& what)
+{
+    for (size_t k = 1; k < shown.size(); ++k) {
+        const Shown& a = shown[k - 1];
+        const Shown& b = shown[k];
+        if (!b.afterBlank || b.index != a.index + 1 || !Set().OneRecording(tile, b.index))
+            continue;
+        const Picture& last = Set().Tile(tile).back();
+        ADD_FAILURE() << what << ", tile " << tile << ": cleared between " << D(tile, a.index)
+                      << " and " << D(tile, b.index) << " of one recording, "
+                      << Seconds(last.trueMs - At(tile, a.index).trueMs)
+                      << " before its last picture; shown at:" << Times(tile, shown, k);
+        return;
+    }
 }
 
 void TableChecks::ExpectTogether(const std::vector<Delivered>& delivered, const std::string& what)

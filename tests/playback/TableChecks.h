@@ -52,6 +52,8 @@ struct Shown {
     uint32_t at;
     uint32_t second;
     bool still;
+    // The tile was cleared since the picture before it.
+    bool afterBlank;
 };
 
 class TableChecks : public PlaySimulationTest {
@@ -110,6 +112,9 @@ protected:
     void ExpectTogether(const std::vector<Delivered>& delivered, const std::string& what);
 
     void ExpectPaced(size_t tile, const std::vector<Shown>& shown);
+
+    // No tile is cleared between two pictures of one recording of its camera.
+    void ExpectLit(size_t tile, const std::vector<Shown>& shown, const std::string& what);
 
     void ExpectShownSeconds(size_t tile, const std::vector<Shown>& shown, const std::string& what);
 
