@@ -598,8 +598,8 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
         m_readKeyMs = stamp;
         m_readKey = int64_t(n);
         frame.SetPlayMs(play);
+        ReachStretch(n, play, m_lastReadPlay);
         m_lastReadPlay = play;
-        ReachStretch(n, play);
         return;
     }
     // Other frames are judged by how far they lie from their group's key
@@ -633,12 +633,12 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     }
     frame.SetPlayMs(play);
     if (video) {
+        ReachStretch(n, play, m_lastReadPlay);
         m_lastReadPlay = play;
-        ReachStretch(n, play);
     }
 }
 
-void CFileGroup::ReachStretch(size_t n, int64_t play)
+void CFileGroup::ReachStretch(size_t n, int64_t play, int64_t from)
 {
     const GroupPlayTimes& t = m_playTimes;
     // One key-frame run per stretch, in the same order.
@@ -650,12 +650,20 @@ void CFileGroup::ReachStretch(size_t n, int64_t play)
     const size_t j = after == t.keyRuns.begin() ? 0 : size_t(after - t.keyRuns.begin()) - 1;
     if (play <= t.spans[j].playEnd)
         return;
+    // Only pictures that follow the one before closely carry the stretch on:
+    // a jump (the clock put forward inside a group, which one camera alone
+    // shows, or a camera that lost pictures) leaves it as laid, and the gap
+    // after it passes as a gap.
+    std::atomic<int64_t>& reach = m_readReach[j];
+    const int64_t was = reach.load(std::memory_order_relaxed);
+    const int64_t covered = std::max(t.spans[j].playEnd, was);
+    if (from == std::numeric_limits<int64_t>::min() || from > covered ||
+        play - from > int64_t(CPlayOrder::kCoveredGapSeconds) * 1000)
+        return;
     // The picture is shown for its time, as the layout's end holds the
     // last key frame's second.
     const int64_t end = play + std::max<int64_t>(m_lastReadStep, 1) - 1;
     // Only the reading thread writes it.
-    std::atomic<int64_t>& reach = m_readReach[j];
-    const int64_t was = reach.load(std::memory_order_relaxed);
     if (was >= end)
         return;
     if (was == std::numeric_limits<int64_t>::min())

@@ -219,6 +219,7 @@ private:
     std::vector<size_t> m_reached;
     // The last millisecond stretch j covers.
     int64_t StretchEnd(size_t j) const;
-    // A video picture read in key frame n's stretch plays at `play`.
-    void ReachStretch(size_t n, int64_t play);
+    // A video picture read in key frame n's stretch plays at `play`, the
+    // one read before it at `from`.
+    void ReachStretch(size_t n, int64_t play, int64_t from);
 };
