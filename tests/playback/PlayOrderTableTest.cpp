@@ -169,7 +169,9 @@ std::vector<Case> Cases()
                          CorrectedAtPhase(-back, 500, true), kX1 | kX2 | kBack1 | kSeeks});
     cases.push_back(
         {"set back 1 h, phase 0.5 s, records", CorrectedAtPhase(-3'600'000, 500, false), kRecords});
-    for (const int64_t forward : {1000, 10'000})
+    // Put forward by exactly the bound an odd stamp lies off the others: a
+    // correction does not come back.
+    for (const int64_t forward : {1000, 2000, 10'000})
         cases.push_back({"forward " + Amount(forward) + ", phase 0.5 s",
                          CorrectedAtPhase(forward, 500, false), kAround});
     // Channel 1 records 10 s, the clock is set back 50 s, 10 s more; channel 2
