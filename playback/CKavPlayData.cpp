@@ -300,12 +300,8 @@ bool CKavPlayData::BufferForward(int32_t speed)
     // only the rest of its group lies ahead, read whole as the end of fast
     // play is: read again, the key frame and the pictures after it would
     // show once more after those already shown.
-    if (m_lastIndex >= m_group->GetTotalKeyFrames() - 1) {
-        if (m_group->IsAtEnd())
-            return false;
-        QueueForcedTail();
-        return true;
-    }
+    if (m_lastIndex >= m_group->GetTotalKeyFrames() - 1)
+        return QueueForcedTail() > 0;
     m_lastIndex = NextKeyIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
     int32_t position = m_lastIndex;
     const int clamped = m_group->SeekToFrameIndex(&position);
@@ -362,10 +358,12 @@ int32_t CKavPlayData::NextKeyIndex(int32_t stride)
     return FastStepIndex(stride);
 }
 
-void CKavPlayData::QueueForcedTail()
+int CKavPlayData::QueueForcedTail()
 {
-    while (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())
+    int read = 0;
+    for (; std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame(); ++read)
         QueueFrame(std::move(frame), 1);
+    return read;
 }
 
 bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)

@@ -157,7 +157,8 @@ private:
     bool BufferForward(int32_t speed);
     bool ReadsLastGroup() const;
     bool BufferBackwardStep(int32_t speed, int32_t slow);
-    void QueueForcedTail();
+    // The frames read (to the end of the data).
+    int QueueForcedTail();
     // Positions the group at m_lastIndex for a backward read; a number the
     // group had to clamp moves one more towards the start.
     void SeekBackwardRead();
