@@ -89,13 +89,18 @@ bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& 
     bool any = false;
     for (size_t j = 0; j < stamps.size(); ++j) {
         const Stamp& s = stamps[j];
-        // A jump far off is odd when a frame soon after comes back near the
-        // stamps before it.
+        // A jump far off is odd when a frame soon after comes back: near
+        // the stamps before it, and nearer them than the run the jump
+        // began. A correction does not come back, whatever its size (the
+        // bound alone took a clock put forward by just that much for odd
+        // stamps).
         if (any && std::llabs(s.ms - settled) > kOddMs) {
             bool back = false;
             for (size_t k = j + 1; k < stamps.size() && k <= j + kOddRun; ++k) {
                 const int64_t due = settled + int64_t(k - j + 1) * falls.Step();
-                if (std::llabs(stamps[k].ms - due) <= kOddMs)
+                const int64_t onFromJump = s.ms + int64_t(k - j) * falls.Step();
+                const int64_t off = std::llabs(stamps[k].ms - due);
+                if (off <= kOddMs && off < std::llabs(stamps[k].ms - onFromJump))
                     back = true;
             }
             if (back)

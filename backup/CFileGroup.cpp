@@ -414,11 +414,17 @@ int32_t CFileGroup::GetCurrentKeyFrameNumber(int atEnd) const
         return 0;
     const std::vector<int32_t>& base = GetPlayTimes().fileKeyBase;
     const int64_t before = size_t(m_current) < base.size() ? base[size_t(m_current)] : 0;
-    const int64_t position = f->GetFrameIndex()->Tell();
-    int64_t n = before + f->GetFrameIndex()->FindEntryByPosition(position);
-    const bool pastEnd = atEnd && m_current == int32_t(m_files.size()) - 1 &&
-                         position >= f->GetFrameDataEnd();
-    if (!pastEnd)
+    const CKavFrameIndex* index = f->GetFrameIndex();
+    const int64_t position = index->Tell();
+    const uint32_t entry = index->FindEntryByPosition(position);
+    int64_t n = before + entry;
+    // Forward, the last key frame read: a reader inside a group (or past the
+    // end) has read its key frame, one standing at a key frame has not.
+    // Counting the one before inside a group made a speed change read the
+    // last key frame, and its group, once more after the group was shown.
+    const bool readKey = atEnd && index->GetEntryCount() > 0 &&
+                         position > index->GetEntryOffset(entry);
+    if (!readKey)
         n -= 1;
     return int32_t(n);
 }

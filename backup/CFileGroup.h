@@ -81,6 +81,8 @@ public:
     int SeekToTime(uint32_t second, int later, int toEnd);
     int SeekToFrameIndex(int32_t* keyFrameNumber);
     int32_t GetTotalKeyFrames() const;
+    // atEnd (forward): the last key frame read; else the one before the
+    // key frame the reader stands at or in.
     int32_t GetCurrentKeyFrameNumber(int atEnd) const;
 
     // The group's place on the set's play time line (CPlayOrder). Set before

@@ -203,7 +203,6 @@ void CKavPlayData::ClearQueues()
     ClearLocked(m_audioLock, m_audio);
     m_lastVideoSecond = 0;
     m_catchUpGroup = m_keysTaken.load() - 1;
-    m_groupCut = false;
     m_referencesLost = true;
     m_referencesFlushed = false;
     m_afterLostReferences = false;
@@ -277,19 +276,32 @@ bool CKavPlayData::BufferOne(int32_t pass)
             OutputDebugStringA(kLastFrameLine);
             return false;
         }
-        QueueFrame(std::move(frame), 0);
+        QueueFrame(std::move(frame), ReadsLastGroup() ? 1 : 0);
         return true;
     }
     return BufferForward(speed);
 }
 
+// Whether the frame just read lies in the group's last group of pictures
+// (the last key frame was read). Marked as it is read, that group is decoded
+// whole while frames are left out for speed, like the forced tail of fast
+// play; judged when it reached the decoder, it counted only if the reader had
+// got to the end by then, which a group longer than the raw queue never let
+// happen.
+bool CKavPlayData::ReadsLastGroup() const
+{
+    const int32_t total = m_group->GetTotalKeyFrames();
+    return total > 0 && m_group->GetCurrentKeyFrameNumber(1) >= total - 1;
+}
+
 bool CKavPlayData::BufferForward(int32_t speed)
 {
     // Once the last key frame was read (or the reader stands in its group),
-    // nothing lies ahead: read again, it and the pictures after it would
+    // only the rest of its group lies ahead, read whole as the end of fast
+    // play is: read again, the key frame and the pictures after it would
     // show once more after those already shown.
     if (m_lastIndex >= m_group->GetTotalKeyFrames() - 1)
-        return false;
+        return QueueForcedTail() > 0;
     m_lastIndex = NextKeyIndex(speed >= 16 ? 8 : speed >= 8 ? 4 : 1);
     int32_t position = m_lastIndex;
     const int clamped = m_group->SeekToFrameIndex(&position);
@@ -346,10 +358,12 @@ int32_t CKavPlayData::NextKeyIndex(int32_t stride)
     return FastStepIndex(stride);
 }
 
-void CKavPlayData::QueueForcedTail()
+int CKavPlayData::QueueForcedTail()
 {
-    while (std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame())
+    int read = 0;
+    for (; std::unique_ptr<CMediaFrame> frame = m_group->ReadNextFrame(); ++read)
         QueueFrame(std::move(frame), 1);
+    return read;
 }
 
 bool CKavPlayData::BufferBackwardStep(int32_t speed, int32_t slow)
@@ -429,16 +443,6 @@ bool CKavPlayData::DropSkippedHead()
         const CMediaFrame& head = *m_raw.front();
         if (head.GetInfo().kind == FRAME_KIND_KEY || head.IsForced())
             return false;
-        // The last group of pictures is decoded whole when none of it was
-        // left out yet: otherwise play would end at its key frame, short of
-        // the last second. A frame shown before its key frame leans on the
-        // group before, which was left out: it goes alone.
-        if (!m_groupCut && IsLastGroupRead()) {
-            if (MediaMs(head.GetInfo().time, head.GetInfo().milliseconds) >= m_groupKeyMs)
-                return false;
-        } else {
-            m_groupCut = true;
-        }
         dropped = std::move(m_raw.front());
         m_raw.pop_front();
         left = m_raw.size();
@@ -470,15 +474,6 @@ void CKavPlayData::PassSkippedStamp(const CMediaFrame& frame)
         m_shownBeforeFed = false;
         return;
     }
-}
-
-bool CKavPlayData::IsLastGroupRead() const
-{
-    if (!m_group || !m_direction.load() || !m_group->IsAtEnd())
-        return false;
-    return std::none_of(m_raw.begin(), m_raw.end(), [](const auto& frame) {
-        return frame->GetInfo().kind == FRAME_KIND_KEY;
-    });
 }
 
 void CKavPlayData::NoteRawTaken(size_t left)
@@ -710,11 +705,8 @@ bool CKavPlayData::DecodeOne()
         }
         took = true;
         FrameInfo& info = frame->GetInfo();
-        if (info.kind == FRAME_KIND_KEY) {
+        if (info.kind == FRAME_KIND_KEY)
             ++m_keysTaken;
-            m_groupCut = false;
-            m_groupKeyMs = MediaMs(info.time, info.milliseconds);
-        }
         frame->SetDecodeGroup(m_keysTaken.load());
         int width = 0, height = 0;
         DecodeSize(info, &width, &height);

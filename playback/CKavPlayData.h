@@ -150,9 +150,6 @@ private:
     // A frame skipping left out passes its stamp on where it is shown before
     // the reference fed last.
     void PassSkippedStamp(const CMediaFrame& frame);
-    // Forward, the reader stands at the end and no key frame waits in the
-    // raw queue: the frames left are the last group of pictures. Raw lock held.
-    bool IsLastGroupRead() const;
     bool DecodeOne();
     bool FeedsKeyFramesAlone();
     // Wakes the read-ahead thread when the raw queue ran half empty.
@@ -160,8 +157,10 @@ private:
     // One read-ahead pass; false ends the call.
     bool BufferOne(int32_t pass);
     bool BufferForward(int32_t speed);
+    bool ReadsLastGroup() const;
     bool BufferBackwardStep(int32_t speed, int32_t slow);
-    void QueueForcedTail();
+    // The frames read (to the end of the data).
+    int QueueForcedTail();
     // Positions the group at m_lastIndex for a backward read; a number the
     // group had to clamp moves one more towards the start.
     void SeekBackwardRead();
@@ -220,11 +219,6 @@ private:
     // it is fed nothing until it says it has no more.
     std::atomic<bool> m_draining{false};
     std::atomic<bool> m_decoding{false};
-    // Skipping left out a frame of the group of pictures being decoded: the
-    // rest of it cannot be decoded (decode thread; reset while it is stopped).
-    bool m_groupCut = false;
-    // Media time in ms of the last key frame decoded (decode thread).
-    int64_t m_groupKeyMs = 0;
     // The decoder holds none of the references before the next key frame:
     // it is new, or frames were left out before they reached it (decode
     // thread; set while it is stopped).

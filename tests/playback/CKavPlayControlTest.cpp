@@ -603,10 +603,10 @@ class SkippedEndTest : public PlaySimulationTest,
                        public ::testing::WithParamInterface<SkippedEndCase> {};
 
 // While load is shed only key frames are decoded and sent; the end of the
-// data must still be reached and asked to pause. Where the reader has read
-// to the end before the last group of pictures is decoded, that group is
-// decoded whole, so the tiles reach the last second; where frames of it were
-// already left out, play ends at the last key frame.
+// data must still be reached and asked to pause. The last group of pictures
+// is decoded whole, so the tiles reach the last second, also a group longer
+// than the frames read ahead (judged when the reader had reached the end, it
+// was left out but for its key frame).
 TEST_P(SkippedEndTest, TheEndOfTheDataIsReachedWhateverTheSkipLevel)
 {
     const SkippedEndCase& c = GetParam();
@@ -639,7 +639,7 @@ TEST_P(SkippedEndTest, TheEndOfTheDataIsReachedWhateverTheSkipLevel)
 INSTANTIATE_TEST_SUITE_P(
     Shapes, SkippedEndTest,
     ::testing::Values(SkippedEndCase{"lastGroupRead", 40, 10, true},
-                      SkippedEndCase{"oneLongGroup", 150, 150, false}),
+                      SkippedEndCase{"oneLongGroup", 150, 150, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayControlTest, AFrameWithoutAStampIsDroppedInsteadOfStallingEveryChannel)

@@ -158,6 +158,15 @@ SetSpec Sixteen(unsigned seed, int64_t end, int64_t at, int64_t back)
     return sixteen;
 }
 
+// A camera of key frames every 3.9 s beside one of a key frame a second, both
+// recording to `end`; its last group is longer than the frames read ahead.
+SetSpec SparseKeysToTheEnd(int64_t end)
+{
+    ChannelSpec sparse = Channel({File({{0, end}})});
+    sparse.gop = 78;
+    return {kT0, {}, {sparse, Channel({File({{0, end}})})}};
+}
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
@@ -171,7 +180,9 @@ std::vector<Case> Cases()
                          CorrectedAtPhase(-back, 500, true), kX1 | kX2 | kBack1 | kSeeks});
     cases.push_back(
         {"set back 1 h, phase 0.5 s, records", CorrectedAtPhase(-3'600'000, 500, false), kRecords});
-    for (const int64_t forward : {1000, 10'000})
+    // Put forward by exactly the bound an odd stamp lies off the others: a
+    // correction does not come back.
+    for (const int64_t forward : {1000, 2000, 10'000})
         cases.push_back({"forward " + Amount(forward) + ", phase 0.5 s",
                          CorrectedAtPhase(forward, 500, false), kAround});
     // Channel 1 records 10 s, the clock is set back 50 s, 10 s more; channel 2
@@ -193,6 +204,10 @@ std::vector<Case> Cases()
         cases.push_back({"16 channels at random phases, set back 2.5 s, 30 s, seed " +
                              std::to_string(seed),
                          Sixteen(seed, 30'000, 12'325, 2500), kAround});
+    // Fast play to the set's end shows the sparse camera's last group whole.
+    for (const int64_t end : {11'650, 15'600})
+        cases.push_back({"key frames 3.9 s apart beside 1 s, fast to the end " + Amount(end),
+                         SparseKeysToTheEnd(end), kX2 | kX16 | kSpeedUp | kLateSpeedUp});
     // Time-lapse cameras: a picture is due at its own time however far apart.
     for (const int64_t period : {3000, 10'000})
         for (const uint8_t codec : {kH264, kMjpeg})

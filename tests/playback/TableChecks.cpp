@@ -379,6 +379,18 @@ void TableChecks::CheckFast(int32_t speed)
             if (p.key)
                 keys.insert(i);
         }
+        if (forward && keys.count(lastKey)) {
+            // Play that reaches the tile's last key frame shows its last
+            // group whole, to its last picture.
+            std::set<int> all;
+            for (const Shown& s : shown) all.insert(s.index);
+            for (int i = std::max(lastKey, 0); i < int(pictures.size()); ++i)
+                if (!all.count(i)) {
+                    ADD_FAILURE() << "x" << speed << ", tile " << tile << ": " << D(tile, i)
+                                  << " of its last group never shown; shown:" << List(tile, shown);
+                    break;
+                }
+        }
         if (speed == -1)
             ExpectPacedBack(tile, shown);
         if (std::abs(speed) < 16) {
