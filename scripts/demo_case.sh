@@ -66,6 +66,15 @@
 #        at x16 and stays there; read with --grid 4:
 #          scripts/demo_numbers.sh OUTDIR --grid 4
 #   x16-end-plain  the same set with the clock left alone, played the same
+#   late-camera-3  one recording of 15 s, the clock set back 3 s at 6.5 s, the
+#        second camera recording only after it (pictures 130.., stamped
+#        3.50..): plays through, captured
+#   forward-2     one recording of 15 s in 2 channels, the clock put forward by
+#        exactly 2 s at 6.5 s (pictures 130.. stamped 8.50..): plays through,
+#        captured
+#   syncs-small   one recording of 26 s in 2 channels, the second camera 0.5 s
+#        behind the first, the clock set back 11 times by 0.2 s, once every 2 s
+#        from 5.025 s on: plays through to the end, captured
 #
 # Settings (environment): VANTORY_BUILD (the build with the player, the
 # demo-set tool and the grab tool; default build/release), DEMO_IDLE_LOAD
@@ -106,13 +115,19 @@ case "$case_name" in
     actions=(loaded capture:244 zoom:11@215 click:213 step+:60) ;;
   syncs-70) set_args=(--syncs 70 --sync-every 3 --correction 1.3 --channels 2 --phase 0.5)
     actions=(loaded capture:214 zoom:11@100 click:100 step+:60) ;;
+  late-camera-3) set_args=(--correction 3 --correction-at 6.5 --seconds 15 --channels 2 --late-camera)
+    actions=(loaded capture:16) ;;
+  forward-2) set_args=(--correction -2 --correction-at 6.5 --seconds 15 --channels 2)
+    actions=(loaded capture:16) ;;
+  syncs-small) set_args=(--syncs 11 --sync-every 2 --correction 0.2 --channels 2 --phase 0.5)
+    actions=(loaded capture:29) ;;
   x16-end-correction | x16-end-plain)
     back=2.5
     [ "$case_name" = x16-end-plain ] && back=0
     set_args=(--correction "$back" --correction-at 12.3 --seconds 30 --channels 16 --key-phases)
     actions=(loaded zoom:11@20 capture:12x16) ;;
   *)
-    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|syncs-day|syncs-70|x16-end-correction|x16-end-plain [OUTDIR]" >&2
+    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|late-camera-3|forward-2|syncs-small|syncs-day|syncs-70|x16-end-correction|x16-end-plain [OUTDIR]" >&2
     exit 2 ;;
 esac
 
