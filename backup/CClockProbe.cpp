@@ -107,10 +107,18 @@ bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& 
                 continue;
         }
         // Inside a group of pictures a camera does not stop recording: a jump
-        // on there is the clock put forward.
+        // on there is the clock put forward. B-frames stored after the
+        // picture they lean on fill the moments it jumped over; the clock
+        // never reads the seconds it skipped.
         const int64_t jump = s.ms - highest - falls.Step();
+        const auto filled = [&] {
+            for (size_t k = j + 1; k < stamps.size() && k <= j + kOddRun; ++k)
+                if (stamps[k].ms > highest && stamps[k].ms < s.ms)
+                    return true;
+            return false;
+        };
         if (any && (!s.key || atKeys) && falls.KnowsStep() && (s.file != ka.file || s.position > ka.offset) &&
-            jump >= std::max<int64_t>(kForwardSteps * falls.Step(), kForwardMs)) {
+            jump >= std::max<int64_t>(kForwardSteps * falls.Step(), kForwardMs) && !filled()) {
             const Stamp& before = stamps[j - 1];
             *out = {s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file, highest};
             return true;

@@ -74,6 +74,8 @@ struct Seen {
     bool sameFile;  // and both sides in one file
     int32_t event = -1;
     int64_t lastMs = kNone;  // the latest stamp read before it, where read
+    // Another channel recorded through the clock's readings with no jump.
+    bool denied = false;
 
     bool Forward() const { return afterMs > beforeMs; }
 };
@@ -596,8 +598,11 @@ void Merge(std::vector<Channel>& channels, std::vector<Correction>& corrections,
 
 // A correction of the set in a channel's key frames from..end, which saw
 // none of its own there, read from the headers between its last key frame
-// surely before the clock's readings and its first surely after.
-std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t from, size_t end)
+// surely before the clock's readings and its first surely after. `across`
+// tells where those headers were read and showed no correction at all: the
+// camera recorded through the clock's readings without a jump.
+std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t from, size_t end,
+                               bool* across = nullptr)
 {
     if (from >= end)
         return std::nullopt;
@@ -607,9 +612,13 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
     const int64_t low = std::min(before, after), high = std::max(before, after);
     // Between two corrections it saw, a channel's key frames' seconds
     // rise (one it did not see moves them less than a key frame's step):
-    // both ends are found by halves.
+    // both ends are found by halves. Put forward, the clock never read
+    // the seconds it skipped: a key frame in the second it went to, past
+    // the one it left, is after it.
+    const int64_t surelyAfter =
+        x.forward ? std::max(FloorDiv(high, 1000), FloorDiv(low, 1000) + 1) * 1000 : high;
     const size_t b = size_t(std::partition_point(stamps + from, stamps + end,
-                                                 [&](uint32_t t) { return int64_t(t) * 1000 < high; }) -
+                                                 [&](uint32_t t) { return int64_t(t) * 1000 < surelyAfter; }) -
                             stamps);
     const size_t pastA =
         size_t(std::partition_point(stamps + from, stamps + b,
@@ -623,6 +632,8 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
     // Here a camera's jump forward at a key frame is the known
     // correction, not a camera that started recording again.
     std::optional<Seen> read = ReadBetween(c, a, b, true);
+    if (across)
+        *across = !read;
     if (!read || !x.Matches(*read))
         return std::nullopt;
     return read;
@@ -636,8 +647,9 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
 // surely after, its frame headers give the frame. A channel whose frames
 // show no such correction there is left as it was.
 void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correction>& corrections,
-                       const std::vector<int32_t>& order)
+                       const std::vector<int32_t>& order, std::vector<bool>& recordedWithout)
 {
+    recordedWithout.assign(corrections.size(), false);
     std::vector<size_t> at(corrections.size());
     for (size_t p = 0; p < order.size(); ++p)
         at[size_t(order[p])] = p;
@@ -654,12 +666,15 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
                 continue;
             const Correction& x = corrections[size_t(order[p])];
             const size_t end = own < c.seen.size() ? size_t(c.seen[own].firstKey) : c.stamps.size();
-            if (std::optional<Seen> read = ReadAcross(c, x, cursor, end)) {
+            bool without = false;
+            if (std::optional<Seen> read = ReadAcross(c, x, cursor, end, &without)) {
                 read->event = order[p];
                 cursor = size_t(read->firstKey);
                 cuts.push_back(*read);
                 continue;
             }
+            if (without)
+                recordedWithout[size_t(order[p])] = true;
             // Where no channel saw both, the set's order of two corrections
             // is the clock's reading, which repeats once it was set back: a
             // correction this channel recorded across elsewhere among its
@@ -764,16 +779,29 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     std::vector<int32_t> order;  // correction numbers in the set's order
     Merge(channels, corrections, order);
     if (!corrections.empty() && channels.size() > 1) {
-        CutWhereOthersSaw(channels, corrections, order);
+        // By correction number, where a channel recorded through the
+        // clock's readings and its stamps did not jump; the merge numbers
+        // them afresh, so the channels that saw one carry it.
+        std::vector<bool> recordedWithout;
+        CutWhereOthersSaw(channels, corrections, order, recordedWithout);
+        for (Channel& c : channels)
+            for (Seen& s : c.seen)
+                s.denied = s.event >= 0 && recordedWithout[size_t(s.event)];
         Merge(channels, corrections, order);
     }
-    // A jump forward that one channel alone shows is as likely a camera that
-    // lost pictures: the clock was put forward where two channels agree.
+    // A jump forward that one channel alone shows counts where it lies
+    // inside a group of pictures, read to the frame (a camera starts
+    // recording at a key frame, and its encoder takes the pictures of a
+    // group at its pace), and no other camera recorded through it without
+    // one: then that camera lost pictures. The set's clock moves on with it,
+    // so a camera that starts later stays beside the moments it was taken
+    // with.
     bool alone = false;
     for (Channel& c : channels) {
         const auto end = std::remove_if(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
             const Correction& k = corrections[size_t(s.event)];
-            return k.forward && k.channels < 2;
+            return k.forward && k.channels < 2 &&
+                   (!RecordedThrough(s) || s.denied);
         });
         alone = alone || end != c.seen.end();
         c.seen.erase(end, c.seen.end());

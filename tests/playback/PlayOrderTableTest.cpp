@@ -271,6 +271,17 @@ std::vector<Case> Cases()
                                                      Channel({File({{500, kRecordingEndMs}})}),
                                                      Channel({File({{750, kRecordingEndMs}})})}},
                      kSyncModes});
+    // The clock put forward inside a group of pictures of the only camera
+    // recording then: its pictures run on at their pace, and a camera that
+    // starts later plays beside the moments it was taken with. Not held: a
+    // jump under a key frame's step shows in no key frame's second, and
+    // reading mends only falls (a B-frame camera's references jump too), so
+    // x1 waits it out.
+    for (const int64_t forward : {2500, 9660})
+        cases.push_back({"forward " + Amount(forward) + " seen by the one camera recording, another after it",
+                         {kT0, {{7340, forward}}, {Channel({File({{0, 15'000}})}),
+                                                   Channel({File({{9300, 15'000}})})}},
+                         kAround});
     {
         // Key frames 0.5 to 2 s apart at no rhythm, beside a steady camera.
         SetSpec irregular = Syncs({0, 250}, 8, 4000, -1);
