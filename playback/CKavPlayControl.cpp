@@ -20,8 +20,8 @@ namespace {
 
 constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
 constexpr uint32_t kTurnWaitMs = 30;
-// A gap of every channel's recording longer than this passes in
-// kLongGapAsMs at x1.
+// A gap of every channel's recording due further off than this passes in
+// kLongGapAsMs.
 constexpr int64_t kLongGapMs = 2100;
 constexpr uint32_t kLongGapAsMs = 50;
 // Longest a picture keeps its time, far inside the 32-bit wall clock's reach.
@@ -438,10 +438,12 @@ void CKavPlayControl::PaceClock(int64_t target, uint32_t now)
         m_clock.Anchor(target, now + uint32_t(std::max<int64_t>(shown, 0)));
         return;
     }
-    // A gap in every channel's recording passes in a moment at normal speed,
-    // either way. Inside a recording each picture keeps its own time, however
-    // far apart its camera takes them (time-lapse, low-rate motion).
-    if (std::abs(speed) == 1 && !slow && ahead > kLongGapMs && IsSetGap(m_currentPlayMs, target)) {
+    // A gap in every channel's recording passes in a moment at every speed,
+    // either way: fast play crossed an hour's gap at x16 in minutes, a camera
+    // recording after it never came on. Inside a recording each picture
+    // keeps its own time, however far apart its camera takes them
+    // (time-lapse, low-rate motion).
+    if (ahead > kLongGapMs && IsSetGap(m_currentPlayMs, target)) {
         m_clock.Anchor(target, now + uint32_t(std::min(ahead, shown + kLongGapAsMs)));
         return;
     }

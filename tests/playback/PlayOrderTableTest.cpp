@@ -394,6 +394,15 @@ std::vector<Case> Cases()
                   ChannelSpec{.files = {{{{9050, 12400}}, true}, {{{12400, 13050}}, true}}, .gop = 75}}},
          kAround});
 
+    // One camera records 2.2 s, the other 6.1 s some minutes or an hour
+    // later: fast play passes the gap between them in a moment, as x1 does.
+    for (const int64_t gap : {468'445, 3'600'000})
+        cases.push_back({"a camera alone " + Amount(gap) + " after the other",
+                         SetSpec{kT0,
+                                 {},
+                                 {ChannelSpec{.files = {{{{0, 500}}, true}, {{{500, 2224}}, false}}, .gop = 55},
+                                  ChannelSpec{.files = {{{{5650 + gap, 11'786 + gap}}, true}}, .gop = 34}}},
+                         kX1 | kX16 | kBack16});
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
