@@ -707,6 +707,12 @@ void CKavPlayControl::Step(int32_t forward)
     }
     m_direction = forward;
     m_clock.Reset();
+    // A step moves the whole set: a channel put in apart steps with the
+    // others from here on, and its pictures are the set's place. Kept apart,
+    // the place stayed at the others' last picture, and the first step back
+    // started from the start of the second shown and passed its key frame.
+    for (auto& [id, stream] : m_streams)
+        stream->m_apart = false;
     if (reposition) {
         CBufferPause pause(m_bufferManager.get());
         // From the picture shown, along the play order: the pictures up to

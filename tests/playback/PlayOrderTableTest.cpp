@@ -336,6 +336,19 @@ std::vector<Case> Cases()
                          {kT0, {}, {early, Channel({File({{0, kRecordingEndMs}})})}},
                          kBack1 | kBack16 | kX1ThenBack | kStepBack});
     }
+    // The first tile's camera starts after the set's first second and stops
+    // early: the second tile, put in at the first second, stands apart from
+    // the first tile's still. Stepping moves both: stepping back from the
+    // set's end starts from the last picture shown, whose second holds two
+    // key frames after its start.
+    {
+        ChannelSpec keys = Channel({File({{0, kRecordingEndMs}})});
+        keys.gop = 8;
+        cases.push_back({"the first tile from 3 s to 5 s, the second stepped to the end",
+                         {kT0, {}, {Channel({File({{3000, 5000}})}), keys}},
+                         kSteps});
+    }
+
     // The set's first picture is not the first tile's: the picture play
     // starts from keeps its time.
     cases.push_back({"the first tile starts 2.35 s after the second",
