@@ -552,17 +552,17 @@ CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMed
 
 void CKavPlayControl::MarkEdge(CKavPlayData& stream, CMediaFrame& head) const
 {
-    // The pictures at a channel's end in the direction of play (forward,
-    // its last group of pictures; backward, its first second) are never
+    // The pictures at a channel's end in the direction of play are never
     // dropped on the way to the screen: nothing comes after them to show
-    // instead. Forward, that is no more than the last group: a short
-    // recording is otherwise shown whole in fast play.
+    // instead. Backward, that is its first second. Forward, its last group
+    // of pictures is marked as it is read (ReadsLastGroup, the forced tail):
+    // judged here from the last key frame's play time, which is to the
+    // second, the pictures before that key frame in its second went out
+    // whole in fast play too.
     CFileGroup* group = stream.GetGroup();
-    if (!group || group->GetTotalKeyFrames() == 0)
+    if (!group || group->GetTotalKeyFrames() == 0 || m_direction.load())
         return;
-    const int64_t play = head.GetPlayMs();
-    if (m_direction.load() ? play >= group->GetKeyPlayMs(group->GetTotalKeyFrames() - 1)
-                           : play < group->GetPlayStart() + 1000)
+    if (head.GetPlayMs() < group->GetPlayStart() + 1000)
         head.SetForced(1);
 }
 

@@ -368,6 +368,20 @@ std::vector<Case> Cases()
                          kX1 | kX2 | kSpeedUp});
     }
 
+    // A camera that starts after the first, in files of 0.1 s and 0.25 s
+    // (each starting a key frame): its last key frame comes 0.35 s into the
+    // second its recording starts in, and only the pictures from there on
+    // are its last group, shown whole; fast play shows the key frames before.
+    cases.push_back(
+        {"key frames 0.1 and 0.25 s apart in short files, the last in the first second",
+         SetSpec{kT0,
+                 {},
+                 {ChannelSpec{.files = {{{{0, 9000}}, false}}, .gop = 67},
+                  ChannelSpec{.files = {{{{10'000, 10'100}}, false}, {{{10'100, 10'350}}, true},
+                                        {{{10'350, 11'400}}, false}},
+                              .gop = 71}}},
+         kX2 | kX16 | kSpeedUp | kLateSpeedUp});
+
     // Key frames 2.5 to 3.7 s apart, each camera's files starting one: each
     // camera's rhythm is one recording, paced backward as forward, not
     // stretches a gap apart.
