@@ -352,10 +352,7 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
     // Showing key frames only (fast play that reads every picture of a
     // layout and drops the others, or a skip level) jumps too: a channel
     // whose next key frame is not decoded yet has no head for a while.
-    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
-    const bool keysOnly = m_skipLevel.load() > 0 ||
-                          (m_viewer && !m_viewer->IsSlowMode() && speed != 1 && m_viewer->GetLayout() != 0);
-    const bool jumps = keysOnly || CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
+    const bool jumps = JumpsBetweenKeyFrames(forward);
     bool targeted = false;
     int64_t target = 0;
     std::vector<CKavPlayData*> waiting;
@@ -399,6 +396,14 @@ void CKavPlayControl::SelectDueStreams(StreamMap& due)
         if (stream->PeekDecoded())
             due[id] = stream;
     }
+}
+
+bool CKavPlayControl::JumpsBetweenKeyFrames(int32_t forward) const
+{
+    const int32_t speed = m_viewer ? m_viewer->GetSpeed() : 1;
+    const bool keysOnly = m_skipLevel.load() > 0 ||
+                          (m_viewer && !m_viewer->IsSlowMode() && speed != 1 && m_viewer->GetLayout() != 0);
+    return keysOnly || CKavPlayData::ReadsKeyFramesOnly(m_viewer, forward);
 }
 
 void CKavPlayControl::PaceClock(int64_t target, uint32_t now)

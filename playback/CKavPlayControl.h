@@ -123,8 +123,8 @@ public:
     // recording edge in play order in the direction; `play` when none is.
     int64_t FindRecordTime(int64_t play, int32_t forward);
     // To a place on the set's play time line (Seek's work once the second
-    // is placed).
-    void SeekPlay(int64_t play);
+    // is placed). `startsPlay`: play of every picture follows at once.
+    void SeekPlay(int64_t play, bool startsPlay = false);
     void Step(int32_t forward);
     void SetDeinterlace(int32_t on);
     void ChangeVieweChannel(CKavFileSet* set, const int32_t shown[], const int32_t ids[],
@@ -262,6 +262,9 @@ private:
     void NoteShownTime(CKavPlayData& stream, int64_t play);
     // The head at the target starts a recording of its channel.
     bool StartsRecording(int64_t target) const;
+    // Only key frames are shown (fast play in several tiles, a skip level,
+    // key frames only read): each is a jump of its own.
+    bool JumpsBetweenKeyFrames(int32_t forward) const;
     // Some moment between two play times lies in no channel's recording.
     bool IsSetGap(int64_t from, int64_t to) const;
     // Some channel other than `except` showed a picture on time just now.

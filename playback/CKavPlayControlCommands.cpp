@@ -463,7 +463,8 @@ void CKavPlayControl::Play(uint32_t second, int32_t speed, int32_t forward, int3
     // The viewer's second is placed on the play order: play goes on from
     // where the set stands unless that second lies elsewhere.
     if (SetPlaceOf(second) != m_currentPlayMs) {
-        Seek(second);
+        OutputDebugStringA("Seek--");
+        SeekPlay(SeekPlaceOf(second), !JumpsBetweenKeyFrames(forward));
     } else if (reposition) {
         CBufferPause pause(m_bufferManager.get());
         for (auto& [id, stream] : m_streams) {
@@ -609,7 +610,7 @@ int64_t CKavPlayControl::SetPlaceOf(uint32_t second) const
     return PlaceOf(t, StreamGroups());
 }
 
-void CKavPlayControl::SeekPlay(int64_t play)
+void CKavPlayControl::SeekPlay(int64_t play, bool startsPlay)
 {
     CAutoLock guard(m_mapLock);
     m_audio.Flush();
@@ -630,7 +631,16 @@ void CKavPlayControl::SeekPlay(int64_t play)
         std::vector<char> send(streams.size(), 0);
         RunOnThreads(streams.size(), m_manual ? 1 : std::thread::hardware_concurrency(),
                      [&](size_t i) { send[i] = SeekStream(*streams[i], t, forward, still); });
+        // Before play that shows every picture, a still stands only for a
+        // picture play has passed when it starts: one after the place (a
+        // camera that starts later in the second, a key frame after the
+        // place) is due on the set's clock at its own time; sent now, it was
+        // shown as play started. Play of key frames only starts from the
+        // still, a jump as each of its pictures is.
         for (size_t i = 0; i < streams.size(); ++i) {
+            CMediaFrame* head = send[i] ? streams[i]->PeekDecoded() : nullptr;
+            if (head && startsPlay && (forward ? head->GetPlayMs() > t : head->GetPlayMs() < t))
+                continue;
             if (send[i]) {
                 SendFrame(streams[i]);
                 sent = true;
@@ -638,7 +648,7 @@ void CKavPlayControl::SeekPlay(int64_t play)
         }
         m_skipLevel = 0;
     }
-    if (still && !sent)
+    if (still && !sent && !startsPlay)
         Step(forward);
 }
 

@@ -355,6 +355,15 @@ std::vector<Case> Cases()
                      {kT0, {}, {Channel({File({{2350, kRecordingEndMs}})}),
                                 Channel({File({{0, kRecordingEndMs}})})}},
                      kX1 | kSeekPlay});
+    // A camera that starts 0.75 s into the set's first second, beside one
+    // that starts seconds on (the set then stands there, and play from the
+    // first second seeks to it): its first picture is due at 0.75 s, not as
+    // play starts.
+    cases.push_back({"tiles starting 3.15 s and 0.75 s after the third",
+                     {kT0, {}, {Channel({File({{3150, kRecordingEndMs}})}),
+                                Channel({File({{750, kRecordingEndMs}})}),
+                                Channel({File({{0, kRecordingEndMs}})})}},
+                     kAround});
 
     // At x2 every picture is read and only key frames shown: a camera whose
     // next key frame comes seconds later holds the set until it is decoded,
