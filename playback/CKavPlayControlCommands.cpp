@@ -206,19 +206,20 @@ int64_t CKavPlayControl::PlaceOf(uint32_t second, const std::vector<CFileGroup*>
     }
     if (found)
         return best;
-    // Between recordings: the nearest recording in the recorder's seconds,
-    // after the second (forward) or before it.
-    int64_t stamp = 0;
+    // Between recordings: of the stretches whose seconds all lie after the
+    // second (forward) or before it, the first in play order (backward, the
+    // last), as for a second they show. Once the clock was set back the
+    // seconds do not order the stretches: the nearest in seconds was a pass
+    // before the one backward play then started in.
     for (CFileGroup* g : groups) {
         if (!g)
             continue;
         for (const PlaySpan& s : g->GetPlayTimes().spans) {
-            const int64_t edge = forward ? s.stampStart : s.stampEnd;
-            const bool side = forward ? edge > int64_t(second) : edge < int64_t(second);
-            const bool nearer = forward ? edge < stamp : edge > stamp;
-            if (side && (!found || nearer || (edge == stamp && s.playStart < best))) {
-                stamp = edge;
-                best = forward ? s.playStart : s.playEnd - 999;
+            const bool side = forward ? s.stampStart > int64_t(second) : s.stampEnd < int64_t(second);
+            // Backward, the start of its last second, within it.
+            const int64_t at = forward ? s.playStart : std::max(s.playStart, s.playEnd - 999);
+            if (side && (!found || (forward ? at < best : at > best))) {
+                best = at;
                 found = true;
             }
         }

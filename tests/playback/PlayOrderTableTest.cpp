@@ -439,6 +439,20 @@ std::vector<Case> Cases()
                                  {ChannelSpec{.files = {{{{0, 500}}, true}, {{{500, 2224}}, false}}, .gop = 55},
                                   ChannelSpec{.files = {{{{5650 + gap, 11'786 + gap}}, true}}, .gop = 34}}},
                          kX1 | kX16 | kBack16});
+
+    // Backward from the set's end, the first tile put in stopped 1 s into
+    // the second pass of a set-back: the set's last second lies past all its
+    // seconds, its first pass's running higher than its second's. It stands
+    // at its last key frame in play order, where backward play starts.
+    cases.push_back(
+        {"set back 1.955 s, the first tile stops 1 s after it",
+         SetSpec{kT0,
+                 {{12'020, -1955}},
+                 {ChannelSpec{.files = {{{{0, 8150}}, false}, {{{8150, 13'027}}, false}}, .gop = 44},
+                  ChannelSpec{.files = {{{{17'400, 17'650}}, true}, {{{17'650, 18'055}}, false}}, .gop = 34},
+                  ChannelSpec{.files = {{{{8000, 13'250}}, false}, {{{13'250, 15'060}}, true}}, .gop = 14}}},
+         kBack1 | kBack16 | kX1ThenBack | kStepBack});
+
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
