@@ -771,9 +771,12 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
     int32_t n;
     if (CoversPlay(play)) {
         // Key frames are placed to the second: of those in the same second,
-        // the first one's group of pictures may hold the time.
+        // the first one's group of pictures may hold the time. Past that
+        // second, the last of them lies before it: its group holds the time
+        // (a camera whose next file started a key frame just after its first
+        // showed that first key frame's still for a picture seconds on).
         const int32_t last = std::max(FindKeyAtPlay(int32_t(t.KeyCount()) - 1, play, 0), 0);
-        n = FindKeyAtPlay(0, t.KeyPlayMs(size_t(last)), 1);
+        n = play >= t.KeyPlayMs(size_t(last)) + 1000 ? last : FindKeyAtPlay(0, t.KeyPlayMs(size_t(last)), 1);
         // later: the key frame at or after the time, where the same stretch
         // of pictures holds one.
         const int32_t after = FindKeyAtPlay(0, play, 1);

@@ -234,6 +234,15 @@ std::vector<Case> Cases()
         cases.push_back({back ? "B-frames, set back 1 s" : "B-frames, orderly", b, kAround});
     }
     cases.push_back({"stamps from second 1", Both({File({{0, 20'000}}, true)}, {}, 1), kAround});
+    // Two key frames in one second (a file of four pictures, then the next
+    // starting a group of 3.65 s): a seek seconds on shows the later one.
+    cases.push_back({"two key frames in the first second, a group of 3.65 s after them",
+                     SetSpec{kT0,
+                             {},
+                             {ChannelSpec{.files = {{{{450, 650}}, false}, {{{650, 3796}}, false}}, .gop = 73},
+                              ChannelSpec{.files = {{{{2500, 7100}}, false}}, .gop = 28},
+                              ChannelSpec{.files = {{{{4050, 5203}}, true}}, .gop = 77}}},
+                     kSeeks | kSeekPlay});
     cases.push_back({"stamps up to second 4294967294",
                      Both({File({{0, 20'000}}, true)}, {}, 4'294'967'295u - 21), kAround});
 
