@@ -708,9 +708,12 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
 // key-frame seconds: reading mends it in a camera that recorded across it,
 // while one that started after it would play its size apart from the rest.
 // Where a camera starts recording, each camera that records across that
-// moment (its key frames rise there without a gap) has the headers of the
-// group holding it read; a fall found there is a correction the set knows.
-// One group a start and camera, for a bounded number of starts.
+// moment (its key frames rise there without a gap) has its headers read
+// back from that moment to the last correction it saw, the start of that
+// recording, or `kMostKeysAcross` key frames: any set-back between them
+// moves the late camera's clock too, not only one in the group holding its
+// start. A fall found there is a correction the set knows. Each key frame's
+// group is read once a channel, for a bounded number of starts.
 void ReadWhereOthersStart(std::vector<Channel>& channels)
 {
     constexpr size_t kMostStarts = 16;
@@ -734,21 +737,40 @@ void ReadWhereOthersStart(std::vector<Channel>& channels)
         if (size < 2 || c.falls)
             continue;
         const uint32_t* stamps = c.stamps.data();
-        bool added = false;
-        std::vector<size_t> read;  // the groups read, each once
-        for (size_t i = 0; i < channels.size(); ++i) {
-            if (i == j)
-                continue;
+        // The key frames just after the others' starts, in reading order.
+        std::vector<size_t> ends;
+        for (size_t i = 0; i < channels.size(); ++i)
             for (const uint32_t start : starts[i]) {
+                if (i == j)
+                    break;
                 const size_t b = size_t(std::partition_point(stamps, stamps + size,
                                                              [&](uint32_t t) { return t < start; }) -
                                         stamps);
-                if (b == 0 || b >= size || stamps[b] - stamps[b - 1] > c.coveredGap ||
-                    std::find(read.begin(), read.end(), b) != read.end())
-                    continue;
-                read.push_back(b);
-                std::optional<Seen> fall = ReadBetween(c, b - 1, b);
-                if (!fall || std::any_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
+                if (b > 0 && b < size && stamps[b] - stamps[b - 1] <= c.coveredGap)
+                    ends.push_back(b);
+            }
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        const std::vector<Seen> own = c.seen;  // sorted by first key frame
+        bool added = false;
+        size_t done = 0;  // key frames before this one were read up to it
+        for (const size_t b : ends) {
+            size_t a = b - 1;
+            const auto seenBefore = std::partition_point(
+                own.begin(), own.end(), [&](const Seen& s) { return size_t(s.firstKey) <= a; });
+            const size_t floor = std::max({done, seenBefore == own.begin() ? size_t(0)
+                                                                          : size_t(seenBefore[-1].firstKey),
+                                           b > CPlayOrder::kMostKeysAcross ? b - CPlayOrder::kMostKeysAcross
+                                                                           : size_t(0)});
+            while (a > floor && stamps[a] - stamps[a - 1] <= c.coveredGap)
+                --a;
+            done = b;
+            while (a < b) {
+                std::optional<Seen> fall = ReadBetween(c, a, b);
+                if (!fall)
+                    break;
+                a = std::max(a + 1, size_t(fall->firstKey));
+                if (std::any_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
                         return s.file == fall->file && s.position == fall->position;
                     }))
                     continue;

@@ -439,6 +439,17 @@ std::vector<Case> Cases()
                   ChannelSpec{.files = {{{{9050, 12400}}, true}, {{{12400, 13050}}, true}}, .gop = 75}}},
          kAround});
 
+    // The same, the set-back 5 groups of pictures before the late camera's
+    // start (key frames 1.25 s apart, which show it in no second): reading
+    // only the group holding that start found nothing, and the late camera
+    // played 0.2 s apart from the other.
+    cases.push_back(
+        {"a set-back of 0.2 s no key frame shows, 5 groups before a camera starts",
+         SetSpec{kT0,
+                 {{12'375, -200}},
+                 {ChannelSpec{.files = {{{{6100, 15'850}}, false}, {{{15'850, 23'150}}, false}}, .gop = 25},
+                  ChannelSpec{.files = {{{{20'100, 25'000}}, false}}, .gop = 80}}},
+         kAround});
     // One camera records 2.2 s, the other 6.1 s some minutes or an hour
     // later: fast play passes the gap between them in a moment, as x1 does.
     for (const int64_t gap : {468'445, 3'600'000})
