@@ -473,6 +473,25 @@ std::vector<Case> Cases()
                   ChannelSpec{.files = {{{{8000, 13'250}}, false}, {{{13'250, 15'060}}, true}}, .gop = 14}}},
          kBack1 | kBack16 | kX1ThenBack | kStepBack});
 
+    // The third camera records alone when, at one of its key frames, the
+    // clock is put forward 9.38 s, or the camera pauses as long and starts
+    // again there: either way no camera records in between, and x1 passes
+    // it as a gap of the set.
+    for (const bool jump : {true, false}) {
+        const std::vector<Stretch> third =
+            jump ? std::vector<Stretch>{{8750, 15'075}} : std::vector<Stretch>{{8750, 12'700}, {22'100, 24'475}};
+        cases.push_back(
+            {jump ? "put forward 9.38 s at a key frame of a camera alone"
+                  : "a camera alone pausing 9.4 s, starting again at a key frame",
+             SetSpec{kT0,
+                     jump ? std::vector<Correction>{{12'670, 9380}} : std::vector<Correction>{},
+                     {ChannelSpec{.files = {{{{0, 4700}}, true}, {{{4700, 6700}}, true}, {{{6700, 11'876}}, false}},
+                                  .gop = 36},
+                      ChannelSpec{.files = {{{{0, 3400}}, false}, {{{3400, 3850}}, true}, {{{3850, 5400}}, false}},
+                                  .gop = 9},
+                      ChannelSpec{.files = {{third, false}}, .gop = 79}}},
+             kX1});
+    }
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});

@@ -162,8 +162,23 @@ void TrueSet::WriteChannel(size_t tile, const ChannelSpec& channel, int period)
             clip.start = std::min(clip.start, pictures[i].second);
             last = std::max(last, pictures[i].second);
         }
-        if (file.segment)
+        // Without one segment over the file, each run of pictures one after
+        // the other on one leg of the clock is marked as recorded, in that
+        // leg's readings: the writer's one segment over the file's frames
+        // made a pause inside it a recording going on, where the set has a
+        // gap.
+        if (file.segment) {
             clip.segmentEnd = last + 1;
+        } else {
+            for (size_t i = first; i < pictures.size(); ++i) {
+                if (i == first || pictures[i].trueMs - pictures[i - 1].trueMs != channel.periodMs ||
+                    CorrectedBetween(pictures[i - 1].trueMs, pictures[i].trueMs))
+                    clip.segments.push_back({pictures[i].second, pictures[i].second});
+                auto& run = clip.segments.back();
+                run.first = std::min(run.first, pictures[i].second);
+                run.second = std::max(run.second, pictures[i].second);
+            }
+        }
         // The file's groups of pictures, each from its key frame.
         for (size_t from = first; from < pictures.size();) {
             size_t to = from + 1;

@@ -37,7 +37,8 @@ struct Stretch {
 
 struct FileSpec {
     std::vector<Stretch> stretches;
-    // One recording segment over the file's stamp seconds.
+    // One recording segment over the file's stamp seconds; else one over
+    // each run of pictures one after the other on one leg of the clock.
     bool segment = false;
 };
 
