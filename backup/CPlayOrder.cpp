@@ -647,9 +647,11 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
 // surely after, its frame headers give the frame. A channel whose frames
 // show no such correction there is left as it was.
 void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correction>& corrections,
-                       const std::vector<int32_t>& order, std::vector<bool>& recordedWithout)
+                       const std::vector<int32_t>& order)
 {
-    recordedWithout.assign(corrections.size(), false);
+    // By correction number, where a channel recorded through the clock's
+    // readings and its stamps did not jump.
+    std::vector<bool> recordedWithout(corrections.size(), false);
     std::vector<size_t> at(corrections.size());
     for (size_t p = 0; p < order.size(); ++p)
         at[size_t(order[p])] = p;
@@ -702,6 +704,11 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
             return std::tie(x.firstKey, x.file, x.position) < std::tie(y.firstKey, y.file, y.position);
         });
     }
+    // The next merge numbers the corrections afresh: the channels that saw
+    // one carry whether another recorded through it without a jump.
+    for (Channel& c : channels)
+        for (Seen& s : c.seen)
+            s.denied = s.event >= 0 && recordedWithout[size_t(s.event)];
 }
 
 // A set-back shorter than a key frame's step may show in no camera's
@@ -739,16 +746,17 @@ void ReadWhereOthersStart(std::vector<Channel>& channels)
         const uint32_t* stamps = c.stamps.data();
         // The key frames just after the others' starts, in reading order.
         std::vector<size_t> ends;
-        for (size_t i = 0; i < channels.size(); ++i)
+        for (size_t i = 0; i < channels.size(); ++i) {
+            if (i == j)
+                continue;
             for (const uint32_t start : starts[i]) {
-                if (i == j)
-                    break;
                 const size_t b = size_t(std::partition_point(stamps, stamps + size,
                                                              [&](uint32_t t) { return t < start; }) -
                                         stamps);
                 if (b > 0 && b < size && stamps[b] - stamps[b - 1] <= c.coveredGap)
                     ends.push_back(b);
             }
+        }
         std::sort(ends.begin(), ends.end());
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
         const std::vector<Seen> own = c.seen;  // sorted by first key frame
@@ -801,14 +809,7 @@ void CPlayOrder::Build(const std::vector<CFileGroup*>& groups)
     std::vector<int32_t> order;  // correction numbers in the set's order
     Merge(channels, corrections, order);
     if (!corrections.empty() && channels.size() > 1) {
-        // By correction number, where a channel recorded through the
-        // clock's readings and its stamps did not jump; the merge numbers
-        // them afresh, so the channels that saw one carry it.
-        std::vector<bool> recordedWithout;
-        CutWhereOthersSaw(channels, corrections, order, recordedWithout);
-        for (Channel& c : channels)
-            for (Seen& s : c.seen)
-                s.denied = s.event >= 0 && recordedWithout[size_t(s.event)];
+        CutWhereOthersSaw(channels, corrections, order);
         Merge(channels, corrections, order);
     }
     // A jump forward that one channel alone shows counts where it lies
