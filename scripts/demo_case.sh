@@ -75,9 +75,10 @@
 #   forward-2     one recording of 15 s in 2 channels, the clock put forward by
 #        exactly 2 s at 6.5 s (pictures 130.. stamped 8.50..): plays through,
 #        captured
-#   syncs-small   one recording of 26 s in 2 channels, the second camera 0.5 s
-#        behind the first, the clock set back 11 times by 0.2 s, once every 2 s
-#        from 5.025 s on: plays through to the end, captured
+#   syncs-small   one recording of 22 s in 2 channels, the second camera 0.5 s
+#        behind the first (pictures 0..439 and 10..449), the clock set back 11
+#        times by 0.2 s, once every 2 s from 1.025 s on: plays through to the
+#        end, captured
 #
 # Settings (environment): VANTORY_BUILD (the build with the player, the
 # demo-set tool and the grab tool; default build/release), DEMO_IDLE_LOAD
