@@ -69,12 +69,16 @@
 #   late-camera-3  one recording of 15 s, the clock set back 3 s at 6.5 s, the
 #        second camera recording only after it (pictures 130.., stamped
 #        3.50..): plays through, captured
+#   late-camera-3-at-8  the same, the second camera starting 1.5 s after the
+#        set-back (pictures 160.., stamped 5.00.., seconds the first pass
+#        showed too): plays through, captured
 #   forward-2     one recording of 15 s in 2 channels, the clock put forward by
 #        exactly 2 s at 6.5 s (pictures 130.. stamped 8.50..): plays through,
 #        captured
-#   syncs-small   one recording of 26 s in 2 channels, the second camera 0.5 s
-#        behind the first, the clock set back 11 times by 0.2 s, once every 2 s
-#        from 5.025 s on: plays through to the end, captured
+#   syncs-small   one recording of 22 s in 2 channels, the second camera 0.5 s
+#        behind the first (pictures 0..439 and 10..449), the clock set back 11
+#        times by 0.2 s, once every 2 s from 1.025 s on: plays through to the
+#        end, captured
 #
 # Settings (environment): VANTORY_BUILD (the build with the player, the
 # demo-set tool and the grab tool; default build/release), DEMO_IDLE_LOAD
@@ -117,6 +121,9 @@ case "$case_name" in
     actions=(loaded capture:214 zoom:11@100 click:100 step+:60) ;;
   late-camera-3) set_args=(--correction 3 --correction-at 6.5 --seconds 15 --channels 2 --late-camera)
     actions=(loaded capture:16) ;;
+  late-camera-3-at-8) set_args=(--correction 3 --correction-at 6.5 --seconds 15 --channels 2
+    --late-from 8)
+    actions=(loaded capture:16) ;;
   forward-2) set_args=(--correction -2 --correction-at 6.5 --seconds 15 --channels 2)
     actions=(loaded capture:16) ;;
   syncs-small) set_args=(--syncs 11 --sync-every 2 --correction 0.2 --channels 2 --phase 0.5)
@@ -127,7 +134,7 @@ case "$case_name" in
     set_args=(--correction "$back" --correction-at 12.3 --seconds 30 --channels 16 --key-phases)
     actions=(loaded zoom:11@20 capture:12x16) ;;
   *)
-    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|late-camera-3|forward-2|syncs-small|syncs-day|syncs-70|x16-end-correction|x16-end-plain [OUTDIR]" >&2
+    echo "usage: demo_case.sh setback-3600-2ch|setback-3600-4ch|split-files|dropout|steps-setback|three-recordings|day-fast|correction-1|correction-2|phase-3.5|time-lapse-3|late-camera|late-camera-3|late-camera-3-at-8|forward-2|syncs-small|syncs-day|syncs-70|x16-end-correction|x16-end-plain [OUTDIR]" >&2
     exit 2 ;;
 esac
 

@@ -600,6 +600,15 @@ INSTANTIATE_TEST_SUITE_P(
                                              [](RecordingsSetShape& s) { s.lateCamera = true; }),
                                      {{10000, 50000}},
                                      {{0, 399}, {200, 399}, {200, 399}}},
+                    // Cameras starting 1.5 s after the clock was set back 3 s.
+                    CorrectedSetCase{"LateCameraAfterTheCorrection",
+                                     Changed(RecordingsSetShape::Corrected(3000, 6500, 15, 3),
+                                             [](RecordingsSetShape& s) {
+                                                 s.lateCamera = true;
+                                                 s.lateFromMs = 8000;
+                                             }),
+                                     {{6500, 3000}},
+                                     {{0, 299}, {160, 299}, {160, 299}}},
                     // Routine syncs of 0.1 to 2 s, between pictures of either camera.
                     CorrectedSetCase{
                         "Syncs",

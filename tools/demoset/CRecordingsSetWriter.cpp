@@ -151,8 +151,9 @@ bool CRecordingsSetWriter::Write()
 std::vector<CRecordingsSetWriter::Picture> CRecordingsSetWriter::Pictures(int channel) const
 {
     std::vector<Picture> pictures;
-    const int64_t lateFromMs =
-        m_shape.lateCamera && channel > 0 ? m_shape.corrections.front().atMs : INT64_MIN;
+    int64_t lateFromMs = INT64_MIN;
+    if (m_shape.lateCamera && channel > 0)
+        lateFromMs = m_shape.lateFromMs > 0 ? m_shape.lateFromMs : m_shape.corrections.front().atMs;
     int64_t recordingMs = 0;  // true time of the recording's start
     for (size_t r = 0; r < m_shape.recordings.size(); ++r) {
         const RecordingsSetShape::Recording& recording = m_shape.recordings[r];

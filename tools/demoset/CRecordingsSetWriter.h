@@ -57,8 +57,10 @@ struct RecordingsSetShape {
     // Channel n (from 0) takes its pictures n * phaseMs after the first
     // camera's: a multiple of 50 ms, so that numbers stay moments.
     int phaseMs = 0;
-    // The channels after the first record only from the first correction on.
+    // The channels after the first record only from the first correction on,
+    // or from lateFromMs (true time) where that is set.
     bool lateCamera = false;
+    int64_t lateFromMs = 0;
     // Channel n (from 0) starts recording at its ((n * 7) mod 20)-th picture
     // of the first recording, so that every channel's key frames fall at a
     // phase of the second of their own (0, 0.35, 0.7, 0.05 .. s: apart for

@@ -3,7 +3,8 @@
 // FOLDER --dropout SECONDS | FOLDER --time-lapse SECONDS | FOLDER --three-recordings |
 // FOLDER --day-fast |
 // FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]
-// [--channels N] [--phase SECONDS] [--key-phases] [--late-camera] |
+// [--channels N] [--phase SECONDS] [--key-phases] [--late-camera]
+// [--late-from SECONDS] |
 // FOLDER --syncs COUNT --sync-every SECONDS [--correction SECONDS]
 // [--seconds N] [--channels N] [--phase SECONDS] [--key-phases]:
 // writes a demo backup set into FOLDER, encrypted under the pass phrase
@@ -31,7 +32,8 @@
 // picture, so that its key frames fall at a phase of the second of its own
 // (channel 1 at 0.35 s, 2 at 0.7 s, 3 at 0.05 s ..) while its pictures keep
 // the others' moments, with --late-camera the channels after the first
-// recording only from the correction on; --syncs, a recorder's routine
+// recording only from the correction on (with --late-from from SECONDS, true
+// time, on); --syncs, a recorder's routine
 // syncs: COUNT (1 to 100) set-backs, one every --sync-every SECONDS (0.2 to
 // 60, a multiple of 0.1) of true time from half that plus 0.025 s on,
 // between two pictures, each of 0.1 to 2 s (0.1 + ((k * 389) mod 1901) /
@@ -62,6 +64,7 @@ int Usage(const char* program)
                  "       %s FOLDER --day-fast\n"
                  "       %s FOLDER --correction SECONDS [--correction-at SECONDS] [--seconds N]\n"
                  "           [--channels 1-16] [--phase SECONDS] [--key-phases] [--late-camera]\n"
+                 "           [--late-from SECONDS]\n"
                  "       %s FOLDER --syncs COUNT --sync-every SECONDS [--correction SECONDS]\n"
                  "           [--seconds N] [--channels 1-16] [--phase SECONDS] [--key-phases]\n",
                  program, program, program, program, program, program, program, program, program);
@@ -118,6 +121,7 @@ bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
     int channels = 2;
     int64_t phaseMs = 0;
     bool late = false;
+    int64_t lateFromMs = 0;
     bool keyPhases = false;
     for (int i = 4; i < argc; ++i) {
         const std::string word = argv[i];
@@ -133,6 +137,10 @@ bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
         bool ok = false;
         if (word == "--correction-at" && !syncs) {
             ok = Millis(value, 0, kMaxSeconds, &atMs) || Refuse("--correction-at is off");
+        } else if (word == "--late-from" && !syncs) {
+            late = true;
+            ok = (Millis(value, 0.05, kMaxSeconds, &lateFromMs) && lateFromMs % 50 == 0) ||
+                 Refuse("--late-from takes seconds inside the recording, a multiple of 0.05");
         } else if (word == "--sync-every" && syncs) {
             ok = (Millis(value, 0.2, 60, &everyMs) && everyMs % 100 == 0) ||
                  Refuse("--sync-every takes 0.2 to 60 seconds, a multiple of 0.1");
@@ -170,8 +178,11 @@ bool ParseCorrection(int argc, char** argv, RecordingsSetShape* shape)
             seconds = 15;
         if (atMs <= 0 || atMs >= seconds * 1000)
             return Refuse("--correction-at falls outside the recording");
+        if (lateFromMs >= seconds * 1000)
+            return Refuse("--late-from falls after the recording's end");
         *shape = RecordingsSetShape::Corrected(backMs, atMs, int(seconds), channels);
         shape->lateCamera = late;
+        shape->lateFromMs = lateFromMs;
     }
     shape->phaseMs = int(phaseMs);
     shape->keyPhases = keyPhases;
