@@ -32,7 +32,9 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     if (!index)
         return true;
     const int64_t saved = index->Tell();
-    const bool current = i == m_group.GetCurrentFileIndex();
+    // A file is handed back as it stood: one that held no descriptor (at
+    // load even the current file holds none) is released again.
+    const bool held = f->GetStream().HoldsDescriptor();
     int64_t at = from;
     bool room = true;
     while (at < f->GetFrameDataEnd() && (at < to || extra > 0)) {
@@ -56,7 +58,7 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     }
     if (saved >= 0)
         index->SetPosition(saved, CFileStream::FromStart);
-    if (!current)
+    if (!held)
         f->ReleaseReading();
     return room;
 }
