@@ -1,5 +1,6 @@
 #include "backup/CClockProbe.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "backup/CClockFalls.h"
@@ -19,6 +20,8 @@ constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
 // another channel shows the same jump.
 constexpr int64_t kForwardMs = 100;
 constexpr int64_t kForwardSteps = 2;
+// Steps under this are a wandering camera clock, not a frame rate.
+constexpr int64_t kLeastStepMs = 5;
 
 }  // namespace
 
@@ -29,7 +32,9 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     if (!index)
         return true;
     const int64_t saved = index->Tell();
-    const bool current = i == m_group.GetCurrentFileIndex();
+    // A file is handed back as it stood: one that held no descriptor (at
+    // load even the current file holds none) is released again.
+    const bool held = f->GetStream().HoldsDescriptor();
     int64_t at = from;
     bool room = true;
     while (at < f->GetFrameDataEnd() && (at < to || extra > 0)) {
@@ -53,7 +58,7 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     }
     if (saved >= 0)
         index->SetPosition(saved, CFileStream::FromStart);
-    if (!current)
+    if (!held)
         f->ReleaseReading();
     return room;
 }
@@ -123,12 +128,25 @@ bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& 
             *out = {s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file, highest};
             return true;
         }
-        const int64_t fall = falls.Next(s.ms);
+        const bool knewStep = falls.KnowsStep();
+        int64_t fall = falls.Next(s.ms);
         const int64_t last = highest;
         highest = any ? std::max(highest, s.ms) : s.ms;
         any = true;
         settled = s.ms;
         if (fall > 0 && (s.file != ka.file || s.position > ka.offset)) {
+            // A fall in a camera's first group comes before any step was
+            // read: the pictures after it tell it.
+            // The smallest rise of the next few (B-frames stored after their
+            // reference rise by one step from the one before).
+            int64_t after = 0;
+            for (size_t k = j + 1; !knewStep && k < stamps.size() && k <= j + kOddRun; ++k) {
+                const int64_t rise = stamps[k].ms - stamps[k - 1].ms;
+                if (rise >= kLeastStepMs && rise <= 1000)
+                    after = after == 0 ? rise : std::min(after, rise);
+            }
+            if (after > 0)
+                fall += after - falls.Step();
             const Stamp& before = stamps[j - 1 < stamps.size() ? j - 1 : j];
             *out = {s.file, s.position, s.ms + fall, s.ms, before.file == s.file, last};
             return true;

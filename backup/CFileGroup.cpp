@@ -596,7 +596,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
     const bool atKey = video && info.kind == FRAME_KIND_KEY && n >= size_t(before) &&
                        index->GetEntryOffset(uint32_t(n - size_t(before))) == info.headerPosition;
     if (atKey) {
-        if (const int64_t fall = m_readFalls.Next(stamp); fall && play >= m_readFrom) {
+        if (const int64_t fall = m_readFalls.Next(stamp); fall && FallAfterPlace(play, fall)) {
             m_readShift += fall;
             play += fall;
         }
@@ -630,7 +630,7 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
         info.time = uint32_t(std::clamp<int64_t>(placed / 1000, 0, UINT32_MAX));
         info.milliseconds = uint32_t(placed % 1000);
     } else if (video) {
-        if (const int64_t fall = m_readFalls.Next(stamp); fall && play >= m_readFrom) {
+        if (const int64_t fall = m_readFalls.Next(stamp); fall && FallAfterPlace(play, fall)) {
             m_readShift += fall;
             play += fall;
         }
@@ -642,6 +642,14 @@ void CFileGroup::PlaceInPlayOrder(CMediaFrame& frame)
         ReachStretch(n, play, m_lastReadPlay);
         m_lastReadPlay = play;
     }
+}
+
+bool CFileGroup::FallAfterPlace(int64_t play, int64_t fall) const
+{
+    // A fall lies where the clock read before it was put back: the picture
+    // after it, unmended, lies below that, and a fall just after the place
+    // (inside the first group read there) is no fall before it.
+    return play + fall - m_readFalls.Step() >= m_readFrom;
 }
 
 void CFileGroup::ReachStretch(size_t n, int64_t play, int64_t from)

@@ -211,6 +211,8 @@ private:
     // stand apart by its size.
     int64_t m_readFrom = std::numeric_limits<int64_t>::min();
     CClockFalls m_readFalls;
+    // Whether a fall the reader found lies at or after the place it was sent to.
+    bool FallAfterPlace(int64_t play, int64_t fall) const;
     // Per stretch of the layout, the last millisecond a picture read in it
     // covers, where that lies past the stretch's end: falls of the clock
     // that no key frame shows move the rest of a stretch on, so its last

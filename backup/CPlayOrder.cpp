@@ -719,8 +719,11 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
 // back from that moment to the last correction it saw, the start of that
 // recording, or `kMostKeysAcross` key frames: any set-back between them
 // moves the late camera's clock too, not only one in the group holding its
-// start. A fall found there is a correction the set knows. Each key frame's
-// group is read once a channel, for a bounded number of starts.
+// start. A fall found there is a correction the set knows. A camera's own
+// first group after each start is read too: only its key frame read the
+// clock before a set-back just after it, so no other camera nor its
+// key-frame seconds show one. Each key frame's group is read once a
+// channel, for a bounded number of starts.
 void ReadWhereOthersStart(std::vector<Channel>& channels)
 {
     constexpr size_t kMostStarts = 16;
@@ -744,16 +747,18 @@ void ReadWhereOthersStart(std::vector<Channel>& channels)
         if (size < 2 || c.falls)
             continue;
         const uint32_t* stamps = c.stamps.data();
-        // The key frames just after the others' starts, in reading order.
+        // The key frames just after the starts (after its own start, the
+        // next), in reading order.
         std::vector<size_t> ends;
         for (size_t i = 0; i < channels.size(); ++i) {
-            if (i == j)
-                continue;
             for (const uint32_t start : starts[i]) {
-                const size_t b = size_t(std::partition_point(stamps, stamps + size,
-                                                             [&](uint32_t t) { return t < start; }) -
-                                        stamps);
-                if (b > 0 && b < size && stamps[b] - stamps[b - 1] <= c.coveredGap)
+                size_t b = size_t(std::partition_point(stamps, stamps + size,
+                                                       [&](uint32_t t) { return t < start; }) -
+                                  stamps);
+                // Its own start: the group after its key frame.
+                if (i == j)
+                    ++b;
+                if (b > 0 && b < size && (i == j || stamps[b] - stamps[b - 1] <= c.coveredGap))
                     ends.push_back(b);
             }
         }

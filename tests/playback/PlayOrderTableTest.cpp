@@ -450,6 +450,26 @@ std::vector<Case> Cases()
                  {ChannelSpec{.files = {{{{6100, 15'850}}, false}, {{{15'850, 23'150}}, false}}, .gop = 25},
                   ChannelSpec{.files = {{{{20'100, 25'000}}, false}}, .gop = 80}}},
          kAround});
+
+    // The clock set back just after a camera's first key frame, which alone
+    // reads the clock before it: the set starts at that key frame, and the
+    // pictures after the fall come a step after it, not at once.
+    cases.push_back(
+        {"set back 0.83 s inside a camera's first group",
+         SetSpec{kT0,
+                 {{12'970, -830}},
+                 {ChannelSpec{.files = {{{{12'950, 23'850}}, false}}, .gop = 41},
+                  ChannelSpec{.files = {{{{24'200, 25'800}}, false}}, .gop = 56}}},
+         kX1 | kSeeks});
+    cases.push_back(
+        {"set back 0.87 s inside a camera's first group, another before it",
+         SetSpec{kT0,
+                 {{11'810, -870}},
+                 {ChannelSpec{.files = {{{{11'800, 12'550}}, false}}, .gop = 29},
+                  ChannelSpec{.files = {{{{11'500, 11'900}}, false}, {{{11'900, 12'200}}, false}, {{{12'200, 12'550}}, false}},
+                              .gop = 31}}},
+         kX1 | kSeeks});
+
     // One camera records 2.2 s, the other 6.1 s some minutes or an hour
     // later: fast play passes the gap between them in a moment, as x1 does.
     for (const int64_t gap : {468'445, 3'600'000})
