@@ -514,9 +514,16 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         }
         int64_t endSecond = ReachOf(c, c.FileOf(n)).ReachFrom(stamp);
         // The key frame's own milliseconds are not known here: its group
-        // may reach into the second after the step from the one before.
-        if (n > open && stamp > stamps[n - 1])
-            endSecond = std::min(endSecond, stamp + (stamp - stamps[n - 1]));
+        // may reach into the second after the step from the one before (a
+        // rise of r seconds is a step under r + 1 s). A file's first key
+        // frame was written where the file started, not on the camera's
+        // rhythm: its step from the one before may be far shorter than its
+        // group, which the usual rise bounds.
+        if (n > open && stamp > stamps[n - 1]) {
+            const int64_t rise = stamp - stamps[n - 1];
+            const int64_t step = c.FileOf(n - 1) == c.FileOf(n) ? rise : std::max(rise, c.rise);
+            endSecond = std::min(endSecond, stamp + step + 1);
+        }
         if (!last && int64_t(stamps[n + 1]) > stamp)
             endSecond = std::min<int64_t>(endSecond, int64_t(stamps[n + 1]) - 1);
         endSecond = std::max(endSecond, startSecond);

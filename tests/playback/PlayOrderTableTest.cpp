@@ -243,6 +243,29 @@ std::vector<Case> Cases()
                               ChannelSpec{.files = {{{{2500, 7100}}, false}}, .gop = 28},
                               ChannelSpec{.files = {{{{4050, 5203}}, true}}, .gop = 77}}},
                      kSeeks | kSeekPlay});
+    // A camera's last group of pictures runs past the second its key
+    // frames' step gives: from 2.9 s (second 2, 2 s after the key frame
+    // before) to 5.6 s, key frames 2.8 s apart. A seek to second 5 showed
+    // nothing of the camera.
+    cases.push_back({"a last group of 2.75 s from a key frame 0.9 s into its second",
+                     SetSpec{kT0,
+                             {},
+                             {ChannelSpec{.files = {{{{100, 5650}}, false}}, .gop = 56},
+                              ChannelSpec{.files = {{{{3000, 8000}}, false}}}}},
+                     kSeeks | kSeekPlay});
+    // The same where a file starts a key frame 1.1 s after the one before
+    // (its second one on, the clock put forward between them), its group of
+    // key frames 4 s apart running 2.8 s: the step from the key frame before
+    // is not the camera's.
+    cases.push_back({"a file starting a key frame 1.1 s after the one before, its group of 2.8 s",
+                     SetSpec{kT0,
+                             {{1862, 5824}},
+                             {ChannelSpec{.files = {{{{13'200, 15'300}}, false}, {{{15'300, 17'950}}, false}}, .gop = 33},
+                              ChannelSpec{.files = {{{{0, 4250}}, false}, {{{4250, 5250}}, true}, {{{5250, 9604}}, true}},
+                                          .gop = 10},
+                              ChannelSpec{.files = {{{{0, 2050}}, false}, {{{2050, 3150}}, true}, {{{3150, 5971}}, false}},
+                                          .gop = 80}}},
+                     kSeeks | kSeekPlay});
     cases.push_back({"stamps up to second 4294967294",
                      Both({File({{0, 20'000}}, true)}, {}, 4'294'967'295u - 21), kAround});
 
