@@ -10,8 +10,9 @@
 // from a recorder whose clock is set once an hour, inside the hour, mostly
 // back by 0.1-2 s: one clock, so every channel's pictures after a setting
 // carry it, and each channel's key frames, at their own phase in the second,
-// show their own share of the settings. It takes most of a minute to write,
-// so it too is written once beside this program; a round takes a few seconds.
+// show their own share of the settings; and the same week from a recorder
+// whose clock is never set. Each takes most of a minute to write, so they
+// too are written once beside this program; a round takes a few seconds.
 // The goal is the load at most 2 x the reference at every size, and a time
 // per file that does not grow with the number of files: the one-minute sets'
 // times a file are printed side by side at the end. Then a file cut short (no
@@ -121,6 +122,10 @@ const ClockSettings& HourlySettings()
     return settings;
 }
 
+// A week's channel takes its pictures a third of a second apart from its
+// own phase in the second.
+Pictures WeekPictures(int channel) { return {(channel - 1) * 60, 333, 32, 8}; }
+
 // One clock for every channel: a picture taken after a setting carries it.
 // Each channel takes its pictures at its own phase in the second, so its key
 // frames' seconds show its own share of the settings (a second twice, or one
@@ -134,9 +139,17 @@ std::vector<uint8_t> WeekFile(int channel, int k)
                    settings.atMs.begin());
         return at + (passed ? settings.errorMs[passed - 1] : 0);
     };
-    return RecorderFile(channel, kStart + uint32_t((k - 1) * 3600), 3600,
-                        {(channel - 1) * 60, 333, 32, 8}, clock);
+    return RecorderFile(channel, kStart + uint32_t((k - 1) * 3600), 3600, WeekPictures(channel), clock);
 }
+
+// The same week from a recorder whose clock is never set.
+std::vector<uint8_t> UnsetWeekFile(int channel, int k)
+{
+    return RecorderFile(channel, kStart + uint32_t((k - 1) * 3600), 3600, WeekPictures(channel));
+}
+
+// Files of even seconds, or the week with its clock set every hour, or never.
+enum SetKind { kPlain, kWeekSynced, kWeekUnset };
 
 struct SetOnDisk {
     std::string program;  // the program path whose list file names the set
@@ -441,7 +454,7 @@ void MeasureFallingKeyFrames(const std::string& folder)
 }  // namespace
 
 // --large adds the set of 2,000 files a channel; an argument keeps only the
-// cases whose name contains it ("hour", "week", "cut", "2,000").
+// cases whose name contains it ("hour", "week", "never set", "cut", "2,000").
 int main(int argc, char** argv)
 {
     bool large = false;
@@ -461,24 +474,29 @@ int main(int argc, char** argv)
         int seconds;
         bool kept;    // written once beside the program and reused
         bool large;   // only with --large
-        bool synced;  // the week's clock set every hour
+        SetKind kind;
     } sets[] = {
-        {"1 one-minute file a channel", 1, 60, false, false, false},
-        {"50 one-minute files a channel", 50, 60, false, false, false},
-        {"500 one-minute files a channel", 500, 60, false, false, false},
-        {"2,000 one-minute files a channel", 2000, 60, true, true, false},
-        {"1 one-hour file a channel", 1, 3600, false, false, false},
+        {"1 one-minute file a channel", 1, 60, false, false, kPlain},
+        {"50 one-minute files a channel", 50, 60, false, false, kPlain},
+        {"500 one-minute files a channel", 500, 60, false, false, kPlain},
+        {"2,000 one-minute files a channel", 2000, 60, true, true, kPlain},
+        {"1 one-hour file a channel", 1, 3600, false, false, kPlain},
         {"a week of one-hour files a channel, the clock set every hour", kWeekHours, 3600, true,
-         false, true},
+         false, kWeekSynced},
+        {"a week of one-hour files a channel, the clock never set", kWeekHours, 3600, true, false,
+         kWeekUnset},
     };
     std::vector<std::pair<int, double>> perFile;  // one-minute sets: files a channel, us a file
     for (const auto& s : sets) {
         if (std::string(s.name).find(only) == std::string::npos || (s.large && !large))
             continue;
+        const char* kindName[] = {"/set", "/week", "/unsetweek"};
         const std::string folder = (s.kept ? ProgramFolder() + "/bench_load_sets" : root) +
-                                   (s.synced ? "/week" : "/set") + std::to_string(s.files) + "x" +
+                                   kindName[s.kind] + std::to_string(s.files) + "x" +
                                    std::to_string(s.seconds);
-        const FileMaker file = s.synced ? FileMaker(WeekFile) : EvenFiles(s.seconds);
+        const FileMaker file = s.kind == kWeekSynced  ? FileMaker(WeekFile)
+                               : s.kind == kWeekUnset ? FileMaker(UnsetWeekFile)
+                                                        : EvenFiles(s.seconds);
         double start = WallSeconds();
         bool written = true;
         const SetOnDisk set =
