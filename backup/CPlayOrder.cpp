@@ -186,11 +186,15 @@ const SegmentReach& ReachOf(const Channel& c, int32_t file)
 }
 
 // The first correction of the clock in a channel's frames from key frame a
-// up to key frame b, read from their headers.
+// up to key frame b (b past the last: to the end of its frames), read from
+// their headers.
 std::optional<Seen> ReadBetween(const Channel& c, size_t a, size_t b, bool atKeys = false)
 {
     const CClockProbe::Key ka = c.KeyAt(a);
-    const CClockProbe::Key kb = c.KeyAt(b);
+    const CClockProbe::Key kb = b < c.stamps.size()
+                                    ? c.KeyAt(b)
+                                    : CClockProbe::Key{0, c.group->GetFileCount() - 1,
+                                                       std::numeric_limits<int64_t>::max()};
     const std::optional<CClockProbe::Key> previous =
         a >= 1 ? std::optional<CClockProbe::Key>(c.KeyAt(a - 1)) : std::nullopt;
     ClockFall fall{};
@@ -634,13 +638,21 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
     // The first key frame may itself straddle the readings: the
     // headers after it tell.
     const size_t a = pastA > from ? pastA - 1 : from;
-    if (b >= end || b <= a || b - a > CPlayOrder::kMostKeysAcross)
+    // With no key frame after the readings, a camera that stopped before its
+    // next one crossed them, if at all, in its last group of pictures (one
+    // of its usual length: groups of a camera that stopped long before are
+    // not read). Its end bounds the read; finding nothing there tells only
+    // that it stopped first.
+    const bool lastGroup = b == c.stamps.size();
+    if (lastGroup && before - int64_t(stamps[b - 1]) * 1000 > (int64_t(c.coveredGap) + 1) * 1000)
+        return std::nullopt;
+    if ((b >= end && !lastGroup) || b <= a || b - a > CPlayOrder::kMostKeysAcross)
         return std::nullopt;
     // Here a camera's jump forward at a key frame is the known
     // correction, not a camera that started recording again.
     std::optional<Seen> read = ReadBetween(c, a, b, true);
     if (across)
-        *across = !read;
+        *across = !read && !lastGroup;
     if (!read || !x.Matches(*read))
         return std::nullopt;
     return read;

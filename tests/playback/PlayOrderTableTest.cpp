@@ -493,6 +493,18 @@ std::vector<Case> Cases()
                               .gop = 31}}},
          kX1 | kSeeks});
 
+    // The clock set back 6.5 s in the last group of pictures of a camera that
+    // stops 0.43 s after it, before its next key frame; the other camera's
+    // key frames show it. Nothing after the readings bounded a read of the
+    // stopping camera's headers, its pictures after the set-back were taken
+    // for odd stamps and shown under the second before it.
+    cases.push_back(
+        {"set back 6.5 s in the last group of a camera stopping 0.43 s after it",
+         SetSpec{kT0,
+                 {{18'317, -6485}},
+                 {ChannelSpec{.files = {{{{18'250, 24'091}}, true}}, .gop = 73},
+                  ChannelSpec{.files = {{{{4300, 18'742}}, true}}, .gop = 80}}},
+         kAround});
     // One camera records 2.2 s, the other 6.1 s some minutes or an hour
     // later: fast play passes the gap between them in a moment, as x1 does.
     for (const int64_t gap : {468'445, 3'600'000})
