@@ -547,6 +547,15 @@ std::vector<Case> Cases()
                       ChannelSpec{.files = {{third, false}}, .gop = 79}}},
              kX1});
     }
+    // Set back 0.8 s just after the cameras' first picture, 0.95 s into its
+    // second, where no key frame shows it: play starts from that picture,
+    // and the pictures after the fall, whose stamps lie before it, play on
+    // from it. Not held: backward after x1 strides on the key frames' play
+    // times, which know only the layout's corrections.
+    cases.push_back({"set back 0.8 s after the first picture, late in its second",
+                     {kT0, {{975, -800}}, {Channel({File({{950, kRecordingEndMs}})}),
+                                           Channel({File({{950, kRecordingEndMs}})})}},
+                     kAround & ~kX1ThenBack});
     // The cases of the table before.
     cases.push_back(
         {"orderly", Both({File({{0, 20'000}}, true), File({{20'000, 40'000}}, true)}), kAllModes});
