@@ -233,16 +233,20 @@ int64_t CKavPlayControl::ChannelPlace(uint32_t second, CFileGroup* group, int32_
 {
     // The second shown may lie elsewhere in the channel's play order (a
     // second the clock repeated, which this channel recorded only in the
-    // other pass): the current place would then show nothing of it. A
-    // channel with none of the second stands where the set does: placed by
-    // its own seconds alone, a camera whose seconds all lie below the
-    // second though it recorded after a set-back stood past its end.
+    // other pass): the current place would then show nothing of it.
     int64_t play = 0;
     const bool shown = second != 0 && second == m_currentSecond.load();
-    if (shown && group->CoversPlay(m_currentPlayMs))
-        return PlaceOf(second, {group}, forward);
-    if (!group->PlayOfSecond(second, &play, forward))
+    if ((shown && group->CoversPlay(m_currentPlayMs)) ||
+        !group->PlayOfSecond(second, &play, forward)) {
+        // Its own seconds may place it nowhere in its recordings (after a
+        // set-back, all of them below the second): it stands where the set
+        // does. Placed at the set's end, it stood past its last picture and
+        // never stepped in.
+        const int64_t own = PlaceOf(second, {group}, forward);
+        if (own >= group->GetPlayStart() && own <= group->GetPlayEnd())
+            return own;
         return PlaceOf(second, StreamGroups(), forward);
+    }
     return play;
 }
 
