@@ -237,8 +237,16 @@ int64_t CKavPlayControl::ChannelPlace(uint32_t second, CFileGroup* group, int32_
     int64_t play = 0;
     const bool shown = second != 0 && second == m_currentSecond.load();
     if ((shown && group->CoversPlay(m_currentPlayMs)) ||
-        !group->PlayOfSecond(second, &play, forward))
-        return PlaceOf(second, {group}, forward);
+        !group->PlayOfSecond(second, &play, forward)) {
+        // Its own seconds may place it nowhere in its recordings (after a
+        // set-back, all of them below the second): it stands where the set
+        // does. Placed at the set's end, it stood past its last picture and
+        // never stepped in.
+        const int64_t own = PlaceOf(second, {group}, forward);
+        if (own >= group->GetPlayStart() && own <= group->GetPlayEnd())
+            return own;
+        return PlaceOf(second, StreamGroups(), forward);
+    }
     return play;
 }
 

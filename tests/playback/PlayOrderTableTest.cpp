@@ -591,6 +591,17 @@ std::vector<Case> Cases()
         for (const int64_t ms : {60'000, -60'000})
             cases.push_back({std::to_string(count) + " odd stamps " + (ms > 0 ? "ahead" : "behind"),
                              OddStamps(count, ms), kX1 | kStepForward});
+    // Put in at the set's first second, a camera whose stamps all lie below
+    // it (it recorded after a set-back of 9.7 s) holds none of that second:
+    // it stands where the set stands, not past its own end, and steps in
+    // at its first picture.
+    cases.push_back({"a camera all of whose seconds lie below the first, after a set-back",
+                     SetSpec{kT0,
+                             {{780, -9687}},
+                             {ChannelSpec{.files = {{{{15'400, 17'089}}, false}}, .gop = 26},
+                              ChannelSpec{.files = {{{{0, 17'100}}, false}}, .gop = 20},
+                              ChannelSpec{.files = {{{{6650, 9108}}, false}}, .gop = 25}}},
+                     kAllModes});
     return cases;
 }
 
