@@ -336,17 +336,17 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     // The place for play in the inserted direction: backward, the last one
     // that shows the second.
     int64_t play = ChannelPlace(second, group, forward);
-    // Channels put in one by one at the second the set was just put in at
-    // stand where the set does when their own place for it lies short of
-    // the set's along the direction: the set's place is the one PlaceOf
-    // gives over them all. Apart at its own, a camera that shows the
+    // Channels put in backward one by one at the second the set was just
+    // put in at stand where the set does when their own place for it lies
+    // before the set's: the set's place is the one PlaceOf gives over them
+    // all. Apart at its own, a camera that shows the
     // second only in a pass before a set-back, put in after one showing it
     // in the pass after, played backward from its own place and never
     // showed its pictures between there and the set's place.
     int64_t own = 0;
     const bool shows = group->PlayOfSecond(second, &own, forward);
-    const bool withSet = shows && IsStill() && second != 0 && second == m_insertSecond &&
-                         (forward ? play > m_insertPlace : play < m_insertPlace);
+    const bool withSet = !forward && shows && IsStill() && second != 0 &&
+                         second == m_insertSecond && play < m_insertPlace;
     if (withSet)
         play = m_insertPlace;
     // Backward, a channel that holds nothing of the second (or is put in
