@@ -360,7 +360,8 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     stream->m_apart = !withSet && m_currentSecond.load() != 0 && m_streams.size() > 1 &&
                       play != m_currentPlayMs;
     stream->m_apartPlay = play;
-    if (!stream->m_apart && !withSet && second != m_insertSecond) {
+    // Only a place that shows the second is the set's there.
+    if (shows && !stream->m_apart && !withSet && second != m_insertSecond) {
         m_insertSecond = IsStill() ? second : 0;
         m_insertPlace = play;
     }
