@@ -693,6 +693,8 @@ void CKavPlayControl::SendFrame(CKavPlayData* stream)
         // as its time (PlaceOf matches it to the current place) and the GPS
         // texts are kept by it; the play order's second differs from it for an
         // odd stamp and where the reader found a fall the layout did not know.
+        if (!IsStill())
+            m_insertSecond = 0;
         if (!stream->m_apart || !IsStill()) {
             stream->m_apart = false;
             m_currentPlayMs = frame->GetPlayMs();

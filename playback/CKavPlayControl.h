@@ -283,6 +283,10 @@ private:
     StreamMap m_streams;
     std::atomic<uint32_t> m_currentSecond{0};
     std::atomic<int64_t> m_currentPlayMs{0};
+    // The viewer's second the set was put in at, channel by channel, while
+    // still and not moved since (0: none), and the place it stands at there.
+    uint32_t m_insertSecond = 0;
+    int64_t m_insertPlace = 0;
     CSetClock m_clock;
     uint32_t m_metadataSecond = 0;
     std::atomic<int32_t> m_playState{PLAY_STATE_STOPPED};

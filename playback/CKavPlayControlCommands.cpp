@@ -289,6 +289,7 @@ int64_t CKavPlayControl::SetPlayEnd() const
 
 void CKavPlayControl::MoveTo(int64_t play)
 {
+    m_insertSecond = 0;
     m_currentPlayMs = play;
     m_clock.Reset();
     for (const auto& [id, stream] : m_streams) {
@@ -342,19 +343,36 @@ void CKavPlayControl::Insert(CFileGroup* group, int32_t tile, uint32_t second, i
     PRINT_CALENDAR("INTERT TIME SET: %.4d-%.2d-%.2d %.2d:%.2d:%.2d\r\n", second);
     // The place for play in the inserted direction: backward, the last one
     // that shows the second.
-    const int64_t play = ChannelPlace(second, group, forward);
-    // Backward, a channel that holds nothing of the second stands at the
-    // last key frame of its recording before it, where backward play from
-    // the set's place starts too: at the first key frame of that last
-    // second, its still stood for a picture before the ones backward play
-    // then showed first.
+    int64_t play = ChannelPlace(second, group, forward);
+    // Channels put in backward one by one at the second the set was just
+    // put in at stand where the set does when their own place for it lies
+    // before the set's: the set's place is the one PlaceOf gives over them
+    // all. Apart at its own, a camera that shows the
+    // second only in a pass before a set-back, put in after one showing it
+    // in the pass after, played backward from its own place and never
+    // showed its pictures between there and the set's place.
     int64_t own = 0;
-    const bool before = !forward && !group->PlayOfSecond(second, &own, forward);
+    const bool shows = group->PlayOfSecond(second, &own, forward);
+    const bool withSet = !forward && shows && IsStill() && second != 0 &&
+                         second == m_insertSecond && play < m_insertPlace;
+    if (withSet)
+        play = m_insertPlace;
+    // Backward, a channel that holds nothing of the second (or is put in
+    // with the set, short of it) stands at the last key frame of its
+    // recording before it, where backward play from the set's place starts
+    // too: at the first key frame of that last second, its still stood for
+    // a picture before the ones backward play then showed first.
+    const bool before = !forward && (withSet || !shows);
     PositionStream(*stream, play, forward, BUFFER_AHEAD, before ? 1 : 0);
     // Apart only from a set that stands somewhere with other channels.
-    stream->m_apart =
-        m_currentSecond.load() != 0 && m_streams.size() > 1 && play != m_currentPlayMs;
+    stream->m_apart = !withSet && m_currentSecond.load() != 0 && m_streams.size() > 1 &&
+                      play != m_currentPlayMs;
     stream->m_apartPlay = play;
+    // Only a place that shows the second is the set's there.
+    if (shows && !stream->m_apart && !withSet && second != m_insertSecond) {
+        m_insertSecond = IsStill() ? second : 0;
+        m_insertPlace = play;
+    }
     if (!IsStill())
         return;
     CMediaFrame* head = stream->PeekDecoded();
@@ -732,6 +750,7 @@ void CKavPlayControl::Step(int32_t forward)
     // started from the start of the second shown and passed its key frame.
     for (auto& [id, stream] : m_streams)
         stream->m_apart = false;
+    m_insertSecond = 0;
     if (reposition) {
         CBufferPause pause(m_bufferManager.get());
         // From the picture shown, along the play order: the pictures up to

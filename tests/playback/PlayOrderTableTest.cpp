@@ -191,6 +191,22 @@ std::vector<Case> Cases()
                      LateCamera({{9975, -50'000}}, 20'000, {10'000, 20'000}), kAround});
     cases.push_back({"a camera only before a set-back of 50 s",
                      LateCamera({{9975, -50'000}}, 20'000, {0, 10'000}), kAround});
+    // Set back 5 s at 14.975 s; one camera records 0 s to 18 s, the other
+    // 9.55 s to 13.2 s (key frames 3.5 s apart), before the set-back only.
+    // Backward from the set's last second (12 s, repeated), whichever camera
+    // is put in first: the set stands in the second pass, where the other
+    // camera shows it.
+    for (const bool shortFirst : {true, false}) {
+        ChannelSpec before = Channel({File({{9550, 13'200}})});
+        before.gop = 70;
+        ChannelSpec throughout = Channel({File({{0, 18'000}})});
+        SetSpec set{kT0, {{14'975, -5000}}, {before, throughout}};
+        if (!shortFirst)
+            std::swap(set.channels[0], set.channels[1]);
+        cases.push_back({std::string("a camera only before a set-back, put in ") +
+                             (shortFirst ? "first" : "last"),
+                         set, kAround});
+    }
     // Set back 5 s at 6.525 s: the seconds 1 to 6 repeat. Channel 2 records
     // 2 s to 5 s of the clock once. Nothing in its file tells whether it did
     // so before the correction or after it: a camera alone within repeated
