@@ -661,7 +661,12 @@ void CFileGroup::ReachStretch(size_t n, int64_t play, int64_t from)
     const auto after =
         std::upper_bound(t.keyRuns.begin(), t.keyRuns.end(), n,
                          [](size_t key, const KeyPlayRun& r) { return key < size_t(r.firstKey); });
-    const size_t j = after == t.keyRuns.begin() ? 0 : size_t(after - t.keyRuns.begin()) - 1;
+    size_t j = after == t.keyRuns.begin() ? 0 : size_t(after - t.keyRuns.begin()) - 1;
+    // Past a correction read in the last group, the pictures are the last
+    // stretch's, which holds no key frame of its own.
+    while (j + 1 < t.spans.size() && size_t(t.keyRuns[j + 1].firstKey) >= t.KeyCount() &&
+           play >= t.spans[j + 1].playStart)
+        ++j;
     if (play <= t.spans[j].playEnd)
         return;
     // Only pictures that follow the one before closely carry the stretch on:

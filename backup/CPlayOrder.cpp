@@ -490,6 +490,28 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
     const size_t first = piece == 0 ? 0 : size_t(c.seen[piece - 1].firstKey);
     const size_t end = piece < c.seen.size() ? size_t(c.seen[piece].firstKey) : c.stamps.size();
     const int64_t stop = piece < c.seen.size() ? c.seen[piece].beforeMs - 1 : std::numeric_limits<int64_t>::max();
+    if (first == end && piece > 0 && end == c.stamps.size()) {
+        // A correction read in a camera's last group of pictures leaves a
+        // last piece with no key frame of its own: its pictures are a
+        // stretch of their own from the second after the fall, carried on
+        // as they are read. How far they reach is not known before: a
+        // segment's end may lie well past the camera's last picture.
+        const int64_t startSecond = FloorDiv(c.seen[piece - 1].afterMs, 1000);
+        PlaySpan s{};
+        s.stampStart = ToSecond(startSecond);
+        s.stampEnd = s.stampStart;
+        s.leg = leg;
+        s.offsetMs = offset;
+        s.playStart = int64_t(s.stampStart) * 1000 + offset;
+        s.playEnd = int64_t(s.stampEnd) * 1000 + 999 + offset;
+        if (!times.spans.empty() && s.playStart <= times.spans.back().playEnd) {
+            s.playStart = times.spans.back().playEnd + 1;
+            s.playEnd = std::max(s.playEnd, s.playStart);
+        }
+        times.keyRuns.push_back({int32_t(end), std::max(floor, s.playStart), offset});
+        times.spans.push_back(s);
+        return;
+    }
     size_t open = first;
     int64_t startSecond = 0, from = 0;
     for (size_t n = first; n < end; ++n) {

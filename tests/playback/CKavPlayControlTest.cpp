@@ -198,7 +198,6 @@ TEST_P(RealTimeTest, MediaTimeKeepsToTheClockAtTheSpeed)
             d.push_back(x);
     }
     ASSERT_GT(d.size(), 10u);
-    if (getenv("DBG")) { for (size_t i = 0; i < d.size(); ++i) if (i < 3 || i + 15 > d.size()) printf("%zu at %u n %d s %u\n", i, d[i].at - begin, d[i].number, d[i].second - kT0); }
     // The first payload byte numbers the frames modulo 256.
     std::vector<size_t> index{d[0].number};
     for (size_t i = 1; i < d.size(); ++i)

@@ -521,6 +521,19 @@ std::vector<Case> Cases()
                  {ChannelSpec{.files = {{{{18'250, 24'091}}, true}}, .gop = 73},
                   ChannelSpec{.files = {{{{4300, 18'742}}, true}}, .gop = 80}}},
          kAround});
+    // The clock set back 0.18 s one picture after the key frame that starts
+    // a camera's last file, its last group: the pictures after the fall are
+    // a piece with no key frame of its own, which had no stretch, and
+    // backward play from the end showed that camera's first key frame first.
+    cases.push_back(
+        {"set back 0.18 s in the last group of a camera, one picture after its file's key frame",
+         SetSpec{kT0,
+                 {{6258, -178}},
+                 {ChannelSpec{.files = {{{{4800, 6100}}, true}, {{{6100, 6250}}, true}, {{{6250, 6842}}, false}},
+                              .gop = 74},
+                  ChannelSpec{.files = {{{{700, 1350}}, true}, {{{1350, 7250}}, false}}, .gop = 39},
+                  ChannelSpec{.files = {{{{5900, 7250}}, true}}, .gop = 11}}},
+         kAround});
     // One camera records 2.2 s, the other 6.1 s some minutes or an hour
     // later: fast play passes the gap between them in a moment, as x1 does.
     for (const int64_t gap : {468'445, 3'600'000})
