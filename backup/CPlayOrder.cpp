@@ -483,6 +483,29 @@ void ChooseLegs(std::vector<Channel>& channels, const std::vector<Correction>& c
 // stretches do not overlap. The piece's key frames get their play times in
 // the same pass: each its stretch's clock, from where the stretch starts,
 // never before the key frame before it (`floor`).
+// A stretch over the seconds first..last of one leg of the clock.
+PlaySpan SpanOver(int64_t first, int64_t last, int32_t leg, int64_t offset)
+{
+    PlaySpan s{};
+    s.stampStart = ToSecond(first);
+    s.stampEnd = ToSecond(last);
+    s.leg = leg;
+    s.offsetMs = offset;
+    s.playStart = int64_t(s.stampStart) * 1000 + offset;
+    s.playEnd = int64_t(s.stampEnd) * 1000 + 999 + offset;
+    return s;
+}
+
+// Stretches never overlap in play time: one starts past the one before.
+void AppendSpan(GroupPlayTimes& times, PlaySpan s)
+{
+    if (!times.spans.empty() && s.playStart <= times.spans.back().playEnd) {
+        s.playStart = times.spans.back().playEnd + 1;
+        s.playEnd = std::max(s.playEnd, s.playStart);
+    }
+    times.spans.push_back(s);
+}
+
 void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, GroupPlayTimes& times,
                   int64_t& floor)
 {
@@ -497,19 +520,8 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         // as they are read. How far they reach is not known before: a
         // segment's end may lie well past the camera's last picture.
         const int64_t startSecond = FloorDiv(c.seen[piece - 1].afterMs, 1000);
-        PlaySpan s{};
-        s.stampStart = ToSecond(startSecond);
-        s.stampEnd = s.stampStart;
-        s.leg = leg;
-        s.offsetMs = offset;
-        s.playStart = int64_t(s.stampStart) * 1000 + offset;
-        s.playEnd = int64_t(s.stampEnd) * 1000 + 999 + offset;
-        if (!times.spans.empty() && s.playStart <= times.spans.back().playEnd) {
-            s.playStart = times.spans.back().playEnd + 1;
-            s.playEnd = std::max(s.playEnd, s.playStart);
-        }
-        times.keyRuns.push_back({int32_t(end), std::max(floor, s.playStart), offset});
-        times.spans.push_back(s);
+        AppendSpan(times, SpanOver(startSecond, startSecond, leg, offset));
+        times.keyRuns.push_back({int32_t(end), std::max(floor, times.spans.back().playStart), offset});
         return;
     }
     size_t open = first;
@@ -553,13 +565,7 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         if (!last && int64_t(stamps[n + 1]) > stamp)
             endSecond = std::min<int64_t>(endSecond, int64_t(stamps[n + 1]) - 1);
         endSecond = std::max(endSecond, startSecond);
-        PlaySpan s{};
-        s.stampStart = ToSecond(startSecond);
-        s.stampEnd = ToSecond(endSecond);
-        s.leg = leg;
-        s.offsetMs = offset;
-        s.playStart = int64_t(s.stampStart) * 1000 + offset;
-        s.playEnd = int64_t(s.stampEnd) * 1000 + 999 + offset;
+        PlaySpan s = SpanOver(startSecond, endSecond, leg, offset);
         if (last && stop != std::numeric_limits<int64_t>::max()) {
             s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
             // The seconds its pictures show end at the last one read before
@@ -570,11 +576,7 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
                                           : s.playEnd - offset;
             s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(lastStamp, 1000)));
         }
-        if (!times.spans.empty() && s.playStart <= times.spans.back().playEnd) {
-            s.playStart = times.spans.back().playEnd + 1;
-            s.playEnd = std::max(s.playEnd, s.playStart);
-        }
-        times.spans.push_back(s);
+        AppendSpan(times, s);
         // Inside a stretch the key frames' seconds never fall.
         floor = std::max(from, int64_t(stamps[n]) * 1000 + offset);
         open = n + 1;
