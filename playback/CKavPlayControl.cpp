@@ -517,7 +517,7 @@ bool CKavPlayControl::IsTimeKept(const CKavPlayData* except, uint32_t now) const
 //   fast play in several tiles, not a key frame  drop
 //   heavy skipping, a key frame of the second
 //     of play time last shown                    drop
-//   every picture read, more than kLateMs late
+//   every picture shown, more than kLateMs late
 //     on the set's clock while another channel
 //     keeps time                                 catch up: drop, decode again
 //                                                from the next key frame
@@ -526,6 +526,10 @@ bool CKavPlayControl::IsTimeKept(const CKavPlayData* except, uint32_t now) const
 //   otherwise                                    show
 // Before the clock is anchored (or in the trim before the target is chosen)
 // the clock rules answer wait.
+// Where only key frames are shown, the decoder already leaves out every
+// other picture: a catch-up would leave out nothing but the late key frame,
+// its group's one picture, and every key frame after it while the channel
+// stays late.
 CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMediaFrame& head,
                                                       uint32_t now, bool clocked)
 {
@@ -549,7 +553,7 @@ CKavPlayControl::HeadFate CKavPlayControl::DecideHead(CKavPlayData& stream, CMed
         return clocked ? HeadFate::Show : HeadFate::Wait;
     const int64_t until = m_clock.WallUntil(head.GetPlayMs(), now);
     if (m_clock.PlayBehind(head.GetPlayMs(), now) > kLateMs && stream.m_shownSincePlaced &&
-        !CKavPlayData::ReadsKeyFramesOnly(m_viewer, m_direction.load()) &&
+        !JumpsBetweenKeyFrames(m_direction.load()) &&
         IsTimeKept(&stream, now))
         return HeadFate::CatchUp;
     return until > 0 || !clocked ? HeadFate::Wait : HeadFate::Show;

@@ -821,6 +821,50 @@ TEST_F(PlayControlTest, ALatePictureOfAGroupAlreadyLeftBehindLeavesTheNextGroupW
     EXPECT_EQ(late->GetDecodedCount(), 2) << "the frames after the key frame were left out";
 }
 
+// At x2 in several tiles only key frames are shown, one a second here. A
+// channel whose decoder needs 2.5 s or more for each holds the others at
+// most 2 s, then they play on and it falls seconds behind the set's clock.
+// Its late key frame is still its group's one picture, shown late: left out
+// to catch up, the tile skipped two of them.
+TEST_F(PlayControlTest, AtX2ALateChannelShowsEachKeyFrameLate)
+{
+    for (const uint32_t decodeMs : {2500u, 3500u}) {
+        SCOPED_TRACE(decodeMs);
+        m_groups.clear();
+        m_control->Pause();
+        m_control->RemoveEntityAll(nullptr);
+        AddChannel(1, {{.start = kT0, .frames = 60}});
+        AddChannel(2, {{.start = kT0, .frames = 60}});
+        m_control_viewer.layout = 1;
+        m_control_viewer.lastCommand = 3;
+        m_control_viewer.speed = 2;
+        InsertAll(kT0);
+        RunTicks(2);
+        m_recorder.Take();
+        m_control->Play(kT0, 2, 1, 1);
+        const int32_t asked = m_control_viewer.pauses.load();
+        CKavPlayData* slow = Stream(2);
+        std::vector<Delivered> all;
+        for (int i = 0; i < 40'000 && m_control_viewer.pauses.load() == asked; ++i) {
+            TickWithSlowDecoder(slow, decodeMs);
+            for (const Delivered& d : m_recorder.Take())
+                all.push_back(d);
+        }
+        for (const int32_t tile : {0, 1}) {
+            std::vector<uint32_t> seconds;
+            for (const Delivered& d : OfTile(all, tile))
+                if (d.number % 5 == 0 && (seconds.empty() || seconds.back() != d.second - kT0))
+                    seconds.push_back(d.second - kT0);
+            // The first, the still handed again, may have gone out before play.
+            if (!seconds.empty() && seconds.front() == 0)
+                seconds.erase(seconds.begin());
+            std::vector<uint32_t> want;
+            for (uint32_t s = 1; s < 12; ++s) want.push_back(s);
+            EXPECT_EQ(seconds, want) << "key frames shown by tile " << tile;
+        }
+    }
+}
+
 // Fast play both ways with an all-key channel (as MJPEG is) beside one with
 // a key frame a second: both tiles are handed the same seconds.
 TEST_F(PlayControlTest, AnAllKeyChannelAndAGroupOfPicturesChannelShowTheSameSecondsInFastPlay)

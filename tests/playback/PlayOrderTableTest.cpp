@@ -425,6 +425,35 @@ std::vector<Case> Cases()
                          kX1 | kX2 | kSpeedUp});
     }
 
+    // Sixteen cameras at x2, key frames 0.3 to 3.85 s apart, in one to three
+    // files each: every picture is read, and a camera of sparse key frames
+    // falls over a second behind the set's clock while it reads each group.
+    // Its late key frame is the one picture of its group shown: left out to
+    // catch up, the camera skipped a key frame (the first of its second
+    // file).
+    cases.push_back(
+        {"sixteen cameras in files, key frames 0.3 to 3.85 s apart",
+         SetSpec{kT0,
+                 {},
+                 {ChannelSpec{.files = {{{{5600, 6950}}, false}, {{{6950, 8250}}, false}, {{{8250, 12'084}}, true}}, .gop = 47},
+                  ChannelSpec{.files = {{{{2400, 5925}}, true}}, .gop = 60},
+                  ChannelSpec{.files = {{{{0, 12'600}}, true}}, .gop = 40},
+                  ChannelSpec{.files = {{{{6650, 12'600}}, false}}, .gop = 62},
+                  ChannelSpec{.files = {{{{6350, 6850}}, true}, {{{6850, 8000}}, false}, {{{8000, 8977}}, false}}, .gop = 68},
+                  ChannelSpec{.files = {{{{0, 1925}}, false}}, .gop = 74},
+                  ChannelSpec{.files = {{{{10'700, 11'000}}, true}, {{{11'000, 12'500}}, false}, {{{12'500, 12'600}}, true}},
+                              .gop = 17},
+                  ChannelSpec{.files = {{{{5600, 8450}}, false}, {{{8450, 11'610}}, false}}, .gop = 6},
+                  ChannelSpec{.files = {{{{6900, 9550}}, false}, {{{9550, 11'867}}, true}}, .gop = 16},
+                  ChannelSpec{.files = {{{{0, 9650}}, false}, {{{9650, 12'600}}, true}}, .gop = 55},
+                  ChannelSpec{.files = {{{{0, 3900}}, false}, {{{3900, 12'600}}, false}}, .gop = 74},
+                  ChannelSpec{.files = {{{{11'700, 12'487}}, false}}, .gop = 9},
+                  ChannelSpec{.files = {{{{3450, 4500}}, false}, {{{4500, 5750}}, true}, {{{5750, 6333}}, false}}, .gop = 45},
+                  ChannelSpec{.files = {{{{750, 3450}}, true}, {{{3450, 6144}}, true}}, .gop = 59},
+                  ChannelSpec{.files = {{{{4700, 12'600}}, false}}, .gop = 77},
+                  ChannelSpec{.files = {{{{0, 150}}, true}, {{{150, 2340}}, false}}, .gop = 59}}},
+         kAllModes});
+
     // A camera that starts after the first, in files of 0.1 s and 0.25 s
     // (each starting a key frame): its last key frame comes 0.35 s into the
     // second its recording starts in, and only the pictures from there on
