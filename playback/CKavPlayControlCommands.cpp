@@ -776,8 +776,10 @@ void CKavPlayControl::Step(int32_t forward)
     }
     // The set's next moment: the earliest next picture, then each channel's
     // next picture, earliest first, while it lies before the next picture of
-    // every channel shown in the step (its step to the picture it shows now;
-    // the same millisecond before one is known). A channel whose next picture
+    // every channel shown in the step (the shorter of its steps to the
+    // picture it showed and to the one it shows now: the step to a picture
+    // after a jump tells nothing of the next; the same millisecond before a
+    // step is known). A channel whose next picture
     // lies further on waits for the steps that reach it, so no tile runs
     // ahead. A channel left waiting sets no bound: judged by the shortest
     // step of any channel, a time-lapse camera's seconds let its next picture
@@ -793,8 +795,11 @@ void CKavPlayControl::Step(int32_t forward)
     for (const auto& [place, stream] : heads) {
         if (place > before)
             break;
+        const int64_t shown = stream->m_lastSentStep;
         SendFrame(stream);
-        before = std::min(before, place + std::max<int64_t>(stream->m_lastSentStep - 1, 0));
+        const int64_t now = stream->m_lastSentStep;
+        const int64_t step = shown > 0 && now > 0 ? std::min(shown, now) : std::max(shown, now);
+        before = std::min(before, place + std::max<int64_t>(step - 1, 0));
     }
 }
 
