@@ -776,15 +776,14 @@ void CKavPlayControl::Step(int32_t forward)
     }
     // The set's next moment: the earliest next picture, then each channel's
     // next picture, earliest first, while it lies before the next picture of
-    // every channel shown in the step (the shorter of its steps to the
-    // picture it showed and to the one it shows now: the step to a picture
-    // after a jump tells nothing of the next; the same millisecond before a
-    // step is known). A channel whose next picture
-    // lies further on waits for the steps that reach it, so no tile runs
-    // ahead. A channel left waiting sets no bound: judged by the shortest
-    // step of any channel, a time-lapse camera's seconds let its next picture
-    // go out beside a camera's first pictures, before that camera's own step
-    // was known.
+    // every channel shown in the step, judged by the shorter of its steps to
+    // the picture it showed and to the one it shows now (a step across a
+    // jump tells nothing of the next; the same millisecond before a step is
+    // known). A channel whose next picture lies further on waits for the
+    // steps that reach it, so no tile runs ahead. A channel left waiting sets
+    // no bound: judged by the shortest step of any channel, a time-lapse
+    // camera's seconds let its next picture go out beside a camera's first
+    // pictures, before that camera's own step was known.
     std::vector<std::pair<int64_t, CKavPlayData*>> heads;
     for (auto& [id, stream] : m_streams)
         if (CMediaFrame* head = stream->PeekDecoded())
