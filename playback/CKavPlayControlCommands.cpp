@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <thread>
 #include <vector>
@@ -773,32 +774,31 @@ void CKavPlayControl::Step(int32_t forward)
                 stream->DropDecoded();
         }
     }
-    bool found = false;
-    int64_t target = 0;
-    for (auto& [id, stream] : m_streams) {
-        CMediaFrame* head = stream->PeekDecoded();
-        if (!head)
-            continue;
-        const int64_t p = head->GetPlayMs();
-        if (!found || (forward ? p < target : p > target))
-            target = p;
-        found = true;
-    }
-    if (!found)
-        return;
-    // The set's next moment: each channel's picture taken within one
-    // picture interval of it (the shortest any channel showed; the same
-    // millisecond before one is known). A channel whose next picture lies
-    // further on waits for the steps that reach it, so no tile runs ahead.
-    int64_t interval = 0;
+    // The set's next moment: the earliest next picture, then each channel's
+    // next picture, earliest first, while it lies before the next picture of
+    // every channel shown in the step, judged by the shorter of its steps to
+    // the picture it showed and to the one it shows now (a step across a
+    // jump tells nothing of the next; the same millisecond before a step is
+    // known). A channel whose next picture lies further on waits for the
+    // steps that reach it, so no tile runs ahead. A channel left waiting sets
+    // no bound: judged by the shortest step of any channel, a time-lapse
+    // camera's seconds let its next picture go out beside a camera's first
+    // pictures, before that camera's own step was known.
+    std::vector<std::pair<int64_t, CKavPlayData*>> heads;
     for (auto& [id, stream] : m_streams)
-        if (stream->m_lastSentStep > 0)
-            interval = interval > 0 ? std::min(interval, stream->m_lastSentStep) : stream->m_lastSentStep;
-    const int64_t reach = std::max<int64_t>(interval - 1, 0);
-    for (auto& [id, stream] : m_streams) {
-        CMediaFrame* head = stream->PeekDecoded();
-        if (head && std::llabs(head->GetPlayMs() - target) <= reach)
-            SendFrame(stream);
+        if (CMediaFrame* head = stream->PeekDecoded())
+            heads.emplace_back(forward ? head->GetPlayMs() : -head->GetPlayMs(), stream);
+    std::stable_sort(heads.begin(), heads.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    int64_t before = std::numeric_limits<int64_t>::max();
+    for (const auto& [place, stream] : heads) {
+        if (place > before)
+            break;
+        const int64_t shown = stream->m_lastSentStep;
+        SendFrame(stream);
+        const int64_t now = stream->m_lastSentStep;
+        const int64_t step = shown > 0 && now > 0 ? std::min(shown, now) : std::max(shown, now);
+        before = std::min(before, place + std::max<int64_t>(step - 1, 0));
     }
 }
 

@@ -232,6 +232,21 @@ std::vector<Case> Cases()
                                      (codec == kMjpeg ? ", MJPEG" : ", H.264") +
                                      (beside ? ", beside 20 a second" : ", alone"),
                                  TimeLapse(period, codec, beside), kAround});
+    // A time-lapse camera beside one of 20 a second that starts after it, or
+    // again after a gap of every segment: stepping, the fast camera's step is
+    // not known until its second picture, and the slow camera's next picture
+    // seconds on waits for the fast camera's pictures before it.
+    for (const int64_t period : {1950, 5700})
+        for (const bool again : {false, true}) {
+            // Starting 1.7 s after the slow camera's second picture.
+            const int64_t start = period + 1700;
+            SetSpec set = TimeLapse(period, kH264, true);
+            set.channels[1].files = again ? std::vector<FileSpec>{File({{0, 23'750}, {30'450, 60'000}})}
+                                          : std::vector<FileSpec>{File({{start, 60'000}})};
+            cases.push_back({"one picture every " + Amount(period) + ", beside 20 a second " +
+                                 (again ? "again after 6.7 s" : "from " + Amount(start)),
+                             set, kStepForward});
+        }
     for (const int64_t back : {200, 500, 1000, 3500})
         cases.push_back({"every picture a key frame, set back " + Amount(back),
                          AllKeySetBack(back), kAround});
