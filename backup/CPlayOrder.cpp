@@ -348,11 +348,25 @@ Channel ReadChannel(const CFileGroup& group)
     // A camera's own rhythm is no gap: key frames seconds apart (one every
     // four seconds) lie in one stretch where they rise by no more than
     // usual, when that rhythm is steady (two thirds of at least three rises).
+    // A time-lapse camera may hold only two or three pictures: where fewer
+    // rises tell, the rhythm is its own where a segment of one file spans a
+    // rise of it (a step between whole seconds reads as rises one apart),
+    // so its pictures across a file edge are one recording, not a gap.
     static_assert(CPlayOrder::kCoveredGapSeconds < kCounted, "longer rises are counted together");
     size_t within = 0;
     for (int64_t r = 0; r <= c.rise && r <= int64_t(kCounted); ++r) within += counts[size_t(r)];
-    if (c.rise > int64_t(CPlayOrder::kCoveredGapSeconds) && c.rise < int64_t(kCounted) && rising >= 3 &&
-        within * 3 >= rising * 2)
+    const auto spannedRise = [&] {
+        for (size_t n = 1; n < c.stamps.size(); ++n) {
+            const int64_t rise = int64_t(c.stamps[n]) - c.stamps[n - 1];
+            const int32_t file = c.FileOf(n);
+            if (rise >= c.rise - 1 && rise <= c.rise && c.FileOf(n - 1) == file &&
+                ReachOf(c, file).ReachFrom(c.stamps[n - 1]) >= c.stamps[n])
+                return true;
+        }
+        return false;
+    };
+    if (c.rise > int64_t(CPlayOrder::kCoveredGapSeconds) && c.rise < int64_t(kCounted) &&
+        within * 3 >= rising * 2 && (rising >= 3 || spannedRise()))
         c.coveredGap = uint32_t(c.rise);
     c.covered = !c.falls && std::all_of(counts.begin() + c.coveredGap + 1, counts.end(),
                                         [](size_t k) { return k == 0; });

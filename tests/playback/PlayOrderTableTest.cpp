@@ -138,6 +138,21 @@ SetSpec TimeLapse(int64_t period, uint8_t codec, bool beside)
     return set;
 }
 
+// A camera of three pictures `period` ms apart, each a key frame, the first
+// alone in a file of its own: only the second file tells its rhythm (a
+// segment over its two pictures). Alone, or beside a camera of 20 pictures a
+// second from 1.5 s to 4 s.
+SetSpec FewTimeLapsePictures(int64_t period, bool beside)
+{
+    ChannelSpec slow = Channel({File({{700, 700 + period}}), File({{700 + period, 700 + 3 * period}})});
+    slow.periodMs = period;
+    slow.gop = 1;
+    SetSpec set{kT0, {}, {slow}};
+    if (beside)
+        set.channels.push_back(Channel({File({{1500, 4000}})}));
+    return set;
+}
+
 // Channel 1 MJPEG (every picture a key frame), channel 2 H.264 with a key
 // frame a second; one 15 s recording, the clock set back `back` at 6.525 s.
 SetSpec AllKeySetBack(int64_t back, int64_t phase = 0)
@@ -247,6 +262,13 @@ std::vector<Case> Cases()
                                  (again ? "again after 6.7 s" : "from " + Amount(start)),
                              set, kStepForward});
         }
+    // Its pictures across a file edge are one recording where the next
+    // file's segment spans a step of the same rhythm.
+    for (const int64_t period : {2700, 5100, 8950})
+        for (const bool beside : {false, true})
+            cases.push_back({"three pictures " + Amount(period) + " apart, the first alone in its file" +
+                                 (beside ? ", beside 20 a second" : ""),
+                             FewTimeLapsePictures(period, beside), kAround});
     for (const int64_t back : {200, 500, 1000, 3500})
         cases.push_back({"every picture a key frame, set back " + Amount(back),
                          AllKeySetBack(back), kAround});
