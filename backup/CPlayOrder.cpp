@@ -509,6 +509,18 @@ PlaySpan SpanOver(int64_t first, int64_t last, int32_t leg, int64_t offset)
     return s;
 }
 
+// A piece's last stretch, where the clock's next correction ends it: it
+// stops where the clock was corrected, and the seconds its pictures show end
+// at the last one read before that (a second the clock reached only between
+// that picture and the correction shows none of them).
+void EndAtCorrection(PlaySpan& s, const Seen& next, int64_t offset)
+{
+    const int64_t stop = next.beforeMs - 1;
+    s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
+    const int64_t lastStamp = next.lastMs != kNone ? std::min(s.playEnd - offset, next.lastMs) : s.playEnd - offset;
+    s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(lastStamp, 1000)));
+}
+
 // Stretches never overlap in play time: one starts past the one before.
 void AppendSpan(GroupPlayTimes& times, PlaySpan s)
 {
@@ -525,15 +537,22 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
     const uint32_t* stamps = c.stamps.data();
     const size_t first = piece == 0 ? 0 : size_t(c.seen[piece - 1].firstKey);
     const size_t end = piece < c.seen.size() ? size_t(c.seen[piece].firstKey) : c.stamps.size();
-    const int64_t stop = piece < c.seen.size() ? c.seen[piece].beforeMs - 1 : std::numeric_limits<int64_t>::max();
-    if (first == end && piece > 0 && end == c.stamps.size()) {
-        // A correction read in a camera's last group of pictures leaves a
-        // last piece with no key frame of its own: its pictures are a
-        // stretch of their own from the second after the fall, carried on
-        // as they are read. How far they reach is not known before: a
-        // segment's end may lie well past the camera's last picture.
+    const bool ended = piece < c.seen.size();
+    if (first == end && piece > 0) {
+        // A correction read inside a group of pictures, with the camera's
+        // next correction or its end before its next key frame, leaves a
+        // piece with no key frame of its own: its pictures are a stretch of
+        // their own from the second after the fall. Left out, the seconds
+        // they show lay only in the pass the next key frame opens, and a
+        // seek to one went there. Where no correction ends it, it is
+        // carried on as read: a segment's end may lie well past the
+        // camera's last picture.
         const int64_t startSecond = FloorDiv(c.seen[piece - 1].afterMs, 1000);
-        AppendSpan(times, SpanOver(startSecond, startSecond, leg, offset));
+        const int64_t endSecond = ended ? std::max(startSecond, FloorDiv(c.seen[piece].beforeMs - 1, 1000)) : startSecond;
+        PlaySpan s = SpanOver(startSecond, endSecond, leg, offset);
+        if (ended)
+            EndAtCorrection(s, c.seen[piece], offset);
+        AppendSpan(times, s);
         times.keyRuns.push_back({int32_t(end), std::max(floor, times.spans.back().playStart), offset});
         return;
     }
@@ -579,16 +598,8 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
             endSecond = std::min<int64_t>(endSecond, int64_t(stamps[n + 1]) - 1);
         endSecond = std::max(endSecond, startSecond);
         PlaySpan s = SpanOver(startSecond, endSecond, leg, offset);
-        if (last && stop != std::numeric_limits<int64_t>::max()) {
-            s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
-            // The seconds its pictures show end at the last one read before
-            // the correction: a second the clock reached only between that
-            // picture and the correction shows none of them.
-            const int64_t lastStamp = c.seen[piece].lastMs != kNone
-                                          ? std::min(s.playEnd - offset, c.seen[piece].lastMs)
-                                          : s.playEnd - offset;
-            s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(lastStamp, 1000)));
-        }
+        if (last && ended)
+            EndAtCorrection(s, c.seen[piece], offset);
         AppendSpan(times, s);
         // Inside a stretch the key frames' seconds never fall.
         floor = std::max(from, int64_t(stamps[n]) * 1000 + offset);
