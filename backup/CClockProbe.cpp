@@ -63,11 +63,12 @@ bool CClockProbe::Read(int32_t i, int64_t from, int64_t to, int extra, std::vect
     return room;
 }
 
-bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& kb, ClockFall* out,
-                                 bool atKeys) const
+std::vector<ClockFall> CClockProbe::FindCorrections(const Key* previous, const Key& ka, const Key& kb,
+                                                    bool atKeys) const
 {
+    std::vector<ClockFall> out;
     if (kb.file < ka.file || (kb.file == ka.file && kb.offset <= ka.offset))
-        return false;
+        return out;
     std::vector<Stamp> stamps;
     // The group before, where the file holds one, gives the step between
     // pictures before the first of this group is judged.
@@ -124,9 +125,10 @@ bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& 
         };
         if (any && (!s.key || atKeys) && falls.KnowsStep() && (s.file != ka.file || s.position > ka.offset) &&
             jump >= std::max<int64_t>(kForwardSteps * falls.Step(), kForwardMs) && !filled()) {
+            // The clock reads on from there: the stamps after it are judged
+            // against it.
             const Stamp& before = stamps[j - 1];
-            *out = {s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file, highest};
-            return true;
+            out.push_back({s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file, highest});
         }
         const bool knewStep = falls.KnowsStep();
         int64_t fall = falls.Next(s.ms);
@@ -148,9 +150,11 @@ bool CClockProbe::FindCorrection(const Key* previous, const Key& ka, const Key& 
             if (after > 0)
                 fall += after - falls.Step();
             const Stamp& before = stamps[j - 1 < stamps.size() ? j - 1 : j];
-            *out = {s.file, s.position, s.ms + fall, s.ms, before.file == s.file, last};
-            return true;
+            out.push_back({s.file, s.position, s.ms + fall, s.ms, before.file == s.file, last});
+            // Set back, the clock reads on from here: a jump forward after
+            // it is judged from its new readings.
+            highest = s.ms;
         }
     }
-    return false;
+    return out;
 }

@@ -32,17 +32,18 @@ public:
     static constexpr int kMaxFrames = 1500;
 
     explicit CClockProbe(const CFileGroup& group) : m_group(group) {}
-    // The first correction of the clock from key frame a up to key frame b
-    // (and a few frames past it, to tell a short run of odd stamps from a
-    // correction): a fall, or a jump forward between two pictures of one
-    // group (cameras start recording at a key frame, so that is no gap);
-    // false when there is none. `previous`, the key frame before a (null
-    // when a is the first), gives the step between pictures where the same
-    // file holds it.
+    // The corrections of the clock from key frame a up to key frame b (and
+    // a few frames past it, to tell a short run of odd stamps from a
+    // correction), in reading order: falls, and jumps forward between two
+    // pictures of one group (cameras start recording at a key frame, so
+    // that is no gap). A group may hold several: a recorder that syncs
+    // often corrects its clock more than once between two key frames.
+    // `previous`, the key frame before a (null when a is the first), gives
+    // the step between pictures where the same file holds it.
     // atKeys: a jump forward at a key frame counts too (looking for a
     // correction other channels showed there).
-    bool FindCorrection(const Key* previous, const Key& a, const Key& b, ClockFall* out,
-                        bool atKeys = false) const;
+    std::vector<ClockFall> FindCorrections(const Key* previous, const Key& a, const Key& b,
+                                           bool atKeys = false) const;
 
 private:
     struct Stamp {

@@ -662,10 +662,13 @@ void CFileGroup::ReachStretch(size_t n, int64_t play, int64_t from)
         std::upper_bound(t.keyRuns.begin(), t.keyRuns.end(), n,
                          [](size_t key, const KeyPlayRun& r) { return key < size_t(r.firstKey); });
     size_t j = after == t.keyRuns.begin() ? 0 : size_t(after - t.keyRuns.begin()) - 1;
-    // Past a correction read in the last group, the pictures are the last
-    // stretch's, which holds no key frame of its own.
-    while (j + 1 < t.spans.size() && size_t(t.keyRuns[j + 1].firstKey) >= t.KeyCount() &&
-           play >= t.spans[j + 1].playStart)
+    // Past a correction read inside a group of pictures, the pictures may be
+    // the next stretch's, which holds no key frame of its own.
+    const auto keyless = [&](size_t k) {
+        const size_t next = k + 1 < t.keyRuns.size() ? size_t(t.keyRuns[k + 1].firstKey) : t.KeyCount();
+        return size_t(t.keyRuns[k].firstKey) >= next;
+    };
+    while (j + 1 < t.spans.size() && keyless(j + 1) && play >= t.spans[j + 1].playStart)
         ++j;
     if (play <= t.spans[j].playEnd)
         return;

@@ -185,10 +185,10 @@ const SegmentReach& ReachOf(const Channel& c, int32_t file)
     return *r;
 }
 
-// The first correction of the clock in a channel's frames from key frame a
-// up to key frame b (b past the last: to the end of its frames), read from
-// their headers.
-std::optional<Seen> ReadBetween(const Channel& c, size_t a, size_t b, bool atKeys = false)
+// The corrections of the clock in a channel's frames from key frame a up to
+// key frame b (b past the last: to the end of its frames), read from their
+// headers, in reading order.
+std::vector<Seen> ReadBetween(const Channel& c, size_t a, size_t b, bool atKeys = false)
 {
     const CClockProbe::Key ka = c.KeyAt(a);
     const CClockProbe::Key kb = b < c.stamps.size()
@@ -197,21 +197,36 @@ std::optional<Seen> ReadBetween(const Channel& c, size_t a, size_t b, bool atKey
                                                        std::numeric_limits<int64_t>::max()};
     const std::optional<CClockProbe::Key> previous =
         a >= 1 ? std::optional<CClockProbe::Key>(c.KeyAt(a - 1)) : std::nullopt;
-    ClockFall fall{};
-    if (!CClockProbe(*c.group).FindCorrection(previous ? &*previous : nullptr, ka, kb, &fall, atKeys) ||
-        fall.file > kb.file || (fall.file == kb.file && fall.position > kb.offset))
-        return std::nullopt;
-    // The first key frame at or after the frame where it was corrected.
-    size_t first = b;
-    for (size_t n = a + 1; n < b; ++n) {
-        const CClockProbe::Key k = c.KeyAt(n);
-        if (k.file > fall.file || (k.file == fall.file && k.offset >= fall.position)) {
-            first = n;
+    std::vector<Seen> read;
+    size_t first = a + 1;
+    for (const ClockFall& fall : CClockProbe(*c.group).FindCorrections(previous ? &*previous : nullptr, ka, kb, atKeys)) {
+        if (fall.file > kb.file || (fall.file == kb.file && fall.position > kb.offset))
             break;
+        // The first key frame at or after the frame where it was corrected.
+        while (first < b) {
+            const CClockProbe::Key k = c.KeyAt(first);
+            if (k.file > fall.file || (k.file == fall.file && k.offset >= fall.position))
+                break;
+            ++first;
         }
+        read.push_back(Seen{int32_t(first), fall.file, fall.position, fall.beforeMs, fall.afterMs, true,
+                            fall.sameFile, -1, fall.lastMs});
     }
-    return Seen{int32_t(first), fall.file,     fall.position, fall.beforeMs, fall.afterMs,
-                true,           fall.sameFile, -1,            fall.lastMs};
+    return read;
+}
+
+// A channel's corrections in reading order: several may lie before one key
+// frame.
+bool ReadingOrder(const Seen& x, const Seen& y)
+{
+    return std::tie(x.firstKey, x.file, x.position) < std::tie(y.firstKey, y.file, y.position);
+}
+
+// Whether the channel already holds a correction read at the same frame.
+bool Holds(const std::vector<Seen>& seen, const Seen& read)
+{
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const Seen& s) { return s.file == read.file && s.position == read.position; });
 }
 
 // Per piece, the stamps its key frames span, in one pass.
@@ -397,20 +412,18 @@ Channel ReadChannel(const CFileGroup& group)
     for (const size_t n : hints) {
         const CClockProbe::Key a = c.KeyAt(n - 1);
         const CClockProbe::Key b = c.KeyAt(n);
-        if (std::optional<Seen> read = ReadBetween(c, n - 1, n)) {
-            c.seen.push_back(*read);
-        } else if (b.stamp < a.stamp)
+        const std::vector<Seen> read = ReadBetween(c, n - 1, n);
+        c.seen.insert(c.seen.end(), read.begin(), read.end());
+        if (read.empty() && b.stamp < a.stamp)
             c.seen.push_back({int32_t(n), b.file, b.offset, (int64_t(a.stamp) + c.rise) * 1000,
                               int64_t(b.stamp) * 1000, false, false});
     }
     if (counts[0] * 2 > rising)
         for (const auto& [first, last] : CrowdedSeconds(c))
-            if (std::optional<Seen> read = ReadBetween(c, first, last);
-                read && std::none_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
-                    return s.file == read->file && s.position == read->position;
-                }))
-                c.seen.push_back(*read);
-    std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) { return x.firstKey < y.firstKey; });
+            for (const Seen& read : ReadBetween(c, first, last))
+                if (!Holds(c.seen, read))
+                    c.seen.push_back(read);
+    std::sort(c.seen.begin(), c.seen.end(), ReadingOrder);
     return c;
 }
 
@@ -510,6 +523,18 @@ PlaySpan SpanOver(int64_t first, int64_t last, int32_t leg, int64_t offset)
     return s;
 }
 
+// A piece's last stretch, where the clock's next correction ends it: it
+// stops where the clock was corrected, and the seconds its pictures show end
+// at the last one read before that (a second the clock reached only between
+// that picture and the correction shows none of them).
+void EndAtCorrection(PlaySpan& s, const Seen& next, int64_t offset)
+{
+    const int64_t stop = next.beforeMs - 1;
+    s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
+    const int64_t lastStamp = next.lastMs != kNone ? std::min(s.playEnd - offset, next.lastMs) : s.playEnd - offset;
+    s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(lastStamp, 1000)));
+}
+
 // Stretches never overlap in play time: one starts past the one before.
 void AppendSpan(GroupPlayTimes& times, PlaySpan s)
 {
@@ -526,15 +551,22 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
     const uint32_t* stamps = c.stamps.data();
     const size_t first = piece == 0 ? 0 : size_t(c.seen[piece - 1].firstKey);
     const size_t end = piece < c.seen.size() ? size_t(c.seen[piece].firstKey) : c.stamps.size();
-    const int64_t stop = piece < c.seen.size() ? c.seen[piece].beforeMs - 1 : std::numeric_limits<int64_t>::max();
-    if (first == end && piece > 0 && end == c.stamps.size()) {
-        // A correction read in a camera's last group of pictures leaves a
-        // last piece with no key frame of its own: its pictures are a
-        // stretch of their own from the second after the fall, carried on
-        // as they are read. How far they reach is not known before: a
-        // segment's end may lie well past the camera's last picture.
+    const bool ended = piece < c.seen.size();
+    if (first == end && piece > 0) {
+        // A correction read inside a group of pictures, with the camera's
+        // next correction or its end before its next key frame, leaves a
+        // piece with no key frame of its own: its pictures are a stretch of
+        // their own from the second after the fall. Left out, the seconds
+        // they show lay only in the pass the next key frame opens, and a
+        // seek to one went there. Where no correction ends it, it is
+        // carried on as read: a segment's end may lie well past the
+        // camera's last picture.
         const int64_t startSecond = FloorDiv(c.seen[piece - 1].afterMs, 1000);
-        AppendSpan(times, SpanOver(startSecond, startSecond, leg, offset));
+        const int64_t endSecond = ended ? std::max(startSecond, FloorDiv(c.seen[piece].beforeMs - 1, 1000)) : startSecond;
+        PlaySpan s = SpanOver(startSecond, endSecond, leg, offset);
+        if (ended)
+            EndAtCorrection(s, c.seen[piece], offset);
+        AppendSpan(times, s);
         times.keyRuns.push_back({int32_t(end), std::max(floor, times.spans.back().playStart), offset});
         return;
     }
@@ -580,16 +612,8 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
             endSecond = std::min<int64_t>(endSecond, int64_t(stamps[n + 1]) - 1);
         endSecond = std::max(endSecond, startSecond);
         PlaySpan s = SpanOver(startSecond, endSecond, leg, offset);
-        if (last && stop != std::numeric_limits<int64_t>::max()) {
-            s.playEnd = std::max(s.playStart, std::min(s.playEnd, stop + offset));
-            // The seconds its pictures show end at the last one read before
-            // the correction: a second the clock reached only between that
-            // picture and the correction shows none of them.
-            const int64_t lastStamp = c.seen[piece].lastMs != kNone
-                                          ? std::min(s.playEnd - offset, c.seen[piece].lastMs)
-                                          : s.playEnd - offset;
-            s.stampEnd = std::max(s.stampStart, ToSecond(FloorDiv(lastStamp, 1000)));
-        }
+        if (last && ended)
+            EndAtCorrection(s, c.seen[piece], offset);
         AppendSpan(times, s);
         // Inside a stretch the key frames' seconds never fall.
         floor = std::max(from, int64_t(stamps[n]) * 1000 + offset);
@@ -688,12 +712,13 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
         return std::nullopt;
     // Here a camera's jump forward at a key frame is the known
     // correction, not a camera that started recording again.
-    std::optional<Seen> read = ReadBetween(c, a, b, true);
+    const std::vector<Seen> read = ReadBetween(c, a, b, true);
     if (across)
-        *across = !read && !lastGroup;
-    if (!read || !x.Matches(*read))
+        *across = read.empty() && !lastGroup;
+    const auto match = std::find_if(read.begin(), read.end(), [&](const Seen& s) { return x.Matches(s); });
+    if (match == read.end())
         return std::nullopt;
-    return read;
+    return *match;
 }
 
 // Every channel that recorded across a correction of the set is cut there,
@@ -753,13 +778,9 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
         if (cuts.empty())
             continue;
         for (const Seen& cut : cuts)
-            if (std::none_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
-                    return s.file == cut.file && s.position == cut.position;
-                }))
+            if (!Holds(c.seen, cut))
                 c.seen.push_back(cut);
-        std::sort(c.seen.begin(), c.seen.end(), [](const Seen& x, const Seen& y) {
-            return std::tie(x.firstKey, x.file, x.position) < std::tie(y.firstKey, y.file, y.position);
-        });
+        std::sort(c.seen.begin(), c.seen.end(), ReadingOrder);
     }
     // The next merge numbers the corrections afresh: the channels that saw
     // one carry whether another recorded through it without a jump.
@@ -835,22 +856,22 @@ void ReadWhereOthersStart(std::vector<Channel>& channels)
             while (a > floor && stamps[a] - stamps[a - 1] <= c.coveredGap)
                 --a;
             done = b;
+            // A read stops at the probe's bound: the next goes on from the
+            // key frame after the last fall it found.
             while (a < b) {
-                std::optional<Seen> fall = ReadBetween(c, a, b);
-                if (!fall)
+                const std::vector<Seen> falls = ReadBetween(c, a, b);
+                if (falls.empty())
                     break;
-                a = std::max(a + 1, size_t(fall->firstKey));
-                if (std::any_of(c.seen.begin(), c.seen.end(), [&](const Seen& s) {
-                        return s.file == fall->file && s.position == fall->position;
-                    }))
-                    continue;
-                c.seen.push_back(*fall);
-                added = true;
+                a = std::max(a + 1, size_t(falls.back().firstKey));
+                for (const Seen& fall : falls)
+                    if (!Holds(c.seen, fall)) {
+                        c.seen.push_back(fall);
+                        added = true;
+                    }
             }
         }
         if (added)
-            std::sort(c.seen.begin(), c.seen.end(),
-                      [](const Seen& x, const Seen& y) { return x.firstKey < y.firstKey; });
+            std::sort(c.seen.begin(), c.seen.end(), ReadingOrder);
     }
 }
 

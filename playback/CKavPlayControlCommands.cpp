@@ -126,9 +126,17 @@ void CKavPlayControl::PositionStream(CKavPlayData& stream, int64_t play, int32_t
 bool CKavPlayControl::ShowsStill(CKavPlayData& stream, const CMediaFrame& head, int64_t play) const
 {
     const int64_t apart = std::llabs(head.GetPlayMs() - play);
+    CFileGroup* group = stream.GetGroup();
+    // Across a correction of the clock the key frame shows another pass of
+    // the clock than the place: it stands for none of the place's pictures.
+    if (group) {
+        const int32_t at = group->SpanOf(head.GetPlayMs()), place = group->SpanOf(play);
+        const std::vector<PlaySpan>& spans = group->GetPlayTimes().spans;
+        if (at >= 0 && place >= 0 && spans[size_t(at)].offsetMs != spans[size_t(place)].offsetMs)
+            return false;
+    }
     if (head.GetPlayMs() / 1000 == play / 1000)
         return true;
-    CFileGroup* group = stream.GetGroup();
     return group && group->CoversPlay(play) && apart < 2000;
 }
 

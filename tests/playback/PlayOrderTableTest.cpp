@@ -296,6 +296,23 @@ std::vector<Case> Cases()
                               ChannelSpec{.files = {{{{2500, 7100}}, false}}, .gop = 28},
                               ChannelSpec{.files = {{{{4050, 5203}}, true}}, .gop = 77}}},
                      kSeeks | kSeekPlay});
+    // Set back twice inside one group of pictures (key frames 2.35 s apart):
+    // no key frame's second shows the second set-back, and the key frame
+    // after it lies in a second the pass between them showed (10, at
+    // 11.75 s). A seek to second 10 or 11 went to that key frame, in the
+    // later pass. Alone, and beside a camera of 3.4 s groups recording
+    // across both.
+    for (const bool beside : {false, true}) {
+        SetSpec set{kT0, {{9430, -50}, {11'110, -740}}, {Channel({File({{0, 15'350}})})}};
+        set.channels[0].gop = 47;
+        if (beside) {
+            set.channels.push_back(Channel({File({{8300, 12'550}})}));
+            set.channels.back().gop = 68;
+        }
+        cases.push_back({std::string("set back twice inside one group of pictures") +
+                             (beside ? ", beside another camera" : ", alone"),
+                         set, kAround});
+    }
     // A camera's last group of pictures runs past the second its key
     // frames' step gives: from 2.9 s (second 2, 2 s after the key frame
     // before) to 5.6 s, key frames 2.8 s apart. A seek to second 5 showed
