@@ -674,8 +674,10 @@ void Merge(std::vector<Channel>& channels, std::vector<Correction>& corrections,
 // surely before the clock's readings and its first surely after. `across`
 // tells where those headers were read and showed no correction at all: the
 // camera recorded through the clock's readings without a jump.
+// `since` is the correction the channel was last cut at, `from` its first
+// key frame after it.
 std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t from, size_t end,
-                               bool* across = nullptr)
+                               bool* across = nullptr, const Seen* since = nullptr)
 {
     if (from >= end)
         return std::nullopt;
@@ -699,7 +701,11 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
                stamps);
     // The first key frame may itself straddle the readings: the
     // headers after it tell.
-    const size_t a = pastA > from ? pastA - 1 : from;
+    // Where that is the first key frame after the channel's last cut, the
+    // group holding the cut is read: the next correction may lie in it, even
+    // just before that key frame.
+    const bool fromCut = pastA == from && since && since->found && from > 0 && size_t(since->firstKey) == from;
+    const size_t a = pastA > from ? pastA - 1 : fromCut ? from - 1 : from;
     // With no key frame after the readings, a camera that stopped before its
     // next one crossed them, if at all, in its last group of pictures (one
     // of its usual length: groups of a camera that stopped long before are
@@ -715,7 +721,9 @@ std::optional<Seen> ReadAcross(const Channel& c, const Correction& x, size_t fro
     const std::vector<Seen> read = ReadBetween(c, a, b, true);
     if (across)
         *across = read.empty() && !lastGroup;
-    const auto match = std::find_if(read.begin(), read.end(), [&](const Seen& s) { return x.Matches(s); });
+    const auto match = std::find_if(read.begin(), read.end(), [&](const Seen& s) {
+        return x.Matches(s) && (!fromCut || std::tie(s.file, s.position) > std::tie(since->file, since->position));
+    });
     if (match == read.end())
         return std::nullopt;
     return *match;
@@ -743,17 +751,22 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
         std::vector<Seen> cuts;
         size_t own = 0;     // the channel's own corrections before the one looked at
         size_t cursor = 0;  // its first key frame after the last correction it is cut at
+        std::optional<Seen> since;  // that correction
         for (size_t p = 0; p < order.size(); ++p) {
-            while (own < c.seen.size() && at[size_t(c.seen[own].event)] < p)
-                cursor = std::max(cursor, size_t(c.seen[own++].firstKey));
+            for (; own < c.seen.size() && at[size_t(c.seen[own].event)] < p; ++own)
+                if (size_t(c.seen[own].firstKey) >= cursor) {
+                    cursor = size_t(c.seen[own].firstKey);
+                    since = c.seen[own];
+                }
             if (own < c.seen.size() && at[size_t(c.seen[own].event)] == p)
                 continue;
             const Correction& x = corrections[size_t(order[p])];
             const size_t end = own < c.seen.size() ? size_t(c.seen[own].firstKey) : c.stamps.size();
             bool without = false;
-            if (std::optional<Seen> read = ReadAcross(c, x, cursor, end, &without)) {
+            if (std::optional<Seen> read = ReadAcross(c, x, cursor, end, &without, since ? &*since : nullptr)) {
                 read->event = order[p];
                 cursor = size_t(read->firstKey);
+                since = read;
                 cuts.push_back(*read);
                 continue;
             }

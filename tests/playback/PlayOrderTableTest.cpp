@@ -617,6 +617,21 @@ std::vector<Case> Cases()
                   ChannelSpec{.files = {{{{700, 1350}}, true}, {{{1350, 7250}}, false}}, .gop = 39},
                   ChannelSpec{.files = {{{{5900, 7250}}, true}}, .gop = 11}}},
          kAround});
+    // Put forward twice 1.5 s apart, the second 4 ms before a camera's key
+    // frame: its first key frame after the first is the one the second
+    // moved, so no key frame of its own lay between the two to read from.
+    cases.push_back(
+        {"put forward 7.44 s, then 4.63 s just before a camera's next key frame",
+         SetSpec{kT0,
+                 {{23'940, 7443}, {25'446, 4626}},
+                 {ChannelSpec{.files = {{{{12'050, 12'550}}, false}, {{{12'550, 18'750}}, false},
+                                        {{{18'750, 28'250}}, false}},
+                              .gop = 67},
+                  ChannelSpec{.files = {{{{0, 24'718}}, true}}, .gop = 60},
+                  ChannelSpec{.files = {{{{20'150, 22'900}}, false}, {{{22'900, 26'600}}, false},
+                                        {{{26'600, 27'639}}, false}},
+                              .gop = 30}}},
+         kAround});
     // One camera records 2.2 s, the other 6.1 s some minutes or an hour
     // later: fast play passes the gap between them in a moment, as x1 does.
     for (const int64_t gap : {468'445, 3'600'000})
