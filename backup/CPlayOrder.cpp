@@ -813,8 +813,9 @@ void CutWhereOthersSaw(std::vector<Channel>& channels, const std::vector<Correct
 // start. A fall found there is a correction the set knows. A camera's own
 // first group after each start is read too: only its key frame read the
 // clock before a set-back just after it, so no other camera nor its
-// key-frame seconds show one. Each key frame's group is read once a
-// channel, for a bounded number of starts.
+// key-frame seconds show one. So is each camera's last group: no key frame
+// after it shows a correction inside it. Each key frame's group is read
+// once a channel, for a bounded number of starts.
 void ReadWhereOthersStart(std::vector<Channel>& channels)
 {
     constexpr size_t kMostStarts = 16;
@@ -835,13 +836,16 @@ void ReadWhereOthersStart(std::vector<Channel>& channels)
     for (size_t j = 0; j < channels.size(); ++j) {
         Channel& c = channels[j];
         const size_t size = c.stamps.size();
-        if (size < 2 || c.falls)
+        if (size == 0)
             continue;
         const uint32_t* stamps = c.stamps.data();
         // The key frames just after the starts (after its own start, the
-        // next), in reading order.
-        std::vector<size_t> ends;
-        for (size_t i = 0; i < channels.size(); ++i) {
+        // next), in reading order; past the last, its frames' end: no key
+        // frame after its last group shows a correction inside it, and a
+        // camera that started after that correction, or never recorded
+        // across it, tells nothing of it either.
+        std::vector<size_t> ends{size};
+        for (size_t i = 0; i < channels.size() && size >= 2 && !c.falls; ++i) {
             for (const uint32_t start : starts[i]) {
                 size_t b = size_t(std::partition_point(stamps, stamps + size,
                                                        [&](uint32_t t) { return t < start; }) -
@@ -866,7 +870,8 @@ void ReadWhereOthersStart(std::vector<Channel>& channels)
                                                                           : size_t(seenBefore[-1].firstKey),
                                            b > CPlayOrder::kMostKeysAcross ? b - CPlayOrder::kMostKeysAcross
                                                                            : size_t(0)});
-            while (a > floor && stamps[a] - stamps[a - 1] <= c.coveredGap)
+            // Its last group alone: the ones before it have key frames after.
+            while (b < size && a > floor && stamps[a] - stamps[a - 1] <= c.coveredGap)
                 --a;
             done = b;
             // A read stops at the probe's bound: the next goes on from the

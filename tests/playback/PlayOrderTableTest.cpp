@@ -547,6 +547,30 @@ std::vector<Case> Cases()
                          kAround});
     }
 
+    // The clock corrected in a camera's last group of pictures (no key frame
+    // after it shows the correction), and a camera that starts after it:
+    // set back 9.2 s under a camera of one key frame, its stamps then below
+    // both cameras', or put forward 116 s where the late camera's stamps
+    // lie far past the first's. Read only from key frames, the set had no
+    // correction: the late camera stood 9 s before the other, or 116 s
+    // after it. Not held: a seek to a second the first camera shows only
+    // after the correction (its last stretch covers that second alone), and
+    // for the set-back, x2 and stepping forward.
+    cases.push_back({"set back 9.2 s in a camera's only group, another after it",
+                     {kT0,
+                      {{1013, -9208}},
+                      {ChannelSpec{.files = {File({{2200, 4450}}, true), File({{4450, 8000}}, true)}, .gop = 48},
+                       ChannelSpec{.files = {File({{0, 3013}})}, .gop = 67}}},
+                     kAround & ~(kSeeks | kX2 | kStepForward)});
+    cases.push_back({"put forward 116 s in a camera's last group, another after it",
+                     {kT0,
+                      {{21'328, 116'377}},
+                      {ChannelSpec{.files = {File({{21'750, 25'400}}), File({{25'400, 26'700}})}, .gop = 73},
+                       ChannelSpec{.files = {File({{14'500, 15'350}}, true), File({{15'350, 20'050}}),
+                                             File({{20'050, 22'525}})},
+                                   .gop = 68}}},
+                     kAround & ~kSeeks});
+
     // A set-back of 0.26 s no key frame shows (two cameras of key frames
     // 3.75 and 3.9 s apart record across it), and a camera that starts 7 s
     // after it: the headers of the ones recording across its start tell the
