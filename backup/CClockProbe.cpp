@@ -67,6 +67,7 @@ std::vector<ClockFall> CClockProbe::FindCorrections(const Key* previous, const K
                                                     bool atKeys) const
 {
     std::vector<ClockFall> out;
+    std::vector<size_t> starts;  // where each was read
     if (kb.file < ka.file || (kb.file == ka.file && kb.offset <= ka.offset))
         return out;
     std::vector<Stamp> stamps;
@@ -129,6 +130,7 @@ std::vector<ClockFall> CClockProbe::FindCorrections(const Key* previous, const K
             // against it.
             const Stamp& before = stamps[j - 1];
             out.push_back({s.file, s.position, highest + falls.Step(), s.ms, before.file == s.file, highest});
+            starts.push_back(j);
         }
         const bool knewStep = falls.KnowsStep();
         int64_t fall = falls.Next(s.ms);
@@ -151,10 +153,21 @@ std::vector<ClockFall> CClockProbe::FindCorrections(const Key* previous, const K
                 fall += after - falls.Step();
             const Stamp& before = stamps[j - 1 < stamps.size() ? j - 1 : j];
             out.push_back({s.file, s.position, s.ms + fall, s.ms, before.file == s.file, last});
+            starts.push_back(j);
             // Set back, the clock reads on from here: a jump forward after
             // it is judged from its new readings.
             highest = s.ms;
         }
+    }
+    // How far the pictures after each reach: their stamps rise, and a run
+    // far off that comes back is odd.
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t until = i + 1 < out.size() ? starts[i + 1] : stamps.size();
+        int64_t reach = stamps[starts[i]].ms;
+        for (size_t k = starts[i] + 1; k < until; ++k)
+            if (stamps[k].ms > reach && stamps[k].ms - reach <= kOddMs)
+                reach = stamps[k].ms;
+        out[i].reachMs = reach;
     }
     return out;
 }

@@ -18,6 +18,9 @@ struct ClockFall {
     int64_t afterMs;   // what it read: below beforeMs where it was put back
     bool sameFile;     // the frames on both sides lie in one file
     int64_t lastMs;    // the latest stamp read before it
+    // The latest stamp read after it, before the next one read (the end of
+    // the read bounds it).
+    int64_t reachMs = 0;
 };
 
 class CClockProbe {

@@ -76,6 +76,7 @@ struct Seen {
     int64_t lastMs = kNone;  // the latest stamp read before it, where read
     // Another channel recorded through the clock's readings with no jump.
     bool denied = false;
+    int64_t reachMs = kNone;  // the latest stamp read after it, where read
 
     bool Forward() const { return afterMs > beforeMs; }
 };
@@ -211,6 +212,7 @@ std::vector<Seen> ReadBetween(const Channel& c, size_t a, size_t b, bool atKeys 
         }
         read.push_back(Seen{int32_t(first), fall.file, fall.position, fall.beforeMs, fall.afterMs, true,
                             fall.sameFile, -1, fall.lastMs});
+        read.back().reachMs = fall.reachMs;
     }
     return read;
 }
@@ -558,11 +560,15 @@ void LayStretches(const Channel& c, size_t piece, int64_t offset, int32_t leg, G
         // piece with no key frame of its own: its pictures are a stretch of
         // their own from the second after the fall. Left out, the seconds
         // they show lay only in the pass the next key frame opens, and a
-        // seek to one went there. Where no correction ends it, it is
-        // carried on as read: a segment's end may lie well past the
-        // camera's last picture.
-        const int64_t startSecond = FloorDiv(c.seen[piece - 1].afterMs, 1000);
-        const int64_t endSecond = ended ? std::max(startSecond, FloorDiv(c.seen[piece].beforeMs - 1, 1000)) : startSecond;
+        // seek to one went there. Where no correction ends it, it reaches
+        // the last picture the read that found its start met (not a
+        // segment's end, which may lie well past the camera's last
+        // picture), and is carried on as read.
+        const Seen& start = c.seen[piece - 1];
+        const int64_t startSecond = FloorDiv(start.afterMs, 1000);
+        const int64_t endSecond =
+            std::max(startSecond, ended ? FloorDiv(c.seen[piece].beforeMs - 1, 1000)
+                                        : start.reachMs != kNone ? FloorDiv(start.reachMs, 1000) : startSecond);
         PlaySpan s = SpanOver(startSecond, endSecond, leg, offset);
         if (ended)
             EndAtCorrection(s, c.seen[piece], offset);
