@@ -799,10 +799,12 @@ void CFileGroup::SeekToPlayMs(int64_t play, int forward, int later)
         if (later && forward && after < int32_t(t.KeyCount()) &&
             SpanOf(t.KeyPlayMs(size_t(after))) == SpanOf(play))
             n = after;
-        // Backward, later: the last key frame placed at or before the time.
+        // Backward: the last key frame placed at or before the time.
         // Reading backward from the first of its second would pass by the
-        // others of that second (an all-key camera's whole second).
-        if (later && !forward)
+        // others of that second (an all-key camera's whole second, or a
+        // file's key frame in the second of the one before, whose group
+        // holds the place).
+        if (!forward)
             n = last;
     } else if (forward) {
         n = FindKeyAtPlay(0, play, 1);

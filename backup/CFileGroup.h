@@ -109,9 +109,9 @@ public:
     // To the key frame whose group of pictures holds the play time where the
     // group's pictures cover it; elsewhere to the next key frame after it
     // (forward; the end when there is none) or the last one before it.
-    // later: where the pictures cover it, forward, the key frame at or
-    // after it when the same stretch holds one; backward, the last key frame
-    // placed at or before it.
+    // Backward, where the pictures cover it, the last key frame placed at
+    // or before it. later: forward, the key frame at or after it when the
+    // same stretch holds one.
     void SeekToPlayMs(int64_t play, int forward, int later = 0);
     int CoversPlay(int64_t play) const;
     // The number of the stretch of pictures that covers the play time; -1

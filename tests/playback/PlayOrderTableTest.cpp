@@ -656,6 +656,18 @@ std::vector<Case> Cases()
                                         {{{26'600, 27'639}}, false}},
                               .gop = 30}}},
          kAround});
+    // Put forward, then set back in a camera's last group, just after the
+    // key frame that starts its last file: that key frame and the one
+    // before share a second of the clock, and backward play from the end
+    // stood at the first of them and never showed the second.
+    cases.push_back(
+        {"put forward 0.78 s, then set back 0.71 s after a file's key frame in the second of the one before",
+         SetSpec{kT0,
+                 {{3047, 777}, {3892, -712}},
+                 {ChannelSpec{.files = {{{{0, 550}}, false}, {{{550, 3850}}, true}, {{{3850, 4621}}, false}},
+                              .gop = 20},
+                  ChannelSpec{.files = {{{{150, 4270}}, false}}, .gop = 72}}},
+         kAround});
     // One camera records 2.2 s, the other 6.1 s some minutes or an hour
     // later: fast play passes the gap between them in a moment, as x1 does.
     for (const int64_t gap : {468'445, 3'600'000})
